@@ -1,0 +1,43 @@
+#include "data/Dialogs.h"
+
+#include <cstdio>
+
+namespace Dialogs {
+
+namespace {
+
+class HeadlessBackend final : public Backend {
+public:
+    void MessageBox(const QString& text) override
+    {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    bool Ask(const Question& q) override
+    {
+        std::fprintf(stderr, "%s\n", q.message.toLocal8Bit().constData());
+        return false;
+    }
+    QStringList OpenFiles(const FileRequest&) override { return {}; }
+    QString SaveFile(const FileRequest&) override { return {}; }
+    QString SelectFolder(const FileRequest&) override { return {}; }
+    bool OpenWithDefaultApplication(const QString&) override { return false; }
+};
+
+HeadlessBackend g_headless;
+Backend* g_backend = nullptr;
+
+} // namespace
+
+void SetBackend(Backend* backend) { g_backend = backend; }
+
+Backend& Current() { return g_backend ? *g_backend : g_headless; }
+
+QString OpenFile(const FileRequest& r)
+{
+    FileRequest one = r;
+    one.multiple = false;
+    const QStringList files = Current().OpenFiles(one);
+    return files.isEmpty() ? QString() : files.first();
+}
+
+} // namespace Dialogs

@@ -1,0 +1,63 @@
+// The one seam through which the program shows message boxes, asks
+// questions, picks files and folders and opens files with the system's
+// default application. The windowed program installs a backend built on Qt
+// widgets; tests install a scripted one, so nothing ever blocks a test.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Dialogs {
+
+enum class Icon { Note = 0, Caution = 1, Stop = 2 };
+
+struct Question {
+    Icon icon = Icon::Caution;
+    QString message;
+    QString explanation;
+    QString actionCaption = QStringLiteral("OK");
+    QString cancelCaption = QStringLiteral("Cancel");
+    bool cancelVisible = true;
+};
+
+struct FileRequest {
+    QString title;
+    QString prompt;
+    QString actionCaption;
+    QString initialFolder;   // native path, may be empty
+    QString suggestedName;   // save dialog only
+    QString filter;          // Qt name filter, e.g. "Quillmont data file (*.json)"
+    bool multiple = false;   // open dialog only
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // A message box with one text and OK.
+    virtual void MessageBox(const QString& text) = 0;
+    // A message dialog; true when the action button was pressed.
+    virtual bool Ask(const Question& q) = 0;
+    // Chosen files (empty when cancelled).
+    virtual QStringList OpenFiles(const FileRequest& r) = 0;
+    // Chosen file or empty when cancelled.
+    virtual QString SaveFile(const FileRequest& r) = 0;
+    // Chosen folder or empty when cancelled.
+    virtual QString SelectFolder(const FileRequest& r) = 0;
+    // Opens a local file or URL with the system's default application.
+    virtual bool OpenWithDefaultApplication(const QString& pathOrUrl) = 0;
+};
+
+// Installs a backend (not owned; nullptr restores the headless default, which
+// writes messages to stderr and answers every question with Cancel).
+void SetBackend(Backend* backend);
+Backend& Current();
+
+inline void MessageBox(const QString& text) { Current().MessageBox(text); }
+inline bool Ask(const Question& q) { return Current().Ask(q); }
+QString OpenFile(const FileRequest& r);
+inline QStringList OpenFiles(const FileRequest& r) { return Current().OpenFiles(r); }
+inline QString SaveFile(const FileRequest& r) { return Current().SaveFile(r); }
+inline QString SelectFolder(const FileRequest& r) { return Current().SelectFolder(r); }
+inline bool OpenWithDefaultApplication(const QString& p) { return Current().OpenWithDefaultApplication(p); }
+
+} // namespace Dialogs

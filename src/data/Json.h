@@ -1,0 +1,72 @@
+// Small helpers over Boost.JSON for the data document and the settings.
+//
+// Readers never throw and never crash on a missing or ill-typed key: they
+// return the caller's default. Objects keep insertion order ("document
+// order"); removal goes through EraseStable so that order is kept.
+//
+// Never keep a pointer or reference into a tree past the current call: a
+// container that grows moves its elements. Hold a topic name and a RowId and
+// look the row up again when acting.
+#pragma once
+
+#include <boost/json.hpp>
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace Json {
+
+using boost::json::array;
+using boost::json::object;
+using boost::json::value;
+
+// --- lookups (nullptr when the key is missing or holds another type)
+const value* Find(const object& o, std::string_view key);
+value* Find(object& o, std::string_view key);
+const object* FindObject(const object& o, std::string_view key);
+object* FindObject(object& o, std::string_view key);
+const array* FindArray(const object& o, std::string_view key);
+array* FindArray(object& o, std::string_view key);
+
+// --- value conversions following the reading rules of the data file
+// Integer: a number (doubles truncate toward zero), or a string whose leading
+// part is an optionally signed run of digits (blanks around are ignored).
+std::optional<int64_t> ToInt(const value& v);
+// Double: any number, or a string holding a number.
+std::optional<double> ToDouble(const value& v);
+
+int64_t ReadInt(const object& o, std::string_view key, int64_t def);
+double ReadDouble(const object& o, std::string_view key, double def);
+bool ReadBool(const object& o, std::string_view key, bool def);
+// Strings are returned as they are; a non-string value gives the default.
+std::string_view ReadStringView(const object& o, std::string_view key, std::string_view def = {});
+QString ReadString(const object& o, std::string_view key, const QString& def = QString());
+// The text a grid cell would show for any scalar (numbers as text, strings as is).
+QString ValueText(const value& v);
+
+// --- strings
+inline QString ToQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString ToQString(const boost::json::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+boost::json::string FromQString(const QString& s);
+std::string ToStd(const QString& s);
+
+// --- editing
+// Removes a key keeping the order of the other keys. Returns true when found.
+bool EraseStable(object& o, std::string_view key);
+// Removes many keys in one pass (linear in the size of the object).
+std::size_t EraseStable(object& o, const std::unordered_set<std::string>& keys);
+
+// --- text
+// Indented UTF-8 JSON (two blanks per level, one key per line). Doubles are
+// written so that they read back as doubles; integers as integers.
+std::string WriteIndented(const value& v);
+std::string WriteCompact(const value& v);
+// Parses text; on failure returns nullopt and fills error when given.
+std::optional<value> Parse(std::string_view text, std::string* error = nullptr);
+
+} // namespace Json

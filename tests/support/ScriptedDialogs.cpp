@@ -1,0 +1,60 @@
+#include "ScriptedDialogs.h"
+
+static ScriptedDialogs* g_instance = nullptr;
+
+ScriptedDialogs& ScriptedDialogs::Instance() { return *g_instance; }
+
+ScriptedDialogs::ScriptedDialogs() { g_instance = this; }
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void ScriptedDialogs::Reset()
+{
+    messages.clear();
+    questions.clear();
+    openRequests.clear();
+    saveRequests.clear();
+    folderRequests.clear();
+    opened.clear();
+    askAnswers.clear();
+    openAnswers.clear();
+    saveAnswers.clear();
+    folderAnswers.clear();
+    openWithDefaultResult = true;
+}
+
+void ScriptedDialogs::MessageBox(const QString& text) { messages << text; }
+
+bool ScriptedDialogs::Ask(const Dialogs::Question& q)
+{
+    questions << q;
+    return askAnswers.isEmpty() ? false : askAnswers.dequeue();
+}
+
+QStringList ScriptedDialogs::OpenFiles(const Dialogs::FileRequest& r)
+{
+    openRequests << r;
+    return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
+}
+
+QString ScriptedDialogs::SaveFile(const Dialogs::FileRequest& r)
+{
+    saveRequests << r;
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+}
+
+QString ScriptedDialogs::SelectFolder(const Dialogs::FileRequest& r)
+{
+    folderRequests << r;
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+}
+
+bool ScriptedDialogs::OpenWithDefaultApplication(const QString& p)
+{
+    opened << p;
+    return openWithDefaultResult;
+}
