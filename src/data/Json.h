@@ -52,6 +52,9 @@ QString ValueText(const value& v);
 // --- strings
 inline QString ToQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 inline QString ToQString(const boost::json::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString ToQString(boost::json::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString ToQString(const char* s) { return QString::fromUtf8(s); }
+inline QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 boost::json::string FromQString(const QString& s);
 std::string ToStd(const QString& s);
 

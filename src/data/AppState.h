@@ -1,0 +1,44 @@
+// Application-wide state the data layer shares with the windows, and the
+// seam through which the data layer reaches the main window without
+// depending on widgets. The windowed program installs the hooks; without
+// them (tests of the core) the calls only record what they would do.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace AppState {
+
+// True from the main window's first activation until that window closes.
+bool MainWindowActivated();
+void SetMainWindowActivated(bool value);
+
+struct MainWindowHooks {
+    // Takes the main window (creating it when none exists) and sets its
+    // Save button's enabled state.
+    std::function<void(bool)> setSaveButtonEnabled;
+    // Shows the main window (creating it when none exists).
+    std::function<void()> show;
+    // Asks the main window to close (its closing question may refuse).
+    std::function<void()> close;
+    // Sets the main window's title (creating it when none exists).
+    std::function<void(const QString&)> setTitle;
+};
+void InstallMainWindowHooks(MainWindowHooks hooks);
+
+void MainWindowSetSaveButtonEnabled(bool enabled);
+void MainWindowShow();
+void MainWindowClose();
+void MainWindowSetTitle(const QString& title);
+
+// What the seam last did, for tests of the core without windows.
+struct MainWindowRecord {
+    bool saveButtonEnabled = false;
+    int showCount = 0;
+    int closeCount = 0;
+    QString title;
+};
+MainWindowRecord& LastMainWindowRecord();
+
+} // namespace AppState

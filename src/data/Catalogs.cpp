@@ -1,0 +1,183 @@
+#include "data/Catalogs.h"
+
+#include "data/DataLayer.h"
+#include "shell/core/AppLocalization.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Quillmont {
+
+namespace {
+
+Json::object g_references;
+
+std::string UpperKey(const QString& s) { return Json::ToStd(s.toUpper()); }
+
+const Json::object* Entry(const QString& account)
+{
+    const std::string key = UpperKey(account);
+    return Json::FindObject(Accounts(), key);
+}
+
+QStringList SearchIn(const Json::object& catalog, const QString& prefix)
+{
+    QStringList out;
+    const QString upper = prefix.toUpper();
+    for (const auto& kv : catalog) {
+        const QString key = Json::ToQString(kv.key());
+        if (key.startsWith(upper, Qt::CaseInsensitive)) {
+            out << key;
+            if (out.size() == 5)
+                break;
+        }
+    }
+    return out;
+}
+
+template <typename F>
+void ForEachRow(F&& f)
+{
+    for (const auto& kv : DataLayer::Persistence()) {
+        if (!DataLayer::IsTopicKey(kv.key()))
+            continue;
+        const Json::object* rows = kv.value().if_object();
+        if (!rows)
+            continue;
+        for (const auto& r : *rows)
+            if (const Json::object* row = r.value().if_object())
+                f(*row);
+    }
+}
+
+} // namespace
+
+void AccountAddToCatalog(const QString& account, double /*amount*/)
+{
+    const QString trimmed = account.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const std::string key = UpperKey(trimmed);
+    Json::object& accounts = Accounts();
+    if (accounts.find(key) != accounts.end())
+        return;
+    Json::object entry;
+    entry["type"] = 1;
+    accounts[key] = std::move(entry);
+    DataLayer::SetPersistenceDirty(true);
+}
+
+void AccountsCatalogLoad()
+{
+    // Collect first, then add: adding to "_accounts" never moves the rows,
+    // but keeping the walk read-only is simpler to reason about.
+    std::vector<QString> names;
+    std::unordered_set<std::string> seen;
+    ForEachRow([&](const Json::object& row) {
+        const std::string_view a = Json::ReadStringView(row, "account");
+        if (a.empty() || !seen.insert(std::string(a)).second)
+            return;
+        names.push_back(Json::ToQString(a));
+    });
+    for (const QString& n : names)
+        AccountAddToCatalog(n, 0);
+}
+
+void AccountCleanUnused()
+{
+    // One pass over the rows counting the upper-cased accounts in use, then
+    // one pass over the catalog.
+    std::unordered_map<std::string, int> used;
+    ForEachRow([&](const Json::object& row) {
+        const std::string_view a = Json::ReadStringView(row, "account");
+        if (!a.empty())
+            ++used[UpperKey(Json::ToQString(a))];
+    });
+    const QString adjust = AppLocalization::kCashflowAdjustAccount();
+    std::vector<std::string> unused;
+    for (const auto& kv : Accounts()) {
+        const QString key = Json::ToQString(kv.key());
+        if (key.compare(adjust, Qt::CaseInsensitive) == 0)
+            continue;
+        if (!used.count(UpperKey(key)))
+            unused.emplace_back(kv.key());
+    }
+    if (unused.empty())
+        return;
+    Json::EraseStable(Accounts(), std::unordered_set<std::string>(unused.begin(), unused.end()));
+    for (size_t i = 0; i < unused.size(); ++i)
+        DataLayer::SetPersistenceDirty(true);
+}
+
+QString AccountTypeAsName(const QString& account)
+{
+    const Json::object* e = Entry(account);
+    if (!e)
+        return QString();
+    switch (Json::ReadInt(*e, "type", -1)) {
+    case 0: return AppLocalization::kFixed();
+    case 1: return AppLocalization::kVariable();
+    default: return QString();
+    }
+}
+
+QString AccountDirectionAsName(const QString& account)
+{
+    const Json::object* e = Entry(account);
+    if (!e)
+        return QString();
+    switch (Json::ReadInt(*e, "direction", 2)) {
+    case 0: return AppLocalization::kIncome();
+    case 1: return AppLocalization::kOutcome();
+    default: return AppLocalization::kNone();
+    }
+}
+
+bool AccountIsType(const QString& account, int64_t type)
+{
+    if (type == 2)
+        return true;
+    const Json::object* e = Entry(account);
+    return e && Json::ReadInt(*e, "type", -1) == type;
+}
+
+bool AccountDirectionMatches(double amount, int64_t direction)
+{
+    if (direction == 2)
+        return true;
+    if (direction == 0)
+        return amount > 0;
+    return amount <= 0;
+}
+
+QStringList AccountsSearch(const QString& prefix) { return SearchIn(Accounts(), prefix); }
+
+Json::object& References() { return g_references; }
+
+void ReferenceAddToCatalog(const QString& reference)
+{
+    if (reference.isEmpty())
+        return;
+    const std::string key = UpperKey(reference);
+    if (g_references.find(key) != g_references.end())
+        return;
+    Json::object rec;
+    rec["count"] = 1;
+    g_references[key] = std::move(rec);
+}
+
+void ReferencesCatalogLoad()
+{
+    g_references = Json::object();
+    ForEachRow([&](const Json::object& row) {
+        const std::string_view r = Json::ReadStringView(row, "reference");
+        if (!r.empty())
+            ReferenceAddToCatalog(Json::ToQString(r));
+    });
+}
+
+QStringList ReferenceSearch(const QString& prefix) { return SearchIn(g_references, prefix); }
+
+void CatalogsResetForTests() { g_references = Json::object(); }
+
+} // namespace Quillmont

@@ -1,0 +1,329 @@
+// Module state of the data layer: the document, identifiers, change marks,
+// counters, listeners, the dirty flag and the shared sync state.
+#include "data/DataLayer.h"
+
+#include "data/AppState.h"
+#include "data/Utils.h"
+#include "sync/Communications.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cstdio>
+#include <vector>
+
+namespace DataLayer {
+
+namespace {
+
+Json::object g_doc;
+QString g_file;
+
+int64_t g_changedCount = 0;
+int64_t g_deletedCount = 0;
+bool g_dirty = false;
+bool g_preventSave = false;
+
+bool g_syncing = false;
+int64_t g_availableCount = 0;
+bool g_availableChecking = false;
+
+std::vector<Listener> g_changedListeners;
+std::vector<Listener> g_syncStatusListeners;
+std::vector<Listener> g_availableListeners;
+
+QTimer* g_timer = nullptr;
+std::function<void()> g_availabilityStarter;
+
+void Unregister(std::vector<Listener>& list, const void* owner, const QString& method)
+{
+    // The last equal entry goes; none found leaves the list as it is.
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->owner == owner && it->method == method) {
+            list.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+void Notify(const std::vector<Listener>& list)
+{
+    const auto copy = list; // a listener may (un)register while being called
+    for (const auto& l : copy)
+        if (l.call)
+            l.call();
+}
+
+QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+QString StampText(double v)
+{
+    if (v == double(int64_t(v)))
+        return QString::number(int64_t(v));
+    return QString::number(v, 'g', 17);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- document
+
+Json::object& Persistence() { return g_doc; }
+
+void PersistenceReplace(Json::object doc) { g_doc = std::move(doc); }
+
+QString PersistenceFolderItem() { return g_file; }
+void SetPersistenceFolderItem(const QString& path) { g_file = path; }
+
+bool IsTopicKey(std::string_view key) { return key.find('_') == std::string_view::npos; }
+
+Json::object* RowFind(std::string_view topic, std::string_view rowId)
+{
+    Json::object* t = Json::FindObject(g_doc, topic);
+    if (!t)
+        return nullptr;
+    return Json::FindObject(*t, rowId);
+}
+
+Json::object& ConfigGet()
+{
+    Json::value& v = g_doc["_config"];
+    if (!v.is_object())
+        v = Json::object();
+    return v.as_object();
+}
+
+static QString SecureRealm()
+{
+    // Same shape as a RowId, but every digit from the system's secure generator.
+    QRandomGenerator* rng = QRandomGenerator::system();
+    char buf[64];
+    const quint64 first = 1000000000ULL + rng->bounded(quint64(9000000000ULL));
+    const quint64 fracHi = rng->bounded(quint64(100000000ULL));
+    const quint64 fracLo = rng->bounded(quint64(100000000ULL));
+    const unsigned last = rng->bounded(10000u);
+    std::snprintf(buf, sizeof buf, "%010llu-%08llu%08llu-%05u", (unsigned long long)first,
+                  (unsigned long long)fracHi, (unsigned long long)fracLo, last);
+    return QString::fromLatin1(buf);
+}
+
+Json::object ConfigPrepare()
+{
+    Json::object c;
+    c["realm"] = Json::FromQString(SecureRealm());
+    return c;
+}
+
+// ---------------------------------------------------------------- identifiers
+
+QString IdGenerate()
+{
+    const double now = Utils::Now();
+    char buf[96];
+    // Plain digits, sixteen decimals, the separator becomes the dash.
+    std::snprintf(buf, sizeof buf, "%.16f", now);
+    QString id = QString::fromLatin1(buf);
+    const int sep = id.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+    if (sep >= 0)
+        id[sep] = '-';
+    const unsigned rnd = QRandomGenerator::system()->bounded(10000u);
+    std::snprintf(buf, sizeof buf, "-%05u", rnd);
+    id += QString::fromLatin1(buf);
+    return id;
+}
+
+QString IdGenerateUniqueIn(const Json::object& container)
+{
+    for (;;) {
+        QString id = IdGenerate();
+        const QByteArray key = id.toUtf8();
+        if (container.find(std::string_view(key.constData(), size_t(key.size()))) == container.end())
+            return id;
+    }
+}
+
+// ---------------------------------------------------------------- change tracking
+
+void PersistenceMarkAsChanged(Json::object& row)
+{
+    const int64_t mark = Json::ReadInt(row, "_lastSync", -2);
+    if (mark != -1) {
+        ++g_changedCount;
+        DataChangedLocallyNotify();
+    }
+    row["_lastSync"] = int64_t(-1);
+    row["lastedit"] = Utils::Now();
+    SetPersistenceDirty(true);
+}
+
+void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
+{
+    const std::string key = "_deleted_" + Json::ToStd(topic);
+    Json::value& map = g_doc[key];
+    if (!map.is_object())
+        map = Json::object();
+    const double stamp = PersistenceLastSync();
+    // Re-find: reading the stamp did not change the document, but keep the
+    // lookup local to this statement all the same.
+    g_doc[key].as_object()[Json::ToStd(rowId)] = stamp;
+    ++g_deletedCount;
+    DataChangedLocallyNotify();
+    SetPersistenceDirty(true);
+}
+
+bool isDataSynced(const Json::object& row)
+{
+    const Json::value* v = Json::Find(row, "_lastSync");
+    if (!v)
+        return false;
+    return Json::ToInt(*v).value_or(-1) != -1;
+}
+
+int64_t DataChangedLocallyCount() { return g_changedCount; }
+void SetDataChangedLocallyCount(int64_t n) { g_changedCount = n; }
+int64_t DataDeletedLocallyCount() { return g_deletedCount; }
+void SetDataDeletedLocallyCount(int64_t n) { g_deletedCount = n; }
+
+void DataChangedLocallyDetect()
+{
+    g_changedCount = 0;
+    g_deletedCount = 0;
+    for (const auto& kv : g_doc) {
+        if (!IsTopicKey(kv.key()))
+            continue;
+        if (const Json::object* rows = kv.value().if_object()) {
+            for (const auto& r : *rows) {
+                const Json::object* row = r.value().if_object();
+                if (!row)
+                    continue;
+                if (Json::ReadInt(*row, "_lastSync", -1) == -1)
+                    ++g_changedCount;
+            }
+        }
+        const std::string del = "_deleted_" + std::string(kv.key());
+        if (const Json::object* map = Json::FindObject(g_doc, del))
+            g_deletedCount += int64_t(map->size());
+    }
+    DataChangedLocallyNotify();
+}
+
+void DataChangedLocallyNotify() { Notify(g_changedListeners); }
+
+void PersistenceDataChangedLocallyRegister(const Listener& l) { g_changedListeners.push_back(l); }
+
+void PersistenceDataChangedLocallyRegisterUndo(const void* owner, const QString& method)
+{
+    Unregister(g_changedListeners, owner, method);
+}
+
+int DataChangedLocallyListenerCount() { return int(g_changedListeners.size()); }
+
+bool PersistenceDirty() { return g_dirty; }
+
+void SetPersistenceDirty(bool value)
+{
+    g_dirty = value;
+    AppState::MainWindowSetSaveButtonEnabled(value);
+}
+
+// ---------------------------------------------------------------- save switch
+
+bool PreventPersistenceSave() { return g_preventSave; }
+
+void SetPreventPersistenceSave(bool value)
+{
+    g_preventSave = value;
+    if (!value && g_dirty)
+        PersistenceSave();
+}
+
+// ---------------------------------------------------------------- synchronisation state
+
+double PersistenceLastSync() { return Json::ReadDouble(g_doc, "_lastSync", -1); }
+
+void SetPersistenceLastSync(double value)
+{
+    const Json::value* cur = Json::Find(g_doc, "_lastSync");
+    if (!cur || value > Json::ToDouble(*cur).value_or(-1))
+        g_doc["_lastSync"] = value;
+    Utils::LogToWindow("---- " + NowText() + " : LastSync : " + StampText(value));
+}
+
+bool SyncStatusSyncing() { return g_syncing; }
+
+void SetSyncStatusSyncing(bool value)
+{
+    g_syncing = value;
+    Notify(g_syncStatusListeners);
+}
+
+void PersistenceSyncStatusRegister(const Listener& l) { g_syncStatusListeners.push_back(l); }
+void PersistenceSyncStatusRegisterUndo(const void* owner, const QString& method)
+{
+    Unregister(g_syncStatusListeners, owner, method);
+}
+
+int64_t DataAvailableCount() { return g_availableCount; }
+void SetDataAvailableCount(int64_t n) { g_availableCount = n; }
+bool DataAvailableChecking() { return g_availableChecking; }
+void SetDataAvailableChecking(bool v) { g_availableChecking = v; }
+
+void PersistenceSyncCheckForAvailableRegister(const Listener& l) { g_availableListeners.push_back(l); }
+void PersistenceSyncCheckForAvailableRegisterUndo(const void* owner, const QString& method)
+{
+    Unregister(g_availableListeners, owner, method);
+}
+void DataAvailableNotify() { Notify(g_availableListeners); }
+
+static QTimer& Timer()
+{
+    if (!g_timer) {
+        g_timer = new QTimer();
+        g_timer->setInterval(5000);
+        QObject::connect(g_timer, &QTimer::timeout, [] { PersistenceSyncCheckForAvailableStart(); });
+    }
+    return *g_timer;
+}
+
+void PersistenceCheckTimerOn() { Timer().start(); }
+void PersistenceCheckTimerOff() { Timer().stop(); }
+bool PersistenceCheckTimerActive() { return g_timer && g_timer->isActive(); }
+
+void PersistenceSyncCheckForAvailableStart()
+{
+    if (g_availabilityStarter)
+        g_availabilityStarter();
+}
+
+void SetAvailabilityCheckStarter(std::function<void()> starter) { g_availabilityStarter = std::move(starter); }
+
+void ReachableChanged(bool reachable)
+{
+    if (reachable)
+        return;
+    g_availableChecking = false;
+    if (g_syncing)
+        SetSyncStatusSyncing(false);
+}
+
+void ResetForTests()
+{
+    g_doc = Json::object();
+    g_file.clear();
+    g_changedCount = 0;
+    g_deletedCount = 0;
+    g_dirty = false;
+    g_preventSave = false;
+    g_syncing = false;
+    g_availableCount = 0;
+    g_availableChecking = false;
+    g_changedListeners.clear();
+    g_syncStatusListeners.clear();
+    g_availableListeners.clear();
+    if (g_timer)
+        g_timer->stop();
+    g_availabilityStarter = nullptr;
+}
+
+} // namespace DataLayer

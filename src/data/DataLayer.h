@@ -1,0 +1,151 @@
+// The data layer: the one data document of a run, its file, identifiers,
+// change marks, counters, listeners and the dirty flag.
+//
+// Rows are handed out by reference only for the length of the current call;
+// callers keep a topic and a RowId and look the row up again (RowFind).
+#pragma once
+
+#include "data/Json.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace DataLayer {
+
+// ---------------------------------------------------------------- document
+
+// The data document. An empty object until Init; replaced by PersistenceNew,
+// reloaded in place by PersistenceReadFile.
+Json::object& Persistence();
+// Replaces the whole document (used by New, by a successful read and by tests).
+void PersistenceReplace(Json::object doc);
+
+// The current data file as a native path; empty = no file ("Nil").
+QString PersistenceFolderItem();
+void SetPersistenceFolderItem(const QString& path);
+
+// A top-level key is a topic when it holds no "_" anywhere.
+bool IsTopicKey(std::string_view key);
+
+// The row rowId of topic, or nullptr. Valid until the document changes shape.
+Json::object* RowFind(std::string_view topic, std::string_view rowId);
+
+// The "_config" object of the document (created empty when missing or ill-typed).
+Json::object& ConfigGet();
+// A new config record with a fresh realm; not stored.
+Json::object ConfigPrepare();
+
+// ---------------------------------------------------------------- identifiers
+
+// A new RowId: "<seconds>-<16 digits of the fraction>-0dddd".
+QString IdGenerate();
+// A RowId that is not yet a key of the given object (regenerated on collision).
+QString IdGenerateUniqueIn(const Json::object& container);
+// The random group of a RowId comes from the system's secure generator.
+
+// ---------------------------------------------------------------- change tracking
+
+void PersistenceMarkAsChanged(Json::object& row);
+void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId);
+bool isDataSynced(const Json::object& row);
+
+int64_t DataChangedLocallyCount();
+void SetDataChangedLocallyCount(int64_t n);
+int64_t DataDeletedLocallyCount();
+void SetDataDeletedLocallyCount(int64_t n);
+
+// Recounts both counters from the document, then notifies.
+void DataChangedLocallyDetect();
+void DataChangedLocallyNotify();
+
+// A listener without argument. Two listeners are equal when they have the
+// same owner and the same method name.
+struct Listener {
+    const void* owner = nullptr;
+    QString method;
+    std::function<void()> call;
+};
+void PersistenceDataChangedLocallyRegister(const Listener& l);
+void PersistenceDataChangedLocallyRegisterUndo(const void* owner, const QString& method);
+int DataChangedLocallyListenerCount();
+
+// The dirty flag. Every set reaches the main window's Save button through
+// the main-window seam (creating the main window when none exists).
+bool PersistenceDirty();
+void SetPersistenceDirty(bool value);
+
+// ---------------------------------------------------------------- file operations
+
+void Init();
+void PersistenceLoad(bool showDialog, const QString& initialFolder = QString());
+// Reads the current file. Returns true when the document now holds it.
+bool PersistenceReadFile();
+// Reads path and makes it the current file; on failure (message shown) the
+// document and the current file stay as they were.
+bool PersistenceOpen(const QString& path);
+void PersistenceNew();
+// Returns true when the document was written.
+bool PersistenceSave();
+bool PersistenceSaveAs();
+bool PersistenceDuplicate();
+
+bool PreventPersistenceSave();
+void SetPreventPersistenceSave(bool value);
+
+// The filter of the data-file type for the file dialogs.
+QString DataFileFilter();
+
+// ---------------------------------------------------------------- synchronisation state
+// (shared with the sync engine)
+
+double PersistenceLastSync();
+void SetPersistenceLastSync(double value);
+
+bool SyncStatusSyncing();
+void SetSyncStatusSyncing(bool value);
+void PersistenceSyncStatusRegister(const Listener& l);
+void PersistenceSyncStatusRegisterUndo(const void* owner, const QString& method);
+
+int64_t DataAvailableCount();
+void SetDataAvailableCount(int64_t n);
+bool DataAvailableChecking();
+void SetDataAvailableChecking(bool v);
+void PersistenceSyncCheckForAvailableRegister(const Listener& l);
+void PersistenceSyncCheckForAvailableRegisterUndo(const void* owner, const QString& method);
+void DataAvailableNotify();
+
+// The availability timer (period 5000 ms).
+void PersistenceCheckTimerOn();
+void PersistenceCheckTimerOff();
+bool PersistenceCheckTimerActive();
+// Starts an availability check; the sync engine installs the real one.
+void PersistenceSyncCheckForAvailableStart();
+void SetAvailabilityCheckStarter(std::function<void()> starter);
+// The data layer's reachability listener.
+void ReachableChanged(bool reachable);
+
+// Resets every piece of module state (tests only).
+void ResetForTests();
+
+} // namespace DataLayer
+
+namespace Quillmont {
+
+// The top-level object under key (a topic or a "_deleted_" map). Creates an
+// empty object when the key is missing or holds another type, so callers
+// never crash on a damaged document.
+Json::object& TopicItemsGet(std::string_view key);
+// The "_accounts" catalog of the current document.
+Json::object& Accounts();
+// Completes the document with its default keys and the adjustment account.
+void DataLayerPrepare();
+// Gives every row the keys it lacks; sets the dirty flag.
+void DataModelUpdate();
+
+// The four topics from plan to fact.
+inline constexpr std::string_view kTopics[4] = {"budget", "prospect", "order", "actual"};
+
+} // namespace Quillmont

@@ -1,0 +1,301 @@
+// The data document's life on disk: start-up, open, read, new, save, save
+// as, duplicate, and the completion of a document with its default keys.
+#include "data/DataLayer.h"
+
+#include "data/AppState.h"
+#include "data/Attachments.h"
+#include "data/Catalogs.h"
+#include "data/Dialogs.h"
+#include "data/Settings.h"
+#include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
+#include "shell/core/FileTypeGroup1.h"
+#include "sync/Communications.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace DataLayer {
+
+namespace {
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+void ReadError(const QString& path) { Dialogs::MessageBox("Error accessing PERSISTENCE file:" + Native(path)); }
+
+// The shapes the program relies on: topics and rows are objects, so are
+// "_accounts" and "_config"; "_templates" is an array.
+bool HasExpectedShape(const Json::object& doc)
+{
+    for (const auto& kv : doc) {
+        const std::string_view key = kv.key();
+        if (IsTopicKey(key)) {
+            const Json::object* rows = kv.value().if_object();
+            if (!rows)
+                return false;
+            for (const auto& r : *rows)
+                if (!r.value().is_object())
+                    return false;
+        } else if (key == "_accounts" || key == "_config") {
+            if (!kv.value().is_object())
+                return false;
+        } else if (key == "_templates") {
+            if (!kv.value().is_array())
+                return false;
+        }
+    }
+    return true;
+}
+
+// Reads and checks a data file without touching the current document.
+std::optional<Json::object> ReadDocument(const QString& path)
+{
+    auto bytes = Utils::ReadWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    auto parsed = Json::Parse(std::string_view(bytes->constData(), size_t(bytes->size())));
+    if (!parsed || !parsed->is_object() || !HasExpectedShape(parsed->get_object()))
+        return std::nullopt;
+    return std::move(parsed->as_object());
+}
+
+bool WriteDocument(const QString& path)
+{
+    const std::string text = Json::WriteIndented(Persistence());
+    return Utils::WriteFileAtomically(path, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+}
+
+QString DisplayName(const QString& path) { return QFileInfo(path).fileName(); }
+
+// Reads path into the document. On any failure the document, the current
+// file and the file on disk stay as they were.
+bool ReadFileAt(const QString& path, bool reportMissing)
+{
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo::exists(path)) {
+        if (reportMissing)
+            ReadError(path);
+        return false;
+    }
+    auto doc = ReadDocument(path);
+    if (!doc) {
+        ReadError(path);
+        return false;
+    }
+    PersistenceReplace(std::move(*doc));
+    SetPersistenceFolderItem(path);
+    SettingsManagement::SettingsLastOpenedFilesAdd(path);
+    Quillmont::DataLayerPrepare();
+    Quillmont::AccountsCatalogLoad();
+    Quillmont::ReferencesCatalogLoad();
+    Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
+    DataChangedLocallyDetect();
+    AppState::MainWindowShow();
+    return true;
+}
+
+QString DuplicateName(const QString& fileName, double now)
+{
+    QString name = fileName;
+    const int at = name.indexOf(QStringLiteral(".json"));
+    if (at >= 0)
+        name.remove(at, 5);
+    QStringList parts = name.split('_');
+    if (parts.size() == 1)
+        parts << QString();
+    parts[1] = QString::number(qint64(std::llround(now)));
+    return parts.join('_') + QStringLiteral(".json");
+}
+
+} // namespace
+
+QString DataFileFilter() { return FileTypeGroup1::QuillmontDataFileFilter(); }
+
+void Init()
+{
+    Utils::SetLogOn(true);
+    PersistenceCheckTimerOff(); // creates the timer (5000 ms)
+    Communications::SetURL(Communications::DefaultURL());
+    Utils::Log("^^^^" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+               + " App started");
+    SettingsManagement::SettingsLoad();
+    Communications::URLFromSettings();
+    PersistenceReplace(Json::object());
+    PersistenceLoad(false);
+    DataChangedLocallyDetect();
+    Communications::ReachableRegister({nullptr, QStringLiteral("DataLayer.ReachableChanged"),
+                                       [](bool r) { ReachableChanged(r); }});
+    PersistenceCheckTimerOn();
+    Attachments::Init();
+    PersistenceSyncCheckForAvailableStart();
+}
+
+void PersistenceLoad(bool showDialog, const QString& initialFolder)
+{
+    if (showDialog) {
+        if (AppState::MainWindowActivated()) {
+            AppState::MainWindowClose();
+            if (AppState::MainWindowActivated())
+                return; // the user kept the window and its unsaved changes
+        }
+        Dialogs::FileRequest r;
+        r.title = QStringLiteral("Select a Quillmont (JSON) file");
+        r.initialFolder = initialFolder.isEmpty() ? Utils::DocumentsFolder() : initialFolder;
+        r.filter = DataFileFilter();
+        const QString chosen = Dialogs::OpenFile(r);
+        if (chosen.isEmpty()) {
+            SetPersistenceFolderItem(QString());
+            return;
+        }
+        ReadFileAt(chosen, true);
+        return;
+    }
+    const bool hadRecent = !SettingsManagement::SettingsLastOpenedFilesGet().empty();
+    const QString first = SettingsManagement::SettingsLastOpenedFilesFirstEntryGet();
+    if (first.isEmpty())
+        return; // empty list and the dialog cancelled
+    if (ReadFileAt(first, !hadRecent))
+        return;
+    if (hadRecent) {
+        // The newest recent file is missing or damaged: let the user choose
+        // another one instead of starting with nothing to show.
+        PersistenceLoad(true, QFileInfo(first).absolutePath());
+    }
+}
+
+bool PersistenceReadFile() { return ReadFileAt(PersistenceFolderItem(), false); }
+
+bool PersistenceOpen(const QString& path) { return ReadFileAt(path, true); }
+
+void PersistenceNew()
+{
+    SetPersistenceFolderItem(QString());
+    PersistenceReplace(Json::object());
+    Quillmont::DataLayerPrepare();
+    Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
+    Quillmont::ReferencesCatalogLoad();
+    DataChangedLocallyDetect();
+    AppState::MainWindowShow();
+}
+
+bool PersistenceSave()
+{
+    if (PreventPersistenceSave())
+        return false;
+    if (PersistenceFolderItem().isEmpty()) {
+        Dialogs::FileRequest r;
+        r.initialFolder = Utils::DocumentsFolder();
+        r.suggestedName = QStringLiteral("Quillmont");
+        r.filter = DataFileFilter();
+        QString chosen = Dialogs::SaveFile(r);
+        if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += QStringLiteral(".json");
+        SetPersistenceFolderItem(chosen);
+    }
+    const QString path = PersistenceFolderItem();
+    if (path.isEmpty())
+        return false;
+    const bool ok = WriteDocument(path);
+    if (ok) {
+        SetPersistenceDirty(false);
+        SettingsManagement::SettingsLastOpenedFilesAdd(path);
+    } else {
+        Dialogs::MessageBox(QStringLiteral("Error writing PERSISTENCE file."));
+    }
+    AppState::MainWindowSetTitle(DisplayName(path));
+    Utils::FilePrefixSet(DisplayName(path));
+    return ok;
+}
+
+bool PersistenceSaveAs()
+{
+    SetPersistenceFolderItem(QString());
+    return PersistenceSave();
+}
+
+bool PersistenceDuplicate()
+{
+    if (PersistenceFolderItem().isEmpty())
+        return PersistenceSaveAs();
+    const QFileInfo current(PersistenceFolderItem());
+    const QString path = current.absolutePath() + "/" + DuplicateName(current.fileName(), Utils::Now());
+    SetPersistenceFolderItem(path);
+    const bool ok = WriteDocument(path);
+    if (ok) {
+        SetPersistenceDirty(false);
+        SettingsManagement::SettingsLastOpenedFilesAdd(path);
+    } else {
+        Dialogs::MessageBox(QStringLiteral("Error writing PERSISTENCE file."));
+    }
+    AppState::MainWindowShow();
+    return ok;
+}
+
+} // namespace DataLayer
+
+namespace Quillmont {
+
+Json::object& TopicItemsGet(std::string_view key)
+{
+    Json::value& v = DataLayer::Persistence()[key];
+    if (!v.is_object())
+        v = Json::object();
+    return v.as_object();
+}
+
+Json::object& Accounts() { return TopicItemsGet("_accounts"); }
+
+void DataLayerPrepare()
+{
+    Json::object& doc = DataLayer::Persistence();
+    for (std::string_view topic : kTopics)
+        if (doc.find(topic) == doc.end())
+            doc[topic] = Json::object();
+    if (doc.find("_accounts") == doc.end())
+        doc["_accounts"] = Json::object();
+    if (doc.find("_templates") == doc.end())
+        doc["_templates"] = Json::array();
+    if (doc.find("_config") == doc.end())
+        doc["_config"] = DataLayer::ConfigPrepare();
+    else if (Json::ReadString(DataLayer::ConfigGet(), "realm").isEmpty())
+        DataLayer::ConfigGet()["realm"] = DataLayer::ConfigPrepare()["realm"];
+
+    const std::string adjust = Json::ToStd(AppLocalization::kCashflowAdjustAccount());
+    Json::object& accounts = Accounts();
+    if (accounts.find(adjust) == accounts.end()) {
+        Json::object entry;
+        entry["type"] = 1;
+        entry["direction"] = 2;
+        accounts[adjust] = std::move(entry);
+        DataLayer::PersistenceSave();
+    }
+    DataModelUpdate();
+}
+
+void DataModelUpdate()
+{
+    bool changed = false;
+    for (auto& kv : DataLayer::Persistence()) {
+        if (!DataLayer::IsTopicKey(kv.key()))
+            continue;
+        Json::object* rows = kv.value().if_object();
+        if (!rows)
+            continue;
+        for (auto& r : *rows) {
+            Json::object* row = r.value().if_object();
+            if (!row)
+                continue;
+            if (row->find("transactionid") == row->end()) {
+                (*row)["transactionid"] = "";
+                changed = true;
+            }
+        }
+    }
+    DataLayer::SetPersistenceDirty(changed);
+}
+
+} // namespace Quillmont

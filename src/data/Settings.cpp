@@ -1,0 +1,178 @@
+#include "data/Settings.h"
+
+#include "data/DataLayer.h"
+#include "data/Dialogs.h"
+#include "data/Utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace SettingsManagement {
+
+namespace {
+Json::object g_settings;
+QString g_file;
+
+constexpr int kMaxRecent = 10;
+
+bool SameKind(const Json::value& a, const Json::value& b)
+{
+    if (a.is_number() && b.is_number())
+        return true;
+    return a.kind() == b.kind();
+}
+
+// The keys this program reads, with the JSON kind they must hold.
+bool HasExpectedTypes(const Json::object& o)
+{
+    if (auto* v = Json::Find(o, "lastopenedfiles")) {
+        if (!v->is_array())
+            return false;
+        for (const auto& e : v->get_array()) {
+            if (!e.is_object() || !Json::Find(e.get_object(), "path") || !e.get_object().at("path").is_string())
+                return false;
+        }
+    }
+    if (auto* v = Json::Find(o, "windowpositions"); v && !v->is_object())
+        return false;
+    if (auto* v = Json::Find(o, "attachmentsfolder"); v && !v->is_string())
+        return false;
+    if (auto* v = Json::Find(o, "smartqueries"); v && !v->is_array())
+        return false;
+    return true;
+}
+
+Json::array& RecentArray()
+{
+    Json::value& v = SettingGet("lastopenedfiles", Json::array());
+    return v.as_array();
+}
+} // namespace
+
+Json::object& Settings() { return g_settings; }
+QString SettingsFolderItem() { return g_file; }
+
+void SettingsLoad()
+{
+    const QString folder = Utils::Folder_Path(Utils::ApplicationDataFolder(), QStringLiteral("Quillmont"));
+    g_file = QDir(folder).filePath(QStringLiteral("settings.json"));
+    g_settings = Json::object();
+
+    if (QFileInfo::exists(g_file)) {
+        auto bytes = Utils::ReadWholeFile(g_file);
+        std::optional<Json::value> parsed;
+        if (bytes)
+            parsed = Json::Parse(std::string_view(bytes->constData(), size_t(bytes->size())));
+        if (parsed && parsed->is_object() && HasExpectedTypes(parsed->get_object())) {
+            g_settings = std::move(parsed->as_object());
+            return;
+        }
+        // Unreadable or damaged: keep it beside for the user, start afresh.
+        const QString bad = g_file + ".bad";
+        if (bytes) {
+            QFile::remove(bad);
+            QFile::rename(g_file, bad);
+        }
+        Dialogs::MessageBox("Error accessing Settings file:" + QDir::toNativeSeparators(g_file));
+        if (!bytes)
+            return; // could not even read it: leave it alone, write nothing over it
+    }
+    SettingPut("lastopenedfiles", Json::array());
+}
+
+bool SettingsSave()
+{
+    if (g_file.isEmpty())
+        return false;
+    const std::string text = Json::WriteCompact(g_settings);
+    if (!Utils::WriteFileAtomically(g_file, QByteArray(text.data(), qsizetype(text.size())))) {
+        Dialogs::MessageBox("Error writing Settings file:" + QDir::toNativeSeparators(g_file));
+        return false;
+    }
+    return true;
+}
+
+Json::value& SettingGet(std::string_view key, const Json::value& def)
+{
+    auto it = g_settings.find(key);
+    if (it == g_settings.end()) {
+        g_settings[key] = def;
+        return g_settings[key];
+    }
+    if (!SameKind(it->value(), def) && !def.is_null())
+        it->value() = def;
+    return it->value();
+}
+
+QString SettingGetString(std::string_view key, const QString& def)
+{
+    Json::value& v = SettingGet(key, Json::value(Json::FromQString(def)));
+    return Json::ToQString(v.get_string());
+}
+
+void SettingPut(std::string_view key, Json::value value)
+{
+    g_settings[key] = std::move(value);
+    SettingsSave();
+}
+
+void SettingsLastOpenedFilesAdd(const QString& path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    Json::array& list = RecentArray();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (!it->is_object())
+            continue;
+        const QString p = Json::ReadString(it->get_object(), "path");
+        if (p.compare(native, Qt::CaseInsensitive) == 0) {
+            list.erase(it); // array erase keeps the order
+            break;
+        }
+    }
+    Json::object entry;
+    entry["path"] = Json::FromQString(native);
+    entry["date"] = Utils::Now();
+    list.emplace_back(std::move(entry));
+    while (list.size() > size_t(kMaxRecent))
+        list.erase(list.begin());
+    SettingsSave();
+}
+
+std::vector<LastOpenedFileEntry> SettingsLastOpenedFilesGet()
+{
+    std::vector<LastOpenedFileEntry> out;
+    const Json::array& list = RecentArray();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (!it->is_object())
+            continue;
+        const auto& o = it->get_object();
+        const QString p = Json::ReadString(o, "path");
+        if (p.isEmpty())
+            continue;
+        out.push_back({p, Json::ReadDouble(o, "date", 0)});
+    }
+    return out;
+}
+
+QString SettingsLastOpenedFilesFirstEntryGet()
+{
+    const auto list = SettingsLastOpenedFilesGet();
+    if (!list.empty())
+        return QFileInfo(list.front().path).canonicalFilePath().isEmpty()
+            ? list.front().path
+            : QFileInfo(list.front().path).canonicalFilePath();
+    Dialogs::FileRequest r;
+    r.title = QStringLiteral("Select a JSON file");
+    r.initialFolder = Utils::DocumentsFolder();
+    r.filter = DataLayer::DataFileFilter();
+    return Dialogs::OpenFile(r);
+}
+
+void ResetForTests()
+{
+    g_settings = Json::object();
+    g_file.clear();
+}
+
+} // namespace SettingsManagement

@@ -1,0 +1,47 @@
+// The user's settings for all data files: recent files, window geometry,
+// attachments folder, saved queries, the sync service address. One JSON
+// document in memory, written back whole after every change.
+#pragma once
+
+#include "data/Json.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace SettingsManagement {
+
+struct LastOpenedFileEntry {
+    QString path;
+    double date = 0;
+};
+
+// The settings document (an empty object before SettingsLoad).
+Json::object& Settings();
+// The settings file; empty before SettingsLoad.
+QString SettingsFolderItem();
+
+void SettingsLoad();
+// Returns true when the file was written.
+bool SettingsSave();
+
+// The value under key; when missing (or of another JSON kind than def),
+// stores def first, in memory only. The reference is valid for this call.
+Json::value& SettingGet(std::string_view key, const Json::value& def);
+QString SettingGetString(std::string_view key, const QString& def);
+void SettingPut(std::string_view key, Json::value value);
+
+void SettingsLastOpenedFilesAdd(const QString& path);
+// Newest first.
+std::vector<LastOpenedFileEntry> SettingsLastOpenedFilesGet();
+// The newest recent file, or the file chosen in the open dialog when the
+// list is empty (empty when cancelled).
+QString SettingsLastOpenedFilesFirstEntryGet();
+
+// Keys of the sync service's address and key, with their built-in defaults.
+inline constexpr std::string_view kSyncUrlKey = "syncurl";
+inline constexpr std::string_view kSyncApiKeyKey = "syncapikey";
+
+void ResetForTests();
+
+} // namespace SettingsManagement

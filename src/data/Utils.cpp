@@ -1,0 +1,390 @@
+#include "data/Utils.h"
+
+#include "data/Dialogs.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace Utils {
+
+namespace {
+QString g_filePrefix;
+bool g_logOn = false;
+QString g_logFile;
+bool g_logErrorShown = false;
+std::function<void(const QString&)> g_logWindowHook;
+} // namespace
+
+// ---------------------------------------------------------------- files
+
+bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    if (f.write(content) != content.size()) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return std::nullopt;
+    }
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = f.errorString();
+        return std::nullopt;
+    }
+    return data;
+}
+
+// ---------------------------------------------------------------- folders
+
+QString DocumentsFolder()
+{
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        docs = QDir::homePath() + "/Documents";
+    QDir().mkpath(docs);
+    return docs;
+}
+
+QString ApplicationDataFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + "/.local/share";
+    QDir().mkpath(base);
+    return base;
+}
+
+QString ResourcesFolder()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + "/resources";
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString parent = QCoreApplication::applicationDirPath() + "/../resources";
+    if (QFileInfo(parent).isDir())
+        return QDir::cleanPath(parent);
+    const QString shared = QCoreApplication::applicationDirPath() + "/../share/quillmont/resources";
+    if (QFileInfo(shared).isDir())
+        return QDir::cleanPath(shared);
+    return beside;
+}
+
+QString Folder_Path(const QString& base, const QString& path)
+{
+    QDir baseDir(base);
+    const QString whole = baseDir.filePath(path);
+    if (!path.isEmpty() && QFileInfo::exists(whole))
+        return QDir::cleanPath(whole);
+    QString rest = path;
+    if (rest.endsWith('/'))
+        rest.chop(1);
+    if (rest.startsWith('/'))
+        rest.remove(0, 1);
+    QString current = base;
+    if (rest.isEmpty())
+        return current;
+    const QStringList parts = rest.split('/');
+    for (const QString& part : parts) {
+        QDir dir(current);
+        const QString child = dir.filePath(part);
+        if (!QFileInfo::exists(child))
+            dir.mkdir(part);
+        current = child;
+    }
+    return QDir::cleanPath(current);
+}
+
+// ---------------------------------------------------------------- file prefix
+
+QString FilePrefix()
+{
+    if (g_filePrefix.isEmpty()) {
+        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        g_filePrefix = exe.section('.', 0, 0);
+        if (g_filePrefix.isEmpty())
+            g_filePrefix = QStringLiteral("Quillmont");
+    }
+    return g_filePrefix;
+}
+
+void SetFilePrefix(const QString& prefix) { g_filePrefix = prefix; }
+
+void FilePrefixSet(const QString& name)
+{
+    const int dot = name.indexOf('.');
+    SetFilePrefix(dot < 0 ? name : name.left(dot));
+}
+
+// ---------------------------------------------------------------- log
+
+bool LogOn() { return g_logOn; }
+void SetLogOn(bool on) { g_logOn = on; }
+QString LogFilePath() { return g_logFile; }
+
+void Log(const QString& text)
+{
+    if (!g_logOn)
+        return;
+    if (g_logFile.isEmpty())
+        g_logFile = QDir(DocumentsFolder()).filePath(FilePrefix() + ".log");
+    QFile f(g_logFile);
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (ok) {
+        QByteArray line = text.toUtf8();
+        line.append('\n');
+        ok = f.write(line) == line.size();
+        f.close();
+    }
+    if (!ok && !g_logErrorShown) {
+        // One message per run: a log that cannot be written must not flood
+        // the user with a box per line.
+        g_logErrorShown = true;
+        Dialogs::MessageBox("Error accessing L file:" + QDir::toNativeSeparators(g_logFile));
+    }
+}
+
+void LogToWindow(const QString& text)
+{
+    Log(text);
+    if (g_logWindowHook)
+        g_logWindowHook(text);
+}
+
+void SetLogWindowHook(std::function<void(const QString&)> hook) { g_logWindowHook = std::move(hook); }
+
+// ---------------------------------------------------------------- CSV export
+
+QString CsvField(const QString& text)
+{
+    if (!text.contains(';') && !text.contains('"') && !text.contains('\r') && !text.contains('\n'))
+        return text;
+    QString quoted = text;
+    quoted.replace('"', QStringLiteral("\"\""));
+    return '"' + quoted + '"';
+}
+
+QString CsvFromModel(const QAbstractItemModel& model, const QItemSelectionModel* selection)
+{
+    const int columns = model.columnCount();
+    const int rows = model.rowCount();
+    QStringList fields;
+    for (int c = 0; c < columns; ++c)
+        fields << CsvField(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    QString text = fields.join(';');
+
+    std::set<int> selected;
+    if (selection && selection->model() == &model) {
+        for (const QModelIndex& idx : selection->selectedIndexes())
+            selected.insert(idx.row());
+    }
+    const bool onlySelected = selected.size() >= 2;
+    for (int r = 0; r < rows; ++r) {
+        if (onlySelected && !selected.count(r))
+            continue;
+        fields.clear();
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex idx = model.index(r, c);
+            const QVariant check = model.data(idx, Qt::CheckStateRole);
+            if (check.isValid())
+                fields << (check.toInt() == Qt::Checked ? QStringLiteral("Yes") : QStringLiteral("No"));
+            else
+                fields << CsvField(model.data(idx, Qt::DisplayRole).toString());
+        }
+        text += '\r';
+        text += fields.join(';');
+    }
+    return text;
+}
+
+void CSVExportFromListBox(const QString& listName, const QAbstractItemModel& model,
+                          const QItemSelectionModel* selection)
+{
+    ExportFileSave(listName, CsvFromModel(model, selection));
+}
+
+QString ExportFileSave(const QString& listName, const QString& text)
+{
+    const qint64 seconds = qint64(std::llround(Now()));
+    const QString name = FilePrefix() + "_" + listName + "_" + QString::number(seconds) + ".csv";
+    const QString path = QDir(DocumentsFolder()).filePath(name);
+    if (!WriteFileAtomically(path, text.toUtf8())) {
+        Dialogs::MessageBox(QStringLiteral("Error writing EXPORT file."));
+        return QString();
+    }
+    Dialogs::MessageBox("Data exported to file: " + QDir::toNativeSeparators(path));
+    return path;
+}
+
+// ---------------------------------------------------------------- dates and numbers
+
+double Now()
+{
+    using namespace std::chrono;
+    const auto ns = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    return double(ns) / 1e9;
+}
+
+QString DateFormatShort(double secondsSince1970)
+{
+    if (!std::isfinite(secondsSince1970))
+        return QString();
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)));
+    return QLocale().toString(dt.date(), QLocale::ShortFormat);
+}
+
+int DaysInMonth(int64_t year, int64_t month)
+{
+    switch (month) {
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+        return 31;
+    case 4: case 6: case 9: case 11:
+        return 30;
+    case 2: {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return leap ? 29 : 28;
+    }
+    default:
+        return 0;
+    }
+}
+
+double RoundAtDecimalPlaces(double x)
+{
+    const double p = 100.0;
+    return std::round(x * p) / p;
+}
+
+namespace {
+
+// Normalises the separators: the earlier of "." and "," decides which one is
+// the decimal separator; the other one is dropped.
+QString NormaliseSeparators(const QString& input)
+{
+    QString s = input.trimmed();
+    const int point = s.indexOf('.');
+    const int comma = s.indexOf(',');
+    if (point < comma) {
+        s.remove('.');
+        const int first = s.indexOf(',');
+        if (first >= 0)
+            s[first] = '.';
+    } else {
+        s.remove(',');
+    }
+    return s;
+}
+
+// Reads the leading number of s; returns the number of characters used.
+std::size_t ReadLeadingNumber(const std::string& s, double& out)
+{
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    const std::size_t digitsStart = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i;
+    std::size_t intDigits = i - digitsStart;
+    std::size_t fracDigits = 0;
+    if (i < s.size() && s[i] == '.') {
+        std::size_t j = i + 1;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+            ++j;
+        fracDigits = j - i - 1;
+        if (intDigits + fracDigits > 0)
+            i = j;
+    }
+    if (intDigits + fracDigits == 0) {
+        out = 0;
+        return 0;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        const std::size_t expStart = j;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+            ++j;
+        if (j > expStart)
+            i = j;
+    }
+    const char* begin = s.data();
+    if (*begin == '+')
+        ++begin;
+    double v = 0;
+    auto res = std::from_chars(begin, s.data() + i, v);
+    if (res.ec != std::errc()) {
+        out = 0;
+        return 0;
+    }
+    out = v;
+    return i;
+}
+
+} // namespace
+
+double ValFromStringWithDecimals(const QString& text)
+{
+    const std::string s = NormaliseSeparators(text).toStdString();
+    double v = 0;
+    ReadLeadingNumber(s, v);
+    return v;
+}
+
+std::optional<double> ValFromStringChecked(const QString& text)
+{
+    const std::string s = NormaliseSeparators(text).toStdString();
+    if (s.empty())
+        return std::nullopt;
+    // "1,234,567" must not quietly read as 1.234: after normalising, a second
+    // separator of either kind is an error.
+    double v = 0;
+    const std::size_t used = ReadLeadingNumber(s, v);
+    if (used == 0 || used != s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+void ResetForTests()
+{
+    g_filePrefix.clear();
+    g_logOn = false;
+    g_logFile.clear();
+    g_logErrorShown = false;
+    g_logWindowHook = nullptr;
+}
+
+} // namespace Utils

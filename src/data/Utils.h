@@ -1,0 +1,81 @@
+// Shared helpers: log file, CSV export, file prefix, folders, dates and
+// numbers.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QAbstractItemModel;
+class QItemSelectionModel;
+
+namespace Utils {
+
+// ---------------------------------------------------------------- files
+// Writes a whole file through a temporary file and a rename: the old file
+// stays intact when anything fails. Returns false and fills error then.
+bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr);
+// Reads a whole file; nullopt when it cannot be opened or read.
+std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error = nullptr);
+
+// ---------------------------------------------------------------- folders
+// The user's Documents folder (created when missing).
+QString DocumentsFolder();
+// The user's application-data folder (the parent of the "Quillmont" folder).
+QString ApplicationDataFolder();
+// The application's resources folder (help page, Examples).
+QString ResourcesFolder();
+// The folder path names below base, creating every missing folder on the way.
+QString Folder_Path(const QString& base, const QString& path);
+
+// ---------------------------------------------------------------- file prefix
+QString FilePrefix();
+void SetFilePrefix(const QString& prefix);
+// Sets the prefix to the part of name before its first ".".
+void FilePrefixSet(const QString& name);
+
+// ---------------------------------------------------------------- log
+bool LogOn();
+void SetLogOn(bool on);
+// Appends text as one line to the log file in Documents.
+void Log(const QString& text);
+// Logs the line and shows it in the sync log window (hook set by the window).
+void LogToWindow(const QString& text);
+void SetLogWindowHook(std::function<void(const QString&)> hook);
+// The log file's path once the first line was written; empty before.
+QString LogFilePath();
+
+// ---------------------------------------------------------------- CSV export
+// The CSV text of a list: header record, then every row, or only the
+// selected rows when two or more are selected. Check-box cells (those with
+// a Qt::CheckStateRole value) give "Yes" or "No".
+QString CsvFromModel(const QAbstractItemModel& model, const QItemSelectionModel* selection);
+// Builds the CSV of the list and writes it with ExportFileSave.
+void CSVExportFromListBox(const QString& listName, const QAbstractItemModel& model,
+                          const QItemSelectionModel* selection);
+// Writes text to Documents/<prefix>_<listName>_<seconds>.csv and reports it.
+// Returns the path written, or empty on failure.
+QString ExportFileSave(const QString& listName, const QString& text);
+// A CSV field: quoted (inner quotes doubled) when it holds ";", a double
+// quote, CR or LF; otherwise unchanged.
+QString CsvField(const QString& text);
+
+// ---------------------------------------------------------------- dates and numbers
+double Now(); // seconds since 1970, with the fraction
+QString DateFormatShort(double secondsSince1970);
+int DaysInMonth(int64_t year, int64_t month);
+double RoundAtDecimalPlaces(double x);
+// Reads a typed number with "," or "." as the decimal separator (leading
+// number of the text, 0 when none).
+double ValFromStringWithDecimals(const QString& text);
+inline double ValFromStringWithDecimals(double value) { return value; }
+// The same rules, but nullopt unless the whole text is one number.
+std::optional<double> ValFromStringChecked(const QString& text);
+
+// Resets module state (tests only).
+void ResetForTests();
+
+} // namespace Utils

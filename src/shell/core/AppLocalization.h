@@ -1,0 +1,188 @@
+// The program's vocabulary: one function per user-visible text. Each text is
+// looked up under "AppLocalization." followed by its function's name, letter
+// for letter (kAbout -> "AppLocalization.kAbout"), in the translations
+// installed on the application; without a translation the function returns
+// its English default unchanged.
+//
+// Every caller passes the empty language, which means "the language of the
+// installed translations" (chosen once at start-up by InstallTranslations).
+// A non-empty language ("it", "it_IT", "it-IT") reads that language's
+// translation file directly.
+//
+// A text is fixed when its caller asks for it: take it when the caption,
+// heading or message is built, never cache it in a static.
+#pragma once
+
+#include <QString>
+
+#include <span>
+
+class QTranslator;
+
+namespace AppLocalization {
+
+// ---------------------------------------------------------------- lookup
+
+// The text stored under key for language, or englishDefault unchanged when
+// there is none. key and englishDefault are UTF-8.
+QString Lookup(const char* key, const char* englishDefault, const QString& language = QString());
+QString Lookup(const QString& key, const QString& englishDefault, const QString& language = QString());
+
+// Loads the translation file of language (empty = the system's UI languages
+// in order of preference) from the program's resources and installs it on the
+// application, replacing the one installed before. English, or a language
+// without a translation file, installs nothing and the English defaults
+// apply. Returns the language of the installed file ("it"), or empty.
+// Call once at start-up, after the application object exists and before any
+// window is built: texts taken earlier keep the language of their time.
+QString InstallTranslations(const QString& language = QString());
+
+// Installs translator on the application in place of the one installed
+// before; takes ownership. nullptr removes the installed one. Used by
+// InstallTranslations and by tests that bring their own string tables.
+void UseTranslator(QTranslator* translator);
+
+// The resource path of the translation file of a language code, e.g.
+// ":/i18n/quillmont_it.qm".
+QString TranslationFilePath(const QString& languageCode);
+
+// ---------------------------------------------------------------- the texts
+
+// Every text of the vocabulary, in the module's order.
+struct Entry {
+    const char* name;           // "kAbout"; the key is "AppLocalization." + name
+    const char* englishDefault; // UTF-8
+    QString (*text)(const QString& language);
+};
+std::span<const Entry> Entries();
+
+QString kAbout(const QString& language = QString());
+QString kAccount(const QString& language = QString());
+QString kAccountFixedLabel(const QString& language = QString());
+QString kAccountIncomeLabel(const QString& language = QString());
+QString kAccountOutcomeLabel(const QString& language = QString());
+QString kAccountVariableLabel(const QString& language = QString());
+QString kActualLabel(const QString& language = QString());
+QString kAdd(const QString& language = QString());
+QString kAll(const QString& language = QString());
+QString kAmount(const QString& language = QString());
+QString kAnalytics(const QString& language = QString());
+QString kAttachmentFolderItemNeedToBeSet(const QString& language = QString());
+QString kAttachmentFolderItemNeedToBeSetExplanation(const QString& language = QString());
+QString kBudgetLabel(const QString& language = QString());
+QString kCancel(const QString& language = QString());
+QString kCANNOTCONVERTACTUAL(const QString& language = QString());
+QString kCashflow(const QString& language = QString());
+QString kCashflowAdjustAccount(const QString& language = QString());
+QString kClean(const QString& language = QString());
+QString kCombo(const QString& language = QString());
+QString kCompleted(const QString& language = QString());
+QString kConsider_to(const QString& language = QString());
+QString kConvert(const QString& language = QString());
+QString kConvertedFrom(const QString& language = QString());
+QString kCopyActions(const QString& language = QString());
+QString kCSVExport(const QString& language = QString());
+QString kD(const QString& language = QString());
+QString kDATAENTRY(const QString& language = QString());
+QString kDate(const QString& language = QString());
+QString kDAY(const QString& language = QString());
+QString kDayHasToBeAValueCompatibleWithSelectedMonth(const QString& language = QString());
+QString kDELETE(const QString& language = QString());
+QString KDELETEEXPLANATION(const QString& language = QString());
+QString KDELETEFILEEXPLANATION(const QString& language = QString());
+QString kDELETEFILEMESSAGE(const QString& language = QString());
+QString kDELETEMESSAGE(const QString& language = QString());
+QString kDescription(const QString& language = QString());
+QString kDIRECTION(const QString& language = QString());
+QString kDue(const QString& language = QString());
+QString kDueOn(const QString& language = QString());
+QString kDuplicate(const QString& language = QString());
+QString kExamples(const QString& language = QString());
+QString kEXPIRED(const QString& language = QString());
+QString kFatherRowNoMorePresent(const QString& language = QString());
+QString kFileDoesNotExist(const QString& language = QString());
+QString kFileNew(const QString& language = QString());
+QString kFileOpen(const QString& language = QString());
+QString kFixed(const QString& language = QString());
+QString kFORECAST_TO(const QString& language = QString());
+QString kFuture(const QString& language = QString());
+QString kHalfYearly(const QString& language = QString());
+QString kHelp(const QString& language = QString());
+QString kIncome(const QString& language = QString());
+QString kIncrement(const QString& language = QString());
+QString kM(const QString& language = QString());
+QString kMONTH(const QString& language = QString());
+QString kMonthHasToBeAValueBetweenOneAndTwelve(const QString& language = QString());
+QString kMultiUpdate(const QString& language = QString());
+QString kNextActions(const QString& language = QString());
+QString kNo(const QString& language = QString());
+QString kNone(const QString& language = QString());
+QString kNotesForRow(const QString& language = QString());
+QString kOpen(const QString& language = QString());
+QString kOperation(const QString& language = QString());
+QString kOperations(const QString& language = QString());
+QString kOrderLabel(const QString& language = QString());
+QString kOutcome(const QString& language = QString());
+QString kOwner(const QString& language = QString());
+QString kPast(const QString& language = QString());
+QString kPAYED(const QString& language = QString());
+QString kPERSISTENCEDIRTYEXPLANATION(const QString& language = QString());
+QString kPERSISTENCEDIRTYMESSAGE(const QString& language = QString());
+QString kPivot(const QString& language = QString());
+QString kProspectLabel(const QString& language = QString());
+QString kQuarter(const QString& language = QString());
+QString kREACHED(const QString& language = QString());
+QString kReCenterWindows(const QString& language = QString());
+QString kRecentFiles(const QString& language = QString());
+QString kReference(const QString& language = QString());
+QString kRowRenumberAndResend(const QString& language = QString());
+QString kRowRenunber(const QString& language = QString());
+QString kRows(const QString& language = QString());
+QString kSave(const QString& language = QString());
+QString kSaveAs(const QString& language = QString());
+QString kSEARCH(const QString& language = QString());
+QString kSelect(const QString& language = QString());
+QString kSelectAFolderForAttachments(const QString& language = QString());
+QString kSelectAttachmentsFolder(const QString& language = QString());
+QString kSelectedAccount(const QString& language = QString());
+QString kSelectedFilesWillBeAttachedToTheOperation(const QString& language = QString());
+QString kSelectFilesToAttach(const QString& language = QString());
+QString kSet(const QString& language = QString());
+QString kSHIPPED(const QString& language = QString());
+QString kShowAll(const QString& language = QString());
+QString kSHOWConfig(const QString& language = QString());
+QString kShowConnectedRow(const QString& language = QString());
+QString kSplit(const QString& language = QString());
+QString kSplitAmount(const QString& language = QString());
+QString kSplitRowIn(const QString& language = QString());
+QString kSTAGED(const QString& language = QString());
+QString kSub(const QString& language = QString());
+QString kSync(const QString& language = QString());
+QString kSynced(const QString& language = QString());
+QString kSystem(const QString& language = QString());
+QString kTemplateElements(const QString& language = QString());
+QString kTemplates(const QString& language = QString());
+QString kThisFolderWillBePopulatedWithAttachmentReceivedFromSync(const QString& language = QString());
+QString kTIMEBASE(const QString& language = QString());
+QString kTopic(const QString& language = QString());
+QString kTotal(const QString& language = QString());
+QString kTransId(const QString& language = QString());
+QString kTutorial(const QString& language = QString());
+QString kTwoMonth(const QString& language = QString());
+QString kType(const QString& language = QString());
+QString kUndoConvert(const QString& language = QString());
+QString kUpdateActionsDate(const QString& language = QString());
+QString kVariable(const QString& language = QString());
+QString kVat(const QString& language = QString());
+QString kWindows(const QString& language = QString());
+QString kWithVat(const QString& language = QString());
+QString kWON(const QString& language = QString());
+QString kY(const QString& language = QString());
+QString kYEAR(const QString& language = QString());
+QString kYearHasToBeAPositiveNumber(const QString& language = QString());
+QString kYes(const QString& language = QString());
+QString kYMD(const QString& language = QString());
+QString kYOUMUSTSELECTATATLEASTONEROW(const QString& language = QString());
+QString kYOUMUSTSELECTONEROW(const QString& language = QString());
+
+} // namespace AppLocalization

@@ -1,0 +1,113 @@
+// Attachments: attach, resolve, open, detach, and entries that try to leave
+// the attachments folder.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "data/Attachments.h"
+#include "data/DataLayer.h"
+#include "data/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+using namespace Attachments;
+
+class TestAttachments : public QObject {
+    Q_OBJECT
+    QString folder;
+    ScriptedDialogs& dialogs() { return ScriptedDialogs::Instance(); }
+    const Json::array* list() { return Json::FindArray(*DataLayer::RowFind("actual", "r"), "attachments"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        Fixture::ResetCore();
+        SettingsManagement::SettingsLoad();
+        folder = TestEnv::Home() + "/att";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder + "/sub");
+        Fixture::WriteFile(folder + "/sub", "a.pdf", "pdf");
+        DataLayer::PersistenceReplace(Fixture::Object(R"({"actual":{"r":{"_lastSync":3}}})"));
+    }
+
+    void withoutAFolderAttachingAsksForTheConfiguration()
+    {
+        dialogs().askAnswers.enqueue(true); // "Show Config"
+        dialogs().folderAnswers.enqueue(folder);
+        QVERIFY(!RowAttachFiles("actual", "r"));
+        QCOMPARE(dialogs().questions.first().message, QString("Attachment folder need to be set"));
+        QCOMPARE(dialogs().questions.first().actionCaption, QString("Show Config"));
+        QCOMPARE(AttachmentsFolderItems(), folder);
+        QVERIFY(dialogs().openRequests.isEmpty()); // no file chosen in this call
+        QVERIFY(!list());
+        // the folder survives a restart through the settings
+        Attachments::ResetForTests();
+        SettingsManagement::ResetForTests();
+        SettingsManagement::SettingsLoad();
+        Attachments::Init();
+        QCOMPARE(AttachmentsFolderItems(), folder);
+    }
+
+    void attachResolveOpenDetach()
+    {
+        dialogs().folderAnswers.enqueue(folder);
+        QVERIFY(SelectFolderForAttachments());
+        const QString inside = folder + "/sub/a.pdf";
+        dialogs().openAnswers.enqueue({inside, inside, "/elsewhere/b.txt"});
+        QVERIFY(RowAttachFiles("actual", "r"));
+        QCOMPARE(dialogs().openRequests.last().initialFolder, folder);
+        QVERIFY(dialogs().openRequests.last().multiple);
+        QCOMPARE(list()->size(), std::size_t(3));
+        QCOMPARE(Json::ToQString(list()->at(0).get_string()), QString("/sub/a.pdf"));
+        QCOMPARE(Json::ToQString(list()->at(2).get_string()), QString("/elsewhere/b.txt"));
+        QVERIFY(!DataLayer::isDataSynced(*DataLayer::RowFind("actual", "r")));
+        QVERIFY(DataLayer::PersistenceDirty());
+
+        QCOMPARE(AttachmentFolderItemFromPath("/sub/a.pdf"), inside);
+        QCOMPARE(AttachmentFolderItemFromPath("\\sub\\a.pdf"), inside); // backslashes resolve too
+        AttachmentOpenEntry("/sub/a.pdf");
+        QCOMPARE(dialogs().opened, QStringList({QUrl::fromLocalFile(inside).toString()}));
+        AttachmentOpenEntry("/elsewhere/b.txt"); // an outside file resolves below the folder: missing
+        QCOMPARE(dialogs().messages.last(), "File does not exist: " + folder + "/elsewhere/b.txt");
+
+        QVERIFY(AttachmentRemoveFromRow("actual", "r", inside));
+        QCOMPARE(list()->size(), std::size_t(2)); // only the first of the two equal entries
+        QVERIFY(!AttachmentRemoveFromRow("actual", "r", folder + "/nothere"));
+        QVERIFY(QFile::exists(inside)); // the file itself stays
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        dialogs().folderAnswers.enqueue(folder);
+        SelectFolderForAttachments();
+        DataLayer::SetPersistenceDirty(false);
+        QVERIFY(!RowAttachFiles("actual", "r")); // file dialog cancelled
+        QVERIFY(!list());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QVERIFY(!SelectFolderForAttachments());
+        QCOMPARE(AttachmentsFolderItems(), folder);
+    }
+
+    void entriesLeavingTheFolderAreRefused()
+    {
+        dialogs().folderAnswers.enqueue(folder);
+        SelectFolderForAttachments();
+        const QString secret = Fixture::WriteFile(TestEnv::Home(), "secret.txt", "x");
+        QVERIFY(QFile::link(TestEnv::Home(), folder + "/link"));
+        for (const QString& entry : {QString("../secret.txt"), QString("/sub/../../secret.txt"),
+                                     QString("..\\secret.txt"), QString("/link/secret.txt")}) {
+            dialogs().Reset();
+            QVERIFY2(!EntryIsInsideFolder(entry), qPrintable(entry));
+            QCOMPARE(AttachmentFolderItemFromPath(entry), QString());
+            AttachmentOpenEntry(entry);
+            QVERIFY(dialogs().opened.isEmpty());
+            QCOMPARE(dialogs().messages.size(), 1);
+        }
+        QVERIFY(EntryIsInsideFolder("/sub/a.pdf"));
+        QVERIFY(QFile::exists(secret));
+    }
+};
+
+QM_TEST_MAIN(TestAttachments)
+#include "test_attachments.moc"

@@ -1,0 +1,168 @@
+// Identifiers, change marks, counters, listeners and the dirty flag.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "data/AppState.h"
+#include "data/DataLayer.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+using namespace DataLayer;
+
+class TestDataLayer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Fixture::ResetCore(); }
+
+    void idsHaveTheRowIdShape()
+    {
+        const QRegularExpression shape(QStringLiteral("^\\d{10}-\\d{16}-0\\d{4}$"));
+        for (const QLocale& loc : {QLocale(QLocale::English), QLocale(QLocale::German)}) {
+            QLocale::setDefault(loc); // "," as the decimal separator must not change the form
+            for (int i = 0; i < 200; ++i) {
+                const QString id = IdGenerate();
+                QVERIFY2(shape.match(id).hasMatch(), qPrintable(id));
+            }
+        }
+        QLocale::setDefault(QLocale::c());
+        // the realm has the same shape
+        QVERIFY(shape.match(Json::ReadString(ConfigPrepare(), "realm")).hasMatch());
+        QVERIFY(Json::ReadString(ConfigPrepare(), "realm") != Json::ReadString(ConfigPrepare(), "realm"));
+    }
+
+    void uniqueIdsAvoidKeysInUse()
+    {
+        Json::object container;
+        for (int i = 0; i < 2000; ++i) {
+            const QString id = IdGenerateUniqueIn(container);
+            QVERIFY(container.find(Json::ToStd(id)) == container.end());
+            container[Json::ToStd(id)] = i;
+        }
+        QCOMPARE(container.size(), std::size_t(2000));
+    }
+
+    void markAsChangedCountsOncePerRow()
+    {
+        PersistenceReplace(Fixture::Object(
+            R"({"actual":{"a":{"amount":1},"b":{"_lastSync":1700000000},"c":{"_lastSync":-1}}})"));
+        int notified = 0;
+        PersistenceDataChangedLocallyRegister({this, "counter", [&] { ++notified; }});
+
+        // a new row without _lastSync counts once
+        PersistenceMarkAsChanged(*RowFind("actual", "a"));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(1));
+        QCOMPARE(notified, 1);
+        QCOMPARE(Json::ReadInt(*RowFind("actual", "a"), "_lastSync", 0), int64_t(-1));
+        const double firstEdit = Json::ReadDouble(*RowFind("actual", "a"), "lastedit", 0);
+        QVERIFY(firstEdit > 1.6e9);
+        PersistenceMarkAsChanged(*RowFind("actual", "a"));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(1));
+        QCOMPARE(notified, 1);
+        QVERIFY(Json::ReadDouble(*RowFind("actual", "a"), "lastedit", 0) >= firstEdit);
+
+        // a synced row: synced before, counted and not synced after
+        QVERIFY(isDataSynced(*RowFind("actual", "b")));
+        PersistenceMarkAsChanged(*RowFind("actual", "b"));
+        QVERIFY(!isDataSynced(*RowFind("actual", "b")));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+        QVERIFY(!isDataSynced(*RowFind("actual", "a")));
+
+        // already -1: not counted again
+        PersistenceMarkAsChanged(*RowFind("actual", "c"));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+        QVERIFY(PersistenceDirty());
+        QVERIFY(AppState::LastMainWindowRecord().saveButtonEnabled);
+    }
+
+    void deletionsGoToTheDeletedMap()
+    {
+        PersistenceReplace(Fixture::Object(R"({"order":{"x":{},"y":{}},"actual":{}})"));
+        PersistenceMarkAsDeleted("order", "x");
+        const Json::object* map = Json::FindObject(Persistence(), "_deleted_order");
+        QVERIFY(map);
+        QCOMPARE(Json::ReadDouble(*map, "x", 0), -1.0);
+        QCOMPARE(DataDeletedLocallyCount(), int64_t(1));
+        QVERIFY(PersistenceDirty());
+
+        SetPersistenceLastSync(1700000123);
+        PersistenceMarkAsDeleted("order", "y");
+        PersistenceMarkAsDeleted("order", "y"); // counted on every call
+        QCOMPARE(DataDeletedLocallyCount(), int64_t(3));
+        QCOMPARE(Json::ReadDouble(*Json::FindObject(Persistence(), "_deleted_order"), "y", 0), 1700000123.0);
+
+        DataChangedLocallyDetect(); // the recount sees two ids and three unsynced rows
+        QCOMPARE(DataDeletedLocallyCount(), int64_t(2));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+    }
+
+    void recountFollowsTheTopicRule()
+    {
+        PersistenceReplace(Fixture::Object(
+            R"({"actual":{"a":{},"b":{"_lastSync":5},"c":{"_lastSync":"-1"},"d":7},)"
+            R"("my_topic":{"z":{}},"_lastSync":3,"_deleted_actual":{"q":1},)"
+            R"("_deleted_ghost":{"p":1,"r":2}})"));
+        DataChangedLocallyDetect();
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2)); // a and c; "my_topic" is no topic; d is no row
+        QCOMPARE(DataDeletedLocallyCount(), int64_t(1)); // the ghost topic's map is not counted
+    }
+
+    void lastSyncOnlyGrows()
+    {
+        QCOMPARE(PersistenceLastSync(), -1.0);
+        SetPersistenceLastSync(100);
+        SetPersistenceLastSync(50);
+        QCOMPARE(PersistenceLastSync(), 100.0);
+        SetPersistenceLastSync(150);
+        QCOMPARE(PersistenceLastSync(), 150.0);
+    }
+
+    void listenersRegisterAndUnregister()
+    {
+        QStringList calls;
+        PersistenceDataChangedLocallyRegister({this, "a", [&] { calls << "a1"; }});
+        PersistenceDataChangedLocallyRegister({this, "b", [&] { calls << "b"; }});
+        PersistenceDataChangedLocallyRegister({this, "a", [&] { calls << "a2"; }});
+        DataChangedLocallyNotify();
+        QCOMPARE(calls, QStringList({"a1", "b", "a2"}));
+        PersistenceDataChangedLocallyRegisterUndo(this, "a"); // the last equal one goes
+        PersistenceDataChangedLocallyRegisterUndo(this, "nope");
+        PersistenceDataChangedLocallyRegisterUndo(nullptr, "b"); // other owner: not equal
+        calls.clear();
+        DataChangedLocallyNotify();
+        QCOMPARE(calls, QStringList({"a1", "b"}));
+        QCOMPARE(DataChangedLocallyListenerCount(), 2);
+    }
+
+    void dirtyFlagReachesTheMainWindow()
+    {
+        int created = 0;
+        bool shown = false;
+        AppState::InstallMainWindowHooks({[&](bool v) { ++created; shown = v; }, {}, {}, {}});
+        SetPersistenceDirty(true);
+        QCOMPARE(created, 1);
+        QVERIFY(shown);
+        SetPersistenceDirty(false);
+        QCOMPARE(created, 2);
+        QVERIFY(!shown);
+        AppState::InstallMainWindowHooks({});
+    }
+
+    void reachabilityLossEndsASync()
+    {
+        int statusCalls = 0;
+        PersistenceSyncStatusRegister({this, "s", [&] { ++statusCalls; }});
+        SetDataAvailableChecking(true);
+        SetSyncStatusSyncing(true);
+        statusCalls = 0;
+        ReachableChanged(true);
+        QVERIFY(SyncStatusSyncing());
+        ReachableChanged(false);
+        QVERIFY(!SyncStatusSyncing());
+        QVERIFY(!DataAvailableChecking());
+        QCOMPARE(statusCalls, 1);
+    }
+};
+
+QM_TEST_MAIN(TestDataLayer)
+#include "test_datalayer.moc"

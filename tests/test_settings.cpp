@@ -1,0 +1,107 @@
+// Settings file, recent files and a damaged settings file.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "data/Settings.h"
+#include "data/Utils.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace SettingsManagement;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    QString settingsPath() const { return TestEnv::Home() + "/.local/share/Quillmont/settings.json"; }
+
+private Q_SLOTS:
+    void init()
+    {
+        Fixture::ResetCore();
+        QDir(TestEnv::Home() + "/.local/share/Quillmont").removeRecursively();
+    }
+
+    void firstStartWritesAnEmptyRecentList()
+    {
+        SettingsLoad();
+        QCOMPARE(SettingsFolderItem(), settingsPath());
+        QCOMPARE(Fixture::ReadFile(settingsPath()), QByteArray(R"({"lastopenedfiles":[]})"));
+        // empty list: the open dialog is offered, cancelled gives nothing
+        QCOMPARE(SettingsLastOpenedFilesFirstEntryGet(), QString());
+        auto& d = ScriptedDialogs::Instance();
+        QCOMPARE(d.openRequests.size(), 1);
+        QCOMPARE(d.openRequests[0].title, QString("Select a JSON file"));
+        QCOMPARE(d.openRequests[0].initialFolder, Utils::DocumentsFolder());
+    }
+
+    void recentListRules()
+    {
+        SettingsLoad();
+        for (int i = 0; i < 11; ++i)
+            SettingsLastOpenedFilesAdd(QString("/tmp/f%1.json").arg(i));
+        auto list = SettingsLastOpenedFilesGet();
+        QCOMPARE(int(list.size()), 10);
+        QCOMPARE(list.front().path, QString("/tmp/f10.json"));
+        QCOMPARE(list.back().path, QString("/tmp/f1.json")); // f0 pushed out
+        SettingsLastOpenedFilesAdd("/TMP/F5.JSON"); // same file, other case: moves to the front
+        list = SettingsLastOpenedFilesGet();
+        QCOMPARE(int(list.size()), 10);
+        QCOMPARE(list.front().path, QString("/TMP/F5.JSON"));
+        int f5 = 0;
+        for (const auto& e : list)
+            f5 += e.path.compare("/tmp/f5.json", Qt::CaseInsensitive) == 0;
+        QCOMPARE(f5, 1);
+        // the newest entry is offered even when it no longer exists
+        QCOMPARE(SettingsLastOpenedFilesFirstEntryGet(), QString("/TMP/F5.JSON"));
+        QCOMPARE(ScriptedDialogs::Instance().openRequests.size(), 0);
+    }
+
+    void settingsSurviveARestart()
+    {
+        SettingsLoad();
+        SettingsLastOpenedFilesAdd("/tmp/a.json");
+        SettingPut("attachmentsfolder", Json::value("/tmp/att"));
+        Json::value& got = SettingGet("windowpositions", Json::object());
+        QVERIFY(got.is_object()); // stored in memory only...
+        QVERIFY(!Fixture::ReadFile(settingsPath()).contains("windowpositions"));
+        SettingsSave(); // ...and written by the next save
+        ResetForTests();
+        SettingsLoad();
+        QCOMPARE(SettingsLastOpenedFilesGet().front().path, QString("/tmp/a.json"));
+        QCOMPARE(SettingGetString("attachmentsfolder", ""), QString("/tmp/att"));
+        QVERIFY(Settings().contains("windowpositions"));
+    }
+
+    void damagedSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not json") << QByteArray("{\"lastopenedfiles\": [");
+        QTest::newRow("not an object") << QByteArray("[1,2]");
+        QTest::newRow("recent list of another type") << QByteArray(R"({"lastopenedfiles":"x"})");
+        QTest::newRow("entry without path") << QByteArray(R"({"lastopenedfiles":[{"date":1}]})");
+        QTest::newRow("positions of another type") << QByteArray(R"({"windowpositions":[]})");
+    }
+    void damagedSettingsFile()
+    {
+        QFETCH(QByteArray, content);
+        Fixture::WriteFile(TestEnv::Home() + "/.local/share/Quillmont", "settings.json", content);
+        SettingsLoad(); // no crash
+        auto& d = ScriptedDialogs::Instance();
+        QCOMPARE(d.messages, QStringList({"Error accessing Settings file:" + QDir::toNativeSeparators(settingsPath())}));
+        QCOMPARE(Fixture::ReadFile(settingsPath() + ".bad"), content); // kept for the user
+        QVERIFY(SettingsLastOpenedFilesGet().empty());
+        SettingsLastOpenedFilesAdd("/tmp/ok.json"); // and it works from defaults
+        QVERIFY(Fixture::ReadFile(settingsPath()).contains("/tmp/ok.json"));
+    }
+
+    void wrongKindFromGetIsReplacedByTheDefault()
+    {
+        SettingsLoad();
+        Settings()["smartqueries"] = 5;
+        QVERIFY(SettingGet("smartqueries", Json::array()).is_array());
+    }
+};
+
+QM_TEST_MAIN(TestSettings)
+#include "test_settings.moc"
