@@ -3,8 +3,11 @@
 #include "data/DataLayer.h"
 #include "shell/core/AppLocalization.h"
 
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Quillmont {
 
@@ -33,6 +36,19 @@ QStringList SearchIn(const Json::object& catalog, const QString& prefix)
         }
     }
     return out;
+}
+
+// The upper case of s into out when s is plain ASCII; false otherwise.
+bool AsciiUpper(std::string_view s, std::string& out)
+{
+    out.resize(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80)
+            return false;
+        out[i] = (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : char(c);
+    }
+    return true;
 }
 
 template <typename F>
@@ -69,17 +85,22 @@ void AccountAddToCatalog(const QString& account, double /*amount*/)
 
 void AccountsCatalogLoad()
 {
-    // Collect first, then add: adding to "_accounts" never moves the rows,
-    // but keeping the walk read-only is simpler to reason about.
-    std::vector<QString> names;
-    std::unordered_set<std::string> seen;
+    // Collect first, then add: the walk stays read-only, so the views into
+    // the rows' strings stay valid until the adding starts (a file has a few
+    // hundred accounts over many thousand rows: no copy per row).
+    std::vector<std::string_view> names;
+    std::unordered_set<std::string_view> seen;
     ForEachRow([&](const Json::object& row) {
         const std::string_view a = Json::ReadStringView(row, "account");
-        if (a.empty() || !seen.insert(std::string(a)).second)
+        if (a.empty() || !seen.insert(a).second)
             return;
-        names.push_back(Json::ToQString(a));
+        names.push_back(a);
     });
-    for (const QString& n : names)
+    std::vector<QString> texts;
+    texts.reserve(names.size());
+    for (std::string_view n : names)
+        texts.push_back(Json::ToQString(n));
+    for (const QString& n : texts)
         AccountAddToCatalog(n, 0);
 }
 
@@ -168,11 +189,25 @@ void ReferenceAddToCatalog(const QString& reference)
 
 void ReferencesCatalogLoad()
 {
+    // References are mostly unique per row, so this runs once per row:
+    // plain ASCII text (the common case) is upper-cased in place, which is
+    // what QString::toUpper does to it; any other text takes the full
+    // Unicode route of ReferenceAddToCatalog.
     g_references = Json::object();
+    std::string key;
     ForEachRow([&](const Json::object& row) {
         const std::string_view r = Json::ReadStringView(row, "reference");
-        if (!r.empty())
+        if (r.empty())
+            return;
+        if (!AsciiUpper(r, key)) {
             ReferenceAddToCatalog(Json::ToQString(r));
+            return;
+        }
+        if (g_references.find(key) != g_references.end())
+            return;
+        Json::object rec;
+        rec["count"] = 1;
+        g_references.emplace(key, std::move(rec));
     });
 }
 

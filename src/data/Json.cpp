@@ -1,9 +1,11 @@
 #include "data/Json.h"
 
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace Json {
@@ -229,84 +231,211 @@ std::size_t EraseStable(object& o, const std::unordered_set<std::string>& keys)
 
 namespace {
 
-void WriteString(std::string& out, std::string_view s)
+// The length of each byte's escape in a JSON string; 0 = written as it is.
+struct EscapeTable {
+    unsigned char len[256];
+    constexpr EscapeTable() : len()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            len[c] = 6; // \u00XX
+        len[int('\n')] = len[int('\r')] = len[int('\t')] = len[int('\b')] = len[int('\f')] = 2;
+        len[int('"')] = len[int('\\')] = 2;
+    }
+};
+constexpr EscapeTable kEscape;
+
+// A newline and the blanks of the deepest indentation met in practice;
+// deeper levels are written in pieces.
+constexpr std::string_view kIndent =
+    "\n                                                                "
+    "                                                                ";
+
+// The text being written: a buffer sized once from an estimate of the
+// whole text and filled through a cursor. A large document is thus neither
+// copied nor faulted in again at every doubling of a growing string, and
+// each token costs one bounds check. Need() keeps every write in bounds
+// whatever the estimate.
+class Out {
+public:
+    explicit Out(std::size_t estimate)
+    {
+        buf_.resize(std::max<std::size_t>(estimate, 64));
+        p_ = buf_.data();
+        end_ = p_ + buf_.size();
+    }
+    void Need(std::size_t n)
+    {
+        if (std::size_t(end_ - p_) < n)
+            Grow(n);
+    }
+    // The callers have made room with Need().
+    void Put(char c) { *p_++ = c; }
+    void Put(const char* s, std::size_t n)
+    {
+        std::memcpy(p_, s, n);
+        p_ += n;
+    }
+    void Put(std::string_view s) { Put(s.data(), s.size()); }
+    char* Cursor() { return p_; }
+    void Advance(char* to) { p_ = to; }
+    std::string Take()
+    {
+        buf_.resize(std::size_t(p_ - buf_.data()));
+        return std::move(buf_);
+    }
+
+private:
+    void Grow(std::size_t n)
+    {
+        const std::size_t used = std::size_t(p_ - buf_.data());
+        buf_.resize(std::max(buf_.size() + buf_.size() / 2, used + n));
+        p_ = buf_.data() + used;
+        end_ = buf_.data() + buf_.size();
+    }
+    std::string buf_;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+};
+
+void WriteString(Out& out, std::string_view s)
 {
     static const char* hex = "0123456789abcdef";
-    out.push_back('"');
+    // Room for the text unescaped; each escape makes room for itself.
+    out.Need(s.size() + 2);
+    out.Put('"');
     const char* run = s.data();
     const char* end = s.data() + s.size();
     for (const char* p = s.data(); p != end; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!kEscape.len[c])
             continue;
-        out.append(run, p);
+        out.Put(run, std::size_t(p - run));
+        out.Need(std::size_t(end - p) + 6 + 1);
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
+        case '"': out.Put("\\\"", 2); break;
+        case '\\': out.Put("\\\\", 2); break;
+        case '\n': out.Put("\\n", 2); break;
+        case '\r': out.Put("\\r", 2); break;
+        case '\t': out.Put("\\t", 2); break;
+        case '\b': out.Put("\\b", 2); break;
+        case '\f': out.Put("\\f", 2); break;
         default:
-            out.append("\\u00");
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
+            out.Put("\\u00", 4);
+            out.Put(hex[c >> 4]);
+            out.Put(hex[c & 15]);
         }
         run = p + 1;
     }
-    out.append(run, end);
-    out.push_back('"');
+    out.Put(run, std::size_t(end - run));
+    out.Put('"');
 }
 
-void WriteDouble(std::string& out, double d)
+void WriteDouble(Out& out, double d)
 {
+    out.Need(64);
     if (!std::isfinite(d)) {
-        out.append("null"); // JSON has no infinity or NaN
+        out.Put("null", 4); // JSON has no infinity or NaN
         return;
     }
-    char buf[64];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d);
-    std::string_view s(buf, size_t(ptr - buf));
-    out.append(s);
-    if (s.find_first_of(".eE") == std::string_view::npos)
-        out.append(".0"); // keep it a double when read back
+    char* begin = out.Cursor();
+    auto [ptr, ec] = std::to_chars(begin, begin + 62, d);
+    out.Advance(ptr);
+    if (std::string_view(begin, std::size_t(ptr - begin)).find_first_of(".eE") == std::string_view::npos)
+        out.Put(".0", 2); // keep it a double when read back
 }
 
 template <typename Int>
-void WriteInt(std::string& out, Int i)
+void WriteInt(Out& out, Int i)
 {
-    char buf[32];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, i);
-    out.append(buf, ptr);
+    out.Need(24);
+    char* begin = out.Cursor();
+    auto [ptr, ec] = std::to_chars(begin, begin + 24, i);
+    out.Advance(ptr);
 }
 
-void Indent(std::string& out, int level)
+void Indent(Out& out, int level)
 {
-    out.push_back('\n');
-    out.append(size_t(level) * 2, ' ');
+    const std::size_t n = 1 + std::size_t(level) * 2;
+    out.Need(n);
+    if (n <= kIndent.size()) {
+        out.Put(kIndent.data(), n);
+        return;
+    }
+    out.Put(kIndent);
+    for (std::size_t i = kIndent.size(); i < n; ++i)
+        out.Put(' ');
 }
 
-void Write(std::string& out, const value& v, int level, bool pretty)
+// About the length Write gives v: strings as if nothing needs escaping,
+// doubles at a typical length. It walks the tree without reading string
+// contents, so it costs little beside the writing it saves.
+std::size_t EstimateSize(const value& v, int level, bool pretty)
 {
     switch (v.kind()) {
-    case boost::json::kind::null: out.append("null"); break;
-    case boost::json::kind::bool_: out.append(v.get_bool() ? "true" : "false"); break;
+    case boost::json::kind::null: return 4;
+    case boost::json::kind::bool_: return 5;
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64: return 12;
+    case boost::json::kind::double_: return 14;
+    case boost::json::kind::string: return v.get_string().size() + 2;
+    case boost::json::kind::array: {
+        const array& a = v.get_array();
+        if (a.empty())
+            return 2;
+        std::size_t n = 2 + (a.size() - 1);
+        if (pretty)
+            n += a.size() * (1 + std::size_t(level + 1) * 2) + 1 + std::size_t(level) * 2;
+        for (const value& e : a)
+            n += EstimateSize(e, level + 1, pretty);
+        return n;
+    }
+    case boost::json::kind::object: {
+        const object& o = v.get_object();
+        if (o.empty())
+            return 2;
+        std::size_t n = 2 + (o.size() - 1) + o.size() * (pretty ? 2 : 1);
+        if (pretty)
+            n += o.size() * (1 + std::size_t(level + 1) * 2) + 1 + std::size_t(level) * 2;
+        for (const auto& kv : o)
+            n += kv.key().size() + 2 + EstimateSize(kv.value(), level + 1, pretty);
+        return n;
+    }
+    }
+    return 0;
+}
+
+void Write(Out& out, const value& v, int level, bool pretty)
+{
+    switch (v.kind()) {
+    case boost::json::kind::null:
+        out.Need(4);
+        out.Put("null", 4);
+        break;
+    case boost::json::kind::bool_:
+        out.Need(5);
+        if (v.get_bool())
+            out.Put("true", 4);
+        else
+            out.Put("false", 5);
+        break;
     case boost::json::kind::int64: WriteInt(out, v.get_int64()); break;
     case boost::json::kind::uint64: WriteInt(out, v.get_uint64()); break;
     case boost::json::kind::double_: WriteDouble(out, v.get_double()); break;
     case boost::json::kind::string: WriteString(out, v.get_string()); break;
     case boost::json::kind::array: {
         const array& a = v.get_array();
+        out.Need(2);
         if (a.empty()) {
-            out.append("[]");
+            out.Put("[]", 2);
             break;
         }
-        out.push_back('[');
+        out.Put('[');
         bool first = true;
         for (const value& e : a) {
-            if (!first)
-                out.push_back(',');
+            if (!first) {
+                out.Need(1);
+                out.Put(',');
+            }
             first = false;
             if (pretty)
                 Indent(out, level + 1);
@@ -314,30 +443,39 @@ void Write(std::string& out, const value& v, int level, bool pretty)
         }
         if (pretty)
             Indent(out, level);
-        out.push_back(']');
+        out.Need(1);
+        out.Put(']');
         break;
     }
     case boost::json::kind::object: {
         const object& o = v.get_object();
+        out.Need(2);
         if (o.empty()) {
-            out.append("{}");
+            out.Put("{}", 2);
             break;
         }
-        out.push_back('{');
+        out.Put('{');
         bool first = true;
         for (const auto& kv : o) {
-            if (!first)
-                out.push_back(',');
+            if (!first) {
+                out.Need(1);
+                out.Put(',');
+            }
             first = false;
             if (pretty)
                 Indent(out, level + 1);
             WriteString(out, kv.key());
-            out.append(pretty ? ": " : ":");
+            out.Need(2);
+            if (pretty)
+                out.Put(": ", 2);
+            else
+                out.Put(':');
             Write(out, kv.value(), level + 1, pretty);
         }
         if (pretty)
             Indent(out, level);
-        out.push_back('}');
+        out.Need(1);
+        out.Put('}');
         break;
     }
     }
@@ -347,18 +485,20 @@ void Write(std::string& out, const value& v, int level, bool pretty)
 
 std::string WriteIndented(const value& v)
 {
-    std::string out;
-    out.reserve(1 << 16);
+    const std::size_t estimate = EstimateSize(v, 0, true) + 1;
+    Out out(estimate + estimate / 32);
     Write(out, v, 0, true);
-    out.push_back('\n');
-    return out;
+    out.Need(1);
+    out.Put('\n');
+    return out.Take();
 }
 
 std::string WriteCompact(const value& v)
 {
-    std::string out;
+    const std::size_t estimate = EstimateSize(v, 0, false);
+    Out out(estimate + estimate / 32);
     Write(out, v, 0, false);
-    return out;
+    return out.Take();
 }
 
 std::optional<value> Parse(std::string_view text, std::string* error)

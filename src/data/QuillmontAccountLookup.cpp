@@ -1,0 +1,85 @@
+#include "data/QuillmontAccountLookup.h"
+
+#include "shell/core/AppLocalization.h"
+
+namespace Quillmont {
+
+AccountLookup::AccountLookup(const Json::object& doc)
+    : accounts_(Json::FindObject(doc, "_accounts"))
+{
+}
+
+AccountLookup::Answer& AccountLookup::Find(std::string_view account)
+{
+    scratch_.assign(account);
+    auto it = cache_.find(scratch_);
+    if (it != cache_.end())
+        return it->second;
+    Answer a;
+    if (accounts_) {
+        const std::string key = Json::ToStd(Json::ToQString(account).toUpper());
+        a.entry = Json::FindObject(*accounts_, key);
+    }
+    return cache_.emplace(scratch_, a).first->second;
+}
+
+const Json::object* AccountLookup::Entry(std::string_view account)
+{
+    return Find(account).entry;
+}
+
+bool AccountLookup::IsType(std::string_view account, int64_t type)
+{
+    if (type == 2)
+        return true;
+    const Json::object* e = Find(account).entry;
+    return e && Json::ReadInt(*e, "type", -1) == type;
+}
+
+const std::string& AccountLookup::TypeName(std::string_view account)
+{
+    Answer& a = Find(account);
+    if (a.typeName < 0) {
+        a.typeName = 0;
+        if (a.entry) {
+            switch (Json::ReadInt(*a.entry, "type", -1)) {
+            case 0: a.typeName = 1; break;
+            case 1: a.typeName = 2; break;
+            default: break;
+            }
+        }
+    }
+    std::string& name = names_[a.typeName];
+    if (a.typeName == 1 && name.empty())
+        name = Json::ToStd(AppLocalization::kFixed());
+    else if (a.typeName == 2 && name.empty())
+        name = Json::ToStd(AppLocalization::kVariable());
+    return name;
+}
+
+const std::string& AccountLookup::DirectionName(std::string_view account)
+{
+    Answer& a = Find(account);
+    if (a.directionName < 0) {
+        a.directionName = 0;
+        if (a.entry) {
+            switch (Json::ReadInt(*a.entry, "direction", 2)) {
+            case 0: a.directionName = 3; break;
+            case 1: a.directionName = 4; break;
+            default: a.directionName = 5; break;
+            }
+        }
+    }
+    std::string& name = names_[a.directionName];
+    if (name.empty()) {
+        switch (a.directionName) {
+        case 3: name = Json::ToStd(AppLocalization::kIncome()); break;
+        case 4: name = Json::ToStd(AppLocalization::kOutcome()); break;
+        case 5: name = Json::ToStd(AppLocalization::kNone()); break;
+        default: break;
+        }
+    }
+    return name;
+}
+
+} // namespace Quillmont

@@ -1,0 +1,156 @@
+#include "data/QuillmontPivot.h"
+
+#include "data/Catalogs.h"
+#include "data/DataLayer.h"
+#include "data/QuillmontAccountLookup.h"
+#include "data/QuillmontSummary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace Quillmont {
+
+std::optional<double> PivotResult::Period::Amount(std::size_t accountIndex) const
+{
+    auto it = std::lower_bound(amounts.begin(), amounts.end(), accountIndex,
+                               [](const std::pair<uint32_t, double>& c, std::size_t i) { return c.first < i; });
+    if (it == amounts.end() || it->first != accountIndex)
+        return std::nullopt;
+    return it->second;
+}
+
+int64_t PivotResult::AccountIndex(std::string_view account) const
+{
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i] == account)
+            return int64_t(i);
+    return -1;
+}
+
+std::optional<double> PivotResult::Amount(std::size_t periodIndex, std::string_view account) const
+{
+    const int64_t a = AccountIndex(account);
+    if (a < 0 || periodIndex >= periods.size())
+        return std::nullopt;
+    return periods[periodIndex].Amount(std::size_t(a));
+}
+
+Json::object PivotResult::ToJson() const
+{
+    Json::array periodArray;
+    periodArray.reserve(periods.size());
+    for (const Period& p : periods) {
+        Json::object rec;
+        rec.reserve(p.amounts.size() + 1);
+        rec["_period"] = p.period;
+        for (const auto& [index, sum] : p.amounts) {
+            const std::string& name = accounts[index];
+            if (name == "_period")
+                continue;
+            rec[name] = sum;
+        }
+        periodArray.emplace_back(std::move(rec));
+    }
+    Json::object totals;
+    totals.reserve(accounts.size());
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        totals[accounts[i]] = accountTotals[i];
+    Json::object out;
+    out["periods"] = std::move(periodArray);
+    out["accounts"] = std::move(totals);
+    return out;
+}
+
+namespace {
+
+bool DirectionMatches(double amount, int direction)
+{
+    return AccountDirectionMatches(amount, direction);
+}
+
+} // namespace
+
+PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, int accountType, int direction)
+{
+    PivotResult result;
+    if (topicLevel < 0)
+        return result;
+    static constexpr std::string_view kOrder[4] = {"actual", "order", "prospect", "budget"};
+    const int topicCount = std::min(topicLevel, 3) + 1;
+
+    AccountLookup lookup(doc);
+    // Per distinct account text: its index in result.accounts (-1 until a
+    // row of it is kept) and the answer of the type test.
+    struct AccountState {
+        int64_t index = -1;
+        bool typeOk = false;
+    };
+    std::unordered_map<std::string, AccountState> accountStates;
+    std::unordered_map<std::string, std::size_t> periodIndex;
+    // (period index << 32 | account index) -> position in that period's amounts
+    std::unordered_map<uint64_t, std::size_t> cells;
+    std::string scratch;
+
+    for (int t = 0; t < topicCount; ++t) {
+        const Json::object* items = Json::FindObject(doc, kOrder[t]);
+        if (!items)
+            continue;
+        for (const auto& kv : *items) {
+            const Json::object* row = kv.value().if_object();
+            if (!row || Json::ReadBool(*row, "converted", false))
+                continue;
+            const std::string_view account = Json::ReadStringView(*row, "account");
+            if (account.empty())
+                continue;
+            scratch.assign(account);
+            auto [ait, newAccount] = accountStates.try_emplace(scratch);
+            if (newAccount)
+                ait->second.typeOk = lookup.IsType(account, accountType);
+            if (!ait->second.typeOk)
+                continue;
+            double amount = Json::ReadDouble(*row, "amount", 0);
+            if (!std::isfinite(amount))
+                amount = 0;
+            if (!DirectionMatches(amount, direction))
+                continue;
+
+            if (ait->second.index < 0) {
+                ait->second.index = int64_t(result.accounts.size());
+                result.accounts.push_back(scratch);
+                result.accountTotals.push_back(0);
+            }
+            const std::size_t a = std::size_t(ait->second.index);
+
+            PeriodKey pk(*row, resolution);
+            scratch.assign(pk.View());
+            auto [pit, newPeriod] = periodIndex.try_emplace(scratch, result.periods.size());
+            if (newPeriod) {
+                result.periods.emplace_back();
+                result.periods.back().period = scratch;
+            }
+            const std::size_t p = pit->second;
+            auto& amounts = result.periods[p].amounts;
+            auto [cit, newCell] = cells.try_emplace((uint64_t(p) << 32) | uint64_t(a), amounts.size());
+            if (newCell)
+                amounts.emplace_back(uint32_t(a), 0.0);
+            amounts[cit->second].second += amount;
+            result.accountTotals[a] += amount;
+        }
+    }
+
+    for (auto& p : result.periods)
+        std::sort(p.amounts.begin(), p.amounts.end(),
+                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::sort(result.periods.begin(), result.periods.end(),
+              [](const PivotResult::Period& x, const PivotResult::Period& y) { return x.period < y.period; });
+    return result;
+}
+
+PivotResult Pivotize(int resolution, int topicLevel, int accountType, int direction)
+{
+    return Pivotize(DataLayer::Persistence(), resolution, topicLevel, accountType, direction);
+}
+
+} // namespace Quillmont

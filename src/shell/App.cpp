@@ -1,0 +1,303 @@
+#include "shell/App.h"
+
+#include "actions/ActionsWindow.h"
+#include "data/AppState.h"
+#include "data/DataLayer.h"
+#include "data/Settings.h"
+#include "data/Utils.h"
+#include "mainwindow/OperationsWindow.h"
+#include "reports/CashflowWindow.h"
+#include "reports/PivotWindow.h"
+#include "shell/AboutBox.h"
+#include "shell/MainMenuBar.h"
+#include "shell/TutorialWindow.h"
+#include "shell/core/AppLocalization.h"
+#include "shell/core/Version.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+int g_commandDepth = 0;
+bool g_quitting = false;
+bool g_offerMenuBarWindow = false;
+QPointer<QMainWindow> g_menuBarWindow;
+
+void QuitIfNothingLeft()
+{
+    if (!App::Instance() || g_commandDepth > 0)
+        return;
+    if (!App::AnyWindowVisible())
+        App::Instance()->quit();
+}
+
+} // namespace
+
+App::App(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The program decides itself when the last window has gone (see
+    // WindowClosed): a command that closes the main window to open it again
+    // on another document must not end the run half-way.
+    setQuitOnLastWindowClosed(false);
+    g_offerMenuBarWindow = true;
+    Version::ApplyToApplication();
+    // Captions are fixed when the menu bar is built: translations first.
+    AppLocalization::InstallTranslations();
+    MainMenuBar::Instance();
+#ifdef Q_OS_MACOS
+    // A menu bar without a parent is the application's own menu bar there.
+    MainMenuBar::Instance().CreateMenuBar(nullptr);
+#endif
+    QTimer::singleShot(0, this, [] { App::Event_Opening(); });
+}
+
+App::~App()
+{
+    delete g_menuBarWindow.data();
+}
+
+App* App::Instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
+
+bool App::MainWindowActivated() { return AppState::MainWindowActivated(); }
+void App::SetMainWindowActivated(bool value) { AppState::SetMainWindowActivated(value); }
+
+void App::Event_Opening()
+{
+    CommandScope scope;
+    DataLayer::Init();
+    RecentFilesMenuFill();
+}
+
+void App::RecentFilesMenuFill()
+{
+    QMenu* menu = MainMenuBar::Instance().RecentFilesMenu();
+    const auto recent = SettingsManagement::SettingsLastOpenedFilesGet();
+    for (int i = 1; i < int(recent.size()); ++i) {
+        const QString path = recent[size_t(i)].path;
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        auto* item = new RecentMenuItemClass(path, i, menu);
+        menu->addAction(item);
+    }
+}
+
+bool App::HandleMenu(const QString& name)
+{
+    static const struct {
+        const char* name;
+        bool (*handler)();
+    } kHandlers[] = {
+        {"AppInfoItem", &App::AppInfoItem_Action},
+        {"ComboViewMenuItem", &App::ComboViewMenuItem_Action},
+        {"ExamplesMenuItem", &App::ExamplesMenuItem_Action},
+        {"FileNew", &App::FileNew_Action},
+        {"FileOpen", &App::FileOpen_Action},
+        {"RecenterWindowsMenuItem", &App::RecenterWindowsMenuItem_Action},
+        {"RecentFilesItem", &App::RecentFilesItem_Action},
+        {"TutorialMenuItem", &App::TutorialMenuItem_Action},
+    };
+    for (const auto& h : kHandlers)
+        if (name == QLatin1String(h.name))
+            return h.handler();
+    return false;
+}
+
+bool App::CloseMainWindowForReplace()
+{
+    if (MainWindowActivated()) {
+        AppState::MainWindowClose();
+        if (MainWindowActivated())
+            return false;
+    }
+    return true;
+}
+
+bool App::AppInfoItem_Action()
+{
+    AppInfo::Show();
+    return true;
+}
+
+bool App::ComboViewMenuItem_Action()
+{
+    ComboShow();
+    return true;
+}
+
+bool App::ExamplesMenuItem_Action()
+{
+    const QString examples = QDir(Utils::ResourcesFolder()).filePath(QStringLiteral("Examples"));
+    if (!CloseMainWindowForReplace())
+        return true;
+    DataLayer::PersistenceLoad(true, examples);
+    return true;
+}
+
+bool App::FileNew_Action()
+{
+    if (!CloseMainWindowForReplace())
+        return true;
+    DataLayer::PersistenceNew();
+    return true;
+}
+
+bool App::FileOpen_Action()
+{
+    if (!CloseMainWindowForReplace())
+        return true;
+    DataLayer::PersistenceLoad(true, QString());
+    return true;
+}
+
+bool App::RecenterWindowsMenuItem_Action()
+{
+    OperationsWindow::Instance()->Center();
+    ActionsWindow::Instance()->Center();
+    PivotWindow::Instance()->Center();
+    CashflowWindow::Instance()->Center();
+    return true;
+}
+
+bool App::RecentFilesItem_Action() { return true; }
+
+bool App::TutorialMenuItem_Action()
+{
+    TutorialWindow* w = TutorialWindow::Instance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return true;
+}
+
+void App::ComboShow()
+{
+    for (QMainWindow* w : {static_cast<QMainWindow*>(CashflowWindow::Instance()),
+                           static_cast<QMainWindow*>(PivotWindow::Instance())}) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+App::CommandScope::CommandScope() { ++g_commandDepth; }
+
+App::CommandScope::~CommandScope()
+{
+    if (--g_commandDepth > 0 || !g_offerMenuBarWindow || g_quitting)
+        return;
+    // A command (or the start-up) that leaves no window on screen: the
+    // program never runs invisibly, it offers its menu bar in a small window.
+#ifndef Q_OS_MACOS
+    if (!AnyWindowVisible())
+        ShowMenuBarWindow();
+#endif
+}
+
+void App::WindowClosed()
+{
+    if (!Instance())
+        return;
+    QTimer::singleShot(0, Instance(), [] { QuitIfNothingLeft(); });
+}
+
+bool App::AnyWindowVisible()
+{
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops) {
+        if (!w->isVisible())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+class MenuBarOnlyWindow : public QMainWindow {
+public:
+    MenuBarOnlyWindow()
+    {
+        setAttribute(Qt::WA_DeleteOnClose, true);
+        setWindowTitle(QStringLiteral("Quillmont"));
+        MainMenuBar::Instance().AttachTo(this);
+        auto* label = new QLabel(QStringLiteral("No data file is open. Use the File menu to open or create one."),
+                                 this);
+        label->setMargin(16);
+        label->setWordWrap(true);
+        setCentralWidget(label);
+        resize(420, 120);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        QMainWindow::closeEvent(e);
+        App::WindowClosed();
+    }
+};
+
+} // namespace
+
+void App::SetMenuBarWindowOffered(bool offered) { g_offerMenuBarWindow = offered; }
+
+QMainWindow* App::MenuBarWindow() { return g_menuBarWindow.data(); }
+
+void App::ShowMenuBarWindow()
+{
+    if (!g_menuBarWindow)
+        g_menuBarWindow = new MenuBarOnlyWindow();
+    g_menuBarWindow->show();
+    g_menuBarWindow->raise();
+}
+
+void App::CloseMenuBarWindow()
+{
+    if (!g_menuBarWindow)
+        return;
+    QMainWindow* w = g_menuBarWindow.data();
+    g_menuBarWindow = nullptr;
+    w->hide();
+    w->deleteLater();
+}
+
+void App::Quit()
+{
+    QApplication::closeAllWindows();
+    if (!AnyWindowVisible() && Instance()) {
+        g_quitting = true;
+        Instance()->quit();
+    }
+}
+
+// ---------------------------------------------------------------- recent files
+
+RecentMenuItemClass::RecentMenuItemClass(const QString& path, int index, QObject* parent)
+    : QAction(QFileInfo(path).fileName(), parent), m_path(path)
+{
+    setObjectName(QStringLiteral("RecentFiles_") + QString::number(index));
+    setData(path);
+    setEnabled(true);
+    connect(this, &QAction::triggered, this, [this] {
+        App::CommandScope scope;
+        Event_MenuItemSelected();
+    });
+}
+
+bool RecentMenuItemClass::Event_MenuItemSelected()
+{
+    if (!App::CloseMainWindowForReplace())
+        return false;
+    // A file that has gone since start-up is read as nothing: the document
+    // stays as it was.
+    if (QFileInfo(m_path).isFile())
+        DataLayer::PersistenceOpen(m_path);
+    return false;
+}

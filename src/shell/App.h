@@ -1,0 +1,92 @@
+// The application object, its start-up and the application-level menu
+// commands (About, Combo View, Examples, New, Open, Re-center all, Recent
+// files, Tutorial).
+//
+// The commands and the start-up are static so that they also run under a
+// plain QApplication (tests); the App object adds the event loop's first
+// call to Event_Opening and quitting with the last window.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+
+class QMainWindow;
+
+class App : public QApplication {
+    Q_OBJECT
+public:
+    App(int& argc, char** argv);
+    ~App() override;
+
+    // The application object, or nullptr when the program runs under
+    // another QApplication (tests).
+    static App* Instance();
+
+    // True from the main window's first activation until it closes.
+    static bool MainWindowActivated();
+    static void SetMainWindowActivated(bool value);
+
+    // Start-up, run once when the event loop starts.
+    static void Event_Opening();
+    // Fills the "Recent files" submenu from the second newest recent file on.
+    static void RecentFilesMenuFill();
+
+    // The application's menu handlers; true when handled.
+    static bool HandleMenu(const QString& name);
+    static bool AppInfoItem_Action();
+    static bool ComboViewMenuItem_Action();
+    static bool ExamplesMenuItem_Action();
+    static bool FileNew_Action();
+    static bool FileOpen_Action();
+    static bool RecenterWindowsMenuItem_Action();
+    static bool RecentFilesItem_Action();
+    static bool TutorialMenuItem_Action();
+
+    // Shows the cash-flow window, then the pivot window.
+    static void ComboShow();
+
+    // Closes the main window when it is open; false when it stayed open
+    // (the user kept the unsaved changes).
+    static bool CloseMainWindowForReplace();
+
+    // A menu command is running while a scope exists: closing the last
+    // window inside a command does not quit, and a command that ends with
+    // no window on screen offers the menu bar window instead.
+    class CommandScope {
+    public:
+        CommandScope();
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+    };
+
+    // Called by every window that closes for good.
+    static void WindowClosed();
+    // The small window that offers the menu bar when no other window is
+    // open (platforms without a menu bar of the application's own).
+    static QMainWindow* MenuBarWindow();
+    static void ShowMenuBarWindow();
+    // Whether a command that leaves no window offers the menu bar window
+    // (on for the application object; tests switch it on themselves).
+    static void SetMenuBarWindowOffered(bool offered);
+    static void CloseMenuBarWindow();
+    // True when a window of the program is visible.
+    static bool AnyWindowVisible();
+    // The quit entry: closes every window (each may refuse), quits when none is left.
+    static void Quit();
+};
+
+// One entry of the "Recent files" submenu: "RecentFiles_<index>", the file's
+// display name, the file as its data.
+class RecentMenuItemClass : public QAction {
+    Q_OBJECT
+public:
+    RecentMenuItemClass(const QString& path, int index, QObject* parent);
+    QString Path() const { return m_path; }
+    // Closes the main window (when open) and reads the file; always false.
+    bool Event_MenuItemSelected();
+
+private:
+    QString m_path;
+};

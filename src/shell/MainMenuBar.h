@@ -1,0 +1,59 @@
+// The program's one menu bar: File, Edit, Help and Windows, built once per
+// run and shown by every window that carries a menu bar. Entries are found
+// by name (QAction objectName); what an entry does is decided by the menu
+// handlers of the front window and of the application (see Dispatch).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+class MainMenuBar : public QObject {
+    Q_OBJECT
+public:
+    // The shared bar, built by the first call.
+    static MainMenuBar& Instance();
+    // True once the shared bar exists.
+    static bool Exists();
+
+    // The four menus, in bar order: File, Edit, Help, Windows.
+    QList<QMenu*> Menus() const { return m_menus; }
+    // The entry (menu, item or separator) of that name anywhere in the bar.
+    QAction* FindItem(const QString& name) const;
+    // The submenu under "RecentFilesItem".
+    QMenu* RecentFilesMenu() const { return m_recentMenu; }
+
+    // Gives window a menu bar that shows the shared menus.
+    void AttachTo(QMainWindow* window);
+    // A stand-alone menu bar showing the shared menus (no parent).
+    QMenuBar* CreateMenuBar(QWidget* parent = nullptr);
+
+    // "Cmd+n" -> Ctrl+N; "Cmd+Shift+s" -> Ctrl+Shift+S.
+    static QString ShortcutToPortable(const QString& shortcutText);
+
+    // Offers the item to front's handler (when it is one of the program's
+    // windows), then to the application's. True when some handler answered.
+    static bool Dispatch(const QString& name, QWidget* front);
+    // Dispatch with the application's active window in front.
+    static bool Dispatch(const QString& name);
+
+private:
+    MainMenuBar();
+    ~MainMenuBar() override;
+    void FileMenu();
+    void EditMenu();
+    void HelpMenu();
+    void WindowsMenu();
+    QMenu* AddMenu(const QString& name, const QString& caption);
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut,
+                     bool visible = true);
+    void EditAction(const QString& name);
+
+    QList<QMenu*> m_menus;
+    QMenu* m_recentMenu = nullptr;
+};

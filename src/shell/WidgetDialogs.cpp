@@ -1,0 +1,95 @@
+#include "shell/WidgetDialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+QWidget* Parent() { return QApplication::activeWindow(); }
+
+QString Caption(const Dialogs::FileRequest& r)
+{
+    return r.title.isEmpty() ? r.prompt : r.title;
+}
+} // namespace
+
+void WidgetDialogs::MessageBox(const QString& text)
+{
+    QMessageBox box(Parent());
+    box.setWindowTitle(QStringLiteral("Quillmont"));
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+bool WidgetDialogs::Ask(const Dialogs::Question& q)
+{
+    QMessageBox box(Parent());
+    box.setWindowTitle(QStringLiteral("Quillmont"));
+    switch (q.icon) {
+    case Dialogs::Icon::Note: box.setIcon(QMessageBox::Information); break;
+    case Dialogs::Icon::Caution: box.setIcon(QMessageBox::Warning); break;
+    case Dialogs::Icon::Stop: box.setIcon(QMessageBox::Critical); break;
+    }
+    box.setText(q.message);
+    box.setInformativeText(q.explanation);
+    QPushButton* action = box.addButton(q.actionCaption, QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    if (q.cancelVisible) {
+        cancel = box.addButton(q.cancelCaption, QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+    }
+    box.setDefaultButton(action);
+    box.exec();
+    return box.clickedButton() == action;
+}
+
+QStringList WidgetDialogs::OpenFiles(const Dialogs::FileRequest& r)
+{
+    QFileDialog dialog(Parent(), Caption(r), r.initialFolder, r.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!r.actionCaption.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString WidgetDialogs::SaveFile(const Dialogs::FileRequest& r)
+{
+    QString start = r.initialFolder;
+    if (!r.suggestedName.isEmpty())
+        start = start.isEmpty() ? r.suggestedName : QDir(start).filePath(r.suggestedName);
+    QFileDialog dialog(Parent(), Caption(r), start, r.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!r.actionCaption.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+QString WidgetDialogs::SelectFolder(const Dialogs::FileRequest& r)
+{
+    QFileDialog dialog(Parent(), Caption(r), r.initialFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!r.actionCaption.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+bool WidgetDialogs::OpenWithDefaultApplication(const QString& pathOrUrl)
+{
+    const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
+    return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,545 @@
+// The application shell: menu bar, toolbar, remembered geometry, start-up
+// with the recent-files submenu, the commands that replace the document and
+// the sync log window.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "actions/ActionsWindow.h"
+#include "data/AppState.h"
+#include "data/DataLayer.h"
+#include "data/Settings.h"
+#include "data/Utils.h"
+#include "mainwindow/OperationsWindow.h"
+#include "reports/CashflowWindow.h"
+#include "reports/PivotWindow.h"
+#include "shell/App.h"
+#include "shell/MainMenuBar.h"
+#include "shell/MainToolBar.h"
+#include "shell/Pictures.h"
+#include "shell/SyncLogWindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QPushButton>
+
+namespace {
+
+void Flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void Activate(QWidget* w)
+{
+    QEvent e(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &e);
+}
+
+// Closes every window of the program without questions.
+void CloseAll()
+{
+    DataLayer::SetPersistenceDirty(false);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->close();
+    Flush();
+}
+
+QString CopyExample(const QString& name, const QString& as)
+{
+    const QString target = QDir(TestEnv::Documents()).filePath(as);
+    QFile::remove(target);
+    QFile::copy(QStringLiteral(QM_SOURCE_DIR "/resources/Examples/") + name, target);
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+QStringList Names(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions)
+        out << a->objectName();
+    return out;
+}
+
+} // namespace
+
+class TestShellWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        CloseAll();
+        Fixture::ResetCore();
+        SettingsManagement::SettingsLoad();
+        OperationsWindow::InstallHooks();
+        LogWindow::InstallLogHook();
+        Utils::SetLogOn(true);
+    }
+    void cleanup() { CloseAll(); }
+
+    void menuBarStructure()
+    {
+        MainMenuBar& bar = MainMenuBar::Instance();
+        QCOMPARE(&MainMenuBar::Instance(), &bar);
+        QStringList menus;
+        for (QMenu* m : bar.Menus())
+            menus << m->menuAction()->objectName() + "=" + m->title();
+        QCOMPARE(menus, QStringList({"FileMenu=&File", "EditMenu=&Edit", "HelpMenu=&Help", "WindowsMenu=Windows"}));
+
+        // name, caption ("-" separator), shortcut text, visible
+        struct Item {
+            const char* name;
+            const char* caption;
+            const char* shortcut;
+            bool visible;
+        };
+        const QList<QList<Item>> expected = {
+            {{"FileNew", "New", "Cmd+n", true}, {"FileOpen", "Open", "Cmd+o", true},
+             {"FileDuplicate", "Duplicate", "Cmd+d", true}, {"FileSave", "Save", "Cmd+s", true},
+             {"FileSaveAs", "Save As", "Cmd+Shift+s", true}, {"UntitledSeparator0", "-", "", true},
+             {"RecentFilesItem", "Recent files", "", true}, {"ExamplesMenuItem", "Examples", "", true},
+             {"UntitledSeparator2", "-", "", true}, {"CSVExport", "CSVExport", "Cmd+e", true},
+             {"UntitledSeparator", "-", "", true}, {"FileQuit", "&Quit", "Cmd+Q", true},
+             {"AppInfoItem", "About", "", true}},
+            {{"EditUndo", "&Undo", "Cmd+Z", true}, {"EditSeparator1", "-", "", true}, {"EditCut", "Cu&t", "Cmd+X", true},
+             {"EditCopy", "&Copy", "Cmd+C", true}, {"EditPaste", "&Paste", "Cmd+V", true},
+             {"EditClear", "&Delete", "", true}, {"EditSeparator2", "-", "", true},
+             {"EditSelectAll", "Select &All", "Cmd+A", true}},
+            {},
+            {{"ComboViewMenuItem", "Combo View", "", true}, {"RecenterWindowsMenuItem", "Re-center all", "", true},
+             {"UntitledSeparator1", "-", "", true}, {"TutorialMenuItem", "Tutorial", "", false}},
+        };
+        for (int m = 0; m < expected.size(); ++m) {
+            const QList<QAction*> actions = bar.Menus().at(m)->actions();
+            QCOMPARE(actions.size(), expected[m].size());
+            for (int i = 0; i < actions.size(); ++i) {
+                const Item& e = expected[m][i];
+                QAction* a = actions[i];
+                QCOMPARE(a->objectName(), QString::fromLatin1(e.name));
+                QCOMPARE(bar.FindItem(e.name), a);
+                if (QByteArray(e.caption) == "-") {
+                    QVERIFY2(a->isSeparator(), e.name);
+                } else {
+                    QCOMPARE(a->text(), QString::fromUtf8(e.caption));
+                    QCOMPARE(a->shortcut(), QKeySequence(MainMenuBar::ShortcutToPortable(e.shortcut)));
+                }
+                QCOMPARE(a->isVisible(), e.visible);
+            }
+        }
+        QCOMPARE(MainMenuBar::ShortcutToPortable("Cmd+Shift+s"), QStringLiteral("Ctrl+Shift+S"));
+        QCOMPARE(MainMenuBar::ShortcutToPortable("Cmd+n"), QStringLiteral("Ctrl+N"));
+        QCOMPARE(bar.FindItem("FileQuit")->menuRole(), QAction::QuitRole);
+        QCOMPARE(bar.FindItem("RecentFilesItem")->menu(), bar.RecentFilesMenu());
+
+        // Windows show the shared menus, not copies.
+        CashflowWindow* cf = CashflowWindow::Instance();
+        QVERIFY(cf->menuBar());
+        QCOMPARE(cf->menuBar()->actions().size(), 4);
+        QCOMPARE(cf->menuBar()->actions().at(0), bar.Menus().at(0)->menuAction());
+    }
+
+    void toolbarItems()
+    {
+        DataLayer::SetPersistenceDirty(false);
+        OperationsWindow* w = OperationsWindow::Instance();
+        MainToolBar* tb = w->MainToolBar1();
+        QCOMPARE(tb->objectName(), QStringLiteral("MainToolBar1"));
+        struct Item {
+            const char* name;
+            const char* caption;
+            const char* picture; // "" for the spacers
+            bool enabled;
+        };
+        const Item expected[] = {
+            {"AddRowButton", "Add", "icons8plus_math_filled", true},
+            {"SplitButton", "Split", "icons8copy_filled", true},
+            {"ConvertButton", "Convert", "icons8play_property_filled", true},
+            {"MultiUpdateButton", "Multi update", "icons8grid_filled", true},
+            {"DeleteButton", "Delete", "icons8delete_sign_filled", true},
+            {"RowRenumberButton", "RowRenumber", "icons81_circle_filled", true},
+            {"ToolItem7", "Untitled", "", true},
+            {"CashflowButton", "Cashflow", "icons8binoculars_filled", true},
+            {"AnalyticsButton", "Analytics", "icons8graph_filled", true},
+            {"ToolItem1", "Untitled", "", true},
+            {"HelpButton", "Help", "icons8add_to_favorites_filled", true},
+            {"SaveButton", "Save", "icons8save_filled", false},
+            {"SyncButton", "Sync", "icons8rotate_right_filled", true},
+        };
+        QCOMPARE(tb->actions().size(), 13);
+        QCOMPARE(tb->actions(), tb->Items());
+        for (int i = 0; i < 13; ++i) {
+            const Item& e = expected[i];
+            QAction* a = tb->actions().at(i);
+            QCOMPARE(a->objectName(), QString::fromLatin1(e.name));
+            QCOMPARE(a->text(), QString::fromLatin1(e.caption));
+            QCOMPARE(a->isEnabled(), e.enabled);
+            const bool spacer = QByteArray(e.picture).isEmpty();
+            QCOMPARE(a->property("buttonStyle").toInt(), spacer ? 6 : 0);
+            QCOMPARE(a->isSeparator(), spacer);
+            if (spacer) {
+                QVERIFY(a->icon().isNull());
+            } else {
+                QVERIFY2(QFile::exists(QStringLiteral(":/icons/") + e.picture + ".svg"), e.picture);
+                QCOMPARE(a->icon().isNull(), Pictures::Named(e.picture).isNull());
+            }
+        }
+        for (const char* absent : {"PivotButton", "ConfigButton", "ComboButton", "ActionViewToggleButton",
+                                   "OperationsButton"})
+            QVERIFY(!tb->Item(absent));
+        // A loaded picture is the same picture for every caller.
+        const QIcon a = Pictures::icons8binoculars_filled(), b = Pictures::icons8binoculars_filled();
+        QCOMPARE(a.cacheKey(), b.cacheKey());
+        QVERIFY(Pictures::Named("no_such_picture").isNull());
+
+        // The dirty flag's setter reaches the Save button.
+        DataLayer::SetPersistenceDirty(true);
+        QVERIFY(tb->SaveButton->isEnabled());
+        DataLayer::SetPersistenceDirty(false);
+        QVERIFY(!tb->SaveButton->isEnabled());
+    }
+
+    void newMainWindowShowsUnsavedChanges()
+    {
+        QVERIFY(!OperationsWindow::Existing());
+        DataLayer::SetPersistenceDirty(true);
+        OperationsWindow* w = OperationsWindow::Existing();
+        QVERIFY(w); // the setter created the window
+        w->close(); // dirty: the question is answered Cancel
+        QVERIFY(OperationsWindow::Existing());
+        ScriptedDialogs::Instance().askAnswers.enqueue(true);
+        w->close();
+        Flush();
+        QVERIFY(!OperationsWindow::Existing());
+        // The flag stays set; a main window made now shows it at once.
+        QVERIFY(DataLayer::PersistenceDirty());
+        QVERIFY(OperationsWindow::Instance()->MainToolBar1()->SaveButton->isEnabled());
+    }
+
+    void toolbarSyncCaptionAndDispatch()
+    {
+        OperationsWindow* w = OperationsWindow::Instance();
+        DataLayer::SetDataAvailableCount(3);
+        DataLayer::SetDataDeletedLocallyCount(1);
+        DataLayer::SetDataChangedLocallyCount(2);
+        w->DataAvailableChanged();
+        QCOMPARE(w->MainToolBar1()->SyncButton->text(), QStringLiteral("<3 | 1x |2>"));
+        DataLayer::SetDataAvailableCount(0);
+        DataLayer::SetDataDeletedLocallyCount(0);
+        DataLayer::SetDataChangedLocallyCount(0);
+        w->DataAvailableChanged();
+        QCOMPARE(w->MainToolBar1()->SyncButton->text(), QStringLiteral("Sync"));
+
+        // The names no item bears still reach their windows.
+        QAction combo;
+        combo.setObjectName("combobutton");
+        w->MainToolBar1_Pressed(&combo);
+        QVERIFY(CashflowWindow::Existing() && PivotWindow::Existing());
+        QAction help;
+        help.setObjectName("HelpButton");
+        w->MainToolBar1_Pressed(&help);
+        QCOMPARE(ScriptedDialogs::Instance().opened.size(), 1);
+        QVERIFY(ScriptedDialogs::Instance().opened.first().endsWith("help/Quillmont.html"));
+    }
+
+    void listenersFollowTheMainWindow()
+    {
+        const int before = DataLayer::DataChangedLocallyListenerCount();
+        OperationsWindow* w = OperationsWindow::Instance();
+        QCOMPARE(DataLayer::DataChangedLocallyListenerCount(), before + 1);
+        QVERIFY(!App::MainWindowActivated()); // exists, not activated yet
+        Activate(w);
+        QVERIFY(App::MainWindowActivated());
+        QVERIFY(DataLayer::PersistenceCheckTimerActive());
+        w->close();
+        Flush();
+        QVERIFY(!App::MainWindowActivated());
+        QVERIFY(!DataLayer::PersistenceCheckTimerActive());
+        QCOMPARE(DataLayer::DataChangedLocallyListenerCount(), before);
+    }
+
+    void geometrySavedOnlyAfterActivation()
+    {
+        CashflowWindow* w = CashflowWindow::Instance();
+        QCOMPARE(w->GeometryKey(), QStringLiteral("CashflowWindow"));
+        w->move(40, 50);
+        w->resize(500, 400);
+        Flush();
+        auto entry = [] {
+            const Json::value& v = SettingsManagement::SettingGet("windowpositions", Json::object());
+            return Json::FindObject(v.as_object(), "CashflowWindow");
+        };
+        QVERIFY(!entry()); // not activated: nothing stored
+        QVERIFY(!Fixture::ReadFile(SettingsManagement::SettingsFolderItem()).contains("CashflowWindow"));
+
+        Activate(w);
+        w->move(70, 80);
+        w->resize(520, 410);
+        Flush();
+        QVERIFY(entry());
+        QCOMPARE(Json::ReadInt(*entry(), "left", -1), int64_t(w->x()));
+        QCOMPARE(Json::ReadInt(*entry(), "top", -1), int64_t(w->y()));
+        QCOMPARE(Json::ReadInt(*entry(), "width", -1), int64_t(520));
+        QCOMPARE(Json::ReadInt(*entry(), "height", -1), int64_t(410));
+        QVERIFY(Fixture::ReadFile(SettingsManagement::SettingsFolderItem()).contains("CashflowWindow"));
+        const QRect saved(w->pos(), w->size());
+
+        // Key order as written.
+        QStringList keys;
+        for (const auto& kv : *entry())
+            keys << Json::ToQString(kv.key());
+        QCOMPARE(keys, QStringList({"left", "top", "width", "height"}));
+
+        w->close();
+        Flush();
+        QVERIFY(!CashflowWindow::Existing());
+        // A new run reads the settings file again.
+        SettingsManagement::ResetForTests();
+        SettingsManagement::SettingsLoad();
+        CashflowWindow* again = CashflowWindow::Instance();
+        QVERIFY(again);
+        QVERIFY(!again->Activated());
+        QCOMPARE(QRect(again->pos(), again->size()), saved); // no toolbar offset under Qt
+
+        // An entry of the wrong shape is ignored.
+        again->close();
+        Flush();
+        Json::object bad;
+        bad["left"] = "x";
+        bad["top"] = 10;
+        SettingsManagement::SettingGet("windowpositions", Json::object()).as_object()["PivotWindow"] = bad;
+        PivotWindow* p = PivotWindow::Instance();
+        QVERIFY(p->width() > 64);
+    }
+
+    void centring_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("1440x875") << QSize(1440, 875) << QSize(1007, 612) << QPoint(216, 131);
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(1344, 756) << QPoint(288, 162);
+        QTest::newRow("odd") << QSize(1001, 701) << QSize(700, 490) << QPoint(150, 105);
+    }
+    void centring()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, position);
+        QCOMPARE(DesktopExtendedWindow::CenterSize(available.width(), available.height()), size);
+        QCOMPARE(DesktopExtendedWindow::CenterPosition(available.width(), available.height(), size), position);
+    }
+
+    void recenterAllCreatesTheFourWindows()
+    {
+        QVERIFY(MainMenuBar::Dispatch("RecenterWindowsMenuItem", nullptr));
+        QVERIFY(OperationsWindow::Existing());
+        QVERIFY(ActionsWindow::Existing());
+        QVERIFY(PivotWindow::Existing());
+        QVERIFY(CashflowWindow::Existing());
+        const QRect avail = QGuiApplication::screens().first()->availableGeometry();
+        PivotWindow* p = PivotWindow::Existing();
+        QCOMPARE(p->pos(), DesktopExtendedWindow::CenterPosition(avail.width(), avail.height(), p->size()));
+    }
+
+    void startUpOpensNewestAndFillsRecentSubmenu()
+    {
+        const QString third = CopyExample("Research project.json", "third.json");
+        const QString second = QDir(TestEnv::Documents()).filePath("gone.json");
+        const QString newest = CopyExample("Small business.json", "newest.json");
+        QFile::remove(second);
+        // Oldest first: the list reads newest first.
+        SettingsManagement::SettingsLastOpenedFilesAdd(third);
+        SettingsManagement::SettingsLastOpenedFilesAdd(second);
+        SettingsManagement::SettingsLastOpenedFilesAdd(newest);
+        SettingsManagement::ResetForTests();
+        qDeleteAll(MainMenuBar::Instance().RecentFilesMenu()->actions());
+
+        App::Event_Opening();
+
+        OperationsWindow* w = OperationsWindow::Existing();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("newest.json"));
+        QCOMPARE(Utils::FilePrefix(), QStringLiteral("newest"));
+        QCOMPARE(DataLayer::PersistenceFolderItem(), QFileInfo(newest).canonicalFilePath());
+        QVERIFY(!DataLayer::Persistence().empty());
+        QVERIFY(ScriptedDialogs::Instance().openRequests.isEmpty());
+
+        const QList<QAction*> items = MainMenuBar::Instance().RecentFilesMenu()->actions();
+        QCOMPARE(Names(items), QStringList({"RecentFiles_2"}));
+        QCOMPARE(items.first()->text(), QStringLiteral("third.json"));
+        QVERIFY(items.first()->isEnabled());
+
+        // Choosing the entry closes the main window and opens the file in a new one.
+        Activate(w);
+        auto* entry = qobject_cast<RecentMenuItemClass*>(items.first());
+        QVERIFY(entry);
+        QCOMPARE(entry->Event_MenuItemSelected(), false);
+        Flush();
+        QVERIFY(OperationsWindow::Existing());
+        QCOMPARE(OperationsWindow::Existing()->windowTitle(), QStringLiteral("third.json"));
+        qDeleteAll(MainMenuBar::Instance().RecentFilesMenu()->actions());
+    }
+
+    void startUpWithoutAFileOffersTheMenuBar()
+    {
+        // Empty recent list: the open dialog is shown and cancelled.
+        QFile::remove(SettingsManagement::SettingsFolderItem());
+        SettingsManagement::ResetForTests();
+        App::SetMenuBarWindowOffered(true);
+        qDeleteAll(MainMenuBar::Instance().RecentFilesMenu()->actions());
+        App::Event_Opening();
+        App::SetMenuBarWindowOffered(false);
+        QCOMPARE(ScriptedDialogs::Instance().openRequests.size(), 1);
+        QVERIFY(!OperationsWindow::Existing());
+        QVERIFY(MainMenuBar::Instance().RecentFilesMenu()->actions().isEmpty());
+        QMainWindow* menuWindow = App::MenuBarWindow();
+        QVERIFY(menuWindow);
+        QVERIFY(menuWindow->isVisible());
+        QVERIFY(menuWindow->menuBar());
+        QCOMPARE(menuWindow->menuBar()->actions().size(), 4);
+
+        // Opening a file from there replaces the small window by the main window.
+        const QString path = CopyExample("Small business.json", "chosen.json");
+        ScriptedDialogs::Instance().openAnswers.enqueue({path});
+        QVERIFY(MainMenuBar::Dispatch("FileOpen", menuWindow));
+        Flush();
+        QVERIFY(OperationsWindow::Existing());
+        QCOMPARE(OperationsWindow::Existing()->windowTitle(), QStringLiteral("chosen.json"));
+        QVERIFY(!App::MenuBarWindow());
+    }
+
+    void replacingCommandsCancelledAtTheQuestion_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("mainInFront");
+        QTest::newRow("New, main window in front") << "FileNew" << true;
+        QTest::newRow("New, cash-flow window in front") << "FileNew" << false;
+        QTest::newRow("Open, main window in front") << "FileOpen" << true;
+        QTest::newRow("Open, cash-flow window in front") << "FileOpen" << false;
+        QTest::newRow("Examples") << "ExamplesMenuItem" << false;
+        QTest::newRow("Recent file") << "RecentFiles" << false;
+    }
+    void replacingCommandsCancelledAtTheQuestion()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, mainInFront);
+        const QString path = CopyExample("Small business.json", "current.json");
+        const QString other = CopyExample("Research project.json", "other.json");
+        QVERIFY(DataLayer::PersistenceOpen(path));
+        OperationsWindow* w = OperationsWindow::Existing();
+        QVERIFY(w);
+        Activate(w);
+        // An unsaved edit.
+        Json::object& actual = Quillmont::TopicItemsGet("actual");
+        const std::string firstId(actual.begin()->key());
+        DataLayer::PersistenceMarkAsChanged(actual.begin()->value().as_object());
+        DataLayer::SetPersistenceDirty(true);
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+        QWidget* front = mainInFront ? static_cast<QWidget*>(w) : CashflowWindow::Instance();
+
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.questions.clear();
+        dialogs.openAnswers.enqueue({other}); // would be read if the command went on
+        if (item == "RecentFiles") {
+            RecentMenuItemClass entry(other, 1, nullptr);
+            QCOMPARE(entry.Event_MenuItemSelected(), false);
+        } else {
+            QVERIFY(MainMenuBar::Dispatch(item, front));
+        }
+        Flush();
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.questions.first().message, QStringLiteral("Warning: data are not saved"));
+        QVERIFY(dialogs.openRequests.isEmpty());
+        QCOMPARE(OperationsWindow::Existing(), w);
+        QVERIFY(App::MainWindowActivated());
+        QVERIFY(DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::PersistenceFolderItem(), QFileInfo(path).canonicalFilePath());
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        dialogs.openAnswers.clear();
+    }
+
+    void newAfterConfirmingOpensANewMainWindow()
+    {
+        const QString path = CopyExample("Small business.json", "current.json");
+        QVERIFY(DataLayer::PersistenceOpen(path));
+        OperationsWindow* w = OperationsWindow::Existing();
+        Activate(w);
+        DataLayer::SetPersistenceDirty(true);
+        ScriptedDialogs::Instance().askAnswers.enqueue(true);
+        QVERIFY(MainMenuBar::Dispatch("FileNew", w));
+        Flush();
+        OperationsWindow* fresh = OperationsWindow::Existing();
+        QVERIFY(fresh);
+        QVERIFY(fresh->isVisible());
+        QCOMPARE(fresh->windowTitle(), QStringLiteral("Untitled"));
+        QVERIFY(DataLayer::PersistenceFolderItem().isEmpty());
+        QVERIFY(Json::FindObject(DataLayer::Persistence(), "actual"));
+    }
+
+    void frontWindowAnswersBeforeTheApplication()
+    {
+        // With no window, nobody answers Save or CSV export.
+        QVERIFY(!MainMenuBar::Dispatch("FileSave", nullptr));
+        QVERIFY(!MainMenuBar::Dispatch("CSVExport", nullptr));
+        QVERIFY(MainMenuBar::Dispatch("RecentFilesItem", nullptr));
+        QVERIFY(MainMenuBar::Dispatch("CSVExport", PivotWindow::Instance()));
+        QVERIFY(MainMenuBar::Dispatch("CSVExport", ActionsWindow::Instance()));
+        // About goes to the application whatever is in front.
+        QVERIFY(MainMenuBar::Dispatch("AppInfoItem", CashflowWindow::Instance()));
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QVERIFY(ScriptedDialogs::Instance().messages.first().startsWith("Quillmont"));
+        // Combo View leaves the pivot window shown last.
+        QVERIFY(MainMenuBar::Dispatch("ComboViewMenuItem", nullptr));
+        QVERIFY(CashflowWindow::Existing()->isVisible() && PivotWindow::Existing()->isVisible());
+    }
+
+    void logWindowComesBackAfterClosing()
+    {
+        QVERIFY(!LogWindow::Existing());
+        Utils::LogToWindow("==== first");
+        LogWindow* w = LogWindow::Existing();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Sync Log"));
+        Utils::LogToWindow("");
+        Utils::LogToWindow("  spaced ; line  ");
+        QCOMPARE(w->SyncLogListBox()->count(), 3);
+        QCOMPARE(w->SyncLogListBox()->item(1)->text(), QString());
+        QCOMPARE(w->SyncLogListBox()->item(2)->text(), QStringLiteral("  spaced ; line  "));
+        w->CleanButton()->click();
+        QCOMPARE(w->SyncLogListBox()->count(), 0);
+        w->CleanButton()->click();
+        Utils::LogToWindow("after clean");
+        QCOMPARE(w->SyncLogListBox()->count(), 1);
+
+        w->CloseButton()->click();
+        Flush();
+        QVERIFY(!LogWindow::Existing());
+        Utils::LogToWindow("second");
+        LogWindow* again = LogWindow::Existing();
+        QVERIFY(again);
+        QVERIFY(again->isVisible());
+        QCOMPARE(again->SyncLogListBox()->count(), 1);
+        QCOMPARE(again->SyncLogListBox()->item(0)->text(), QStringLiteral("second"));
+        QVERIFY(!Utils::LogFilePath().isEmpty());
+
+        // Logging off: no line, no window.
+        again->close();
+        Flush();
+        Utils::SetLogOn(false);
+        Utils::LogToWindow("silent");
+        QVERIFY(!LogWindow::Existing());
+    }
+};
+
+QM_TEST_MAIN(TestShellWindows)
+#include "test_shell_windows.moc"
