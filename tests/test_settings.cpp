@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace SettingsManagement;
 
@@ -93,6 +94,16 @@ private Q_SLOTS:
         QVERIFY(SettingsLastOpenedFilesGet().empty());
         SettingsLastOpenedFilesAdd("/tmp/ok.json"); // and it works from defaults
         QVERIFY(Fixture::ReadFile(settingsPath()).contains("/tmp/ok.json"));
+    }
+
+    void unreadableSettingsFileIsKeptAside()
+    {
+        QDir().mkpath(settingsPath() + "/inside"); // a folder where the file should be
+        SettingsLoad();
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QVERIFY(QFileInfo(settingsPath() + ".bad/inside").isDir());
+        QVERIFY(QFileInfo(settingsPath()).isFile());
+        QDir(settingsPath() + ".bad").removeRecursively();
     }
 
     void wrongKindFromGetIsReplacedByTheDefault()

@@ -106,6 +106,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(TestEnv::Documents() + "/logtest.log"));
         QStringList shown;
         Utils::SetLogWindowHook([&](const QString& t) { shown << t; });
+        Utils::LogToWindow("not shown either");
+        QVERIFY(shown.isEmpty());
         Utils::SetLogOn(true);
         Utils::Log("^^^^ first");
         Utils::SetFilePrefix("other"); // the log does not move

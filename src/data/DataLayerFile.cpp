@@ -68,6 +68,19 @@ bool WriteDocument(const QString& path)
     return Utils::WriteFileAtomically(path, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
 }
 
+// Writes the document to path; on success clears the dirty flag and records
+// the file in the recent list, on failure reports it and changes nothing.
+bool WriteAndRecord(const QString& path)
+{
+    if (!WriteDocument(path)) {
+        Dialogs::MessageBox(QStringLiteral("Error writing PERSISTENCE file."));
+        return false;
+    }
+    SetPersistenceDirty(false);
+    SettingsManagement::SettingsLastOpenedFilesAdd(path);
+    return true;
+}
+
 QString DisplayName(const QString& path) { return QFileInfo(path).fileName(); }
 
 // Reads path into the document. On any failure the document, the current
@@ -199,13 +212,7 @@ bool PersistenceSave()
     const QString path = PersistenceFolderItem();
     if (path.isEmpty())
         return false;
-    const bool ok = WriteDocument(path);
-    if (ok) {
-        SetPersistenceDirty(false);
-        SettingsManagement::SettingsLastOpenedFilesAdd(path);
-    } else {
-        Dialogs::MessageBox(QStringLiteral("Error writing PERSISTENCE file."));
-    }
+    const bool ok = WriteAndRecord(path);
     AppState::MainWindowSetTitle(DisplayName(path));
     Utils::FilePrefixSet(DisplayName(path));
     return ok;
@@ -224,13 +231,7 @@ bool PersistenceDuplicate()
     const QFileInfo current(PersistenceFolderItem());
     const QString path = current.absolutePath() + "/" + DuplicateName(current.fileName(), Utils::Now());
     SetPersistenceFolderItem(path);
-    const bool ok = WriteDocument(path);
-    if (ok) {
-        SetPersistenceDirty(false);
-        SettingsManagement::SettingsLastOpenedFilesAdd(path);
-    } else {
-        Dialogs::MessageBox(QStringLiteral("Error writing PERSISTENCE file."));
-    }
+    const bool ok = WriteAndRecord(path);
     AppState::MainWindowShow();
     return ok;
 }

@@ -70,13 +70,15 @@ void SettingsLoad()
         }
         // Unreadable or damaged: keep it beside for the user, start afresh.
         const QString bad = g_file + ".bad";
-        if (bytes) {
-            QFile::remove(bad);
-            QFile::rename(g_file, bad);
-        }
+        QFile::remove(bad);
+        const bool keptAside = QFile::rename(g_file, bad);
         Dialogs::MessageBox("Error accessing Settings file:" + QDir::toNativeSeparators(g_file));
-        if (!bytes)
-            return; // could not even read it: leave it alone, write nothing over it
+        if (!keptAside) {
+            // It could not be moved out of the way: write nothing over it
+            // for the rest of the run.
+            g_file.clear();
+            return;
+        }
     }
     SettingPut("lastopenedfiles", Json::array());
 }

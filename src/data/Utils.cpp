@@ -179,6 +179,8 @@ void Log(const QString& text)
 
 void LogToWindow(const QString& text)
 {
+    if (!g_logOn)
+        return; // neither the file nor the window
     Log(text);
     if (g_logWindowHook)
         g_logWindowHook(text);
