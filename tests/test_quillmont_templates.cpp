@@ -191,8 +191,32 @@ private Q_SLOTS:
         QCOMPARE(Quillmont::RowActionsFillWithTemplate(Row("baddate"), tmpl), 0);
         QCOMPARE(Quillmont::RowActionsFillWithTemplate(Row("fresh"), Json::object{{"elements", 3}}), 0);
         QCOMPARE(Quillmont::RowActionsFillWithTemplate(Row("fresh"), Json::object{}), 0);
+        // A row without actions and a template of unreadable elements: no
+        // empty list is slipped into the row behind the change marks.
+        items["bare"] = Json::object{{"date", date}};
+        const Json::object unreadable{{"elements", Json::array{7, Json::object{{"day", "x"}}}}};
+        QCOMPARE(Quillmont::RowActionsFillWithTemplate(Row("bare"), unreadable), 0);
+        QVERIFY(!Json::Find(Row("bare"), "actions"));
         QVERIFY(!DataLayer::PersistenceDirty());
         QVERIFY(!Json::Find(Row("nodate"), "_lastSync"));
+    }
+
+    // The templates dialog applies the stored template itself, not a copy:
+    // the row and the template live in the same document.
+    void applyTheStoredTemplateInPlace()
+    {
+        const double date = LocalSeconds(2024, 6, 10, 9, 0);
+        Json::object& items = Quillmont::TopicItemsGet("actual");
+        Json::array actions;
+        for (int i = 0; i < 40; ++i)
+            actions.emplace_back(Action(date + 86400.0 * i, "o", "d"));
+        items["src"] = Json::object{{"date", date}, {"account", "A"}, {"actions", std::move(actions)}};
+        items["dst"] = Json::object{{"date", date + 86400.0}};
+        const QString id = Quillmont::TemplateCreateFromRow(Row("src"));
+        QCOMPARE(Quillmont::RowActionsFillWithTemplate(Row("dst"), *Quillmont::TemplateFind(Json::ToStd(id))), 40);
+        const Json::array& got = *Json::FindArray(Row("dst"), "actions");
+        QCOMPARE(got.size(), size_t(40));
+        QCOMPARE(Local(Json::ReadDouble(got[39].get_object(), "dueon", 0)).date(), QDate(2024, 7, 20));
     }
 
     void createEdgeCases()

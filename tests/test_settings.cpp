@@ -106,6 +106,26 @@ private Q_SLOTS:
         QDir(settingsPath() + ".bad").removeRecursively();
     }
 
+    void failedWritesAreReportedOnceUntilOneWorks()
+    {
+        SettingsLoad();
+        QFile::remove(settingsPath());
+        QDir().mkpath(settingsPath()); // a folder where the file should be: writes fail
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!SettingsSave());
+        QCOMPARE(ScriptedDialogs::Instance().messages,
+                 QStringList({"Error writing Settings file:" + QDir::toNativeSeparators(settingsPath())}));
+        QDir().rmdir(settingsPath());
+        QVERIFY(SettingsSave());
+        QDir().mkpath(settingsPath());
+        QFile::remove(settingsPath());
+        QDir().rmdir(settingsPath());
+        QDir().mkpath(settingsPath());
+        QVERIFY(!SettingsSave());
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 2); // after a success it is said again
+        QDir().rmdir(settingsPath());
+    }
+
     void wrongKindFromGetIsReplacedByTheDefault()
     {
         SettingsLoad();

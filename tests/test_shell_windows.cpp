@@ -17,6 +17,7 @@
 #include "shell/MainToolBar.h"
 #include "shell/Pictures.h"
 #include "shell/SyncLogWindow.h"
+#include "shell/WidgetDialogs.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,7 +26,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -188,7 +193,14 @@ private Q_SLOTS:
                 QVERIFY(a->icon().isNull());
             } else {
                 QVERIFY2(QFile::exists(QStringLiteral(":/icons/") + e.picture + ".svg"), e.picture);
-                QCOMPARE(a->icon().isNull(), Pictures::Named(e.picture).isNull());
+                QVERIFY2(!a->icon().pixmap(24, 24).isNull(), e.picture);
+                QCOMPARE(a->icon().cacheKey(), Pictures::Named(e.picture).cacheKey());
+                // No item has a tooltip (Qt would fall back to the caption).
+                QWidget* button = tb->widgetForAction(a);
+                QVERIFY(button);
+                QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+                QApplication::sendEvent(button, &help);
+                QVERIFY2(!QToolTip::isVisible(), e.name);
             }
         }
         for (const char* absent : {"PivotButton", "ConfigButton", "ComboButton", "ActionViewToggleButton",
@@ -311,12 +323,34 @@ private Q_SLOTS:
         // An entry of the wrong shape is ignored.
         again->close();
         Flush();
-        Json::object bad;
-        bad["left"] = "x";
-        bad["top"] = 10;
-        SettingsManagement::SettingGet("windowpositions", Json::object()).as_object()["PivotWindow"] = bad;
-        PivotWindow* p = PivotWindow::Instance();
-        QVERIFY(p->width() > 64);
+        const QSize layoutSize = PivotWindow::Instance()->size();
+        PivotWindow::Existing()->close();
+        Flush();
+        const char* badEntries[] = {
+            "{\"windowpositions\":{\"PivotWindow\":{\"left\":\"x\",\"top\":10,\"width\":300,\"height\":200}}}",
+            "{\"windowpositions\":{\"PivotWindow\":{\"left\":10,\"top\":10,\"width\":300}}}",
+            "{\"windowpositions\":{\"PivotWindow\":[1,2,3,4]}}",
+            "{\"windowpositions\":[]}",
+            "{\"windowpositions\":\"none\"}",
+        };
+        for (const char* text : badEntries) {
+            Fixture::WriteFile(QFileInfo(SettingsManagement::SettingsFolderItem()).absolutePath(), "settings.json",
+                               text);
+            SettingsManagement::ResetForTests();
+            SettingsManagement::SettingsLoad();
+            PivotWindow* p = PivotWindow::Instance();
+            QCOMPARE(p->size(), layoutSize);
+            // After activation it stores a sound entry again.
+            Activate(p);
+            p->resize(410, 310);
+            const Json::value& v = SettingsManagement::SettingGet("windowpositions", Json::object());
+            const Json::object* e = Json::FindObject(v.as_object(), "PivotWindow");
+            QVERIFY2(e, text);
+            QCOMPARE(Json::ReadInt(*e, "width", -1), int64_t(410));
+            p->close();
+            Flush();
+        }
+        ScriptedDialogs::Instance().messages.clear();
     }
 
     void centring_data()
@@ -351,7 +385,7 @@ private Q_SLOTS:
 
     void startUpOpensNewestAndFillsRecentSubmenu()
     {
-        const QString third = CopyExample("Research project.json", "third.json");
+        const QString third = CopyExample("Research project.json", "R&D third.json");
         const QString second = QDir(TestEnv::Documents()).filePath("gone.json");
         const QString newest = CopyExample("Small business.json", "newest.json");
         QFile::remove(second);
@@ -375,7 +409,8 @@ private Q_SLOTS:
 
         const QList<QAction*> items = MainMenuBar::Instance().RecentFilesMenu()->actions();
         QCOMPARE(Names(items), QStringList({"RecentFiles_2"}));
-        QCOMPARE(items.first()->text(), QStringLiteral("third.json"));
+        // Shown as the file's name: the "&" is no mnemonic.
+        QCOMPARE(items.first()->iconText(), QStringLiteral("R&D third.json"));
         QVERIFY(items.first()->isEnabled());
 
         // Choosing the entry closes the main window and opens the file in a new one.
@@ -385,8 +420,29 @@ private Q_SLOTS:
         QCOMPARE(entry->Event_MenuItemSelected(), false);
         Flush();
         QVERIFY(OperationsWindow::Existing());
-        QCOMPARE(OperationsWindow::Existing()->windowTitle(), QStringLiteral("third.json"));
+        QCOMPARE(OperationsWindow::Existing()->windowTitle(), QStringLiteral("R&D third.json"));
         qDeleteAll(MainMenuBar::Instance().RecentFilesMenu()->actions());
+    }
+
+    void vanishedRecentFileReadsNothing()
+    {
+        const QString path = CopyExample("Small business.json", "current.json");
+        const QString gone = CopyExample("Research project.json", "gone later.json");
+        QVERIFY(DataLayer::PersistenceOpen(path));
+        RecentMenuItemClass entry(gone, 1, nullptr);
+        QVERIFY(QFile::remove(gone));
+        Activate(OperationsWindow::Existing());
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+
+        QCOMPARE(entry.Event_MenuItemSelected(), false);
+        Flush();
+        // The main window has closed and stays closed; nothing is read or said,
+        // and the document keeps its own file.
+        QVERIFY(!OperationsWindow::Existing());
+        QVERIFY(!App::MainWindowActivated());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        QCOMPARE(DataLayer::PersistenceFolderItem(), QFileInfo(path).canonicalFilePath());
     }
 
     void startUpWithoutAFileOffersTheMenuBar()
@@ -502,6 +558,42 @@ private Q_SLOTS:
         QVERIFY(CashflowWindow::Existing()->isVisible() && PivotWindow::Existing()->isVisible());
     }
 
+    void widgetDialogsShowTextsAsTheyAre()
+    {
+        WidgetDialogs dialogs;
+        QStringList shown;
+        QList<Qt::TextFormat> formats;
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+                    if (auto* label = box->findChild<QLabel*>(name)) {
+                        shown << label->text();
+                        formats << label->textFormat();
+                    }
+                }
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QLatin1String("OK"))
+                        b->click();
+                return;
+            }
+        });
+        closer.start();
+        // A web page's title or a file name with markup in it.
+        dialogs.MessageBox(QStringLiteral("<b>Why?</b>"));
+        Dialogs::Question q;
+        q.message = QStringLiteral("Delete <i>R&D</i>?");
+        q.explanation = QStringLiteral("a <br> b");
+        QVERIFY(dialogs.Ask(q));
+        closer.stop();
+        QCOMPARE(shown, QStringList({"<b>Why?</b>", "Delete <i>R&D</i>?", "a <br> b"}));
+        QCOMPARE(formats, QList<Qt::TextFormat>({Qt::PlainText, Qt::PlainText, Qt::PlainText}));
+    }
+
     void logWindowComesBackAfterClosing()
     {
         QVERIFY(!LogWindow::Existing());
@@ -531,6 +623,16 @@ private Q_SLOTS:
         QCOMPARE(again->SyncLogListBox()->count(), 1);
         QCOMPARE(again->SyncLogListBox()->item(0)->text(), QStringLiteral("second"));
         QVERIFY(!Utils::LogFilePath().isEmpty());
+
+        // A line the log file refuses still reaches the window.
+        const QString logFile = Utils::LogFilePath();
+        QVERIFY(QFile::remove(logFile));
+        QVERIFY(QDir().mkpath(logFile)); // a folder where the file was
+        Utils::LogToWindow("refused");
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QCOMPARE(again->SyncLogListBox()->count(), 2);
+        QCOMPARE(again->SyncLogListBox()->item(1)->text(), QStringLiteral("refused"));
+        QDir(logFile).removeRecursively();
 
         // Logging off: no line, no window.
         again->close();

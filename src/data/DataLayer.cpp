@@ -147,13 +147,15 @@ QString IdGenerateUniqueIn(const Json::object& container)
 
 void PersistenceMarkAsChanged(Json::object& row)
 {
-    const int64_t mark = Json::ReadInt(row, "_lastSync", -2);
-    if (mark != -1) {
+    const bool counts = Json::ReadInt(row, "_lastSync", -2) != -1;
+    // The marks are written before any listener runs: the row reference is
+    // not used once other code has had a chance to change the document.
+    row["_lastSync"] = int64_t(-1);
+    row["lastedit"] = Utils::Now();
+    if (counts) {
         ++g_changedCount;
         DataChangedLocallyNotify();
     }
-    row["_lastSync"] = int64_t(-1);
-    row["lastedit"] = Utils::Now();
     SetPersistenceDirty(true);
 }
 

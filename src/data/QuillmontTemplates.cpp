@@ -138,15 +138,10 @@ int RowActionsFillWithTemplate(Json::object& row, const Json::object& tmpl)
     if (!elements || elements->empty())
         return 0;
 
-    Json::value* actionsValue = Json::Find(row, "actions");
-    if (actionsValue && !actionsValue->is_array())
+    if (const Json::value* existing = Json::Find(row, "actions"); existing && !existing->is_array())
         return 0; // not a list of actions: leave it as it is
-    if (!actionsValue) {
-        row["actions"] = Json::array();
-        actionsValue = Json::Find(row, "actions");
-    }
     // Build the new actions first: tmpl may live in the same document, and
-    // nothing of it is read once the row's array starts to grow.
+    // nothing of it is read once the row starts to change.
     Json::array added;
     added.reserve(elements->size());
     for (const Json::value& ev : *elements) {
@@ -169,7 +164,10 @@ int RowActionsFillWithTemplate(Json::object& row, const Json::object& tmpl)
         added.emplace_back(std::move(action));
     }
     if (added.empty())
-        return 0;
+        return 0; // the row stays exactly as it was (no empty list is added)
+    Json::value* actionsValue = Json::Find(row, "actions");
+    if (!actionsValue)
+        actionsValue = &(row["actions"] = Json::array());
     Json::array& actions = actionsValue->get_array();
     actions.reserve(actions.size() + added.size());
     for (Json::value& a : added)

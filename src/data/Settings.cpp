@@ -13,6 +13,7 @@ namespace SettingsManagement {
 namespace {
 Json::object g_settings;
 QString g_file;
+bool g_writeErrorShown = false;
 
 constexpr int kMaxRecent = 10;
 
@@ -89,9 +90,13 @@ bool SettingsSave()
         return false;
     const std::string text = Json::WriteCompact(g_settings);
     if (!Utils::WriteFileAtomically(g_file, QByteArray(text.data(), qsizetype(text.size())))) {
-        Dialogs::MessageBox("Error writing Settings file:" + QDir::toNativeSeparators(g_file));
+        // Window moves save on every event: say it once until a write works again.
+        if (!g_writeErrorShown)
+            Dialogs::MessageBox("Error writing Settings file:" + QDir::toNativeSeparators(g_file));
+        g_writeErrorShown = true;
         return false;
     }
+    g_writeErrorShown = false;
     return true;
 }
 
@@ -175,6 +180,7 @@ void ResetForTests()
 {
     g_settings = Json::object();
     g_file.clear();
+    g_writeErrorShown = false;
 }
 
 } // namespace SettingsManagement

@@ -280,8 +280,12 @@ void App::Quit()
 // ---------------------------------------------------------------- recent files
 
 RecentMenuItemClass::RecentMenuItemClass(const QString& path, int index, QObject* parent)
-    : QAction(QFileInfo(path).fileName(), parent), m_path(path)
+    : QAction(parent), m_path(path)
 {
+    // The display name as it is: a "&" in a file name is no mnemonic.
+    QString caption = QFileInfo(path).fileName();
+    caption.replace('&', QStringLiteral("&&"));
+    setText(caption);
     setObjectName(QStringLiteral("RecentFiles_") + QString::number(index));
     setData(path);
     setEnabled(true);

@@ -4,6 +4,7 @@
 #include "shell/core/AppLocalization.h"
 
 #include <QAction>
+#include <QEvent>
 
 MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent)
 {
@@ -43,7 +44,16 @@ QAction* MainToolBar::Add(const char* name, const QString& caption, const QIcon&
     if (style != Spacer)
         a->setIcon(icon);
     addAction(a);
+    if (QWidget* button = widgetForAction(a))
+        button->installEventFilter(this);
     return a;
+}
+
+bool MainToolBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return QToolBar::eventFilter(watched, event);
 }
 
 QList<QAction*> MainToolBar::Items() const

@@ -39,6 +39,10 @@ Q_SIGNALS:
     // An item was pressed.
     void Pressed(QAction* item);
 
+protected:
+    // Keeps the buttons without tooltips (Qt would show the caption).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QAction* Add(const char* name, const QString& caption, const QIcon& icon, int style, bool enabled);
 };

@@ -4,7 +4,7 @@
 #include "shell/core/AppLocalization.h"
 
 #include <QFont>
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -12,9 +12,12 @@ LogWindow::LogWindow()
 {
     setWindowTitle(QStringLiteral("Sync Log"));
     resize(600, 400);
+    // The list fills the window; the two buttons keep to the bottom corners,
+    // 20 points from the sides and the bottom, 12 below the list.
     auto* central = new QWidget(this);
-    auto* grid = new QGridLayout(central);
-    grid->setContentsMargins(0, 0, 0, 12);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 20);
+    column->setSpacing(12);
     m_list = new QListWidget(central);
     m_list->setObjectName(QStringLiteral("SyncLogListBox"));
     QFont mono(QStringLiteral("Courier New"), 10);
@@ -27,15 +30,18 @@ LogWindow::LogWindow()
     m_clean = new QPushButton(AppLocalization::kClean(QString()), central);
     m_clean->setObjectName(QStringLiteral("CleanButton"));
     m_clean->setAutoDefault(false);
+    m_clean->setMinimumWidth(80);
     m_close = new QPushButton(QStringLiteral("Close"), central);
     m_close->setObjectName(QStringLiteral("CloseButton"));
     m_close->setAutoDefault(false);
-    grid->addWidget(m_list, 0, 0, 1, 3);
-    grid->addWidget(m_clean, 1, 0, Qt::AlignLeft);
-    grid->setColumnStretch(1, 1);
-    grid->addWidget(m_close, 1, 2, Qt::AlignRight);
-    grid->setHorizontalSpacing(20);
-    central->setLayout(grid);
+    m_close->setMinimumWidth(80);
+    auto* buttons = new QHBoxLayout();
+    buttons->setContentsMargins(20, 0, 20, 0);
+    buttons->addWidget(m_clean);
+    buttons->addStretch(1);
+    buttons->addWidget(m_close);
+    column->addWidget(m_list, 1);
+    column->addLayout(buttons);
     setCentralWidget(central);
     connect(m_clean, &QPushButton::clicked, this, &LogWindow::CleanButton_Pressed);
     connect(m_close, &QPushButton::clicked, this, &LogWindow::CloseButton_Pressed);

@@ -67,7 +67,10 @@ TutorialWindow::TutorialWindow()
     connect(m_back, &QPushButton::clicked, this, &TutorialWindow::BackButton_Pressed);
     connect(m_forward, &QPushButton::clicked, this, &TutorialWindow::ForwardButton_Pressed);
     connect(m_support, &QPushButton::clicked, this, &TutorialWindow::SupportButton_Pressed);
-    connect(m_view, &QWebEngineView::titleChanged, this, &TutorialWindow::HTMLViewer1_TitleChanged);
+    // Queued: the message box runs its own event loop, which must not run
+    // inside the view's signal (the window may be closed meanwhile).
+    connect(m_view, &QWebEngineView::titleChanged, this, &TutorialWindow::HTMLViewer1_TitleChanged,
+            Qt::QueuedConnection);
 }
 
 TutorialWindow::~TutorialWindow() { SharedWindow<TutorialWindow>::Forget(this); }

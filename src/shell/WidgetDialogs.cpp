@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -22,6 +23,9 @@ void WidgetDialogs::MessageBox(const QString& text)
 {
     QMessageBox box(Parent());
     box.setWindowTitle(QStringLiteral("Quillmont"));
+    // Texts come from file names, web page titles and the service: shown as
+    // they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
@@ -36,8 +40,11 @@ bool WidgetDialogs::Ask(const Dialogs::Question& q)
     case Dialogs::Icon::Caution: box.setIcon(QMessageBox::Warning); break;
     case Dialogs::Icon::Stop: box.setIcon(QMessageBox::Critical); break;
     }
+    box.setTextFormat(Qt::PlainText);
     box.setText(q.message);
     box.setInformativeText(q.explanation);
+    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        info->setTextFormat(Qt::PlainText);
     QPushButton* action = box.addButton(q.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     if (q.cancelVisible) {
