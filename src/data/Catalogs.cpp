@@ -194,6 +194,13 @@ void ReferencesCatalogLoad()
     // what QString::toUpper does to it; any other text takes the full
     // Unicode route of ReferenceAddToCatalog.
     g_references = Json::object();
+    // At most one entry per row: sized once instead of rehashed as it grows.
+    std::size_t rows = 0;
+    for (const auto& kv : DataLayer::Persistence())
+        if (DataLayer::IsTopicKey(kv.key()))
+            if (const Json::object* topic = kv.value().if_object())
+                rows += topic->size();
+    g_references.reserve(rows);
     std::string key;
     ForEachRow([&](const Json::object& row) {
         const std::string_view r = Json::ReadStringView(row, "reference");

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace DataLayer {
 
@@ -53,19 +55,21 @@ bool HasExpectedShape(const Json::object& doc)
 // Reads and checks a data file without touching the current document.
 std::optional<Json::object> ReadDocument(const QString& path)
 {
-    auto bytes = Utils::ReadWholeFile(path);
-    if (!bytes)
-        return std::nullopt;
-    auto parsed = Json::Parse(std::string_view(bytes->constData(), size_t(bytes->size())));
+    auto parsed = Json::ParseFile(path);
     if (!parsed || !parsed->is_object() || !HasExpectedShape(parsed->get_object()))
         return std::nullopt;
     return std::move(parsed->as_object());
 }
 
+// Streams the indented text into the temporary file: the whole text is
+// never held in memory beside the document.
 bool WriteDocument(const QString& path)
 {
-    const std::string text = Json::WriteIndented(Persistence());
-    return Utils::WriteFileAtomically(path, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+    return Utils::WriteFileAtomically(path, [](QIODevice& file) {
+        return Json::WriteIndentedTo(Persistence(), [&file](const char* data, std::size_t n) {
+            return file.write(data, qint64(n)) == qint64(n);
+        });
+    });
 }
 
 // Writes the document to path; on success clears the dirty flag and records

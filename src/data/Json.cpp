@@ -1,12 +1,16 @@
 #include "data/Json.h"
 
+#include <QFile>
+
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace Json {
 
@@ -245,7 +249,7 @@ struct EscapeTable {
 constexpr EscapeTable kEscape;
 
 // A newline and the blanks of the deepest indentation met in practice;
-// deeper levels are written in pieces.
+// deeper levels are written in several steps.
 constexpr std::string_view kIndent =
     "\n                                                                "
     "                                                                ";
@@ -257,12 +261,18 @@ constexpr std::string_view kIndent =
 // whatever the estimate.
 class Out {
 public:
+    using Sink = std::function<bool(const char*, std::size_t)>;
+
     explicit Out(std::size_t estimate)
     {
         buf_.resize(std::max<std::size_t>(estimate, 64));
         p_ = buf_.data();
         end_ = p_ + buf_.size();
     }
+    // Streams to sink through a buffer of chunk bytes instead of building
+    // the whole text.
+    Out(Sink sink, std::size_t chunk) : Out(chunk) { sink_ = std::move(sink); }
+
     void Need(std::size_t n)
     {
         if (std::size_t(end_ - p_) < n)
@@ -283,10 +293,24 @@ public:
         buf_.resize(std::size_t(p_ - buf_.data()));
         return std::move(buf_);
     }
+    // Hands what is buffered to the sink; false once the sink has failed.
+    bool Flush()
+    {
+        const std::size_t used = std::size_t(p_ - buf_.data());
+        if (used && ok_)
+            ok_ = sink_(buf_.data(), used);
+        p_ = buf_.data();
+        return ok_;
+    }
 
 private:
     void Grow(std::size_t n)
     {
+        if (sink_) {
+            Flush();
+            if (std::size_t(end_ - p_) >= n)
+                return;
+        }
         const std::size_t used = std::size_t(p_ - buf_.data());
         buf_.resize(std::max(buf_.size() + buf_.size() / 2, used + n));
         p_ = buf_.data() + used;
@@ -295,6 +319,8 @@ private:
     std::string buf_;
     char* p_ = nullptr;
     char* end_ = nullptr;
+    Sink sink_;
+    bool ok_ = true;
 };
 
 void WriteString(Out& out, std::string_view s)
@@ -366,6 +392,20 @@ void Indent(Out& out, int level)
         out.Put(' ');
 }
 
+std::size_t EstimateSize(const value& v, int level, bool pretty);
+
+std::size_t EstimateObject(const object& o, int level, bool pretty)
+{
+    if (o.empty())
+        return 2;
+    std::size_t n = 2 + (o.size() - 1) + o.size() * (pretty ? 2 : 1);
+    if (pretty)
+        n += o.size() * (1 + std::size_t(level + 1) * 2) + 1 + std::size_t(level) * 2;
+    for (const auto& kv : o)
+        n += kv.key().size() + 2 + EstimateSize(kv.value(), level + 1, pretty);
+    return n;
+}
+
 // About the length Write gives v: strings as if nothing needs escaping,
 // doubles at a typical length. It walks the tree without reading string
 // contents, so it costs little beside the writing it saves.
@@ -389,19 +429,43 @@ std::size_t EstimateSize(const value& v, int level, bool pretty)
             n += EstimateSize(e, level + 1, pretty);
         return n;
     }
-    case boost::json::kind::object: {
-        const object& o = v.get_object();
-        if (o.empty())
-            return 2;
-        std::size_t n = 2 + (o.size() - 1) + o.size() * (pretty ? 2 : 1);
-        if (pretty)
-            n += o.size() * (1 + std::size_t(level + 1) * 2) + 1 + std::size_t(level) * 2;
-        for (const auto& kv : o)
-            n += kv.key().size() + 2 + EstimateSize(kv.value(), level + 1, pretty);
-        return n;
-    }
+    case boost::json::kind::object:
+        return EstimateObject(v.get_object(), level, pretty);
     }
     return 0;
+}
+
+void Write(Out& out, const value& v, int level, bool pretty);
+
+void WriteObject(Out& out, const object& o, int level, bool pretty)
+{
+    out.Need(2);
+    if (o.empty()) {
+        out.Put("{}", 2);
+        return;
+    }
+    out.Put('{');
+    bool first = true;
+    for (const auto& kv : o) {
+        if (!first) {
+            out.Need(1);
+            out.Put(',');
+        }
+        first = false;
+        if (pretty)
+            Indent(out, level + 1);
+        WriteString(out, kv.key());
+        out.Need(2);
+        if (pretty)
+            out.Put(": ", 2);
+        else
+            out.Put(':');
+        Write(out, kv.value(), level + 1, pretty);
+    }
+    if (pretty)
+        Indent(out, level);
+    out.Need(1);
+    out.Put('}');
 }
 
 void Write(Out& out, const value& v, int level, bool pretty)
@@ -447,37 +511,9 @@ void Write(Out& out, const value& v, int level, bool pretty)
         out.Put(']');
         break;
     }
-    case boost::json::kind::object: {
-        const object& o = v.get_object();
-        out.Need(2);
-        if (o.empty()) {
-            out.Put("{}", 2);
-            break;
-        }
-        out.Put('{');
-        bool first = true;
-        for (const auto& kv : o) {
-            if (!first) {
-                out.Need(1);
-                out.Put(',');
-            }
-            first = false;
-            if (pretty)
-                Indent(out, level + 1);
-            WriteString(out, kv.key());
-            out.Need(2);
-            if (pretty)
-                out.Put(": ", 2);
-            else
-                out.Put(':');
-            Write(out, kv.value(), level + 1, pretty);
-        }
-        if (pretty)
-            Indent(out, level);
-        out.Need(1);
-        out.Put('}');
+    case boost::json::kind::object:
+        WriteObject(out, v.get_object(), level, pretty);
         break;
-    }
     }
 }
 
@@ -493,11 +529,38 @@ std::string WriteIndented(const value& v)
     return out.Take();
 }
 
+std::string WriteIndented(const object& o)
+{
+    const std::size_t estimate = EstimateObject(o, 0, true) + 1;
+    Out out(estimate + estimate / 32);
+    WriteObject(out, o, 0, true);
+    out.Need(1);
+    out.Put('\n');
+    return out.Take();
+}
+
+bool WriteIndentedTo(const object& o, const std::function<bool(const char*, std::size_t)>& sink)
+{
+    Out out(sink, std::size_t(1) << 20);
+    WriteObject(out, o, 0, true);
+    out.Need(1);
+    out.Put('\n');
+    return out.Flush();
+}
+
 std::string WriteCompact(const value& v)
 {
     const std::size_t estimate = EstimateSize(v, 0, false);
     Out out(estimate + estimate / 32);
     Write(out, v, 0, false);
+    return out.Take();
+}
+
+std::string WriteCompact(const object& o)
+{
+    const std::size_t estimate = EstimateObject(o, 0, false);
+    Out out(estimate + estimate / 32);
+    WriteObject(out, o, 0, false);
     return out.Take();
 }
 
@@ -517,6 +580,55 @@ std::optional<value> Parse(std::string_view text, std::string* error)
         return std::nullopt;
     }
     return v;
+}
+
+std::optional<value> ParseFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    boost::json::parse_options options;
+    options.max_depth = 64;
+    boost::json::stream_parser parser({}, options);
+    boost::json::error_code ec;
+    std::vector<char> chunk(std::size_t(64) << 10); // small enough to stay in the heap
+    std::string head; // the first bytes, until the byte-order mark is ruled out
+    bool headDone = false;
+    const auto feed = [&](std::string_view text) {
+        parser.write(text.data(), text.size(), ec);
+        return !ec;
+    };
+    const auto feedHead = [&] {
+        std::string_view text = head;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        headDone = true;
+        const bool ok = feed(text);
+        head = std::string();
+        return ok;
+    };
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), qint64(chunk.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        const std::string_view read(chunk.data(), std::size_t(n));
+        if (headDone) {
+            if (!feed(read))
+                return std::nullopt;
+            continue;
+        }
+        head.append(read);
+        if (head.size() >= 3 && !feedHead())
+            return std::nullopt;
+    }
+    if (!headDone && !feedHead())
+        return std::nullopt;
+    parser.finish(ec);
+    if (ec)
+        return std::nullopt;
+    return parser.release();
 }
 
 } // namespace Json

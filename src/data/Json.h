@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,8 +69,18 @@ std::size_t EraseStable(object& o, const std::unordered_set<std::string>& keys);
 // Indented UTF-8 JSON (two blanks per level, one key per line). Doubles are
 // written so that they read back as doubles; integers as integers.
 std::string WriteIndented(const value& v);
+std::string WriteIndented(const object& o); // no copy of o into a value
 std::string WriteCompact(const value& v);
+std::string WriteCompact(const object& o);
+// The indented text of o handed to sink in chunks of about 1 MiB, so a large
+// document is never held twice. False as soon as the sink returns false.
+bool WriteIndentedTo(const object& o, const std::function<bool(const char*, std::size_t)>& sink);
 // Parses text; on failure returns nullopt and fills error when given.
 std::optional<value> Parse(std::string_view text, std::string* error = nullptr);
+// Parses a file as it is read, a chunk at a time, so the whole text is
+// never held beside the tree built from it. Same rules as Parse (a leading
+// byte-order mark is tolerated, nesting is limited, anything after the value
+// is an error); nullopt when the file cannot be read or parsed.
+std::optional<value> ParseFile(const QString& path);
 
 } // namespace Json

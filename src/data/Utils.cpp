@@ -30,7 +30,7 @@ std::function<void(const QString&)> g_logWindowHook;
 
 // ---------------------------------------------------------------- files
 
-bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error)
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -38,7 +38,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, QString
             *error = f.errorString();
         return false;
     }
-    if (f.write(content) != content.size()) {
+    if (!write(f)) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();
@@ -50,6 +50,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, QString
         return false;
     }
     return true;
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error)
+{
+    return WriteFileAtomically(
+        path, [&content](QIODevice& f) { return f.write(content) == content.size(); }, error);
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)

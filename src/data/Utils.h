@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAbstractItemModel;
+class QIODevice;
 class QItemSelectionModel;
 
 namespace Utils {
@@ -18,6 +19,10 @@ namespace Utils {
 // Writes a whole file through a temporary file and a rename: the old file
 // stays intact when anything fails. Returns false and fills error then.
 bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr);
+// The same, with the content written by write into the temporary file; a
+// false from write abandons the new file.
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
+                         QString* error = nullptr);
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error = nullptr);
 
