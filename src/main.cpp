@@ -6,6 +6,7 @@
 #include "shell/SyncLogWindow.h"
 #include "shell/WidgetDialogs.h"
 #include "shell/core/FileTypeGroup1.h"
+#include "sync/SyncEngine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,12 @@ int main(int argc, char** argv)
     Dialogs::SetBackend(&dialogs);
     OperationsWindow::InstallHooks();
     LogWindow::InstallLogHook();
+    SyncEngine::Install({[] {
+                             LogWindow* w = LogWindow::Instance();
+                             w->show();
+                             w->raise();
+                         },
+                         [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); }});
 
     const int rc = app.exec();
     Dialogs::SetBackend(nullptr);

@@ -549,6 +549,7 @@ private Q_SLOTS:
         QVERIFY(MainMenuBar::Dispatch("RecentFilesItem", nullptr));
         QVERIFY(MainMenuBar::Dispatch("CSVExport", PivotWindow::Instance()));
         QVERIFY(MainMenuBar::Dispatch("CSVExport", ActionsWindow::Instance()));
+        ScriptedDialogs::Instance().messages.clear(); // the exports' own messages
         // About goes to the application whatever is in front.
         QVERIFY(MainMenuBar::Dispatch("AppInfoItem", CashflowWindow::Instance()));
         QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);

@@ -1,7 +1,25 @@
-// The actions overview window: the actions of all rows by owner.
+// The actions overview window: the actions of all live rows of the four
+// topics, filtered by topic, completion, due time, direction, text, next
+// action and owner, with the owners' sums, a sum of the shown or selected
+// rows, a jump to an action's row and a CSV export.
 #pragma once
 
+#include "actions/ActionsOverviewQuery.h"
 #include "shell/DesktopExtendedWindow.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class OverviewLinesModel;
+class OwnersModel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+class ActionsSegmentedButton;
 
 class ActionsWindow : public DesktopExtendedWindow {
     Q_OBJECT
@@ -18,6 +36,68 @@ public:
     // Exports the window's list as a CSV file.
     void CSVExport();
 
+    // Controls.
+    ActionsSegmentedButton* CompletedYesNoAllFilterSegmentedButton() const { return m_completed; }
+    QLineEdit* FreeTextSearchField() const { return m_search; }
+    ActionsSegmentedButton* DirectionInOutAllFilterSegmentedButton() const { return m_direction; }
+    QTableView* OperationsListBox() const { return m_operations; }
+    ActionsSegmentedButton* TopicFilterSegmentedButton() const { return m_topic; }
+    ActionsSegmentedButton* DueOnYesNoAllFilterSegmentedButton() const { return m_due; }
+    QLabel* AmountSum() const { return m_amountSum; }
+    QPushButton* ShowConnectedRowButton() const { return m_showRow; }
+    QTableView* OwnersListBox() const { return m_owners; }
+    QPushButton* ShowAllOwnersRowsButton() const { return m_showAll; }
+    QCheckBox* NextActionsOnlyCheckBox() const { return m_nextOnly; }
+    OverviewLinesModel* LinesModel() const { return m_linesModel; }
+    OwnersModel* OwnerLinesModel() const { return m_ownersModel; }
+
+    bool PreventUpdates() const { return m_preventUpdates; }
+    const QStringList& SelectedOwners() const { return m_selectedOwners; }
+    // How many times the query has run (to see deferred runs in tests).
+    int QueryRunCount() const { return m_queryRuns; }
+    bool QueryPending() const;
+
+    // The filters as the controls hold them now.
+    ActionsOverview::Filters CurrentFilters() const;
+
+    void OperationsQuery();
+    void SearchTimerStart();
+    void SummaryCalculate();
+    void ShowConnectedRow();
+    void CleanOwnerSelections();
+    // The completed box of a line was toggled by the user.
+    void OperationsListBox_CellAction(int line, int column);
+
+    // How the jump reaches the main window: select the topic, bring the row
+    // into view, show the window. Installed by the main window; without it
+    // the jump only shows the main window.
+    using ShowRowHandler = std::function<void(const QString& topic, const QString& rowId)>;
+    static void SetShowRowHandler(ShowRowHandler handler);
+
 protected:
+    void Opening() override;
     void ForgetSharedInstance() override;
+
+private:
+    void OperationsListBox_SelectionChanged();
+    void OwnersListBox_SelectionChanged();
+
+    ActionsSegmentedButton* m_completed = nullptr;
+    QLineEdit* m_search = nullptr;
+    ActionsSegmentedButton* m_direction = nullptr;
+    QTableView* m_operations = nullptr;
+    ActionsSegmentedButton* m_topic = nullptr;
+    ActionsSegmentedButton* m_due = nullptr;
+    QLabel* m_amountSum = nullptr;
+    QPushButton* m_showRow = nullptr;
+    QTableView* m_owners = nullptr;
+    QPushButton* m_showAll = nullptr;
+    QCheckBox* m_nextOnly = nullptr;
+    OverviewLinesModel* m_linesModel = nullptr;
+    OwnersModel* m_ownersModel = nullptr;
+    QTimer* m_searchTimer = nullptr;
+
+    bool m_preventUpdates = false;
+    QStringList m_selectedOwners;
+    int m_queryRuns = 0;
 };

@@ -1,10 +1,16 @@
 #include "mainwindow/OperationsWindow.h"
 
+#include "actions/ActionsDataViewContainer.h"
 #include "actions/ActionsWindow.h"
+#include "analytics/AnalyticsWindow.h"
 #include "data/AppState.h"
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
 #include "data/Utils.h"
+#include "grid/GridSegmentedButton.h"
+#include "grid/MainDataViewContainer.h"
+#include "grid/MainDataViewModel.h"
+#include "mainwindow/RowDetailContainer.h"
 #include "reports/CashflowWindow.h"
 #include "reports/PivotWindow.h"
 #include "shell/App.h"
@@ -12,10 +18,18 @@
 #include "shell/MainToolBar.h"
 #include "shell/core/AppLocalization.h"
 #include "sync/Communications.h"
+#include "tools/ConfigWindow.h"
+#include "sync/SyncEngine.h"
+#include "tools/MultiUpdateWindow.h"
+#include "tools/SplitWindow.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -38,11 +52,55 @@ OperationsWindow::OperationsWindow()
     // A window made while the document has unsaved changes shows it at once.
     m_toolBar->SaveButton->setEnabled(DataLayer::PersistenceDirty());
 
-    // The grid and the row detail take this area.
+    // The topic selector above the grid, the row detail on the right and
+    // the actions grid under the grid (hidden until asked for).
     m_central = new QWidget(this);
     m_central->setObjectName(QStringLiteral("MainDataArea"));
-    m_central->setLayout(new QVBoxLayout());
     setCentralWidget(m_central);
+    m_topics = new GridSegmentedButton({AppLocalization::kActualLabel(), AppLocalization::kOrderLabel(),
+                                        AppLocalization::kProspectLabel(), AppLocalization::kBudgetLabel()},
+                                       0, m_central);
+    m_topics->setObjectName(QStringLiteral("MainSegmentedButton"));
+    m_topics->setFixedWidth(1094);
+    m_topics->setMinimumWidth(0);
+    m_topics->setMaximumWidth(1094);
+    m_topics->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(m_topics, &GridSegmentedButton::Pressed, this, &OperationsWindow::MainSegmentedButton_Pressed);
+    m_grid = new MainDataViewContainer(m_central);
+    m_actions = new ActionsDataViewContainer(m_central);
+    m_actions->setObjectName(QStringLiteral("ActionsDataView"));
+    m_groupBox = new QGroupBox(AppLocalization::kOperation(), m_central);
+    m_groupBox->setObjectName(QStringLiteral("GroupBox1"));
+    m_groupBox->setFixedWidth(242);
+    m_rowDetail = new RowDetailContainer(m_groupBox);
+    auto* boxLayout = new QVBoxLayout(m_groupBox);
+    boxLayout->setContentsMargins(0, 8, 0, 8);
+    boxLayout->addWidget(m_rowDetail);
+
+    auto* left = new QVBoxLayout();
+    left->addWidget(m_grid, 1);
+    left->addWidget(m_actions, 1);
+    auto* body = new QHBoxLayout();
+    body->addLayout(left, 1);
+    body->addWidget(m_groupBox);
+    auto* layout = new QVBoxLayout(m_central);
+    layout->setContentsMargins(20, 8, 10, 10);
+    layout->addWidget(m_topics, 0, Qt::AlignHCenter);
+    layout->addLayout(body, 1);
+
+    connect(m_grid, &MainDataViewContainer::RowSelected, this, [this](const QString& topic, const QString& id) {
+        m_rowDetail->RowSet(topic, id);
+        m_actions->RowSet(topic, id);
+    });
+    connect(m_grid, &MainDataViewContainer::RowUnselected, this, [this] {
+        m_rowDetail->RowUnset();
+        m_actions->RowUnset();
+    });
+    connect(m_grid, &MainDataViewContainer::RowInserted, this,
+            [this](const QString& topic, const QString& id) { m_rowDetail->RowSet(topic, id); });
+    connect(m_rowDetail, &RowDetailContainer::UndoConvertRequested, this, [this] { m_grid->RowConvertUndo(); });
+    setTabOrder(m_grid, m_rowDetail);
+    setTabOrder(m_rowDetail, m_actions);
 }
 
 OperationsWindow::~OperationsWindow()
@@ -66,7 +124,11 @@ void OperationsWindow::InstallHooks()
     AppState::MainWindowHooks hooks;
     hooks.setSaveButtonEnabled = [](bool enabled) { Instance()->MainToolBar1()->SaveButton->setEnabled(enabled); };
     hooks.show = [] {
+        // A window that was already open lists the document read since.
+        const bool existed = Existing() != nullptr;
         OperationsWindow* w = Instance();
+        if (existed)
+            w->TopicSet();
         w->show();
         w->raise();
         w->activateWindow();
@@ -74,12 +136,29 @@ void OperationsWindow::InstallHooks()
     hooks.close = [] { Instance()->close(); };
     hooks.setTitle = [](const QString& title) { Instance()->setWindowTitle(title); };
     AppState::InstallMainWindowHooks(std::move(hooks));
+    ActionsWindow::SetShowRowHandler([](const QString& topic, const QString& rowId) {
+        OperationsWindow* w = Instance();
+        w->TopicSelectByName(topic);
+        w->MainDataView()->RowShow(rowId);
+        w->show();
+        w->raise();
+        w->activateWindow();
+    });
+}
+
+void OperationsWindow::TopicRowsChanged(const QString& topic)
+{
+    if (OperationsWindow* w = Existing())
+        if (w->m_grid->Topic() == topic)
+            w->m_grid->DataViewListBoxRowsPresent();
 }
 
 void OperationsWindow::Opening()
 {
     // The menu bar window is no longer needed once the main window is there.
     App::CloseMenuBarWindow();
+    m_actions->hide();
+    DataViewsResize();
     DataLayer::Listener available{this, kListenerAvailable, [this] { DataAvailableChanged(); }};
     DataLayer::PersistenceSyncCheckForAvailableRegister(available);
     DataLayer::PersistenceDataChangedLocallyRegister(available);
@@ -91,6 +170,18 @@ void OperationsWindow::Opening()
 
 void OperationsWindow::Start()
 {
+    m_grid->FreeTextSearchField()->setFocus();
+    m_grid->ColumnConfigReset();
+    const std::pair<const char*, bool> columns[12] = {
+        {"number", false},    {"year", true},          {"month", true}, {"day", true},
+        {"stage", true},      {"account", true},       {"reference", true},
+        {"transactionid", true}, {"date", true},       {"amount", true}, {"vat", true},
+        {"total", false}};
+    for (const auto& [field, writable] : columns)
+        m_grid->ColumnConfigAdd(QString::fromLatin1(field), writable);
+    // The actions grid declares its own four columns when it is built.
+    m_grid->CustomizeStageHeader(AppLocalization::kPAYED());
+    m_grid->SetTopic(QStringLiteral("actual"));
     const QString file = DataLayer::PersistenceFolderItem();
     const QString title = file.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(file).fileName();
     setWindowTitle(title);
@@ -167,7 +258,64 @@ bool OperationsWindow::HandleMenu(const QString& name)
 
 void OperationsWindow::CSVExport()
 {
-    // The grid exports its list once it fills the central area.
+    static const char* const names[4] = {"ACTUAL", "ORDER", "PROSPECT", "BUDGET"};
+    const int index = m_topics->SelectedSegmentIndex();
+    if (index < 0 || index > 3)
+        return;
+    Utils::CSVExportFromListBox(QString::fromLatin1(names[index]), *m_grid->Model(),
+                                m_grid->DataViewListBox()->selectionModel());
+}
+
+void OperationsWindow::MainSegmentedButton_Pressed(int) { TopicSet(); }
+
+void OperationsWindow::TopicSet()
+{
+    static const char* const topics[4] = {"actual", "order", "prospect", "budget"};
+    const int index = m_topics->SelectedSegmentIndex();
+    if (index < 0 || index > 3)
+        return;
+    const QString captions[4] = {AppLocalization::kPAYED(), AppLocalization::kSHIPPED(), AppLocalization::kWON(),
+                                 AppLocalization::kREACHED()};
+    m_grid->CustomizeStageHeader(captions[index]);
+    m_grid->SetTopic(QString::fromLatin1(topics[index]));
+}
+
+void OperationsWindow::TopicSelectByName(const QString& name)
+{
+    static const char* const topics[4] = {"actual", "order", "prospect", "budget"};
+    for (int i = 0; i < 4; ++i) {
+        if (name.compare(QLatin1String(topics[i]), Qt::CaseInsensitive) == 0) {
+            m_topics->SetSelectedSegmentIndex(i);
+            break;
+        }
+    }
+    TopicSet();
+}
+
+void OperationsWindow::ActionsViewToggle()
+{
+    m_actions->setVisible(m_actions->isHidden());
+    DataViewsResize();
+}
+
+void OperationsWindow::DataViewsResize()
+{
+    // The layout shares the height: the grid alone takes it all, with the
+    // actions grid shown the two take half each.
+    m_central->layout()->activate();
+}
+
+bool OperationsWindow::SelectionGuard()
+{
+    if (m_grid->SelectedCount() > 0)
+        return true;
+    const int64_t working = m_grid->WorkingRowNumber();
+    if (working < 0 || working >= m_grid->Model()->rowCount()) {
+        Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
+        return false;
+    }
+    m_grid->SelectListRow(int(working));
+    return true;
 }
 
 QString OperationsWindow::HelpPagePath()
@@ -190,6 +338,8 @@ void OperationsWindow::MainToolBar1_Pressed(QAction* item)
         Dialogs::OpenWithDefaultApplication(QUrl::fromLocalFile(HelpPagePath()).toString());
     if (is("SaveButton"))
         DataLayer::PersistenceSave();
+    if (is("SyncButton"))
+        DataLayer::PersistenceSyncDownStart();
     if (is("PivotButton"))
         showWindow(PivotWindow::Instance());
     if (is("CashflowButton"))
@@ -198,9 +348,50 @@ void OperationsWindow::MainToolBar1_Pressed(QAction* item)
         App::ComboShow();
     if (is("OperationsButton"))
         showWindow(ActionsWindow::Instance());
-    // AddRow, Delete, Analytics, Split, Convert, MultiUpdate, Sync, Config,
-    // RowRenumber and ActionViewToggle act on the grid, the sync engine and
-    // the tool windows, which this window does not hold yet.
+    if (is("AddRowButton"))
+        m_grid->RowInsertNew();
+    if (is("DeleteButton")) {
+        if (!SelectionGuard())
+            return;
+        Dialogs::Question q;
+        q.icon = Dialogs::Icon::Caution;
+        q.actionCaption = AppLocalization::kDELETE();
+        q.cancelVisible = true;
+        q.message = AppLocalization::kDELETEMESSAGE();
+        q.explanation = AppLocalization::KDELETEEXPLANATION();
+        if (Dialogs::Ask(q))
+            m_grid->SeletectedRowsDelete();
+    }
+    if (is("AnalyticsButton"))
+        showWindow(AnalyticsWindow::Instance());
+    if (is("SplitButton")) {
+        if (!SelectionGuard())
+            return;
+        if (m_grid->SelectedCount() > 1) {
+            Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
+            return;
+        }
+        if (const std::optional<Tools::SplitRequest> r = SplitWindow::Ask(this))
+            m_grid->RowSplit(r->count, int(r->increment), r->splitAmount, r->copyActions);
+    }
+    if (is("ConvertButton")) {
+        if (!SelectionGuard())
+            return;
+        m_grid->RowConvert();
+    }
+    if (is("MultiUpdateButton")) {
+        if (!SelectionGuard())
+            return;
+        if (MultiUpdateWindow::Ask(this)) {
+            m_grid->RowMultiUpdate(MultiUpdateWindow::Instance()->Values());
+        }
+    }
+    if (is("ConfigButton"))
+        showWindow(ConfigWindow::Instance());
+    if (is("RowRenumberButton"))
+        m_grid->RowReNumber();
+    if (is("ActionViewToggleButton"))
+        ActionsViewToggle();
 }
 
 void OperationsWindow::DataAvailableChanged()

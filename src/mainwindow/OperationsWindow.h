@@ -1,12 +1,17 @@
-// The main window: the toolbar, the title, the data layer's listeners, the
-// unsaved-data question and the File menu commands. The grid and the row
-// detail fill its central area.
+// The main window: the topic selector, the operations grid, the row detail
+// and the actions grid of the selected row, the toolbar, the title, the
+// data layer's listeners, the unsaved-data question and the File menu.
 #pragma once
 
 #include "shell/DesktopExtendedWindow.h"
 
+class ActionsDataViewContainer;
+class GridSegmentedButton;
+class MainDataViewContainer;
 class MainToolBar;
 class QAction;
+class QGroupBox;
+class RowDetailContainer;
 
 class OperationsWindow : public DesktopExtendedWindow {
     Q_OBJECT
@@ -18,14 +23,32 @@ public:
     static OperationsWindow* Instance();
     // The open main window, or nullptr (creates nothing).
     static OperationsWindow* Existing();
-    // Installs the main-window seam of the data layer (AppState hooks).
+    // Installs the main-window seam of the data layer (AppState hooks) and
+    // the jump from the actions overview to a row.
     static void InstallHooks();
+    // The rows of a topic changed under the grid (sync down): the open main
+    // window lists them again when it shows that topic.
+    static void TopicRowsChanged(const QString& topic);
 
     MainToolBar* MainToolBar1() const { return m_toolBar; }
     QWidget* CentralArea() const { return m_central; }
+    MainDataViewContainer* MainDataView() const { return m_grid; }
+    GridSegmentedButton* MainSegmentedButton() const { return m_topics; }
+    QGroupBox* GroupBox1() const { return m_groupBox; }
+    RowDetailContainer* RowDetail() const { return m_rowDetail; }
+    ActionsDataViewContainer* ActionsDataView() const { return m_actions; }
 
-    // Sets the title and the file prefix from the current data file.
+    // Configures the grid, loads "actual", sets the title and file prefix.
     void Start();
+
+    // The topic switch.
+    void MainSegmentedButton_Pressed(int index);
+    void TopicSet();
+    void TopicSelectByName(const QString& name);
+
+    // Shows or hides the actions grid.
+    void ActionsViewToggle();
+    void DataViewsResize();
 
     bool HandleMenu(const QString& name) override;
     void MainToolBar1_Pressed(QAction* item);
@@ -47,7 +70,16 @@ protected:
     void ForgetSharedInstance() override;
 
 private:
+    // Falls back on the last edited list row when nothing is selected;
+    // false (after a message) when there is none.
+    bool SelectionGuard();
+
     MainToolBar* m_toolBar = nullptr;
     QWidget* m_central = nullptr;
+    GridSegmentedButton* m_topics = nullptr;
+    MainDataViewContainer* m_grid = nullptr;
+    QGroupBox* m_groupBox = nullptr;
+    RowDetailContainer* m_rowDetail = nullptr;
+    ActionsDataViewContainer* m_actions = nullptr;
     bool m_listening = false;
 };

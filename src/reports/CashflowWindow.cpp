@@ -1,18 +1,137 @@
 #include "reports/CashflowWindow.h"
 
+#include "data/QuillmontSummary.h"
+#include "data/Utils.h"
+#include "reports/ReportLists.h"
+#include "reports/SegmentedButton.h"
 #include "shell/MainMenuBar.h"
 #include "shell/core/AppLocalization.h"
 
-#include <QWidget>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+// ---------------------------------------------------------------- summary model
+
+class CashflowSummaryModel : public Reports::ReportListModel {
+public:
+    using ReportListModel::ReportListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+
+    // Replaces the rows; headers given keep the column count, an empty
+    // list keeps the columns and headers the model had.
+    void Set(const QStringList* headers, std::vector<CashflowWindow::PeriodRecord> rows)
+    {
+        beginResetModel();
+        if (headers)
+            SetColumnsInReset(int(headers->size()), *headers);
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+
+    const CashflowWindow::PeriodRecord* Record(int row) const
+    {
+        if (row < 0 || row >= int(m_rows.size()))
+            return nullptr;
+        return &m_rows[std::size_t(row)];
+    }
+
+protected:
+    QString Cell(int row, int column) const override
+    {
+        const CashflowWindow::PeriodRecord& r = m_rows[std::size_t(row)];
+        if (column == 0)
+            return r.period;
+        // The last column holds the flow bar and no text.
+        if (column - 1 >= int(r.values.size()))
+            return QString();
+        return Reports::AmountText(r.values[std::size_t(column - 1)]);
+    }
+
+    // A period whose flow text is negative is written in red, every cell.
+    QVariant Foreground(int row) const override
+    {
+        const int flowColumn = columnCount() - 2;
+        if (flowColumn < 1)
+            return QVariant();
+        if (Cell(row, flowColumn).startsWith(QLatin1Char('-')))
+            return QColor(255, 0, 0);
+        return QVariant();
+    }
+
+private:
+    std::vector<CashflowWindow::PeriodRecord> m_rows;
+};
+
+// ---------------------------------------------------------------- flow bars
+
+namespace {
+
+class FlowBarDelegate : public QStyledItemDelegate {
+public:
+    FlowBarDelegate(CashflowWindow* window, QObject* parent) : QStyledItemDelegate(parent), m_window(window) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!m_window || !index.isValid())
+            return;
+        const int columns = index.model()->columnCount();
+        if (index.column() != columns - 1)
+            return;
+        const CashflowWindow::PeriodRecord* record = m_window->RowRecord(index.row());
+        if (!record)
+            return;
+        const auto bar = CashflowWindow::FlowBarGeometry(record->flow, m_window->FlowMin(), m_window->FlowMax(),
+                                                         double(option.rect.width()));
+        if (!bar || !(bar->width > 0))
+            return;
+        QColor colour = bar->red ? QColor(255, 0, 0) : QColor(0, 255, 0);
+        colour.setAlpha(204); // 20 % transparent
+        painter->save();
+        painter->setClipRect(option.rect);
+        const double height = double(option.rect.height() - 2);
+        painter->fillRect(QRectF(option.rect.left() + bar->x, option.rect.top() + 1.0, bar->width, height), colour);
+        painter->restore();
+    }
+
+private:
+    QPointer<CashflowWindow> m_window;
+};
+
+constexpr const char* kTopics[4] = {"actual", "order", "prospect", "budget"};
+constexpr const char* kTopicHeads[4] = {"Actual", "Order", "Prospect", "Budget"};
+
+} // namespace
+
+// ---------------------------------------------------------------- window
 
 CashflowWindow::CashflowWindow()
 {
     setWindowTitle(AppLocalization::kCashflow(QString()));
     MainMenuBar::Instance().AttachTo(this);
-    resize(1000, 600);
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("CashflowWindowArea"));
-    setCentralWidget(central);
+    resize(992, 478);
+    // Centred on the main screen unless a stored geometry is restored.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.x() + (avail.width() - width()) / 2, avail.y() + (avail.height() - height()) / 2);
+    }
+    CreateControls();
 }
 
 CashflowWindow::~CashflowWindow() { SharedWindow<CashflowWindow>::Forget(this); }
@@ -21,16 +140,243 @@ CashflowWindow* CashflowWindow::Instance() { return SharedWindow<CashflowWindow>
 CashflowWindow* CashflowWindow::Existing() { return SharedWindow<CashflowWindow>::Existing(); }
 void CashflowWindow::ForgetSharedInstance() { SharedWindow<CashflowWindow>::Forget(this); }
 
+void CashflowWindow::CreateControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("CashflowWindowArea"));
+    setCentralWidget(central);
+
+    m_label1 = new QLabel(AppLocalization::kTIMEBASE(QString()), central);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setStyleSheet(QStringLiteral("color: black"));
+
+    m_resolution = new Reports::SegmentedButton(central);
+    m_resolution->setObjectName(QStringLiteral("ResolutionSegmentedButton"));
+    m_resolution->AddSegment(QStringLiteral("Year"), false, 47);
+    m_resolution->AddSegment(QStringLiteral("Month"), false, 47);
+    m_resolution->AddSegment(QStringLiteral("Day"), true, 47);
+    connect(m_resolution, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+
+    m_label2 = new QLabel(AppLocalization::kFORECAST_TO(QString()), central);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setStyleSheet(QStringLiteral("color: black"));
+    m_label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_forecastAt = new Reports::SegmentedButton(central);
+    m_forecastAt->setObjectName(QStringLiteral("ForecastAtButton"));
+    m_forecastAt->AddSegment(AppLocalization::kActualLabel(QString()), false, 79);
+    m_forecastAt->AddSegment(AppLocalization::kOrderLabel(QString()), false, 79);
+    m_forecastAt->AddSegment(AppLocalization::kProspectLabel(QString()), true, 79);
+    m_forecastAt->AddSegment(AppLocalization::kBudgetLabel(QString()), false, 79);
+    connect(m_forecastAt, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+
+    m_summary = new QTableView(central);
+    m_summary->setObjectName(QStringLiteral("SummaryListBox"));
+    Reports::SetUpList(m_summary, true, true);
+    m_summary->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_summaryModel = new CashflowSummaryModel(this);
+    m_summary->setModel(m_summaryModel);
+    m_summary->setItemDelegate(new FlowBarDelegate(this, m_summary));
+
+    m_footer = new QTableView(central);
+    m_footer->setObjectName(QStringLiteral("FooterListBox"));
+    Reports::SetUpList(m_footer, false, false);
+    m_footerModel = new Reports::TextRowsModel(this);
+    m_footer->setModel(m_footerModel);
+    m_footer->setFixedHeight(m_footer->verticalHeader()->defaultSectionSize() + 2 * m_footer->frameWidth());
+
+    m_pastAllFuture = new Reports::SegmentedButton(central);
+    m_pastAllFuture->setObjectName(QStringLiteral("PastAllFutureSegmentedButton"));
+    m_pastAllFuture->AddSegment(AppLocalization::kPast(QString()), false, 70);
+    m_pastAllFuture->AddSegment(AppLocalization::kAll(QString()), false, 70);
+    m_pastAllFuture->AddSegment(AppLocalization::kFuture(QString()), true, 70);
+    connect(m_pastAllFuture, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+
+    // Top row: time base and period choice on the left, the forecast
+    // choice kept at the right edge.
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_label1);
+    top->addWidget(m_resolution);
+    top->addSpacing(20);
+    top->addWidget(m_pastAllFuture);
+    top->addStretch(1);
+    top->addWidget(m_label2);
+    top->addWidget(m_forecastAt);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addLayout(top);
+    layout->addWidget(m_summary, 1);
+    layout->addWidget(m_footer, 0);
+
+    setTabOrder(m_summary, m_footer);
+}
+
+void CashflowWindow::Opening() { Run(); }
+
+QString CashflowWindow::CurrentPeriodKey(int resolution, const QDate& today)
+{
+    if (resolution < 0 || resolution > 2)
+        return QString();
+    QString key = QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0'));
+    if (resolution >= 1)
+        key += QStringLiteral("-%1").arg(today.month(), 2, 10, QLatin1Char('0'));
+    if (resolution >= 2)
+        key += QStringLiteral("-%1").arg(today.day(), 2, 10, QLatin1Char('0'));
+    return key;
+}
+
+bool CashflowWindow::IsWantedPeriod(const QString& current, const QString& period) const
+{
+    switch (m_pastAllFuture->SelectedIndex()) {
+    case 0:
+        return period.compare(current) <= 0;
+    case 1:
+        return true;
+    case 2:
+        return period.compare(current) >= 0;
+    default:
+        return false;
+    }
+}
+
+const CashflowWindow::PeriodRecord* CashflowWindow::RowRecord(int row) const { return m_summaryModel->Record(row); }
+
+void CashflowWindow::Run()
+{
+    const int resolution = m_resolution->SelectedIndex();
+    const std::vector<Quillmont::SummaryRow> records = Quillmont::Summarize(resolution);
+
+    m_flowMin = std::numeric_limits<double>::infinity();
+    m_flowMax = -std::numeric_limits<double>::infinity();
+    const QString current = CurrentPeriodKey(resolution);
+
+    m_summary->setUpdatesEnabled(false);
+    m_footer->setUpdatesEnabled(false);
+
+    int currentRow = -1;
+    const int k = m_forecastAt->SelectedIndex();
+    if (k >= 0 && k <= 3) {
+        const int columns = 3 * k + 7;
+        QStringList headers{QStringLiteral("Period"), QStringLiteral("Prev")};
+        for (int t = 0; t <= k; ++t) {
+            const QString head = QLatin1String(kTopicHeads[t]);
+            headers << head + QStringLiteral(" In") << head + QStringLiteral(" Out") << head;
+        }
+        headers << QStringLiteral("Flow") << QStringLiteral("Flow");
+
+        // Column sums over every period, listed or not.
+        std::vector<double> sums(std::size_t(3 * (k + 1)), 0.0);
+        std::vector<PeriodRecord> rows;
+        rows.reserve(records.size());
+        for (const Quillmont::SummaryRow& rec : records) {
+            PeriodRecord row;
+            row.period = rec.Period();
+            row.values.reserve(std::size_t(columns - 2));
+            double prev = 0;
+            for (int t = 0; t <= k; ++t)
+                prev += rec.Topic(kTopics[t])->prev;
+            row.values.push_back(prev);
+            for (int t = 0; t <= k; ++t) {
+                const Quillmont::SummaryTopic* topic = rec.Topic(kTopics[t]);
+                row.values.push_back(topic->in);
+                row.values.push_back(topic->out);
+                row.values.push_back(topic->bal);
+                sums[std::size_t(3 * t)] += topic->in;
+                sums[std::size_t(3 * t + 1)] += topic->out;
+                sums[std::size_t(3 * t + 2)] += topic->bal;
+            }
+            row.flow = rec.Topic(kTopics[k])->flow;
+            row.values.push_back(row.flow);
+            if (m_flowMin > row.flow)
+                m_flowMin = row.flow;
+            if (row.flow > m_flowMax)
+                m_flowMax = row.flow;
+            if (IsWantedPeriod(current, row.period)) {
+                if (row.period == current)
+                    currentRow = int(rows.size());
+                rows.push_back(std::move(row));
+            }
+        }
+        m_summaryModel->Set(&headers, std::move(rows));
+
+        QStringList footer{QStringLiteral("Totals"), QString()};
+        for (double s : sums)
+            footer << Reports::AmountText(s);
+        footer << QString() << QString();
+        m_footerModel->Set(columns, QStringList(), {footer});
+    } else {
+        // No forecast choice: both lists keep their columns and get no rows.
+        m_summaryModel->Set(nullptr, {});
+        m_footerModel->Set(m_footerModel->columnCount(), QStringList(), {});
+    }
+
+    QItemSelectionModel* selection = m_summary->selectionModel();
+    if (currentRow >= 0) {
+        const QModelIndex index = m_summaryModel->index(currentRow, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_summary->scrollTo(index, QAbstractItemView::PositionAtTop);
+    } else {
+        selection->clearSelection();
+    }
+
+    m_footer->setUpdatesEnabled(true);
+    m_summary->setUpdatesEnabled(true);
+}
+
+std::optional<CashflowWindow::FlowBar> CashflowWindow::FlowBarGeometry(double flow, double flowMin, double flowMax,
+                                                                       double cellWidth)
+{
+    const double range = flowMax - 0.2 * flowMin;
+    const double scale = cellWidth / range;
+    const double zero = scale * std::fabs(0.2 * flowMin);
+    if (!std::isfinite(scale) || !std::isfinite(zero) || !std::isfinite(flow))
+        return std::nullopt;
+    FlowBar bar;
+    if (flow <= 0) {
+        bar.width = std::fabs(flow * scale);
+        bar.x = zero - bar.width;
+        bar.red = true;
+    } else {
+        bar.x = zero;
+        bar.width = flow * scale;
+        bar.red = false;
+    }
+    // A negative scale (every flow negative) puts the bar left of the cell:
+    // keep the width positive so the rectangle stays well formed.
+    if (bar.width < 0) {
+        bar.x += bar.width;
+        bar.width = -bar.width;
+    }
+    return bar;
+}
+
+// ---------------------------------------------------------------- menu and export
+
+QString CashflowWindow::FileNameSuffixCompose(const QString& prefix) const
+{
+    static constexpr const char* kTopicParts[4] = {"_ACTUAL", "_ORDER", "_PROSPECT", "_BUDGET"};
+    static constexpr const char* kResolutionParts[3] = {"_YEAR", "_MONTH", "_DAY"};
+    QString name = prefix;
+    const int topic = m_forecastAt->SelectedIndex();
+    if (topic >= 0 && topic < 4)
+        name += QLatin1String(kTopicParts[topic]);
+    const int resolution = m_resolution->SelectedIndex();
+    if (resolution >= 0 && resolution < 3)
+        name += QLatin1String(kResolutionParts[resolution]);
+    return name;
+}
+
 bool CashflowWindow::HandleMenu(const QString& name)
 {
-    if (name == QLatin1String("CSVExport")) {
-        CSVExport();
-        return true;
-    }
+    if (name == QLatin1String("CSVExport"))
+        return CSVExport_Action();
     return false;
 }
 
-void CashflowWindow::CSVExport()
+bool CashflowWindow::CSVExport_Action()
 {
-    // The list of this window exports itself once the window shows one.
+    Utils::CSVExportFromListBox(FileNameSuffixCompose(QStringLiteral("CASHFLOW")), *m_summaryModel,
+                                m_summary->selectionModel());
+    return true;
 }

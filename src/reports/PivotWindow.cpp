@@ -1,18 +1,83 @@
 #include "reports/PivotWindow.h"
 
+#include "data/Utils.h"
+#include "reports/CashflowWindow.h"
+#include "reports/ReportLists.h"
+#include "reports/SegmentedButton.h"
 #include "shell/MainMenuBar.h"
 #include "shell/core/AppLocalization.h"
 
-#include <QWidget>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+// ---------------------------------------------------------------- summary model
+
+// The rows of the pivot: one per period, one column per account in the
+// sorted order, and the period's total. Cells are formatted when drawn.
+class PivotSummaryModel : public Reports::ReportListModel {
+public:
+    using ReportListModel::ReportListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_result.periods.size());
+    }
+
+    void Set(Quillmont::PivotResult result, std::vector<uint32_t> order, std::vector<double> rowSums,
+             const QStringList& headers)
+    {
+        beginResetModel();
+        SetColumnsInReset(int(headers.size()), headers);
+        m_result = std::move(result);
+        m_order = std::move(order);
+        m_rowSums = std::move(rowSums);
+        endResetModel();
+    }
+
+    const Quillmont::PivotResult& Result() const { return m_result; }
+    const std::vector<uint32_t>& Order() const { return m_order; }
+    double RowSum(int row) const { return m_rowSums[std::size_t(row)]; }
+
+protected:
+    QString Cell(int row, int column) const override
+    {
+        const Quillmont::PivotResult::Period& p = m_result.periods[std::size_t(row)];
+        if (column == 0)
+            return Json::ToQString(p.period);
+        if (column - 1 < int(m_order.size()))
+            return Reports::AmountText(p.Amount(m_order[std::size_t(column - 1)]).value_or(0.0));
+        return Reports::AmountText(m_rowSums[std::size_t(row)]);
+    }
+
+private:
+    Quillmont::PivotResult m_result;
+    std::vector<uint32_t> m_order; // account indexes in column order
+    std::vector<double> m_rowSums;
+};
+
+// ---------------------------------------------------------------- window
 
 PivotWindow::PivotWindow()
 {
     setWindowTitle(AppLocalization::kPivot(QString()));
     MainMenuBar::Instance().AttachTo(this);
-    resize(1000, 600);
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("PivotWindowArea"));
-    setCentralWidget(central);
+    resize(992, 478);
+    // Centred on the main screen unless a stored geometry is restored.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.x() + (avail.width() - width()) / 2, avail.y() + (avail.height() - height()) / 2);
+    }
+    CreateControls();
 }
 
 PivotWindow::~PivotWindow() { SharedWindow<PivotWindow>::Forget(this); }
@@ -21,16 +86,245 @@ PivotWindow* PivotWindow::Instance() { return SharedWindow<PivotWindow>::Get(); 
 PivotWindow* PivotWindow::Existing() { return SharedWindow<PivotWindow>::Existing(); }
 void PivotWindow::ForgetSharedInstance() { SharedWindow<PivotWindow>::Forget(this); }
 
+void PivotWindow::CreateControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("PivotWindowArea"));
+    setCentralWidget(central);
+
+    m_label1 = new QLabel(AppLocalization::kTIMEBASE(QString()), central);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setStyleSheet(QStringLiteral("color: black"));
+
+    m_resolution = new Reports::SegmentedButton(central);
+    m_resolution->setObjectName(QStringLiteral("ResolutionSegmentedButton"));
+    m_resolution->AddSegment(QStringLiteral("Year"), false, 47);
+    m_resolution->AddSegment(QStringLiteral("Month"), true, 47);
+    m_resolution->AddSegment(QStringLiteral("Day"), false, 47);
+    connect(m_resolution, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+
+    m_label2 = new QLabel(AppLocalization::kConsider_to(QString()), central);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setStyleSheet(QStringLiteral("color: black"));
+
+    m_forecastAt = new Reports::SegmentedButton(central);
+    m_forecastAt->setObjectName(QStringLiteral("ForecastAtButton"));
+    m_forecastAt->AddSegment(AppLocalization::kActualLabel(QString()), false, 143);
+    m_forecastAt->AddSegment(AppLocalization::kOrderLabel(QString()), false, 143);
+    m_forecastAt->AddSegment(AppLocalization::kProspectLabel(QString()), true, 143);
+    m_forecastAt->AddSegment(AppLocalization::kBudgetLabel(QString()), false, 143);
+    connect(m_forecastAt, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+
+    m_summary = new QTableView(central);
+    m_summary->setObjectName(QStringLiteral("SummaryListBox"));
+    Reports::SetUpList(m_summary, true, true);
+    m_summary->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_summaryModel = new PivotSummaryModel(this);
+    m_summary->setModel(m_summaryModel);
+    connect(m_summary->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { SummaryListBox_SelectionChanged(); });
+
+    m_footer = new QTableView(central);
+    m_footer->setObjectName(QStringLiteral("FooterListBox"));
+    Reports::SetUpList(m_footer, false, false);
+    m_footerModel = new Reports::TextRowsModel(this);
+    m_footer->setModel(m_footerModel);
+    m_footer->setFixedHeight(m_footer->verticalHeader()->defaultSectionSize() + 2 * m_footer->frameWidth());
+
+    m_fixedVariableAll = new Reports::SegmentedButton(central);
+    m_fixedVariableAll->setObjectName(QStringLiteral("FixedVariableAllSegmentedButton"));
+    m_fixedVariableAll->AddSegment(AppLocalization::kFixed(QString()), false, 101);
+    m_fixedVariableAll->AddSegment(AppLocalization::kVariable(QString()), false, 101);
+    m_fixedVariableAll->AddSegment(AppLocalization::kAll(QString()), true, 101);
+    connect(m_fixedVariableAll, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+
+    m_direction = new Reports::SegmentedButton(central);
+    m_direction->setObjectName(QStringLiteral("AccountDirectionSegmentedButton"));
+    m_direction->AddSegment(AppLocalization::kIncome(QString()), false, 78);
+    m_direction->AddSegment(AppLocalization::kOutcome(QString()), false, 78);
+    m_direction->AddSegment(AppLocalization::kNone(QString()), false, 78);
+    m_direction->AddSegment(AppLocalization::kAll(QString()), true, 78);
+    connect(m_direction, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+
+    // First row: time base on the left, the topic choice at the right edge;
+    // second row: account type on the left, direction at the right edge.
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_label1);
+    top->addWidget(m_resolution);
+    top->addStretch(1);
+    top->addWidget(m_label2);
+    top->addWidget(m_forecastAt);
+    auto* second = new QHBoxLayout;
+    second->addWidget(m_fixedVariableAll);
+    second->addStretch(1);
+    second->addWidget(m_direction);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addLayout(top);
+    layout->addLayout(second);
+    layout->addSpacing(8);
+    layout->addWidget(m_summary, 1);
+    layout->addWidget(m_footer, 0);
+
+    setTabOrder(m_summary, m_footer);
+}
+
+void PivotWindow::Opening() { Run(); }
+
+QStringList PivotWindow::SortedAccountSKeys() const
+{
+    QStringList names;
+    const Quillmont::PivotResult& r = m_summaryModel->Result();
+    for (uint32_t i : m_summaryModel->Order())
+        names << Json::ToQString(r.accounts[i]);
+    return names;
+}
+
+const Quillmont::PivotResult& PivotWindow::Result() const { return m_summaryModel->Result(); }
+
+int PivotWindow::DirectionCode(int segment)
+{
+    switch (segment) {
+    case 0:
+        return 0; // income: amounts above 0
+    case 1:
+        return 1; // outcome: amounts of 0 or below
+    default:
+        return 2; // none and all: every amount
+    }
+}
+
+void PivotWindow::Run()
+{
+    const int resolution = m_resolution->SelectedIndex();
+    Quillmont::PivotResult result = Quillmont::Pivotize(resolution, m_forecastAt->SelectedIndex(),
+                                                        m_fixedVariableAll->SelectedIndex(),
+                                                        DirectionCode(m_direction->SelectedIndex()));
+    const QString current = CashflowWindow::CurrentPeriodKey(resolution);
+
+    m_summary->setUpdatesEnabled(false);
+    m_footer->setUpdatesEnabled(false);
+
+    // Accounts in ascending order of their names, letter case ignored
+    // first, so "bank" and "Bank" stand side by side.
+    std::vector<QString> names;
+    names.reserve(result.accounts.size());
+    for (const std::string& a : result.accounts)
+        names.push_back(Json::ToQString(a));
+    std::vector<uint32_t> order(result.accounts.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int c = names[a].compare(names[b], Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return result.accounts[a] < result.accounts[b];
+    });
+
+    QStringList headers{QStringLiteral("Period")};
+    for (uint32_t i : order)
+        headers << names[i];
+    headers << AppLocalization::kAmount(QString());
+
+    std::vector<double> rowSums;
+    rowSums.reserve(result.periods.size());
+    double grandTotal = 0;
+    int currentRow = -1;
+    for (std::size_t i = 0; i < result.periods.size(); ++i) {
+        const Quillmont::PivotResult::Period& p = result.periods[i];
+        if (currentRow < 0 && Json::ToQString(p.period) == current)
+            currentRow = int(i);
+        double sum = 0;
+        for (const auto& cell : p.amounts)
+            sum += cell.second;
+        rowSums.push_back(sum);
+        grandTotal += sum;
+    }
+    const std::vector<double> totals = result.accountTotals;
+    m_summaryModel->Set(std::move(result), std::move(order), std::move(rowSums), headers);
+    FooterFill(totals, grandTotal);
+
+    QItemSelectionModel* selection = m_summary->selectionModel();
+    if (currentRow >= 0) {
+        const QModelIndex index = m_summaryModel->index(currentRow, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_summary->scrollTo(index, QAbstractItemView::PositionAtTop);
+    } else {
+        selection->clearSelection();
+    }
+
+    m_footer->setUpdatesEnabled(true);
+    m_summary->setUpdatesEnabled(true);
+}
+
+void PivotWindow::FooterFill(const std::vector<double>& totals, double grandTotal)
+{
+    QStringList footer{QStringLiteral("Totals")};
+    for (uint32_t i : m_summaryModel->Order())
+        footer << Reports::AmountText(i < totals.size() ? totals[i] : 0.0);
+    footer << Reports::AmountText(grandTotal);
+    m_footerModel->Set(int(footer.size()), QStringList(), {footer});
+}
+
+void PivotWindow::SummaryListBox_SelectionChanged()
+{
+    const Quillmont::PivotResult& r = m_summaryModel->Result();
+    const int rows = m_summaryModel->rowCount();
+    std::vector<char> selected(std::size_t(rows), 0);
+    int selectedCount = 0;
+    // Walk the selection's ranges, not its cells: a selection of every row
+    // of a wide pivot holds rows x columns indexes.
+    for (const QItemSelectionRange& range : m_summary->selectionModel()->selection()) {
+        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), rows - 1); ++row) {
+            if (!selected[std::size_t(row)]) {
+                selected[std::size_t(row)] = 1;
+                ++selectedCount;
+            }
+        }
+    }
+    std::vector<double> totals(r.accounts.size(), 0.0);
+    double grandTotal = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (selectedCount >= 2 && !selected[std::size_t(row)])
+            continue;
+        for (const auto& [account, amount] : r.periods[std::size_t(row)].amounts)
+            if (account < totals.size())
+                totals[account] += amount;
+        grandTotal += m_summaryModel->RowSum(row);
+    }
+    FooterFill(totals, grandTotal);
+}
+
+// ---------------------------------------------------------------- menu and export
+
+QString PivotWindow::FileNameSuffixCompose(const QString& prefix) const
+{
+    static constexpr const char* kTopicParts[4] = {"_ACTUAL", "_ORDER", "_PROSPECT", "_BUDGET"};
+    static constexpr const char* kResolutionParts[3] = {"_YEAR", "_MONTH", "_DAY"};
+    static constexpr const char* kTypeParts[3] = {"_FIXED", "_VARIABLE", "_ALL"};
+    QString name = prefix;
+    const int topic = m_forecastAt->SelectedIndex();
+    if (topic >= 0 && topic < 4)
+        name += QLatin1String(kTopicParts[topic]);
+    const int resolution = m_resolution->SelectedIndex();
+    if (resolution >= 0 && resolution < 3)
+        name += QLatin1String(kResolutionParts[resolution]);
+    const int type = m_fixedVariableAll->SelectedIndex();
+    if (type >= 0 && type < 3)
+        name += QLatin1String(kTypeParts[type]);
+    return name;
+}
+
 bool PivotWindow::HandleMenu(const QString& name)
 {
-    if (name == QLatin1String("CSVExport")) {
-        CSVExport();
-        return true;
-    }
+    if (name == QLatin1String("CSVExport"))
+        return CSVExport_Action();
     return false;
 }
 
-void PivotWindow::CSVExport()
+bool PivotWindow::CSVExport_Action()
 {
-    // The list of this window exports itself once the window shows one.
+    Utils::CSVExportFromListBox(FileNameSuffixCompose(QStringLiteral("PIVOT")), *m_summaryModel,
+                                m_summary->selectionModel());
+    return true;
 }

@@ -1,10 +1,24 @@
 // The synchronisation service client: its address, the realm of the open
-// document, the API key and the reachability listeners.
+// document, the API key, the four requests (count, list, update, delete),
+// the handling of their answers and the reachability listeners.
+//
+// Every request travels on its own connection object, which lives until its
+// answer or its error has been handled. An answer is handed to the sync
+// engine's handler named by its action; a failed or malformed answer is
+// logged with "???? " and reported to the engine as a failed request.
 #pragma once
 
-#include <QString>
+#include "data/Json.h"
 
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
 #include <functional>
+#include <string>
+
+class QNetworkReply;
 
 namespace Communications {
 
@@ -25,6 +39,8 @@ void SetRealm(const QString& realm);
 // The API key sent in the "Authorization" header; never logged or shown.
 QString ApiKey();
 
+// ---------------------------------------------------------------- reachability
+
 struct ReachableListener {
     const void* owner = nullptr;
     QString method;
@@ -32,7 +48,75 @@ struct ReachableListener {
 };
 void ReachableRegister(const ReachableListener& l);
 void ReachableRegisterUndo(const void* owner, const QString& method);
+// Calls every listener with the given value.
 void ReachableNotify(bool reachable);
+// True after the last answer of the service, false after a connection error.
+bool Reachable();
+
+// ---------------------------------------------------------------- requests
+
+// What the engine needs to know of the request an answer belongs to: the
+// engine tags each request with the phase that sent it, so that late
+// answers of an earlier phase never move the counter of a later one.
+struct RequestInfo {
+    QString action;
+    QString topic;
+    QString id;
+    uint64_t phase = 0;
+};
+
+// The phase tag given to the requests made from now on (set by the engine).
+void SetRequestPhase(uint64_t phase);
+
+void Count(const QString& topic, double since);
+void List(const QString& topic, double since);
+void Update(const QString& topic, const QString& id, const Json::object& row);
+void Delete(const QString& topic, const QString& id);
+
+// The stamp as the last path segment: a whole number, no separators.
+QString StampSegment(double stamp);
+// baseURL + "/" + each segment percent-encoded, so that text from the data
+// file (realm, topic, row id) can never change the request's path.
+QUrl RequestUrl(const QString& baseURL, const QStringList& segments);
+
+// One request on its own connection.
+class CustomURLConnection : public QObject {
+public:
+    QString action;
+    QString apikey;
+    QString baseURL;
+    std::string data; // JSON text of the row of an update; empty otherwise
+    bool hasData = false;
+    QString id;
+    QString realm;
+    double timestamp = -1;
+    QString topic;
+    uint64_t phase = 0;
+
+    void Get();
+    void Post();
+    void Event_ContentReceived(const QString& url, int status, const QByteArray& content);
+    void Event_Error();
+
+    RequestInfo Info() const { return {action, topic, id, phase}; }
+
+private:
+    void Send(const QByteArray& method, const QUrl& url);
+    void Finished(QNetworkReply* reply);
+    void WrongResponse(const QString& what, const QString& content, const QString& url);
+};
+
+// A new connection for topic with the module's URL, realm, key and phase.
+CustomURLConnection* ConnectionPrepare(const QString& topic);
+
+// ---------------------------------------------------------------- tests
+
+// The time-out of every request in milliseconds (60 s unless a test sets
+// another; 0 restores the default).
+void SetRequestTimeoutForTests(int ms);
+int RequestTimeout();
+// Connections sent and not yet finished.
+int ConnectionsInFlight();
 
 void ResetForTests();
 

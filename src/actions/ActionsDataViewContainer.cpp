@@ -1,0 +1,730 @@
+#include "actions/ActionsDataViewContainer.h"
+
+#include "actions/ActionsSegmentedButton.h"
+#include "actions/TemplatesWindow.h"
+#include "data/DataLayer.h"
+#include "data/Dialogs.h"
+#include "data/QuillmontRows.h"
+#include "data/QuillmontTemplates.h"
+#include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+// ---------------------------------------------------------------- list model
+
+// The list rows of the actions grid: each holds the index of its action in
+// the row's "actions"; the cells are read from the action when drawn.
+class ActionsListModel : public QAbstractTableModel {
+public:
+    explicit ActionsListModel(ActionsDataViewContainer* owner) : QAbstractTableModel(owner), m_owner(owner) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_tags.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 4; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const Json::object* action = m_owner->ActionAtListRow(index.row());
+        if (!action)
+            return {};
+        const int c = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return CellText(*action, c);
+        case Qt::CheckStateRole:
+            if (c == 0)
+                return Json::ReadBool(*action, "completed", false) ? Qt::Checked : Qt::Unchecked;
+            return {};
+        case Qt::TextAlignmentRole:
+            if (c == 1)
+                return int(Qt::AlignCenter);
+            return {};
+        case Qt::ForegroundRole:
+            if (ActionsDataViewContainer::ActionIsExpired(*action))
+                return QColor(0xFF, 0x00, 0x00);
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        switch (section) {
+        case 0: return AppLocalization::kCompleted(QString());
+        case 1: return AppLocalization::kDueOn(QString());
+        case 2: return AppLocalization::kOwner(QString());
+        case 3: return AppLocalization::kDescription(QString());
+        default: return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (!index.isValid())
+            return f;
+        if (index.column() == 0)
+            f |= Qt::ItemIsUserCheckable;
+        else if (m_owner->ColumnIsWritableAt(index.column()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid())
+            return false;
+        if (index.column() == 0 && role == Qt::CheckStateRole) {
+            m_owner->RowUpdate(index.row(), 0, QVariant(value.toInt() == Qt::Checked));
+            return true;
+        }
+        if (index.column() > 0 && role == Qt::EditRole) {
+            m_owner->RowUpdate(index.row(), index.column(), QVariant(value.toString()));
+            return true;
+        }
+        return false;
+    }
+
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (column < 0 || column > 3)
+            return;
+        const Json::array* actions = m_owner->DataModel();
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<std::size_t> idx(m_tags.size());
+        for (std::size_t i = 0; i < idx.size(); ++i)
+            idx[i] = i;
+        static const Json::object kNone;
+        auto actionOf = [&](std::size_t listRow) -> const Json::object& {
+            const int tag = m_tags[listRow];
+            if (actions && tag >= 0 && std::size_t(tag) < actions->size())
+                if (const Json::object* o = (*actions)[std::size_t(tag)].if_object())
+                    return *o;
+            return kNone;
+        };
+        std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+            const Json::object& x = actionOf(a);
+            const Json::object& y = actionOf(b);
+            int c = 0;
+            if (column == 1)
+                c = Quillmont::RecordCompareNumberOnField(x, y, "dueon");
+            else if (column == 0)
+                c = Quillmont::RecordCompareBooleanOnField(x, y, "completed");
+            else
+                c = CellText(x, column).compare(CellText(y, column), Qt::CaseInsensitive);
+            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+        std::vector<int> sorted(idx.size());
+        std::vector<int> newRowOf(idx.size());
+        for (std::size_t i = 0; i < idx.size(); ++i) {
+            sorted[i] = m_tags[idx[i]];
+            newRowOf[idx[i]] = int(i);
+        }
+        m_tags = std::move(sorted);
+        QModelIndexList after;
+        for (const QModelIndex& i : before)
+            after << index(newRowOf[std::size_t(i.row())], i.column());
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    static QString CellText(const Json::object& action, int column)
+    {
+        switch (column) {
+        case 1: {
+            const Json::value* v = Json::Find(action, "dueon");
+            std::optional<double> d = v ? Json::ToDouble(*v) : std::nullopt;
+            return d ? Utils::DateFormatShort(*d) : QString();
+        }
+        case 2: return Json::ReadString(action, "owner");
+        case 3: return Json::ReadString(action, "description");
+        default: return QString();
+        }
+    }
+
+    int Tag(int listRow) const
+    {
+        return (listRow >= 0 && std::size_t(listRow) < m_tags.size()) ? m_tags[std::size_t(listRow)] : -1;
+    }
+    void SetTags(std::vector<int> tags)
+    {
+        beginResetModel();
+        m_tags = std::move(tags);
+        endResetModel();
+    }
+    void AppendTag(int tag)
+    {
+        const int n = int(m_tags.size());
+        beginInsertRows(QModelIndex(), n, n);
+        m_tags.push_back(tag);
+        endInsertRows();
+    }
+    void RowChanged(int listRow) { Q_EMIT dataChanged(index(listRow, 0), index(listRow, 3)); }
+
+private:
+    ActionsDataViewContainer* m_owner;
+    std::vector<int> m_tags;
+};
+
+// ---------------------------------------------------------------- cell editor keys
+
+namespace {
+
+// Hands Tab and Return typed in a cell editor to the grid, after the typed
+// text has been committed.
+class ActionsCellDelegate : public QStyledItemDelegate {
+public:
+    ActionsCellDelegate(ActionsDataViewContainer* owner) : QStyledItemDelegate(owner), m_owner(owner) {}
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty("qmRow", index.row());
+        editor->setProperty("qmColumn", index.column());
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            int key = 0;
+            if (ke->key() == Qt::Key_Tab)
+                key = 9;
+            else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+                key = 13;
+            if (key) {
+                const int row = editor->property("qmRow").toInt();
+                const int column = editor->property("qmColumn").toInt();
+                Q_EMIT const_cast<ActionsCellDelegate*>(this)->commitData(editor);
+                Q_EMIT const_cast<ActionsCellDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_owner->DataViewListBox_CellKeyDown(row, column, key);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    ActionsDataViewContainer* m_owner;
+};
+
+bool HasYearWithoutCentury(const QString& format)
+{
+    return format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"));
+}
+
+// Qt reads "yy" as 19yy; take the century that brings the year nearest today.
+QDate NearestCentury(QDate d)
+{
+    const int today = QDate::currentDate().year();
+    const int yy = ((d.year() % 100) + 100) % 100;
+    int best = d.year();
+    int bestDistance = INT_MAX;
+    for (int century = (today / 100 - 1) * 100; century <= (today / 100 + 1) * 100; century += 100) {
+        const int y = century + yy;
+        if (std::abs(y - today) < bestDistance) {
+            bestDistance = std::abs(y - today);
+            best = y;
+        }
+    }
+    return QDate(best, d.month(), d.day());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- container
+
+ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ActionsDataView"));
+    resize(916, 204);
+
+    m_stagedLabel = new QLabel(AppLocalization::kCompleted(QString()), this);
+    m_stagedLabel->setObjectName(QStringLiteral("StagedFilterLabel"));
+    m_completed = new ActionsSegmentedButton(
+        {AppLocalization::kYes(QString()), AppLocalization::kNo(QString()), AppLocalization::kAll(QString())}, 39, this);
+    m_completed->setObjectName(QStringLiteral("CompletedFilterSegmentedButton"));
+    m_completed->SetSelectedSegmentIndex(2);
+    m_label1 = new QLabel(AppLocalization::kSEARCH(QString()), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("FreeTextSearchField"));
+    m_search->setClearButtonEnabled(true);
+    m_add = new QPushButton(QStringLiteral("+"), this);
+    m_add->setObjectName(QStringLiteral("ActionAddButton"));
+    m_delete = new QPushButton(QStringLiteral("-"), this);
+    m_delete->setObjectName(QStringLiteral("ActionDeleteButton"));
+    m_templates = new QPushButton(AppLocalization::kTemplates(QString()), this);
+    m_templates->setObjectName(QStringLiteral("TemplatesOpenButton"));
+    for (QPushButton* b : {m_add, m_delete, m_templates})
+        b->setAutoDefault(false);
+
+    m_model = new ActionsListModel(this);
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("DataViewListBox"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ActionsCellDelegate(this));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_list->setShowGrid(true);
+    m_list->setWordWrap(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->verticalHeader()->hide();
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setColumnWidth(0, 40);
+    m_list->setColumnWidth(1, 70);
+    m_list->setColumnWidth(2, 120);
+    m_list->setSortingEnabled(true);
+    m_list->horizontalHeader()->setSortIndicatorShown(false);
+
+    // The band along the top: filter, search, the three buttons; the list below.
+    auto* band = new QGridLayout();
+    band->addWidget(m_stagedLabel, 0, 0);
+    band->addWidget(m_completed, 1, 0);
+    band->addWidget(m_label1, 0, 1);
+    band->addWidget(m_search, 1, 1);
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_delete);
+    buttons->addWidget(m_templates);
+    band->addLayout(buttons, 1, 2);
+    band->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(band);
+    layout->addWidget(m_list, 1);
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(300);
+    connect(m_searchTimer, &QTimer::timeout, this, &ActionsDataViewContainer::DataViewListBoxRowsPresent);
+
+    // A click on a writable text cell opens it for editing; the list's own
+    // click handling (selection) goes on.
+    connect(m_list, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
+        if (index.column() > 0 && ColumnIsWritableAt(index.column()))
+            m_list->edit(index);
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString&) { SearchTimerStart(); });
+    connect(m_completed, &ActionsSegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { ActionAddButton_Pressed(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { ActionDeleteButton_Pressed(); });
+    connect(m_templates, &QPushButton::clicked, this, [this] { TemplatesOpenButton_Pressed(); });
+
+    SetControlsEnabled(false);
+    Event_Opening();
+    // The grid's four columns, all writable.
+    ColumnConfigAdd(QStringLiteral("completed"), true);
+    ColumnConfigAdd(QStringLiteral("dueon"), true);
+    ColumnConfigAdd(QStringLiteral("owner"), true);
+    ColumnConfigAdd(QStringLiteral("description"), true);
+}
+
+ActionsDataViewContainer::~ActionsDataViewContainer()
+{
+    // The list and its model call back into this container: they go first,
+    // while it is still whole.
+    delete m_list;
+    m_list = nullptr;
+    delete m_model;
+    m_model = nullptr;
+}
+
+void ActionsDataViewContainer::SetControlsEnabled(bool on)
+{
+    m_templates->setEnabled(on);
+    m_add->setEnabled(on);
+    m_delete->setEnabled(on);
+    m_completed->setEnabled(on);
+    m_search->setEnabled(on);
+}
+
+Json::object* ActionsDataViewContainer::Row() const
+{
+    if (!m_hasRow)
+        return nullptr;
+    return Quillmont::RowGetFromTopicWithId(Json::ToStd(m_topic), Json::ToStd(m_rowId));
+}
+
+Json::array* ActionsDataViewContainer::DataModel() const
+{
+    if (m_topic.isEmpty() && m_rowId.isEmpty())
+        return nullptr;
+    Json::object* row = Quillmont::RowGetFromTopicWithId(Json::ToStd(m_topic), Json::ToStd(m_rowId));
+    return row ? Json::FindArray(*row, "actions") : nullptr;
+}
+
+Json::object* ActionsDataViewContainer::ActionAtListRow(int listRow) const
+{
+    const int tag = m_model->Tag(listRow);
+    Json::array* actions = tag >= 0 ? DataModel() : nullptr;
+    if (!actions || std::size_t(tag) >= actions->size())
+        return nullptr;
+    return (*actions)[std::size_t(tag)].if_object();
+}
+
+// ---------------------------------------------------------------- column model
+
+void ActionsDataViewContainer::Event_Opening() { m_columnConfig = Json::array(); }
+
+void ActionsDataViewContainer::ColumnConfigAdd(const QString& fieldname, bool writable)
+{
+    Json::object entry;
+    entry["fieldname"] = Json::FromQString(fieldname);
+    entry["writable"] = writable;
+    m_columnConfig.emplace_back(std::move(entry));
+}
+
+QString ActionsDataViewContainer::ColumnFieldNameAt(int column) const
+{
+    if (column < 0 || std::size_t(column) >= m_columnConfig.size())
+        return QString();
+    const Json::object* o = m_columnConfig[std::size_t(column)].if_object();
+    return o ? Json::ReadString(*o, "fieldname") : QString();
+}
+
+bool ActionsDataViewContainer::ColumnIsWritableAt(int column) const
+{
+    if (column < 0 || std::size_t(column) >= m_columnConfig.size())
+        return false;
+    const Json::object* o = m_columnConfig[std::size_t(column)].if_object();
+    return o && Json::ReadBool(*o, "writable", false);
+}
+
+bool ActionsDataViewContainer::ActionIsExpired(const Json::object& action, double now)
+{
+    const Json::value* v = Json::Find(action, "dueon");
+    std::optional<double> dueon = v ? Json::ToDouble(*v) : std::nullopt;
+    if (!dueon || !(now > *dueon))
+        return false;
+    return !Json::ReadBool(action, "completed", false);
+}
+
+bool ActionsDataViewContainer::ActionIsExpired(const Json::object& action) { return ActionIsExpired(action, Utils::Now()); }
+
+// ---------------------------------------------------------------- row
+
+void ActionsDataViewContainer::RowSet(const QString& topic, const QString& rowId)
+{
+    Json::object* row = Quillmont::RowGetFromTopicWithId(Json::ToStd(topic), Json::ToStd(rowId));
+    if (!row) {
+        // No such row: nothing can be edited until a row is set again.
+        m_hasRow = false;
+        return;
+    }
+    if (!Json::FindArray(*row, "actions")) {
+        if (row->contains("actions"))
+            return; // something else stored there: leave the row alone
+        (*row)["actions"] = Json::array();
+    }
+    m_topic = topic;
+    m_rowId = rowId;
+    m_hasRow = true;
+    SetControlsEnabled(true);
+    DataViewListBoxRowsPresent();
+}
+
+void ActionsDataViewContainer::RowUnset()
+{
+    SetControlsEnabled(false);
+    m_hasRow = false;
+    m_model->SetTags({});
+}
+
+// ---------------------------------------------------------------- refill
+
+void ActionsDataViewContainer::DataViewListBoxClear()
+{
+    m_list->setVisible(false);
+    m_model->SetTags({});
+    m_list->setVisible(true);
+}
+
+bool ActionsDataViewContainer::RowPassesFilters(const Json::object& action) const
+{
+    if (m_insertMode)
+        return true;
+    const bool completed = Json::ReadBool(action, "completed", false);
+    const int segment = m_completed->SelectedSegmentIndex();
+    if (segment == 0 && !completed)
+        return false;
+    if (segment == 1 && completed)
+        return false;
+    const QString search = m_search->text();
+    if (!search.isEmpty()) {
+        if (!Json::ReadString(action, "owner").contains(search, Qt::CaseInsensitive)
+            && !Json::ReadString(action, "description").contains(search, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+void ActionsDataViewContainer::DataViewListBoxRowsPresent()
+{
+    if (m_preventRowPresent)
+        return;
+    m_list->setVisible(false);
+    std::vector<int> tags;
+    if (const Json::array* actions = DataModel()) {
+        tags.reserve(actions->size());
+        for (std::size_t i = 0; i < actions->size(); ++i)
+            if (const Json::object* a = (*actions)[i].if_object(); a && RowPassesFilters(*a))
+                tags.push_back(int(i));
+    }
+    m_model->SetTags(std::move(tags));
+    m_list->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    m_model->sort(1, Qt::AscendingOrder);
+    m_list->setVisible(true);
+    m_insertMode = false;
+}
+
+void ActionsDataViewContainer::SearchTimerStart()
+{
+    m_searchTimer->stop();
+    m_searchTimer->start();
+}
+
+bool ActionsDataViewContainer::SearchPending() const { return m_searchTimer->isActive(); }
+
+// ---------------------------------------------------------------- add, edit, delete
+
+void ActionsDataViewContainer::RowAppend(int index)
+{
+    Json::array* actions = DataModel();
+    if (!actions || !m_hasRow)
+        return;
+    if (index == -1) {
+        Json::object action;
+        action["completed"] = false;
+        action["dueon"] = Utils::Now();
+        action["owner"] = "";
+        action["description"] = "";
+        actions->emplace_back(std::move(action));
+        index = int(actions->size()) - 1;
+    }
+    if (index < 0 || std::size_t(index) >= actions->size())
+        return;
+    const Json::object* a = (*actions)[std::size_t(index)].if_object();
+    if (!a || !RowPassesFilters(*a))
+        return;
+    m_model->AppendTag(index);
+}
+
+void ActionsDataViewContainer::StartEdit(int row, int column)
+{
+    // After the current editor has closed.
+    QTimer::singleShot(0, this, [this, row, column] {
+        const QModelIndex idx = m_model->index(row, column);
+        if (!idx.isValid())
+            return;
+        m_list->setCurrentIndex(idx);
+        m_list->edit(idx);
+        m_list->clearSelection();
+    });
+}
+
+void ActionsDataViewContainer::RowInsertNew()
+{
+    if (!m_hasRow || !DataModel())
+        return;
+    const int n = m_model->rowCount();
+    if (n > 0)
+        m_list->scrollTo(m_model->index(n - 1, 0), QAbstractItemView::PositionAtTop);
+    m_insertMode = true;
+    RowAppend(-1);
+    const QModelIndex idx = m_model->index(n, 1);
+    if (idx.isValid()) {
+        m_list->setCurrentIndex(idx);
+        m_list->edit(idx);
+    }
+    m_list->clearSelection();
+}
+
+std::optional<double> ActionsDataViewContainer::ParseDueDate(const QString& text, QString* error)
+{
+    const QLocale locale;
+    for (QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
+        const QString dtFormat = locale.dateTimeFormat(type);
+        QDateTime dt = locale.toDateTime(text, dtFormat);
+        if (dt.isValid()) {
+            if (HasYearWithoutCentury(dtFormat))
+                dt.setDate(NearestCentury(dt.date()));
+            return double(dt.toMSecsSinceEpoch()) / 1000.0;
+        }
+        const QString dFormat = locale.dateFormat(type);
+        QDate d = locale.toDate(text, dFormat);
+        if (d.isValid()) {
+            if (HasYearWithoutCentury(dFormat))
+                d = NearestCentury(d);
+            return double(d.startOfDay().toMSecsSinceEpoch()) / 1000.0;
+        }
+    }
+    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
+    if (iso.isValid())
+        return double(iso.toMSecsSinceEpoch()) / 1000.0;
+    const QDate isoDate = QDate::fromString(text, Qt::ISODate);
+    if (isoDate.isValid())
+        return double(isoDate.startOfDay().toMSecsSinceEpoch()) / 1000.0;
+    if (error)
+        *error = QStringLiteral("\"%1\" is not a date.").arg(text);
+    return std::nullopt;
+}
+
+void ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant& value)
+{
+    Json::object* row = Row();
+    const int index = m_model->Tag(listRow);
+    Json::array* actions = row ? Json::FindArray(*row, "actions") : nullptr;
+    if (!actions || index < 0 || std::size_t(index) >= actions->size())
+        return;
+    Json::object* action = (*actions)[std::size_t(index)].if_object();
+    const QString field = ColumnFieldNameAt(column);
+    if (!action || field.isEmpty())
+        return;
+
+    if (field == QLatin1String("dueon")) {
+        QString error;
+        if (std::optional<double> due = ParseDueDate(value.toString(), &error)) {
+            (*action)["dueon"] = *due;
+        } else {
+            Dialogs::MessageBox(error);
+            // A modal message runs an event loop: find the row again.
+            row = Row();
+            if (!row)
+                return;
+        }
+    } else if (field == QLatin1String("completed")) {
+        const bool v = value.toBool();
+        if (Json::Find(*action, "completed") && Json::ReadBool(*action, "completed", false) == v)
+            return;
+        (*action)["completed"] = v;
+    } else {
+        QString text = value.toString();
+        if (field == QLatin1String("owner"))
+            text = text.trimmed().toUpper();
+        const std::string key = Json::ToStd(field);
+        const Json::value* stored = Json::Find(*action, key);
+        if (stored && stored->is_string()
+            && Json::ToQString(stored->get_string()).compare(text, Qt::CaseInsensitive) == 0)
+            return;
+        (*action)[key] = Json::FromQString(text);
+    }
+    m_model->RowChanged(listRow);
+    DataLayer::PersistenceMarkAsChanged(*row);
+}
+
+void ActionsDataViewContainer::SeletectedRowsDelete()
+{
+    Json::array* actions = DataModel();
+    if (actions && m_hasRow) {
+        // One row at most is selected; remove from the back so indexes hold.
+        std::vector<int> tags;
+        for (const QModelIndex& idx : m_list->selectionModel()->selectedRows())
+            tags.push_back(m_model->Tag(idx.row()));
+        std::sort(tags.begin(), tags.end(), std::greater<int>());
+        tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+        for (int tag : tags)
+            if (tag >= 0 && std::size_t(tag) < actions->size())
+                actions->erase(actions->begin() + tag);
+    }
+    DataViewListBoxRowsPresent();
+}
+
+// ---------------------------------------------------------------- handlers
+
+bool ActionsDataViewContainer::DataViewListBox_CellKeyDown(int row, int column, int key)
+{
+    const int lastColumn = m_model->columnCount() - 1;
+    if (key == 9) {
+        int target = column + 1;
+        if (target > lastColumn)
+            target = 1;
+        StartEdit(row, target);
+        return true;
+    }
+    if (key == 13) {
+        if (column == lastColumn) {
+            StartEdit(row, 1);
+            return true;
+        }
+        if (row == m_model->rowCount() - 1) {
+            m_insertMode = true;
+            RowAppend(-1);
+        }
+        StartEdit(row + 1, column);
+        return true;
+    }
+    return false;
+}
+
+void ActionsDataViewContainer::ActionAddButton_Pressed() { RowInsertNew(); }
+
+void ActionsDataViewContainer::ActionDeleteButton_Pressed()
+{
+    if (!m_list->selectionModel()->hasSelection()) {
+        Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTATATLEASTONEROW(QString()));
+        return;
+    }
+    Dialogs::Question q;
+    q.icon = Dialogs::Icon::Caution;
+    q.message = AppLocalization::kDELETEMESSAGE(QString());
+    q.explanation = AppLocalization::KDELETEEXPLANATION(QString());
+    q.actionCaption = AppLocalization::kDELETE(QString());
+    q.cancelVisible = true;
+    if (Dialogs::Ask(q))
+        SeletectedRowsDelete();
+}
+
+void ActionsDataViewContainer::TemplatesOpenButton_Pressed()
+{
+    if (!m_hasRow)
+        return;
+    TemplatesWindow* dialog = TemplatesWindow::Instance();
+    TemplateContainer* editor = dialog->TemplateContainer1();
+    editor->SetTemplateToUse(QString());
+    editor->SetRow(m_topic, m_rowId);
+    TemplatesWindow::ShowModal(dialog);
+
+    const QString chosen = editor->TemplateToUse();
+    if (chosen.isEmpty())
+        return;
+    // The dialog ran an event loop: find the row and the template again.
+    Json::object* row = Row();
+    const Json::object* tmpl = Quillmont::TemplateFind(Json::ToStd(chosen));
+    if (!row || !tmpl)
+        return;
+    Quillmont::RowActionsFillWithTemplate(*row, *tmpl);
+    DataViewListBoxRowsPresent();
+}

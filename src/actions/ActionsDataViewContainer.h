@@ -1,0 +1,115 @@
+// The actions grid: the actions of the one row selected in the operations
+// grid, filtered by completion and text, edited in place, added, deleted
+// and filled from an action template.
+//
+// The grid keeps the topic and RowId of its row and looks the row up each
+// time it reads or writes it; its list rows hold the index of their action
+// in the row's "actions" (valid until the next refill).
+#pragma once
+
+#include "data/Json.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class ActionsListModel;
+class ActionsSegmentedButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+class ActionsDataViewContainer : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActionsDataViewContainer(QWidget* parent = nullptr);
+    ~ActionsDataViewContainer() override;
+
+    // Controls.
+    QTableView* DataViewListBox() const { return m_list; }
+    QLineEdit* FreeTextSearchField() const { return m_search; }
+    QLabel* Label1() const { return m_label1; }
+    ActionsSegmentedButton* CompletedFilterSegmentedButton() const { return m_completed; }
+    QLabel* StagedFilterLabel() const { return m_stagedLabel; }
+    QPushButton* ActionAddButton() const { return m_add; }
+    QPushButton* ActionDeleteButton() const { return m_delete; }
+    QPushButton* TemplatesOpenButton() const { return m_templates; }
+    ActionsListModel* ListModel() const { return m_model; }
+
+    // Properties.
+    const Json::array& ColumnConfig() const { return m_columnConfig; }
+    bool InsertMode() const { return m_insertMode; }
+    void SetInsertMode(bool on) { m_insertMode = on; }
+    bool PreventRowPresent() const { return m_preventRowPresent; }
+    void SetPreventRowPresent(bool on) { m_preventRowPresent = on; }
+    const QString& Topic() const { return m_topic; }
+    const QString& RowId() const { return m_rowId; }
+    // The shown row, looked up now; nullptr when no row is set.
+    Json::object* Row() const;
+    // The shown row's "actions", looked up now; nullptr when there is none.
+    Json::array* DataModel() const;
+    // The action behind a list row, looked up now; nullptr when gone.
+    Json::object* ActionAtListRow(int listRow) const;
+
+    // Column model.
+    void Event_Opening();
+    void ColumnConfigAdd(const QString& fieldname, bool writable);
+    QString ColumnFieldNameAt(int column) const;
+    bool ColumnIsWritableAt(int column) const;
+
+    static bool ActionIsExpired(const Json::object& action, double now);
+    static bool ActionIsExpired(const Json::object& action);
+
+    // The row whose actions are shown; RowUnset shows none.
+    void RowSet(const QString& topic, const QString& rowId);
+    void RowUnset();
+
+    void DataViewListBoxRowsPresent();
+    void DataViewListBoxClear();
+    void SearchTimerStart();
+    bool SearchPending() const;
+    void RowAppend(int index);
+    void RowInsertNew();
+    void RowUpdate(int listRow, int column, const QVariant& value);
+    void SeletectedRowsDelete();
+
+    // Event handlers.
+    bool DataViewListBox_CellKeyDown(int row, int column, int key);
+    void ActionAddButton_Pressed();
+    void ActionDeleteButton_Pressed();
+    void TemplatesOpenButton_Pressed();
+
+    // Reads a typed due date: the locale's short and long forms, with or
+    // without a time, and ISO dates. Two-digit years take the century
+    // nearest to today. nullopt (and a message in error) when unreadable.
+    static std::optional<double> ParseDueDate(const QString& text, QString* error = nullptr);
+
+private:
+    bool RowPassesFilters(const Json::object& action) const;
+    void StartEdit(int row, int column);
+    void SetControlsEnabled(bool on);
+
+    QLabel* m_stagedLabel = nullptr;
+    ActionsSegmentedButton* m_completed = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_templates = nullptr;
+    QTableView* m_list = nullptr;
+    ActionsListModel* m_model = nullptr;
+    QTimer* m_searchTimer = nullptr;
+
+    Json::array m_columnConfig;
+    bool m_insertMode = false;
+    bool m_preventRowPresent = false;
+    bool m_hasRow = false;
+    QString m_topic;
+    QString m_rowId;
+};
+
+// The name under which the main window knows the grid.
+using ActionsGridContainer = ActionsDataViewContainer;

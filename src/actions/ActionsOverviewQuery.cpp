@@ -1,0 +1,293 @@
+#include "actions/ActionsOverviewQuery.h"
+
+#include "data/DataLayer.h"
+#include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ActionsOverview {
+
+namespace {
+
+constexpr std::string_view kTopicBySegment[5] = {"", "actual", "order", "prospect", "budget"};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A value as text the way a cell shows it (numbers as numbers).
+QString TextOf(const Json::object& o, std::string_view key)
+{
+    const Json::value* v = Json::Find(o, key);
+    return v ? Json::ValueText(*v) : QString();
+}
+
+// The row's amount as a whole number for the direction test: toward zero,
+// and bounded so that no amount can overflow the conversion.
+int64_t WholeAmount(double amount)
+{
+    if (!std::isfinite(amount))
+        return 0;
+    if (amount >= 9.0e18)
+        return std::numeric_limits<int64_t>::max();
+    if (amount <= -9.0e18)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(amount);
+}
+
+QString FormatAmountText(double x)
+{
+    // "-###,##0.00": minus sign when negative, thousands grouped with ",".
+    if (!std::isfinite(x))
+        return QString();
+    const double rounded = std::round(std::fabs(x) * 100.0) / 100.0;
+    QString digits = QString::number(rounded, 'f', 2);
+    const qsizetype dot = digits.indexOf('.');
+    QString whole = digits.left(dot);
+    const QString frac = digits.mid(dot);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, ',');
+    const bool negative = x < 0 && rounded != 0.0;
+    return (negative ? QStringLiteral("-") : QString()) + whole + frac;
+}
+
+QString YearMonthDay(const Json::object& row)
+{
+    const int64_t y = Json::ReadInt(row, "year", 0);
+    const int64_t m = Json::ReadInt(row, "month", 0);
+    const int64_t d = Json::ReadInt(row, "day", 0);
+    return QString::number(y) + '-' + QString::number(m).rightJustified(2, '0') + '-'
+           + QString::number(d).rightJustified(2, '0');
+}
+
+int CompareDoubles(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+} // namespace
+
+QString FormatAmount(double x) { return FormatAmountText(x); }
+
+QString TopicLabel(std::string_view topic)
+{
+    if (topic == "actual")
+        return AppLocalization::kActualLabel(QString());
+    if (topic == "order")
+        return AppLocalization::kOrderLabel(QString());
+    if (topic == "prospect")
+        return AppLocalization::kProspectLabel(QString());
+    if (topic == "budget")
+        return AppLocalization::kBudgetLabel(QString());
+    return Json::ToQString(topic);
+}
+
+bool IsSystemOwner(const QString& owner)
+{
+    return owner.compare(AppLocalization::kSystem(QString()), Qt::CaseInsensitive) == 0
+           || owner.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0
+           || owner.compare(QLatin1String("Sistema"), Qt::CaseInsensitive) == 0;
+}
+
+Result Run(Json::object& doc, const Filters& f, double now)
+{
+    Result result;
+    const std::string_view chosenTopic = (f.topic >= 1 && f.topic <= 4) ? kTopicBySegment[f.topic] : "";
+    const QString systemText = AppLocalization::kSystem(QString());
+    const std::unordered_set<QString> selectedOwners(f.selectedOwners.begin(), f.selectedOwners.end());
+
+    // Owners in the order first met; each remembers the last row it summed,
+    // so a row counts once per owner in one pass.
+    std::unordered_map<QString, std::size_t> ownerIndex;
+    std::vector<std::size_t> ownerLastRow;
+    std::size_t rowSerial = 0;
+
+    for (auto& topicEntry : doc) {
+        const std::string_view topicKey = topicEntry.key();
+        if (topicKey.find('_') != std::string_view::npos)
+            continue;
+        if (!chosenTopic.empty() && !EqualsIgnoringCase(topicKey, chosenTopic))
+            continue;
+        Json::object* rows = topicEntry.value().if_object();
+        if (!rows)
+            continue;
+        const QString topicLabel = TopicLabel(topicKey);
+        for (auto& rowEntry : *rows) {
+            Json::object* row = rowEntry.value().if_object();
+            if (!row || row->contains("converted"))
+                continue;
+            Json::array* actions = Json::FindArray(*row, "actions");
+            if (!actions)
+                continue;
+            ++rowSerial;
+
+            if (f.nextOnly) {
+                std::optional<std::size_t> best;
+                double earliest = 1e29;
+                for (std::size_t i = 0; i < actions->size(); ++i) {
+                    Json::object* action = (*actions)[i].if_object();
+                    if (!action)
+                        continue;
+                    (*action)["nextaction"] = false;
+                    const double dueon = Json::ReadDouble(*action, "dueon", 0);
+                    if (!Json::ReadBool(*action, "completed", false) && earliest > dueon) {
+                        best = i;
+                        earliest = dueon;
+                    }
+                }
+                if (best)
+                    (*actions)[*best].get_object()["nextaction"] = true;
+            }
+
+            const double amount = Json::ReadDouble(*row, "amount", 0);
+            const int64_t wholeAmount = WholeAmount(amount);
+            // The row's own texts are made once, when its first action needs them.
+            bool rowTextsRead = false, rowCellsMade = false;
+            QString ymd, account, reference, transactionId, dateText, amountText;
+            const double date = Json::ReadDouble(*row, "date", 0);
+
+            for (std::size_t i = 0; i < actions->size(); ++i) {
+                const Json::object* action = (*actions)[i].if_object();
+                if (!action)
+                    continue;
+                const QString owner = Json::ReadString(*action, "owner").toUpper();
+                if (owner.compare(systemText, Qt::CaseInsensitive) == 0 || IsSystemOwner(owner))
+                    continue;
+                if (action->contains("system"))
+                    continue;
+                if (!selectedOwners.empty() && !selectedOwners.count(owner))
+                    continue;
+                if (f.nextOnly && !Json::ReadBool(*action, "nextaction", false))
+                    continue;
+                const bool completed = Json::ReadBool(*action, "completed", false);
+                if (f.completed == 0 && !completed)
+                    continue;
+                if (f.completed == 1 && completed)
+                    continue;
+                const double dueon = Json::ReadDouble(*action, "dueon", 0);
+                if (f.due == 0 && now < dueon)
+                    continue;
+                if (f.due == 1 && now >= dueon)
+                    continue;
+                if (f.direction == 0 && wholeAmount <= 0)
+                    continue;
+                if (f.direction == 1 && wholeAmount > 0)
+                    continue;
+                if (!rowTextsRead) {
+                    account = TextOf(*row, "account");
+                    reference = TextOf(*row, "reference");
+                    transactionId = TextOf(*row, "transactionid");
+                    rowTextsRead = true;
+                }
+                const QString description = TextOf(*action, "description");
+                if (!f.search.isEmpty()) {
+                    const bool hit = account.contains(f.search, Qt::CaseInsensitive)
+                                     || reference.contains(f.search, Qt::CaseInsensitive)
+                                     || transactionId.contains(f.search, Qt::CaseInsensitive)
+                                     || owner.contains(f.search, Qt::CaseInsensitive)
+                                     || description.contains(f.search, Qt::CaseInsensitive);
+                    if (!hit)
+                        continue;
+                }
+                if (!rowCellsMade) {
+                    ymd = YearMonthDay(*row);
+                    dateText = Utils::DateFormatShort(date);
+                    amountText = FormatAmountText(amount);
+                    rowCellsMade = true;
+                }
+
+                Line line;
+                line.rowid = std::string(rowEntry.key());
+                line.topic = std::string(topicKey);
+                line.action = int(i);
+                line.amount = amount;
+                line.dueon = dueon;
+                line.completed = completed;
+                line.checked = completed;
+                line.date = date;
+                line.cells = {topicLabel, QString(), Utils::DateFormatShort(dueon), owner, description, ymd,
+                              account, reference, transactionId, dateText, amountText};
+                result.lines.push_back(std::move(line));
+
+                auto [it, inserted] = ownerIndex.try_emplace(owner, result.owners.size());
+                if (inserted) {
+                    result.owners.push_back({owner, 0.0});
+                    ownerLastRow.push_back(0);
+                }
+                if (ownerLastRow[it->second] != rowSerial) {
+                    ownerLastRow[it->second] = rowSerial;
+                    result.owners[it->second].amount += amount;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+QColor LineTextColour(const Line& line, double now)
+{
+    if (now > line.dueon && !line.completed)
+        return QColor(0xFF, 0x00, 0x00);
+    if (now > line.date)
+        return QColor(0xFF, 0x80, 0x00);
+    return QColor();
+}
+
+double AmountSum(const std::vector<Line>& lines, const std::vector<int>& selectedRows)
+{
+    std::unordered_set<std::string> seen;
+    double sum = 0;
+    auto count = [&](const Line& l) {
+        std::string key = l.topic;
+        key += '\n';
+        key += l.rowid;
+        if (seen.insert(std::move(key)).second)
+            sum += l.amount;
+    };
+    if (selectedRows.size() >= 2) {
+        std::vector<int> rows = selectedRows;
+        std::sort(rows.begin(), rows.end());
+        for (int r : rows)
+            if (r >= 0 && std::size_t(r) < lines.size())
+                count(lines[std::size_t(r)]);
+    } else {
+        for (const Line& l : lines)
+            count(l);
+    }
+    return sum;
+}
+
+int CompareLines(const Line& a, const Line& b, int column)
+{
+    switch (column) {
+    case ColCompleted:
+        return CompareDoubles(a.completed ? 1 : 0, b.completed ? 1 : 0);
+    case ColDueOn:
+        return CompareDoubles(a.dueon, b.dueon);
+    case ColDate:
+        return CompareDoubles(a.date, b.date);
+    case ColAmount:
+        return CompareDoubles(a.amount, b.amount);
+    default:
+        if (column < 0 || column >= ColumnCount)
+            return 0;
+        return a.cells[std::size_t(column)].compare(b.cells[std::size_t(column)], Qt::CaseInsensitive);
+    }
+}
+
+} // namespace ActionsOverview

@@ -1,0 +1,85 @@
+// The query of the actions overview: one pass over the data document that
+// lists the actions of every live row with the window's filters, sums the
+// amounts by owner and, with "next actions" on, marks each row's next action.
+//
+// Lines hold the topic, the RowId and the action's index, never a pointer
+// into the document.
+#pragma once
+
+#include "data/Json.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace ActionsOverview {
+
+struct Filters {
+    int topic = 0;      // 0 every topic, 1 actual, 2 order, 3 prospect, 4 budget
+    int completed = 2;  // 0 completed only, 1 not completed only, 2 all
+    int due = 2;        // 0 due (now >= dueon), 1 not yet due, 2 all
+    int direction = 2;  // 0 In, 1 Out, 2 All
+    bool nextOnly = false;
+    QString search;              // used as typed; empty = no text filter
+    QStringList selectedOwners;  // upper case; empty = every owner
+};
+
+enum Column { ColTopic, ColCompleted, ColDueOn, ColOwner, ColDescription, ColYMD, ColAccount, ColReference,
+              ColTransId, ColDate, ColAmount, ColumnCount };
+
+// One overview line: the cells and the tag (rowid, topic, action, amount,
+// dueon, completed, date as the query read them).
+struct Line {
+    std::string rowid;
+    std::string topic;
+    int action = 0;
+    double amount = 0;
+    double dueon = 0;
+    bool completed = false;
+    double date = 0;
+    // The check box of the line; follows the user's clicks while the tag
+    // keeps the value the query read.
+    bool checked = false;
+    std::array<QString, ColumnCount> cells;
+};
+
+struct OwnerLine {
+    QString owner;   // upper case
+    double amount = 0;
+};
+
+struct Result {
+    std::vector<Line> lines;
+    std::vector<OwnerLine> owners; // in the order owners were first met
+};
+
+// An amount with the pattern "-###,##0.00".
+QString FormatAmount(double x);
+
+// The label of a topic key for column 0.
+QString TopicLabel(std::string_view topic);
+
+// True for the owners the overview never lists ("System" in any case,
+// "Sistema", the current text of kSystem).
+bool IsSystemOwner(const QString& ownerUpper);
+
+// Runs the query over doc. Writes only the "nextaction" marks (while
+// filters.nextOnly), without marking rows changed.
+Result Run(Json::object& doc, const Filters& filters, double now);
+
+// The colour of a line's text (invalid = the list's default); selected
+// lines are drawn in the selection's own text colour.
+QColor LineTextColour(const Line& line, double now);
+
+// The sum of the amounts of the distinct rows behind the given lines.
+double AmountSum(const std::vector<Line>& lines, const std::vector<int>& selectedRows);
+
+// Orders two lines on a column: the numeric columns (completed, due on,
+// date, amount) by the tag's values, the others by their text.
+int CompareLines(const Line& a, const Line& b, int column);
+
+} // namespace ActionsOverview

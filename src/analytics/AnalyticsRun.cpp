@@ -1,0 +1,310 @@
+#include "analytics/AnalyticsRun.h"
+
+#include "data/Catalogs.h"
+#include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
+#include "tools/NumberText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Analytics {
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// Days from 1970-01-01 of a calendar date (month 1-12, day 1-31).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = FloorDiv(y, 400);
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Bounds that keep every computation below far from the 64-bit limits.
+constexpr int64_t kYearLimit = 10'000'000;
+constexpr int64_t kMonthLimit = 1'000'000'000;
+constexpr int64_t kDayLimit = 1'000'000'000'000;
+constexpr int64_t kStepLimit = 1'000'000'000'000'000;
+
+int64_t Clamp(int64_t v, int64_t limit) { return std::clamp(v, -limit, limit); }
+
+// A required number of a row; false when missing or unreadable.
+bool RequiredDouble(const Json::object& row, std::string_view key, double& out)
+{
+    const Json::value* v = Json::Find(row, key);
+    if (!v)
+        return false;
+    const auto d = Json::ToDouble(*v);
+    if (!d)
+        return false;
+    out = *d;
+    return true;
+}
+
+bool RequiredInt(const Json::object& row, std::string_view key, int64_t& out)
+{
+    const Json::value* v = Json::Find(row, key);
+    if (!v)
+        return false;
+    const auto i = Json::ToInt(*v);
+    if (!i)
+        return false;
+    out = *i;
+    return true;
+}
+
+bool RequiredBool(const Json::object& row, std::string_view key, bool& out)
+{
+    const Json::value* v = Json::Find(row, key);
+    if (!v || !(v->is_bool() || v->is_number()))
+        return false;
+    out = Json::ReadBool(row, key, false);
+    return true;
+}
+
+} // namespace
+
+int64_t DayNumber(int64_t year, int64_t month, int64_t day)
+{
+    year = Clamp(year, kYearLimit);
+    month = Clamp(month, kMonthLimit);
+    day = Clamp(day, kDayLimit);
+    const int64_t m0 = month - 1;
+    const int64_t y = year + FloorDiv(m0, 12);
+    const int64_t m = m0 - FloorDiv(m0, 12) * 12 + 1;
+    return DaysFromCivil(y, m, 1) + (day - 1);
+}
+
+double LocalSeconds(int64_t dayNumber, int hour, int minute, int second)
+{
+    // Local time is asked of the platform within years -99999 to 99999;
+    // beyond, the day is taken as it is at that edge.
+    static const int64_t lo = DayNumber(-99999, 1, 1);
+    static const int64_t hi = DayNumber(99999, 12, 31);
+    const int64_t clamped = std::clamp(dayNumber, lo, hi);
+    const double seconds = double(clamped) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
+    const QDate date = QDate::fromJulianDay(qint64(clamped) + 2440588);
+    const QDateTime local(date, QTime(hour, minute, second), Qt::LocalTime);
+    const double base = local.isValid() ? double(local.toSecsSinceEpoch()) : seconds;
+    return base + double(dayNumber - clamped) * 86400.0;
+}
+
+Bounds BoundsFromFilter(const Filter& f)
+{
+    Bounds b;
+    int64_t y = NumberText::PlainInt(f.yearFrom);
+    int64_t m = NumberText::PlainInt(f.monthFrom);
+    int64_t d = NumberText::PlainInt(f.dayFrom);
+    if (y == 0)
+        y = 1;
+    if (m == 0)
+        m = 1;
+    if (d == 0)
+        d = 1;
+    b.fromDay = DayNumber(y, m, d);
+
+    y = NumberText::PlainInt(f.yearTo);
+    m = NumberText::PlainInt(f.monthTo);
+    d = NumberText::PlainInt(f.dayTo);
+    if (y == 0)
+        y = 9999;
+    if (m == 0)
+        m = 12;
+    if (d == 0)
+        d = Utils::DaysInMonth(y, m);
+    b.toDay = DayNumber(y, m, d);
+
+    b.fromSeconds = LocalSeconds(b.fromDay, 0, 0, 0);
+    b.toSeconds = LocalSeconds(b.toDay, 23, 59, 59);
+    return b;
+}
+
+Result Run(const Json::object& doc, const Filter& f)
+{
+    Result r;
+    const Bounds bounds = BoundsFromFilter(f);
+    const bool byDate = f.referenceDate != 0;
+    const char* sumKey = f.withVat ? "total" : "amount";
+
+    auto fail = [&r](std::string_view topic, std::string_view id, const char* key) {
+        r.ok = false;
+        r.error = QStringLiteral("row %1 of %2 has no readable \"%3\"")
+                      .arg(Json::ToQString(id), Json::ToQString(topic), QString::fromLatin1(key));
+        r.rows.clear();
+        r.total = 0;
+    };
+
+    for (int t = 0; t < 4; ++t) {
+        if (!f.topics[t])
+            continue;
+        const std::string_view topic = kRunTopics[t];
+        const Json::object* items = Json::FindObject(doc, topic);
+        if (!items)
+            continue;
+        for (const auto& kv : *items) {
+            const Json::object* rowPtr = kv.value().if_object();
+            if (!rowPtr)
+                continue;
+            const Json::object& row = *rowPtr;
+            if (row.contains("converted"))
+                continue;
+            if (f.direction < 2) {
+                double total = 0;
+                if (!RequiredDouble(row, "total", total)) {
+                    fail(topic, kv.key(), "total");
+                    return r;
+                }
+                if (!Quillmont::AccountDirectionMatches(total, f.direction))
+                    continue;
+            }
+            if (f.staged == 1 || f.staged == 2) {
+                bool stage = false;
+                if (!RequiredBool(row, "stage", stage)) {
+                    fail(topic, kv.key(), "stage");
+                    return r;
+                }
+                if (stage != (f.staged == 1))
+                    continue;
+            }
+            if (!byDate) {
+                int64_t y = 0, m = 0, d = 0;
+                if (!RequiredInt(row, "day", d)) {
+                    fail(topic, kv.key(), "day");
+                    return r;
+                }
+                if (!RequiredInt(row, "month", m)) {
+                    fail(topic, kv.key(), "month");
+                    return r;
+                }
+                if (!RequiredInt(row, "year", y)) {
+                    fail(topic, kv.key(), "year");
+                    return r;
+                }
+                const int64_t length = Utils::DaysInMonth(y, m);
+                if (length < d)
+                    d = length;
+                if (d == 0)
+                    d = 1;
+                const int64_t day = DayNumber(y, m, d);
+                if (day < bounds.fromDay || day > bounds.toDay)
+                    continue;
+            } else {
+                double date = 0;
+                if (!RequiredDouble(row, "date", date)) {
+                    fail(topic, kv.key(), "date");
+                    return r;
+                }
+                if (!(date >= bounds.fromSeconds && date <= bounds.toSeconds))
+                    continue;
+            }
+            double value = 0;
+            if (!RequiredDouble(row, sumKey, value)) {
+                fail(topic, kv.key(), sumKey);
+                return r;
+            }
+            Json::value copy(row); // deep copy: shares nothing with the document
+            copy.as_object()["topic"] = topic;
+            r.total += value;
+            r.rows.emplace_back(std::move(copy));
+        }
+    }
+    return r;
+}
+
+QString TopicLabel(const QString& topic)
+{
+    if (topic == QLatin1String("actual"))
+        return AppLocalization::kActualLabel();
+    if (topic == QLatin1String("order"))
+        return AppLocalization::kOrderLabel();
+    if (topic == QLatin1String("prospect"))
+        return AppLocalization::kProspectLabel();
+    if (topic == QLatin1String("budget"))
+        return AppLocalization::kBudgetLabel();
+    return topic;
+}
+
+DateStepResult DateStep(const DateTexts& current, bool forward)
+{
+    DateStepResult out;
+    out.texts = current;
+    const bool dayFilled = !current.day.isEmpty();
+    const bool monthFilled = !current.month.isEmpty();
+    const bool yearFilled = !current.year.isEmpty();
+    if (!yearFilled || (!monthFilled && dayFilled))
+        return out;
+
+    auto read = [](const QString& s) { return Clamp(NumberText::PlainInt(s), kStepLimit); };
+    if (dayFilled) { // and month, year
+        int64_t d = read(current.day), m = read(current.month), y = read(current.year);
+        if (forward) {
+            const int64_t length = Utils::DaysInMonth(y, m);
+            d += 1;
+            if (d > length) {
+                d = 1;
+                m += 1;
+            }
+            if (m > 12) {
+                m = 1;
+                y += 1;
+            }
+        } else {
+            d -= 1;
+            if (d == 0)
+                m -= 1;
+            if (m == 0) {
+                m = 12;
+                y -= 1;
+            }
+            const int64_t length = Utils::DaysInMonth(y, m);
+            if (d == 0 || d > length)
+                d = length;
+        }
+        out.writeDay = out.writeMonth = out.writeYear = true;
+        out.texts.day = QString::number(d);
+        out.texts.month = QString::number(m);
+        out.texts.year = QString::number(y);
+        return out;
+    }
+    if (monthFilled) {
+        int64_t m = read(current.month), y = read(current.year);
+        if (forward) {
+            m += 1;
+            if (m > 12) {
+                m = 1;
+                y += 1;
+            }
+        } else {
+            m -= 1;
+            if (m == 0) {
+                m = 12;
+                y -= 1;
+            }
+        }
+        out.writeMonth = out.writeYear = true;
+        out.texts.month = QString::number(m);
+        out.texts.year = QString::number(y);
+        return out;
+    }
+    const int64_t y = read(current.year) + (forward ? 1 : -1);
+    out.writeYear = true;
+    out.texts.year = QString::number(y);
+    return out;
+}
+
+} // namespace Analytics

@@ -1,0 +1,17 @@
+// Number texts of the lists: "-###,##0.00" (grouped, two decimals), "0"
+// (whole number) and "-0" (whole number with its sign), with the
+// separators of the current locale.
+#pragma once
+
+#include <QString>
+
+namespace GridFormat {
+
+// "-###,##0.00"
+QString Amount(double value);
+// "0" and "-0": the value rounded to a whole number.
+QString Whole(double value);
+// "#,##0.0": grouped, one decimal (the sums right after a clearing).
+QString OneDecimal(double value);
+
+} // namespace GridFormat

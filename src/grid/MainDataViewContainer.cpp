@@ -1,0 +1,908 @@
+#include "grid/MainDataViewContainer.h"
+
+#include "data/Catalogs.h"
+#include "data/DataLayer.h"
+#include "data/Dialogs.h"
+#include "data/QuillmontRows.h"
+#include "data/Utils.h"
+#include "grid/GridFormat.h"
+#include "grid/MainDataViewModel.h"
+#include "grid/GridSegmentedButton.h"
+#include "shell/core/AppLocalization.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+// The cell editor of the grid: Tab and Return end the edit and move on
+// (the grid decides where); account and reference cells report every
+// typed text for the suggestions.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(MainDataViewContainer* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editor->setProperty("gridRow", index.row());
+        editor->setProperty("gridColumn", index.column());
+        if (index.column() == 5 || index.column() == 6) {
+            MainDataViewContainer* grid = m_grid;
+            QObject::connect(editor, &QLineEdit::textEdited, grid, [grid, editor](const QString& text) {
+                grid->DataViewListBox_CellTextTyped(editor->property("gridRow").toInt(),
+                                                    editor->property("gridColumn").toInt(), text);
+            });
+        }
+        return editor;
+    }
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected) {
+            const QVariant c = index.data(MainDataViewModel::SelectedForegroundRole);
+            if (c.isValid())
+                option->palette.setColor(QPalette::HighlightedText, c.value<QColor>());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            auto* editor = qobject_cast<QLineEdit*>(object);
+            const bool tab = key->key() == Qt::Key_Tab;
+            const bool ret = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (editor && (tab || ret)) {
+                const int row = editor->property("gridRow").toInt();
+                const int column = editor->property("gridColumn").toInt();
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid->DataViewListBox_CellKeyDown(row, column, tab ? 9 : 13);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    MainDataViewContainer* m_grid;
+};
+
+const char* const kFields[12] = {"number", "year", "month", "day", "stage", "account",
+                                 "reference", "transactionid", "date", "amount", "vat", "total"};
+
+std::optional<double> NumberOf(const Json::object& row, std::string_view key)
+{
+    const Json::value* v = Json::Find(row, key);
+    return v ? Json::ToDouble(*v) : std::nullopt;
+}
+
+QString TextOf(const Json::object& row, std::string_view key)
+{
+    const Json::value* v = Json::Find(row, key);
+    return v ? Json::ValueText(*v) : QString();
+}
+
+// A date typed in a cell or a dialog: the locale's short and long forms,
+// or ISO 8601.
+QDate ParseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QLocale locale;
+    for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
+        const QDate d = locale.toDate(t, f);
+        if (d.isValid())
+            return d;
+    }
+    return QDate::fromString(t, Qt::ISODate);
+}
+
+QString DateParseError(const QString& text)
+{
+    return QStringLiteral("\"%1\" is not a valid date (expected e.g. %2).")
+        .arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+}
+
+QString NotANumber(const QString& text) { return QStringLiteral("\"%1\" is not a number.").arg(text); }
+
+void StoreDate(QLineEdit* field, int64_t value) { field->setText(QString::number(value)); }
+
+int64_t FieldNumber(const QLineEdit* field)
+{
+    const double v = Utils::ValFromStringWithDecimals(field->text());
+    return std::isfinite(v) ? int64_t(std::trunc(v)) : 0;
+}
+
+} // namespace
+
+MainDataViewContainer::MainDataViewContainer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainDataView"));
+    m_model = new MainDataViewModel(this);
+    BuildControls();
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(300);
+    connect(m_searchTimer, &QTimer::timeout, this, &MainDataViewContainer::DataViewListBoxRowsPresent);
+    m_calcTimer = new QTimer(this);
+    m_calcTimer->setSingleShot(true);
+    m_calcTimer->setInterval(300);
+    connect(m_calcTimer, &QTimer::timeout, this, &MainDataViewContainer::Calculate);
+}
+
+MainDataViewContainer::~MainDataViewContainer() = default;
+
+void MainDataViewContainer::BuildControls()
+{
+    auto label = [this](const QString& text, const char* name) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto button = [this](const QString& text, const char* name) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedWidth(42);
+        return b;
+    };
+    auto field = [this](const char* name, int width) {
+        auto* f = new QLineEdit(this);
+        f->setObjectName(QString::fromLatin1(name));
+        if (width > 0)
+            f->setFixedWidth(width);
+        return f;
+    };
+
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("DataViewListBox"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new GridDelegate(this));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_list->setShowGrid(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->verticalHeader()->hide();
+    m_list->setSortingEnabled(false);
+    m_list->horizontalHeader()->setSortIndicatorShown(true);
+    m_list->horizontalHeader()->setSectionsClickable(true);
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        QHeaderView* h = m_list->horizontalHeader();
+        const Qt::SortOrder order = (h->sortIndicatorSection() == column && h->sortIndicatorOrder() == Qt::AscendingOrder)
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        h->setSortIndicator(column, order);
+        m_model->sort(column, order);
+    });
+    const int widths[12] = {50, 45, 30, 30, 45, -1, -1, -1, 70, 80, 30, 100};
+    for (int c = 0; c < 12; ++c) {
+        if (widths[c] < 0) {
+            m_list->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            m_list->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
+            m_list->setColumnWidth(c, widths[c]);
+        }
+    }
+    const QString headers[12] = {QStringLiteral("#"), AppLocalization::kY(), AppLocalization::kM(),
+                                 AppLocalization::kD(), AppLocalization::kSTAGED(), AppLocalization::kAccount(),
+                                 AppLocalization::kReference(), AppLocalization::kTransId(), AppLocalization::kDate(),
+                                 AppLocalization::kAmount(), AppLocalization::kVat(), AppLocalization::kTotal()};
+    for (int c = 0; c < 12; ++c)
+        m_model->SetHeader(c, headers[c]);
+    connect(m_list, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { DataViewListBox_CellPressed(i.row(), i.column()); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainDataViewContainer::DataViewListBox_SelectionChanged);
+
+    m_freeText = field("FreeTextSearchField", 0);
+    m_freeText->setClearButtonEnabled(true);
+    m_year = field("YearSearchTextField", 64);
+    m_month = field("MonthSearchTextField", 64);
+    m_day = field("DaySearchTextField", 64);
+    QLabel* searchLabel = label(AppLocalization::kSEARCH(), "Label1");
+    m_amountSum = label(QStringLiteral("0"), "AmountSum");
+    m_totalSum = label(QStringLiteral("0"), "TotalSum");
+    m_amountSum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_totalSum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_amountSum->setMinimumWidth(117);
+    m_totalSum->setMinimumWidth(114);
+    m_suggestions = new GridSegmentedButton({QStringLiteral("Test")}, -1, this);
+    m_suggestions->setObjectName(QStringLiteral("SuggestionsSegmentedButton"));
+    m_suggestions->hide();
+    m_direction = new GridSegmentedButton({QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("All")}, 2, this);
+    m_direction->setObjectName(QStringLiteral("PositiveNegativeAllSegmentedButton"));
+    m_staged = new GridSegmentedButton({AppLocalization::kYes(), AppLocalization::kNo(), AppLocalization::kAll()}, 2, this);
+    m_staged->setObjectName(QStringLiteral("StagedFilterSegmentedButton"));
+    m_stagedLabel = label(AppLocalization::kSTAGED(), "StagedFilterLabel");
+    m_expired = new GridSegmentedButton({AppLocalization::kYes(), AppLocalization::kNo(), AppLocalization::kAll()}, 2, this);
+    m_expired->setObjectName(QStringLiteral("ExpiredFilterSegmentedButton"));
+    m_expiredLabel = label(AppLocalization::kEXPIRED(), "ExpiredFilterLabel");
+    m_curYear = button(AppLocalization::kY(), "CurrentYearButton");
+    m_curMonth = button(AppLocalization::kM(), "CurrentMonthButton");
+    m_curDay = button(AppLocalization::kD(), "CurrentDayButton");
+    m_prev = button(QStringLiteral("<<"), "DatePrevButton");
+    m_next = button(QStringLiteral(">>"), "DateNextButton");
+    QLabel* directionLabel = label(AppLocalization::kDIRECTION(), "Label2");
+    m_clear = button(QStringLiteral("X"), "ClearFilterButton");
+    m_clear->setFixedWidth(35);
+
+    // The filter strip: captions and date buttons above, fields and selectors below.
+    auto* strip = new QGridLayout();
+    strip->setContentsMargins(0, 0, 0, 0);
+    auto* dateButtons = new QHBoxLayout();
+    for (QPushButton* b : {m_prev, m_curYear, m_curMonth, m_curDay, m_next})
+        dateButtons->addWidget(b);
+    strip->addLayout(dateButtons, 0, 0, 1, 3);
+    strip->addWidget(m_year, 1, 0);
+    strip->addWidget(m_month, 1, 1);
+    strip->addWidget(m_day, 1, 2);
+    strip->addWidget(m_expiredLabel, 0, 3);
+    strip->addWidget(m_expired, 1, 3);
+    strip->addWidget(m_stagedLabel, 0, 4);
+    strip->addWidget(m_staged, 1, 4);
+    strip->addWidget(searchLabel, 0, 5);
+    strip->addWidget(m_freeText, 1, 5);
+    strip->addWidget(directionLabel, 0, 6);
+    strip->addWidget(m_direction, 1, 6);
+    strip->addWidget(m_clear, 1, 7);
+    strip->setColumnStretch(5, 1);
+    m_expired->setFixedWidth(118);
+    m_staged->setFixedWidth(118);
+    m_direction->setFixedWidth(135);
+
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("Rectangle1"));
+    bar->setAutoFillBackground(true);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    bar->setPalette(pal);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 7, 0);
+    barLayout->addWidget(m_suggestions, 1);
+    barLayout->addStretch(0);
+    barLayout->addWidget(m_amountSum);
+    barLayout->addSpacing(24);
+    barLayout->addWidget(m_totalSum);
+    bar->setFixedHeight(25);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addLayout(strip);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(bar);
+
+    for (QLineEdit* f : {m_freeText, m_year, m_month, m_day})
+        connect(f, &QLineEdit::textChanged, this, &MainDataViewContainer::SearchTimerStart);
+    for (GridSegmentedButton* s : {m_direction, m_staged, m_expired})
+        connect(s, &GridSegmentedButton::Pressed, this, &MainDataViewContainer::SearchTimerStart);
+    connect(m_suggestions, &GridSegmentedButton::Pressed, this, &MainDataViewContainer::SuggestionsSegmentedButton_Pressed);
+    connect(m_curYear, &QPushButton::clicked, this, &MainDataViewContainer::CurrentYearButton_Pressed);
+    connect(m_curMonth, &QPushButton::clicked, this, &MainDataViewContainer::CurrentMonthButton_Pressed);
+    connect(m_curDay, &QPushButton::clicked, this, &MainDataViewContainer::CurrentDayButton_Pressed);
+    connect(m_prev, &QPushButton::clicked, this, &MainDataViewContainer::DatePrevButton_Pressed);
+    connect(m_next, &QPushButton::clicked, this, &MainDataViewContainer::DateNextButton_Pressed);
+    connect(m_clear, &QPushButton::clicked, this, &MainDataViewContainer::ClearFilterButton_Pressed);
+
+    setTabOrder(m_list, m_freeText);
+    setTabOrder(m_freeText, m_year);
+    setTabOrder(m_year, m_month);
+    setTabOrder(m_month, m_day);
+    setTabOrder(m_day, m_curYear);
+    setTabOrder(m_curYear, m_curMonth);
+    setTabOrder(m_curMonth, m_curDay);
+    setTabOrder(m_curDay, m_prev);
+    setTabOrder(m_prev, m_next);
+    setTabOrder(m_next, m_clear);
+}
+
+// ---------------------------------------------------------------- column model
+
+void MainDataViewContainer::ColumnConfigReset() { m_columns.emplace(); }
+
+void MainDataViewContainer::ColumnConfigAdd(const QString& fieldname, bool writable)
+{
+    if (!m_columns)
+        m_columns.emplace();
+    m_columns->push_back({fieldname, writable});
+}
+
+QString MainDataViewContainer::ColumnFieldNameAt(int column) const
+{
+    if (!m_columns || column < 0 || size_t(column) >= m_columns->size())
+        return QString();
+    return (*m_columns)[size_t(column)].fieldname;
+}
+
+bool MainDataViewContainer::ColumnIsWritableAt(int column) const
+{
+    if (!m_columns || column < 0 || size_t(column) >= m_columns->size())
+        return false;
+    return (*m_columns)[size_t(column)].writable;
+}
+
+int MainDataViewContainer::ColumnConfigCount() const { return m_columns ? int(m_columns->size()) : 0; }
+
+void MainDataViewContainer::CustomizeStageHeader(const QString& caption)
+{
+    m_stagedLabel->setText(caption);
+    m_model->SetHeader(4, caption);
+}
+
+// ---------------------------------------------------------------- rows
+
+void MainDataViewContainer::SetTopic(const QString& topic)
+{
+    m_topic = topic;
+    if (!topic.isEmpty())
+        DataLoad();
+}
+
+Json::object& MainDataViewContainer::DataModel()
+{
+    if (m_topic.isEmpty())
+        return m_ownModel;
+    return Quillmont::TopicItemsGet(Json::ToStd(m_topic));
+}
+
+Json::object* MainDataViewContainer::FindRow(std::string_view id) { return Json::FindObject(DataModel(), id); }
+
+QString MainDataViewContainer::CellText(const Json::object& row, int column)
+{
+    if (column < 0 || column > 11 || column == 4)
+        return QString();
+    const char* key = kFields[column];
+    const Json::value* v = Json::Find(row, key);
+    if (!v || v->is_null())
+        return QString();
+    switch (column) {
+    case 5: case 6: case 7:
+        return Json::ValueText(*v);
+    case 8: {
+        const std::optional<double> d = Json::ToDouble(*v);
+        return d ? Utils::DateFormatShort(*d) : QString();
+    }
+    default:
+        break;
+    }
+    const std::optional<double> d = Json::ToDouble(*v);
+    if (!d)
+        return Json::ValueText(*v);
+    if (column == 9 || column == 11)
+        return GridFormat::Amount(*d);
+    return GridFormat::Whole(*d);
+}
+
+QStringList MainDataViewContainer::RowCreateItems(const Json::object& row)
+{
+    QStringList out;
+    for (int c = 0; c < 12; ++c)
+        out << CellText(row, c);
+    return out;
+}
+
+void MainDataViewContainer::RowCalculate(Json::object& row)
+{
+    double parts[2] = {0, 0};
+    const char* keys[2] = {"amount", "vat"};
+    for (int i = 0; i < 2; ++i) {
+        Json::value* v = Json::Find(row, keys[i]);
+        if (!v || v->is_null()) {
+            row[keys[i]] = int64_t(0);
+            continue;
+        }
+        parts[i] = Json::ToDouble(*v).value_or(0.0);
+    }
+    row["total"] = Utils::RoundAtDecimalPlaces(parts[0] * (1.0 + parts[1] / 100.0));
+}
+
+void MainDataViewContainer::DataLoad()
+{
+    DataViewListBoxClear();
+    if (DataModel().empty())
+        RowAppend(std::string());
+    else
+        DataViewListBoxRowsPresent();
+    Calculate();
+}
+
+void MainDataViewContainer::DataViewListBoxClear()
+{
+    m_model->ResetIds({});
+    m_amountSum->setText(GridFormat::OneDecimal(0));
+    m_totalSum->setText(GridFormat::OneDecimal(0));
+}
+
+bool MainDataViewContainer::RowRender(const Json::object& row, double now) const
+{
+    if (Json::ReadBool(row, "converted", false))
+        return false;
+    if (m_insertMode)
+        return true;
+    const std::pair<QLineEdit*, const char*> dateFilters[3] = {{m_year, "year"}, {m_month, "month"}, {m_day, "day"}};
+    for (const auto& [field, key] : dateFilters) {
+        const QString want = field->text();
+        if (!want.isEmpty() && TextOf(row, key) != want)
+            return false;
+    }
+    const int staged = m_staged->SelectedSegmentIndex();
+    if (staged == 0 && !Json::ReadBool(row, "stage", false))
+        return false;
+    const int expired = m_expired->SelectedSegmentIndex();
+    if (expired == 0 || expired == 1) {
+        const bool isExpired = Quillmont::RecordIsExpired(row, now);
+        if ((expired == 0) != isExpired)
+            return false;
+    }
+    if (staged == 1 && Json::ReadBool(row, "stage", false))
+        return false;
+    const QString text = m_freeText->text();
+    if (!text.isEmpty()) {
+        bool found = false;
+        for (const char* key : {"account", "reference", "transactionid", "note"}) {
+            const std::string_view s = Json::ReadStringView(row, key);
+            if (!s.empty() && Json::ToQString(s).contains(text, Qt::CaseInsensitive)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    const int direction = m_direction->SelectedSegmentIndex();
+    if (direction == 0 || direction == 1) {
+        const double total = Json::ReadDouble(row, "total", 0.0);
+        const int64_t whole = std::isfinite(total) ? int64_t(std::trunc(total)) : 0;
+        if (direction == 0 && !(whole > 0))
+            return false;
+        if (direction == 1 && !(whole < 0))
+            return false;
+    }
+    return true;
+}
+
+void MainDataViewContainer::DataViewListBoxRowsPresent()
+{
+    if (m_preventRowPresent)
+        return;
+    m_searchTimer->stop();
+    DataViewListBoxClear();
+    const double now = Utils::Now();
+    std::vector<std::string> ids;
+    const Json::object& rows = DataModel();
+    ids.reserve(rows.size());
+    for (const auto& kv : rows) {
+        const Json::object* row = kv.value().if_object();
+        if (row && RowRender(*row, now))
+            ids.emplace_back(kv.key());
+    }
+    m_model->ResetIds(std::move(ids));
+    m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    m_model->sort(0, Qt::AscendingOrder);
+    m_insertMode = false;
+    Calculate();
+    if (!m_rowIdToShow.isEmpty()) {
+        // Consumed here: a row that no refill can list (converted, gone)
+        // is not chased again.
+        const QString id = m_rowIdToShow;
+        m_rowIdToShow.clear();
+        const int at = m_model->IndexOfId(Json::ToStd(id));
+        if (at >= 0) {
+            SelectListRow(at);
+            m_list->scrollTo(m_model->index(at, 0), QAbstractItemView::PositionAtTop);
+        }
+    }
+}
+
+std::string MainDataViewContainer::RowAppend(const std::string& id)
+{
+    if (!id.empty()) {
+        const Json::object* row = FindRow(id);
+        if (row && RowRender(*row, Utils::Now()))
+            m_model->AppendId(id);
+        return id;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    Json::object& topic = DataModel();
+    const std::string newId = Json::ToStd(DataLayer::IdGenerateUniqueIn(topic));
+    Json::object row;
+    row["number"] = int64_t(topic.size());
+    row["year"] = int64_t(now.date().year());
+    row["month"] = int64_t(now.date().month());
+    row["day"] = int64_t(now.date().day());
+    row["stage"] = false;
+    row["account"] = "";
+    row["reference"] = "";
+    row["transactionid"] = "";
+    row["date"] = double(now.toMSecsSinceEpoch()) / 1000.0;
+    row["amount"] = int64_t(0);
+    row["vat"] = int64_t(0);
+    row["total"] = int64_t(0);
+    topic[newId] = std::move(row);
+    return RowAppend(newId);
+}
+
+bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QString& field, const QVariant& value,
+                                               Json::value& out)
+{
+    const QString text = value.toString().trimmed();
+    if (field == QLatin1String("stage")) {
+        out = value.toBool();
+        return true;
+    }
+    if (field == QLatin1String("year") || field == QLatin1String("month") || field == QLatin1String("day")) {
+        const std::optional<double> v = Utils::ValFromStringChecked(text);
+        const bool whole = v && std::trunc(*v) == *v && std::fabs(*v) < 1e9;
+        const int64_t n = whole ? int64_t(*v) : 0;
+        if (field == QLatin1String("year")) {
+            if (!whole || n <= 0) {
+                Dialogs::MessageBox(AppLocalization::kYearHasToBeAPositiveNumber());
+                return false;
+            }
+        } else if (field == QLatin1String("month")) {
+            if (!whole || n < 1 || n > 12) {
+                Dialogs::MessageBox(AppLocalization::kMonthHasToBeAValueBetweenOneAndTwelve());
+                return false;
+            }
+        } else {
+            const int days = Utils::DaysInMonth(Json::ReadInt(row, "year", 0), Json::ReadInt(row, "month", 0));
+            if (!whole || n < 1 || n > days) {
+                Dialogs::MessageBox(AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth());
+                return false;
+            }
+        }
+        out = n;
+        return true;
+    }
+    if (field == QLatin1String("date")) {
+        // The text as shown stands for the stored moment itself.
+        if (const Json::value* old = Json::Find(row, "date"); old && text == CellText(row, 8).trimmed()) {
+            out = *old;
+            return true;
+        }
+        const QDate d = ParseDate(text);
+        if (!d.isValid()) {
+            Dialogs::MessageBox(DateParseError(text));
+            return false;
+        }
+        // The time of day of the stored moment is kept.
+        QTime time(0, 0);
+        if (const std::optional<double> old = NumberOf(row, "date"); old && std::isfinite(*old))
+            time = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*old * 1000.0))).time();
+        out = double(QDateTime(d, time).toMSecsSinceEpoch()) / 1000.0;
+        return true;
+    }
+    if (field == QLatin1String("amount") || field == QLatin1String("vat")) {
+        if (text.isEmpty()) {
+            out = 0.0;
+            return true;
+        }
+        const std::optional<double> v = Utils::ValFromStringChecked(text);
+        if (!v) {
+            Dialogs::MessageBox(NotANumber(text));
+            return false;
+        }
+        out = *v;
+        return true;
+    }
+    out = Json::FromQString(text);
+    return true;
+}
+
+void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& value)
+{
+    m_workingRowNumber = listRow;
+    if (listRow < 0 || listRow >= m_model->rowCount())
+        return;
+    const std::string id = m_model->RowTag(listRow);
+    const QString field = ColumnFieldNameAt(column);
+    if (field.isEmpty() || !ColumnIsWritableAt(column))
+        return;
+    const std::string key = Json::ToStd(field);
+    Json::value converted;
+    {
+        const Json::object* row = FindRow(id);
+        if (!row)
+            return;
+        if (!ValidateAndConvert(*row, field, value, converted))
+            return; // a message was shown; the row keeps its value
+    }
+    Json::object* row = FindRow(id); // the message box ran an event loop
+    if (!row)
+        return;
+    if (const Json::value* old = Json::Find(*row, key)) {
+        bool same = false;
+        if (old->is_string() && converted.is_string())
+            same = old->get_string() == converted.get_string();
+        else if (old->is_bool() && converted.is_bool())
+            same = old->get_bool() == converted.get_bool();
+        else if (old->is_number() && converted.is_number())
+            same = Json::ToDouble(*old) == Json::ToDouble(converted);
+        else if (old->is_string() && converted.is_number())
+            same = Json::ToDouble(*old) == Json::ToDouble(converted) && Json::ToDouble(*old).has_value()
+                   && (key == "year" || key == "month" || key == "day");
+        if (same)
+            return;
+    }
+    (*row)[key] = converted;
+    RowCalculate(*row);
+    const double amount = Json::ReadDouble(*row, "amount", 0.0);
+    DataLayer::PersistenceMarkAsChanged(*row); // last use of row
+    // The catalogs learn new accounts and references.
+    if (key == "account")
+        Quillmont::AccountAddToCatalog(Json::ToQString(converted.get_string()), amount);
+    else if (key == "reference")
+        Quillmont::ReferenceAddToCatalog(Json::ToQString(converted.get_string()));
+    const int at = m_model->IndexOfId(id);
+    m_model->RowChanged(at >= 0 ? at : listRow);
+    CalculateLater();
+}
+
+void MainDataViewContainer::RowShow(const QString& rowId)
+{
+    const int at = m_model->IndexOfId(Json::ToStd(rowId));
+    if (at >= 0) {
+        m_list->scrollTo(m_model->index(at, 0), QAbstractItemView::PositionAtTop);
+        SelectListRow(at);
+        return;
+    }
+    m_rowIdToShow = rowId;
+    FilterClear();
+}
+
+void MainDataViewContainer::SearchTimerStart() { m_searchTimer->start(); }
+
+void MainDataViewContainer::Calculate()
+{
+    double amount = 0, total = 0;
+    const std::vector<int> selected = SelectedListRows();
+    auto add = [&](const std::string& id) {
+        if (const Json::object* row = FindRow(id)) {
+            amount += Json::ReadDouble(*row, "amount", 0.0);
+            total += Json::ReadDouble(*row, "total", 0.0);
+        }
+    };
+    if (selected.size() >= 2) {
+        for (int r : selected)
+            add(m_model->RowTag(r));
+    } else {
+        for (const std::string& id : m_model->Ids())
+            add(id);
+    }
+    m_totalSum->setText(GridFormat::Amount(total));
+    m_amountSum->setText(GridFormat::Amount(amount));
+}
+
+void MainDataViewContainer::CalculateLater() { m_calcTimer->start(); }
+
+void MainDataViewContainer::FilterClear()
+{
+    m_preventRowPresent = true;
+    m_day->clear();
+    m_freeText->clear();
+    m_month->clear();
+    m_year->clear();
+    m_expired->SetSelectedSegmentIndex(2);
+    m_direction->SetSelectedSegmentIndex(2);
+    m_staged->SetSelectedSegmentIndex(2);
+    m_preventRowPresent = false;
+    SearchTimerStart();
+}
+
+// ---------------------------------------------------------------- selection
+
+std::vector<int> MainDataViewContainer::SelectedListRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : m_list->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int MainDataViewContainer::SelectedCount() const { return int(m_list->selectionModel()->selectedRows().size()); }
+
+void MainDataViewContainer::SelectListRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex idx = m_model->index(row, 0);
+    m_list->selectionModel()->setCurrentIndex(
+        idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void MainDataViewContainer::EditCell(int row, int column)
+{
+    const QModelIndex idx = m_model->index(row, column);
+    if (!idx.isValid())
+        return;
+    m_list->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    m_list->edit(idx);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void MainDataViewContainer::DataViewListBox_CellPressed(int row, int column)
+{
+    if (column == 4)
+        return; // the check box toggles itself and reports through CellAction
+    if (ColumnIsWritableAt(column))
+        EditCell(row, column);
+}
+
+void MainDataViewContainer::DataViewListBox_CellAction(int row, int column, const QVariant& value)
+{
+    // A message box inside RowUpdate may end the editor once more: that
+    // second report is not a new edit.
+    if (m_inUpdate)
+        return;
+    m_inUpdate = true;
+    RowUpdate(row, column, value);
+    m_inUpdate = false;
+    Calculate();
+}
+
+bool MainDataViewContainer::DataViewListBox_CellKeyDown(int row, int column, int key)
+{
+    if (key == 9) {
+        int next = column + 1;
+        if (next > m_model->columnCount() - 2)
+            next = 1;
+        if (next == 4)
+            next = 5;
+        EditCell(row, next);
+        return true;
+    }
+    if (key == 13) {
+        if (row == m_model->rowCount() - 1) {
+            m_insertMode = true;
+            RowAppend(std::string());
+        }
+        EditCell(row + 1, column);
+        return true;
+    }
+    return false;
+}
+
+void MainDataViewContainer::DataViewListBox_CellTextTyped(int row, int column, const QString& text)
+{
+    if (column != 5 && column != 6)
+        return;
+    m_typedText = text;
+    if (text.size() <= 2)
+        return;
+    m_possibleValues = column == 5 ? Quillmont::AccountsSearch(text) : Quillmont::ReferenceSearch(text);
+    m_suggestedColumn = column;
+    m_suggestedRowId = (row >= 0 && row < m_model->rowCount()) ? m_model->RowTag(row) : std::string();
+    m_suggestions->RemoveAllSegments();
+    for (const QString& v : m_possibleValues)
+        m_suggestions->AddSegment(v);
+    m_suggestions->show();
+}
+
+void MainDataViewContainer::DataViewListBox_SelectionChanged()
+{
+    Calculate();
+    const std::vector<int> selected = SelectedListRows();
+    if (selected.size() == 1)
+        Q_EMIT RowSelected(m_topic, Json::ToQString(m_model->RowTag(selected.front())));
+    else
+        Q_EMIT RowUnselected();
+}
+
+void MainDataViewContainer::SuggestionsSegmentedButton_Pressed(int index)
+{
+    // The pick goes to the row whose cell the search read; without it, to
+    // the selected row.
+    int row = m_suggestedRowId.empty() ? -1 : m_model->IndexOfId(m_suggestedRowId);
+    if (row < 0) {
+        const std::vector<int> selected = SelectedListRows();
+        row = selected.size() == 1 ? selected.front() : -1;
+    }
+    if (row >= 0 && index >= 0 && index < m_possibleValues.size()) {
+        const QString value = m_possibleValues.at(index);
+        const int column = m_suggestedColumn;
+        EditCell(row, column + 1);
+        RowUpdate(row, column, value);
+    }
+    m_suggestions->hide();
+}
+
+void MainDataViewContainer::CurrentYearButton_Pressed()
+{
+    const QDate today = QDate::currentDate();
+    m_day->clear();
+    m_month->clear();
+    StoreDate(m_year, today.year());
+}
+
+void MainDataViewContainer::CurrentMonthButton_Pressed()
+{
+    const QDate today = QDate::currentDate();
+    m_day->clear();
+    StoreDate(m_month, today.month());
+    StoreDate(m_year, today.year());
+}
+
+void MainDataViewContainer::CurrentDayButton_Pressed()
+{
+    const QDate today = QDate::currentDate();
+    StoreDate(m_day, today.day());
+    StoreDate(m_month, today.month());
+    StoreDate(m_year, today.year());
+}
+
+void MainDataViewContainer::DatePrevButton_Pressed() { DateStep(-1); }
+void MainDataViewContainer::DateNextButton_Pressed() { DateStep(1); }
+
+void MainDataViewContainer::DateStep(int direction)
+{
+    const bool dayFilled = !m_day->text().isEmpty();
+    const bool monthFilled = !m_month->text().isEmpty();
+    const bool yearFilled = !m_year->text().isEmpty();
+    int64_t d = FieldNumber(m_day), m = FieldNumber(m_month), y = FieldNumber(m_year);
+    if (dayFilled && monthFilled && yearFilled) {
+        if (direction < 0) {
+            d -= 1;
+            if (d == 0)
+                m -= 1;
+            if (m == 0) {
+                m = 12;
+                y -= 1;
+            }
+            const int length = Utils::DaysInMonth(y, m);
+            if (d == 0 || d > length)
+                d = length;
+        } else {
+            d += 1;
+            if (d > Utils::DaysInMonth(y, m)) {
+                m += 1;
+                d = 1;
+            }
+            if (m > 12) {
+                m = 1;
+                y += 1;
+            }
+        }
+        StoreDate(m_day, d);
+        StoreDate(m_month, m);
+        StoreDate(m_year, y);
+    } else if (!dayFilled && monthFilled && yearFilled) {
+        m += direction;
+        if (m == 0) {
+            m = 12;
+            y -= 1;
+        } else if (m > 12) {
+            m = 1;
+            y += 1;
+        }
+        StoreDate(m_month, m);
+        StoreDate(m_year, y);
+    } else if (!dayFilled && !monthFilled && yearFilled) {
+        StoreDate(m_year, y + direction);
+    }
+}

@@ -1,0 +1,238 @@
+#include "grid/MainDataViewModel.h"
+
+#include "data/QuillmontRows.h"
+#include "data/Utils.h"
+#include "grid/MainDataViewContainer.h"
+
+#include <algorithm>
+#include <numeric>
+
+MainDataViewModel::MainDataViewModel(MainDataViewContainer* grid) : QAbstractTableModel(grid), m_grid(grid)
+{
+    for (int i = 0; i < 12; ++i)
+        m_headers << QString();
+}
+
+int MainDataViewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_ids.size());
+}
+
+int MainDataViewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 12; }
+
+const Json::object* MainDataViewModel::Row(int row) const
+{
+    if (row < 0 || size_t(row) >= m_ids.size())
+        return nullptr;
+    return m_grid->FindRow(m_ids[size_t(row)]);
+}
+
+MainDataViewModel::RowState MainDataViewModel::StateOf(const Json::object& row, double now)
+{
+    if (Quillmont::RecordIsExpired(row, now))
+        return RowState::Expired;
+    if (Quillmont::RecordIsExpiring(row, now))
+        return RowState::Expiring;
+    if (row.contains("fatherrowid"))
+        return RowState::Converted;
+    return RowState::Plain;
+}
+
+QVariant MainDataViewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int col = index.column();
+    if (role == RowIdRole)
+        return Json::ToQString(m_ids.at(size_t(index.row())));
+    if (role == Qt::TextAlignmentRole) {
+        switch (col) {
+        case 0: case 9: case 10: case 11:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        case 1: case 2: case 3: case 8:
+            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    const Json::object* row = Row(index.row());
+    if (!row)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (col == 4)
+            return {};
+        return MainDataViewContainer::CellText(*row, col);
+    case Qt::CheckStateRole:
+        if (col != 4)
+            return {};
+        return Json::ReadBool(*row, "stage", false) ? Qt::Checked : Qt::Unchecked;
+    case Qt::ForegroundRole:
+        switch (StateOf(*row, Utils::Now())) {
+        case RowState::Expired: return QColor(0xFF, 0x00, 0x00);
+        case RowState::Expiring: return QColor(0xFF, 0x80, 0x00);
+        case RowState::Converted: return QColor(0x00, 0x80, 0x80);
+        default: return {};
+        }
+    case SelectedForegroundRole:
+        switch (StateOf(*row, Utils::Now())) {
+        case RowState::Expired: return QColor(0xFF, 0xFF, 0xFF);
+        case RowState::Expiring: return QColor(0xFF, 0x80, 0x00);
+        case RowState::Converted: return QColor(0xFF, 0xFF, 0xFF);
+        default: return {};
+        }
+    default:
+        return {};
+    }
+}
+
+bool MainDataViewModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid())
+        return false;
+    if (role == Qt::CheckStateRole && index.column() == 4) {
+        const bool checked = value.toInt() == Qt::Checked;
+        m_grid->DataViewListBox_CellAction(index.row(), index.column(), checked);
+        return true;
+    }
+    if (role == Qt::EditRole && index.column() != 4) {
+        m_grid->DataViewListBox_CellAction(index.row(), index.column(), value.toString());
+        return true;
+    }
+    return false;
+}
+
+QVariant MainDataViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+        return m_headers.at(section);
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void MainDataViewModel::SetHeader(int column, const QString& text)
+{
+    if (column < 0 || column >= m_headers.size())
+        return;
+    m_headers[column] = text;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString MainDataViewModel::Header(int column) const { return m_headers.value(column); }
+
+Qt::ItemFlags MainDataViewModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == 4)
+        f |= Qt::ItemIsUserCheckable;
+    else if (m_grid->ColumnIsWritableAt(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void MainDataViewModel::ResetIds(std::vector<std::string> ids)
+{
+    beginResetModel();
+    m_ids = std::move(ids);
+    endResetModel();
+}
+
+void MainDataViewModel::AppendId(std::string id)
+{
+    const int at = int(m_ids.size());
+    beginInsertRows(QModelIndex(), at, at);
+    m_ids.push_back(std::move(id));
+    endInsertRows();
+}
+
+void MainDataViewModel::RemoveRows(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the highest index down, so the lower indexes stay put.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const int r = *it;
+        if (r < 0 || size_t(r) >= m_ids.size())
+            continue;
+        beginRemoveRows(QModelIndex(), r, r);
+        m_ids.erase(m_ids.begin() + r);
+        endRemoveRows();
+    }
+}
+
+void MainDataViewModel::RowChanged(int row)
+{
+    if (row < 0 || size_t(row) >= m_ids.size())
+        return;
+    Q_EMIT dataChanged(index(row, 0), index(row, 11));
+}
+
+int MainDataViewModel::IndexOfId(std::string_view id) const
+{
+    for (size_t i = 0; i < m_ids.size(); ++i)
+        if (m_ids[i] == id)
+            return int(i);
+    return -1;
+}
+
+void MainDataViewModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column > 11 || m_ids.empty())
+        return;
+    const size_t n = m_ids.size();
+    // The records are looked up once; nothing changes the document while
+    // the sort runs.
+    std::vector<const Json::object*> rows(n);
+    for (size_t i = 0; i < n; ++i)
+        rows[i] = m_grid->FindRow(m_ids[i]);
+    std::vector<QString> texts;
+    if (column >= 5 && column <= 7) {
+        texts.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            texts[i] = rows[i] ? MainDataViewContainer::CellText(*rows[i], column) : QString();
+    }
+    static const Json::object kEmpty;
+    auto compare = [&](size_t a, size_t b) -> int {
+        const Json::object& ra = rows[a] ? *rows[a] : kEmpty;
+        const Json::object& rb = rows[b] ? *rows[b] : kEmpty;
+        switch (column) {
+        case 0: return Quillmont::RecordCompareNumberOnField(ra, rb, "number");
+        case 1: case 2: case 3: return Quillmont::RecordCompareYMDOnField(ra, rb);
+        case 4: return Quillmont::RecordCompareBooleanOnField(ra, rb, "stage");
+        case 5: case 6: case 7: {
+            const int c = QString::compare(texts[a], texts[b], Qt::CaseInsensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        case 8: return Quillmont::RecordCompareNumberOnField(ra, rb, "date");
+        case 9: return Quillmont::RecordCompareNumberOnField(ra, rb, "amount");
+        case 10: return Quillmont::RecordCompareNumberOnField(ra, rb, "vat");
+        default: return Quillmont::RecordCompareNumberOnField(ra, rb, "total");
+        }
+    };
+    std::vector<size_t> order_(n);
+    std::iota(order_.begin(), order_.end(), size_t(0));
+    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+        const int c = compare(a, b);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newPos(n);
+    std::vector<std::string> sorted(n);
+    for (size_t i = 0; i < n; ++i) {
+        newPos[order_[i]] = int(i);
+        sorted[i] = std::move(m_ids[order_[i]]);
+    }
+    m_ids = std::move(sorted);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& idx : from)
+        to << index(newPos[size_t(idx.row())], idx.column());
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

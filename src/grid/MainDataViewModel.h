@@ -1,0 +1,60 @@
+// The list model of the operations grid: one list row per listed row of the
+// shown topic, held as its RowId only. Every cell is computed from the row
+// record, found again by id (one hash lookup) each time it is asked for.
+#pragma once
+
+#include "data/Json.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+class MainDataViewContainer;
+
+class MainDataViewModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Extra roles: the row id, and the text colour of a selected row.
+    enum Roles { RowIdRole = Qt::UserRole + 1, SelectedForegroundRole };
+
+    explicit MainDataViewModel(MainDataViewContainer* grid);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    // The header line ("#", Y, M, D, stage caption, ...).
+    void SetHeader(int column, const QString& text);
+    QString Header(int column) const;
+
+    // The list rows (row tags).
+    const std::vector<std::string>& Ids() const { return m_ids; }
+    const std::string& RowTag(int row) const { return m_ids.at(size_t(row)); }
+    // Replaces every list row at once.
+    void ResetIds(std::vector<std::string> ids);
+    // Appends one list row at the end.
+    void AppendId(std::string id);
+    // Removes list rows (indexes in any order).
+    void RemoveRows(std::vector<int> rows);
+    // The cells of one list row changed.
+    void RowChanged(int row);
+    int IndexOfId(std::string_view id) const;
+
+    // Text colours of the grid.
+    enum class RowState { Plain, Expired, Expiring, Converted };
+    static RowState StateOf(const Json::object& row, double now);
+
+private:
+    const Json::object* Row(int row) const;
+
+    MainDataViewContainer* m_grid;
+    std::vector<std::string> m_ids;
+    QStringList m_headers;
+};

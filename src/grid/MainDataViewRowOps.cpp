@@ -1,0 +1,428 @@
+// The row operations of the operations grid: new row, conversion and its
+// undo, multiple update, split, renumbering, reordering and deletion.
+#include "grid/MainDataViewContainer.h"
+
+#include "data/DataLayer.h"
+#include "data/Dialogs.h"
+#include "data/QuillmontRows.h"
+#include "data/Utils.h"
+#include "grid/MainDataViewModel.h"
+#include "shell/core/AppLocalization.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+struct Ymd {
+    int64_t y = 0, m = 0, d = 0;
+};
+
+Ymd ReadYmd(const Json::object& row)
+{
+    return {Json::ReadInt(row, "year", 0), Json::ReadInt(row, "month", 0), Json::ReadInt(row, "day", 0)};
+}
+
+void WriteYmd(Json::object& row, const Ymd& v)
+{
+    row["year"] = v.y;
+    row["month"] = v.m;
+    row["day"] = v.d;
+}
+
+void MonthForward(Ymd& v)
+{
+    v.m += 1;
+    if (v.m > 12) {
+        v.m = 1;
+        v.y += 1;
+    }
+}
+
+void MonthBack(Ymd& v)
+{
+    v.m -= 1;
+    if (v.m < 1) {
+        v.m = 12;
+        v.y -= 1;
+    }
+}
+
+// The cash date advanced by steps of the split's increment (0 a year,
+// 1 six months, 2 three months, 3 two months, 4 a month, 5 a day).
+Ymd Advance(Ymd v, int increment, int64_t steps)
+{
+    static const int months[5] = {12, 6, 3, 2, 1};
+    if (increment == 5) {
+        const QDate start(int(v.y), int(std::clamp<int64_t>(v.m, 1, 12)), 1);
+        const int64_t day = std::clamp<int64_t>(v.d, 1, std::max(1, Utils::DaysInMonth(v.y, v.m)));
+        const QDate d = start.addDays(day - 1 + steps);
+        return {d.year(), d.month(), d.day()};
+    }
+    if (increment < 0 || increment > 4)
+        return v;
+    const int64_t total = (v.y * 12 + (v.m - 1)) + months[increment] * steps;
+    Ymd out;
+    out.y = total >= 0 ? total / 12 : -((-total + 11) / 12);
+    out.m = total - out.y * 12 + 1;
+    out.d = std::min<int64_t>(v.d, std::max(1, Utils::DaysInMonth(out.y, out.m)));
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- new row
+
+void MainDataViewContainer::RowInsertNew()
+{
+    const int n = m_model->rowCount();
+    if (n > 0)
+        m_list->scrollTo(m_model->index(n - 1, 0), QAbstractItemView::PositionAtTop);
+    m_insertMode = true;
+    const std::string id = RowAppend(std::string());
+    const int at = m_model->IndexOfId(id);
+    EditCell(at, 1);
+    m_list->clearSelection();
+    Q_EMIT RowInserted(m_topic, Json::ToQString(id));
+}
+
+// ---------------------------------------------------------------- conversion
+
+void MainDataViewContainer::RowConvert()
+{
+    const std::vector<int> selected = SelectedListRows();
+    if (selected.empty()) {
+        Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTATATLEASTONEROW());
+        return;
+    }
+    std::string target;
+    QString label;
+    if (m_topic == QLatin1String("budget")) {
+        target = "prospect";
+        label = AppLocalization::kBudgetLabel();
+    } else if (m_topic == QLatin1String("prospect")) {
+        target = "order";
+        label = AppLocalization::kProspectLabel();
+    } else if (m_topic == QLatin1String("order")) {
+        target = "actual";
+        label = AppLocalization::kOrderLabel();
+    } else {
+        Dialogs::MessageBox(AppLocalization::kCANNOTCONVERTACTUAL());
+        return;
+    }
+    const std::string source = Json::ToStd(m_topic);
+    std::vector<std::string> ids;
+    for (int r : selected)
+        ids.push_back(m_model->RowTag(r));
+
+    for (const std::string& id : ids) {
+        const Json::object* father = FindRow(id);
+        if (!father || father->contains("converted"))
+            continue;
+        Json::object child = *father; // a deep copy
+        child["stage"] = false;
+        child["number"] = Quillmont::GetMaxRowNumber(Quillmont::TopicItemsGet(target)) + 1;
+        child["fatherrowid"] = Json::FromQString(Json::ToQString(id));
+        child["fathertopic"] = Json::FromQString(m_topic);
+        child["fatherconvertedon"] = Utils::Now();
+        Json::value& actions = child["actions"];
+        if (!actions.is_array())
+            actions = Json::array();
+        Json::object action;
+        action["completed"] = true;
+        action["dueon"] = Utils::Now();
+        action["owner"] = Json::FromQString(AppLocalization::kSystem());
+        action["system"] = true;
+        action["description"] = Json::FromQString(AppLocalization::kConvertedFrom() + " " + label);
+        actions.as_array().emplace_back(std::move(action));
+        DataLayer::PersistenceMarkAsChanged(child);
+
+        Json::object& targetRows = Quillmont::TopicItemsGet(target);
+        const std::string childId = Json::ToStd(DataLayer::IdGenerateUniqueIn(targetRows));
+        targetRows[childId] = std::move(child);
+
+        Json::object* src = DataLayer::RowFind(source, id);
+        if (!src)
+            continue;
+        (*src)["childrowid"] = Json::FromQString(Json::ToQString(childId));
+        (*src)["childtopic"] = Json::FromQString(Json::ToQString(target));
+        (*src)["childconvertedon"] = Utils::Now();
+        (*src)["converted"] = true;
+        (*src)["stage"] = false;
+        DataLayer::PersistenceMarkAsChanged(*src);
+    }
+    DataViewListBoxRowsPresent();
+}
+
+void MainDataViewContainer::RowConvertUndo()
+{
+    const std::vector<int> selected = SelectedListRows();
+    if (selected.empty()) {
+        Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTATATLEASTONEROW());
+        return;
+    }
+    std::vector<std::string> ids;
+    for (int r : selected)
+        ids.push_back(m_model->RowTag(r));
+    const std::string topic = Json::ToStd(m_topic);
+    for (const std::string& id : ids) {
+        const Json::object* child = FindRow(id);
+        if (!child)
+            continue;
+        const std::string fatherTopic(Json::ReadStringView(*child, "fathertopic"));
+        const std::string fatherId(Json::ReadStringView(*child, "fatherrowid"));
+        // A row that was not made by a conversion has nothing to undo.
+        if (fatherTopic.empty() || fatherId.empty())
+            continue;
+        Json::object* father = DataLayer::IsTopicKey(fatherTopic)
+                                   ? Quillmont::RowGetFromTopicWithId(fatherTopic, fatherId)
+                                   : nullptr;
+        if (!father) {
+            Dialogs::MessageBox(AppLocalization::kFatherRowNoMorePresent());
+            continue;
+        }
+        if (father->contains("childrowid"))
+            Json::EraseStable(*father, std::unordered_set<std::string>{"childrowid", "childtopic",
+                                                                       "childconvertedon", "converted"});
+        DataLayer::PersistenceMarkAsChanged(*father);
+        Json::EraseStable(DataModel(), id);
+        DataLayer::PersistenceMarkAsDeleted(m_topic, Json::ToQString(id));
+    }
+    (void)topic;
+    DataViewListBoxRowsPresent();
+}
+
+// ---------------------------------------------------------------- multiple update
+
+void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
+{
+    // A date that does not read is refused before any row changes.
+    if (v.dateUnreadable) {
+        Dialogs::MessageBox(QStringLiteral("\"%1\" is not a valid date (expected e.g. %2).")
+                                .arg(v.dateText, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+        return;
+    }
+    const int64_t years = v.years.value_or(0), months = v.months.value_or(0), days = v.days.value_or(0);
+    std::vector<std::string> ids;
+    for (int r : SelectedListRows())
+        ids.push_back(m_model->RowTag(r));
+
+    for (const std::string& id : ids) {
+        Json::object* row = FindRow(id);
+        if (!row)
+            continue;
+        if (v.account && !v.account->isEmpty())
+            (*row)["account"] = Json::FromQString(*v.account);
+        if (v.reference && !v.reference->isEmpty())
+            (*row)["reference"] = Json::FromQString(*v.reference);
+        if (v.transactionId && !v.transactionId->isEmpty())
+            (*row)["transactionid"] = Json::FromQString(*v.transactionId);
+        if (v.date)
+            (*row)["date"] = *v.date;
+        if (v.amount)
+            (*row)["amount"] = *v.amount;
+        if (v.vat)
+            (*row)["vat"] = *v.vat;
+        if (v.stage == 0)
+            (*row)["stage"] = false;
+        else if (v.stage == 1)
+            (*row)["stage"] = true;
+
+        Ymd ymd = ReadYmd(*row);
+        if (v.operation == 0) {
+            if (v.years)
+                ymd.y += years;
+            for (int64_t i = 0; v.months && i < months; ++i)
+                MonthForward(ymd);
+            for (int64_t i = 0; v.days && i < days; ++i) {
+                ymd.d += 1;
+                if (ymd.d > Utils::DaysInMonth(ymd.y, ymd.m)) {
+                    ymd.d = 1;
+                    MonthForward(ymd);
+                }
+            }
+        } else if (v.operation == 1) {
+            if (v.years)
+                ymd.y -= years;
+            for (int64_t i = 0; v.months && i < months; ++i)
+                MonthBack(ymd);
+            for (int64_t i = 0; v.days && i < days; ++i) {
+                ymd.d -= 1;
+                if (ymd.d < 1) {
+                    MonthBack(ymd);
+                    ymd.d = Utils::DaysInMonth(ymd.y, ymd.m);
+                }
+            }
+        } else if (v.operation == 2) {
+            if (v.years)
+                ymd.y = years;
+            if (v.months)
+                ymd.m = months;
+            if (v.days)
+                ymd.d = days;
+        }
+        if (ymd.m == 2 && ymd.d > Utils::DaysInMonth(ymd.y, 2))
+            ymd.d = 28;
+        WriteYmd(*row, ymd);
+
+        if (v.updateActions && (v.operation == 0 || v.operation == 1)) {
+            if (Json::array* actions = Json::FindArray(*row, "actions")) {
+                const int sign = v.operation == 0 ? 1 : -1;
+                for (Json::value& a : *actions) {
+                    Json::object* action = a.if_object();
+                    if (!action)
+                        continue;
+                    const Json::value* due = Json::Find(*action, "dueon");
+                    const std::optional<double> seconds = due ? Json::ToDouble(*due) : std::nullopt;
+                    if (!seconds || !std::isfinite(*seconds))
+                        continue;
+                    QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*seconds * 1000.0)));
+                    t = t.addYears(int(sign * years)).addMonths(int(sign * months)).addDays(sign * days);
+                    (*action)["dueon"] = double(t.toMSecsSinceEpoch()) / 1000.0;
+                }
+            }
+        }
+        RowCalculate(*row);
+        DataLayer::PersistenceMarkAsChanged(*row);
+    }
+    DataViewListBoxRowsPresent();
+}
+
+// ---------------------------------------------------------------- split, renumber, reorder, delete
+
+void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmount, bool copyActions)
+{
+    const std::vector<int> selected = SelectedListRows();
+    if (selected.size() != 1) {
+        Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
+        return;
+    }
+    if (count < 1 || count > 10000)
+        return;
+    const std::string id = m_model->RowTag(selected.front());
+    Json::object* row = FindRow(id);
+    if (!row)
+        return;
+    const int64_t number = Json::ReadInt(*row, "number", 0);
+
+    // Make room for the copies after the row.
+    std::vector<std::string> later;
+    for (const auto& kv : DataModel())
+        if (const Json::object* r = kv.value().if_object(); r && kv.key() != id && Json::ReadInt(*r, "number", 0) > number)
+            later.emplace_back(kv.key());
+    for (const std::string& other : later) {
+        Json::object* r = FindRow(other);
+        if (!r)
+            continue;
+        (*r)["number"] = Json::ReadInt(*r, "number", 0) + (count - 1);
+        RowCalculate(*r);
+        DataLayer::PersistenceMarkAsChanged(*r);
+    }
+
+    row = FindRow(id);
+    if (!row)
+        return;
+    if (splitAmount)
+        (*row)["amount"] = Utils::RoundAtDecimalPlaces(Json::ReadDouble(*row, "amount", 0.0) / double(count));
+    RowCalculate(*row);
+    Json::object original = *row;
+    DataLayer::PersistenceMarkAsChanged(*row);
+
+    // The copies are rows of their own: no sync marks and no conversion
+    // links (an undo on a copy would bring the father back beside the row).
+    Json::EraseStable(original, std::unordered_set<std::string>{"_lastSync", "lastedit", "fatherrowid", "fathertopic",
+                                                                "fatherconvertedon", "childrowid", "childtopic",
+                                                                "childconvertedon", "converted"});
+    if (!copyActions)
+        Json::EraseStable(original, "actions");
+    const Ymd start = ReadYmd(original);
+    for (int64_t k = 1; k < count; ++k) {
+        Json::object copy = original;
+        copy["number"] = number + k;
+        WriteYmd(copy, Advance(start, increment, k));
+        RowCalculate(copy);
+        DataLayer::PersistenceMarkAsChanged(copy);
+        Json::object& topic = DataModel();
+        const std::string newId = Json::ToStd(DataLayer::IdGenerateUniqueIn(topic));
+        topic[newId] = std::move(copy);
+    }
+    DataViewListBoxRowsPresent();
+}
+
+void MainDataViewContainer::RowReNumber()
+{
+    struct Entry {
+        std::string id;
+        const Json::object* row;
+    };
+    std::vector<Entry> entries;
+    for (const auto& kv : DataModel())
+        if (const Json::object* r = kv.value().if_object())
+            entries.push_back({std::string(kv.key()), r});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return Quillmont::RecordCompareYMDOnField(*a.row, *b.row) < 0;
+    });
+    std::vector<std::string> order;
+    order.reserve(entries.size());
+    for (Entry& e : entries)
+        order.push_back(std::move(e.id));
+    entries.clear();
+    for (size_t i = 0; i < order.size(); ++i) {
+        Json::object* r = FindRow(order[i]);
+        if (!r)
+            continue;
+        const Json::value* n = Json::Find(*r, "number");
+        const std::optional<int64_t> old = n ? Json::ToInt(*n) : std::nullopt;
+        if (old && *old == int64_t(i) && n->is_int64())
+            continue;
+        (*r)["number"] = int64_t(i);
+        DataLayer::PersistenceMarkAsChanged(*r);
+    }
+    DataViewListBoxRowsPresent();
+}
+
+bool MainDataViewContainer::RowReOrder(int64_t number)
+{
+    const std::vector<int> selected = SelectedListRows();
+    if (selected.size() != 1)
+        return false;
+    const std::string id = m_model->RowTag(selected.front());
+    std::vector<std::string> raise;
+    for (const auto& kv : DataModel())
+        if (const Json::object* r = kv.value().if_object(); r && kv.key() != id && Json::ReadInt(*r, "number", 0) >= number)
+            raise.emplace_back(kv.key());
+    for (const std::string& other : raise) {
+        if (Json::object* r = FindRow(other)) {
+            (*r)["number"] = Json::ReadInt(*r, "number", 0) + 1;
+            DataLayer::PersistenceMarkAsChanged(*r);
+        }
+    }
+    if (Json::object* r = FindRow(id)) {
+        (*r)["number"] = number;
+        DataLayer::PersistenceMarkAsChanged(*r);
+    }
+    DataViewListBoxRowsPresent();
+    return true;
+}
+
+void MainDataViewContainer::SeletectedRowsDelete()
+{
+    const std::vector<int> selected = SelectedListRows();
+    if (selected.empty())
+        return;
+    std::unordered_set<std::string> ids;
+    for (int r : selected) {
+        const std::string& id = m_model->RowTag(r);
+        DataLayer::PersistenceMarkAsDeleted(m_topic, Json::ToQString(id));
+        ids.insert(id);
+    }
+    Json::EraseStable(DataModel(), ids);
+    m_model->RemoveRows(selected);
+    Calculate();
+}

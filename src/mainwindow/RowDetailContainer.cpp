@@ -1,0 +1,315 @@
+#include "mainwindow/RowDetailContainer.h"
+
+#include "data/Attachments.h"
+#include "data/DataLayer.h"
+#include "data/Dialogs.h"
+#include "data/QuillmontRows.h"
+#include "data/Utils.h"
+#include "grid/GridFormat.h"
+#include "mainwindow/HistoryElementContainer.h"
+#include "shell/core/AppLocalization.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+RowDetailContainer::RowDetailContainer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RowDetail"));
+    auto label = [this](const QString& text, const char* name, bool bold) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        if (bold) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        return l;
+    };
+    auto bevel = [this](const QString& text, const char* name) {
+        auto* b = new QToolButton(this);
+        b->setText(text);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setEnabled(false);
+        return b;
+    };
+
+    m_note = new QPlainTextEdit(this);
+    m_note->setObjectName(QStringLiteral("NoteTextArea"));
+    m_note->setTabChangesFocus(true);
+    m_note->setEnabled(false);
+    m_note->installEventFilter(this);
+    m_label1 = label(AppLocalization::kNotesForRow(), "Label1", false);
+    m_number = label(QStringLiteral("00000"), "RowNumberLabel", false);
+    m_number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette red = m_number->palette();
+    red.setColor(QPalette::WindowText, QColor(0xFF, 0x26, 0x00));
+    m_number->setPalette(red);
+    m_histOrder = new HistoryElementContainer(this);
+    m_histOrder->setObjectName(QStringLiteral("HistoryElementOrder"));
+    m_histProspect = new HistoryElementContainer(this);
+    m_histProspect->setObjectName(QStringLiteral("HistoryElementProspect"));
+    m_histBudget = new HistoryElementContainer(this);
+    m_histBudget->setObjectName(QStringLiteral("HistoryElementBudget"));
+    for (HistoryElementContainer* h : {m_histOrder, m_histProspect, m_histBudget})
+        h->hide();
+    m_label2 = label(AppLocalization::kProspectLabel(), "Label2", true);
+    m_label3 = label(AppLocalization::kBudgetLabel(), "Label3", true);
+    m_label4 = label(AppLocalization::kOrderLabel(), "Label4", true);
+    m_undo = new QPushButton(AppLocalization::kUndoConvert(), this);
+    m_undo->setObjectName(QStringLiteral("UndoConvertButton"));
+    m_undo->setAutoDefault(false);
+    m_undo->hide();
+    m_label5 = label(AppLocalization::kSynced(), "Label5", false);
+    m_synced = label(AppLocalization::kNo(), "isSyncedLabel", true);
+    m_synced->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_attachments = new QListWidget(this);
+    m_attachments->setObjectName(QStringLiteral("AttachmentsListBox"));
+    m_attachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_attachments->setEnabled(false);
+    m_attachments->setFixedHeight(82);
+    m_add = bevel(QStringLiteral("+"), "AttachmentAddButton");
+    m_open = bevel(AppLocalization::kOpen(), "AttachmentOpenButton");
+    m_remove = bevel(QStringLiteral("-"), "AttachmentRemoveButton");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setSpacing(2);
+    auto* top = new QHBoxLayout();
+    top->addWidget(m_label1);
+    top->addWidget(m_number, 1);
+    layout->addLayout(top);
+    layout->addWidget(m_note, 1);
+    layout->addWidget(m_attachments);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(0);
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_open, 1);
+    buttons->addWidget(m_remove);
+    m_open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addLayout(buttons);
+    for (auto [caption, box] : {std::pair{m_label4, m_histOrder}, std::pair{m_label2, m_histProspect},
+                                std::pair{m_label3, m_histBudget}}) {
+        layout->addWidget(caption);
+        box->setFixedHeight(59);
+        layout->addWidget(box);
+    }
+    auto* synced = new QHBoxLayout();
+    synced->addWidget(m_label5);
+    synced->addWidget(m_synced, 1);
+    layout->addLayout(synced);
+    layout->addWidget(m_undo);
+
+    connect(m_undo, &QPushButton::clicked, this, &RowDetailContainer::UndoConvertButton_Pressed);
+    connect(m_attachments, &QListWidget::itemSelectionChanged, this,
+            &RowDetailContainer::AttachmentsListBox_SelectionChanged);
+    connect(m_attachments, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem*) { AttachmentsListBox_DoublePressed(); });
+    connect(m_add, &QToolButton::clicked, this, &RowDetailContainer::AttachmentAddButton_Pressed);
+    connect(m_remove, &QToolButton::clicked, this, &RowDetailContainer::AttachmentRemoveButton_Pressed);
+    connect(m_open, &QToolButton::clicked, this, &RowDetailContainer::AttachmentOpenButton_Pressed);
+}
+
+bool RowDetailContainer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_note) {
+        if (event->type() == QEvent::FocusIn && m_hasRow) {
+            m_noteCommitted = false;
+            m_noteTopic = m_topic;
+            m_noteRowId = m_rowId;
+            m_noteOpen = true;
+        } else if (event->type() == QEvent::FocusOut) {
+            // Already committed when the selection moved on first.
+            if (m_noteCommitted)
+                m_noteCommitted = false;
+            else
+                NoteTextArea_FocusLost();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RowDetailContainer::NoteTextArea_FocusLost()
+{
+    // The note belongs to the row that was shown while it was typed.
+    QString topic = m_topic, id = m_rowId;
+    if (m_noteOpen) {
+        topic = m_noteTopic;
+        id = m_noteRowId;
+    } else if (!m_hasRow) {
+        return;
+    }
+    m_noteOpen = false;
+    Json::object* row = DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(id));
+    if (!row)
+        return;
+    (*row)["note"] = Json::FromQString(m_note->toPlainText());
+    DataLayer::PersistenceMarkAsChanged(*row);
+}
+
+void RowDetailContainer::CommitPendingNote()
+{
+    // The selection moved on while the note area still had the focus.
+    if (m_noteOpen) {
+        NoteTextArea_FocusLost();
+        m_noteCommitted = true;
+    }
+}
+
+void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
+{
+    CommitPendingNote();
+    m_topic = topic;
+    m_rowId = rowId;
+    const Json::object* row = DataLayer::IsTopicKey(Json::ToStd(topic))
+                                  ? DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(rowId))
+                                  : nullptr;
+    m_hasRow = row != nullptr;
+    if (!row)
+        return;
+    m_synced->setText(DataLayer::isDataSynced(*row) ? AppLocalization::kYes() : AppLocalization::kNo());
+    const Json::value* number = Json::Find(*row, "number");
+    const std::optional<int64_t> n = number ? Json::ToInt(*number) : std::nullopt;
+    m_number->setText(n ? QString::number(*n) : QString());
+    m_note->setPlainText(Json::ReadString(*row, "note"));
+    m_note->setEnabled(true);
+    for (QWidget* w : {static_cast<QWidget*>(m_histOrder), static_cast<QWidget*>(m_histBudget),
+                       static_cast<QWidget*>(m_histProspect), static_cast<QWidget*>(m_undo)})
+        w->hide();
+
+    const std::vector<Quillmont::HistoryEntry> chain = Quillmont::RowGetHistory(Json::ToStd(topic), Json::ToStd(rowId));
+    for (const Quillmont::HistoryEntry& link : chain) {
+        m_undo->show();
+        const Json::object* father = link.Row();
+        if (!father)
+            continue;
+        const QString t = Json::ToQString(link.topic);
+        HistoryElementContainer* box = nullptr;
+        if (t.compare(QLatin1String("order"), Qt::CaseInsensitive) == 0)
+            box = m_histOrder;
+        else if (t.compare(QLatin1String("budget"), Qt::CaseInsensitive) == 0)
+            box = m_histBudget;
+        else if (t.compare(QLatin1String("prospect"), Qt::CaseInsensitive) == 0)
+            box = m_histProspect;
+        if (!box)
+            continue;
+        box->show();
+        const Json::value* amount = Json::Find(*father, "amount");
+        const std::optional<double> a = amount ? Json::ToDouble(*amount) : std::nullopt;
+        box->AmountLabel()->setText(a ? GridFormat::Amount(*a) : QString());
+        if (const Json::value* v = Json::Find(*father, "childconvertedon"))
+            if (const std::optional<double> d = Json::ToDouble(*v))
+                box->ConvertedOnDateLabel()->setText(Utils::DateFormatShort(*d));
+        if (const Json::value* v = Json::Find(*father, "date"))
+            if (const std::optional<double> d = Json::ToDouble(*v))
+                box->DueDateOnDateLabel()->setText(Utils::DateFormatShort(*d));
+    }
+
+    AttachmentsListboxPopulate();
+    m_attachments->setEnabled(true);
+    m_add->setEnabled(true);
+}
+
+void RowDetailContainer::RowUnset()
+{
+    CommitPendingNote();
+    m_attachments->clear();
+    m_attachments->setEnabled(false);
+    m_open->setEnabled(false);
+    m_remove->setEnabled(false);
+    m_add->setEnabled(false);
+    m_undo->hide();
+    m_note->clear();
+    m_note->setEnabled(false);
+    m_number->clear();
+    m_histBudget->hide();
+    m_histOrder->hide();
+    m_histProspect->hide();
+    m_hasRow = false;
+    m_topic.clear();
+    m_rowId.clear();
+}
+
+void RowDetailContainer::UndoConvertButton_Pressed() { Q_EMIT UndoConvertRequested(); }
+
+// ---------------------------------------------------------------- attachments
+
+void RowDetailContainer::AttachmentsListboxPopulate()
+{
+    if (Attachments::AttachmentsFolderItems().isEmpty())
+        Attachments::SelectFolderForAttachments();
+    m_attachments->setUpdatesEnabled(false);
+    m_attachments->clear();
+    // The dialog above ran an event loop: the row is looked up only now.
+    if (const Json::object* row = DataLayer::RowFind(Json::ToStd(m_topic), Json::ToStd(m_rowId))) {
+        if (const Json::array* list = Json::FindArray(*row, "attachments")) {
+            for (const Json::value& v : *list) {
+                if (!v.is_string())
+                    continue;
+                const QString path = Attachments::AttachmentFolderItemFromPath(Json::ToQString(v.get_string()));
+                if (path.isEmpty())
+                    continue;
+                auto* item = new QListWidgetItem(QFileInfo(path).fileName(), m_attachments);
+                item->setData(Qt::UserRole, path);
+            }
+        }
+    }
+    m_attachments->setUpdatesEnabled(true);
+    AttachmentsListBox_SelectionChanged();
+}
+
+void RowDetailContainer::AttachmentsListBox_SelectionChanged()
+{
+    const bool any = !m_attachments->selectedItems().isEmpty();
+    m_remove->setEnabled(any);
+    m_open->setEnabled(any);
+}
+
+void RowDetailContainer::AttachmentsListBox_DoublePressed() { AttachmentOpenButton_Pressed(); }
+
+void RowDetailContainer::AttachmentOpenButton_Pressed()
+{
+    QStringList paths;
+    for (int i = 0; i < m_attachments->count(); ++i)
+        if (m_attachments->item(i)->isSelected())
+            paths << m_attachments->item(i)->data(Qt::UserRole).toString();
+    for (const QString& p : paths)
+        Attachments::AttachmentOpen(p);
+}
+
+void RowDetailContainer::AttachmentAddButton_Pressed()
+{
+    if (!m_hasRow)
+        return;
+    if (Attachments::RowAttachFiles(m_topic, m_rowId))
+        AttachmentsListboxPopulate();
+}
+
+void RowDetailContainer::AttachmentRemoveButton_Pressed()
+{
+    Dialogs::Question q;
+    q.icon = Dialogs::Icon::Caution;
+    q.message = AppLocalization::kDELETEFILEMESSAGE();
+    q.explanation = AppLocalization::KDELETEFILEEXPLANATION();
+    q.actionCaption = AppLocalization::kDELETE();
+    q.cancelVisible = true;
+    QStringList paths;
+    for (int i = 0; i < m_attachments->count(); ++i)
+        if (m_attachments->item(i)->isSelected())
+            paths << m_attachments->item(i)->data(Qt::UserRole).toString();
+    if (!Dialogs::Ask(q))
+        return;
+    bool removed = false;
+    for (const QString& p : paths)
+        removed = Attachments::AttachmentRemoveFromRow(m_topic, m_rowId, p) || removed;
+    if (removed)
+        AttachmentsListboxPopulate();
+}

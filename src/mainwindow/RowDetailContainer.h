@@ -1,0 +1,82 @@
+// The row detail: the selected row's number, note, synced mark,
+// attachments and conversion history, with the undo of a conversion.
+//
+// The panel keeps the shown row's topic and id, never a reference into the
+// document, and looks the row up whenever it reads or writes it.
+#pragma once
+
+#include <QWidget>
+
+class HistoryElementContainer;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+class RowDetailContainer : public QWidget {
+    Q_OBJECT
+public:
+    explicit RowDetailContainer(QWidget* parent = nullptr);
+
+    // The shown row: empty topic and id when none; HasRow tells whether the
+    // last RowSet found the row.
+    QString Topic() const { return m_topic; }
+    QString RowId() const { return m_rowId; }
+    bool HasRow() const { return m_hasRow; }
+
+    void RowSet(const QString& topic, const QString& rowId);
+    void RowUnset();
+    void AttachmentsListboxPopulate();
+
+    QPlainTextEdit* NoteTextArea() const { return m_note; }
+    QLabel* Label1() const { return m_label1; }
+    QLabel* RowNumberLabel() const { return m_number; }
+    HistoryElementContainer* HistoryElementOrder() const { return m_histOrder; }
+    HistoryElementContainer* HistoryElementProspect() const { return m_histProspect; }
+    HistoryElementContainer* HistoryElementBudget() const { return m_histBudget; }
+    QLabel* Label2() const { return m_label2; }
+    QLabel* Label3() const { return m_label3; }
+    QLabel* Label4() const { return m_label4; }
+    QPushButton* UndoConvertButton() const { return m_undo; }
+    QLabel* Label5() const { return m_label5; }
+    QLabel* isSyncedLabel() const { return m_synced; }
+    QListWidget* AttachmentsListBox() const { return m_attachments; }
+    QToolButton* AttachmentAddButton() const { return m_add; }
+    QToolButton* AttachmentRemoveButton() const { return m_remove; }
+    QToolButton* AttachmentOpenButton() const { return m_open; }
+
+    // Handlers.
+    void NoteTextArea_FocusLost();
+    void UndoConvertButton_Pressed();
+    void AttachmentsListBox_SelectionChanged();
+    void AttachmentsListBox_DoublePressed();
+    void AttachmentAddButton_Pressed();
+    void AttachmentRemoveButton_Pressed();
+    void AttachmentOpenButton_Pressed();
+
+Q_SIGNALS:
+    // The undo of the conversion of the grid's selected rows is asked for.
+    void UndoConvertRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CommitPendingNote();
+
+    QString m_topic, m_rowId;
+    bool m_hasRow = false;
+    // The row the note area belongs to while it has the focus.
+    QString m_noteTopic, m_noteRowId;
+    bool m_noteOpen = false;
+    // The note was committed by a selection change before its focus loss.
+    bool m_noteCommitted = false;
+
+    QPlainTextEdit* m_note;
+    QLabel *m_label1, *m_number, *m_label2, *m_label3, *m_label4, *m_label5, *m_synced;
+    HistoryElementContainer *m_histOrder, *m_histProspect, *m_histBudget;
+    QPushButton* m_undo;
+    QListWidget* m_attachments;
+    QToolButton *m_add, *m_remove, *m_open;
+};

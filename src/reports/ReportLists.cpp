@@ -1,0 +1,129 @@
+#include "reports/ReportLists.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QTableView>
+
+#include <cmath>
+#include <cstdio>
+
+namespace Reports {
+
+QString AmountText(double value)
+{
+    // Round first so that a tiny negative value does not show as "-0.00".
+    double rounded = std::isfinite(value) ? std::round(value * 100.0) / 100.0 : 0.0;
+    if (rounded == 0.0)
+        rounded = 0.0;
+    // The separators of the current locale, looked up again only when the
+    // application's locale changes (lists format many cells at a time).
+    static thread_local QLocale cached;
+    static thread_local QString decimal = cached.decimalPoint();
+    static thread_local QString group = cached.groupSeparator();
+    const QLocale current;
+    if (current != cached) {
+        cached = current;
+        decimal = current.decimalPoint();
+        group = current.groupSeparator();
+    }
+
+    char digits[64];
+    const int n = std::snprintf(digits, sizeof digits, "%.2f", std::fabs(rounded));
+    if (n <= 3 || n >= int(sizeof digits))
+        return QStringLiteral("0.00");
+    const int whole = n - 3; // digits before the decimal point
+    QString out;
+    out.reserve(n + n / 3 + 2);
+    if (rounded < 0)
+        out += QLatin1Char('-');
+    for (int i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0)
+            out += group;
+        out += QLatin1Char(digits[i]);
+    }
+    out += decimal;
+    out += QLatin1Char(digits[n - 2]);
+    out += QLatin1Char(digits[n - 1]);
+    return out;
+}
+
+void SetUpList(QTableView* view, bool headerShown, bool multiSelect)
+{
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(true);
+    view->setSortingEnabled(false);
+    view->setDragEnabled(false);
+    view->setWordWrap(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setVisible(headerShown);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view->horizontalHeader()->setSectionsMovable(false);
+    view->horizontalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setHighlightSections(false);
+}
+
+int ReportListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
+
+QString ReportListModel::CellText(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+        return QString();
+    return Cell(row, column);
+}
+
+QVariant ReportListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return Cell(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(index.column() >= m_rightFrom ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                                  : (Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::ForegroundRole:
+        return Foreground(index.row());
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return section < m_headers.size() ? m_headers.at(section) : QString();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(section >= m_rightFrom ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                          : (Qt::AlignLeft | Qt::AlignVCenter));
+    return QVariant();
+}
+
+void ReportListModel::SetColumnsInReset(int count, const QStringList& headers)
+{
+    m_columns = count < 0 ? 0 : count;
+    m_headers = headers;
+}
+
+int TextRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+void TextRowsModel::Set(int count, const QStringList& headers, const std::vector<QStringList>& rows)
+{
+    beginResetModel();
+    SetColumnsInReset(count, headers);
+    m_rows = rows;
+    endResetModel();
+}
+
+QString TextRowsModel::Cell(int row, int column) const
+{
+    const QStringList& cells = m_rows[std::size_t(row)];
+    return column < cells.size() ? cells.at(column) : QString();
+}
+
+} // namespace Reports

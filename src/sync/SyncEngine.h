@@ -1,0 +1,74 @@
+// The sync engine of the data layer: the availability check, the sync down
+// (rows changed on the service replace or remove local rows) and the sync up
+// (rows changed and ids deleted locally are sent), with the counter of
+// outstanding requests and the start time of the current sync.
+//
+// Each phase (a check, a sync down, a sync up) tags its requests; answers of
+// an earlier phase never move the counter of a later one. A failed or
+// malformed answer counts as answered and marks its phase failed:
+// - a check ends when every request has answered, whatever the outcome;
+// - a failed sync down keeps the document's stamp where it was and ends the
+//   sync without sending anything;
+// - a failed sync up keeps the marks of every row and id not acknowledged
+//   and counts them again.
+#pragma once
+
+#include "data/Json.h"
+#include "sync/Communications.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace DataLayer {
+
+// Requests of the current phase still waiting for their answer.
+int64_t CommunicationQueueCount();
+void SetCommunicationQueueCount(int64_t n);
+
+// The start time of the current (or last) sync; invalid before the first.
+QDateTime PersistenceSyncTime();
+
+// Availability check (installed as the data layer's check starter).
+void PersistenceSyncCheckForAvailableStartNow();
+// The handlers of the service's answers. req names the request the answer
+// belongs to (nullptr: the current phase). Each returns false, changing
+// nothing, when the answer lacks a key it needs or does not fit its request.
+bool PersistenceSyncCheckForAvailableDone(Json::object& answer, const Communications::RequestInfo* req = nullptr);
+
+void PersistenceSyncDownStart();
+bool PersistenceSyncDownExecute(Json::object& answer, const Communications::RequestInfo* req = nullptr);
+
+void PersistenceSyncUpStart();
+bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestInfo* req = nullptr);
+
+// A request that got no usable answer (error status, malformed answer,
+// connection error, time-out).
+void PersistenceRequestFailed(const Communications::RequestInfo& req);
+
+} // namespace DataLayer
+
+namespace SyncEngine {
+
+// What the engine asks of the windows (installed by the windowed program).
+struct Hooks {
+    // Shows the Sync Log window (creating it when none is open).
+    std::function<void()> showLogWindow;
+    // The rows of topic changed: the main grid presents them again when it
+    // shows that topic.
+    std::function<void(const QString& topic)> topicChanged;
+};
+
+// Installs the availability check as the data layer's check starter and
+// keeps the window hooks. Called once at start-up, before DataLayer::Init.
+void Install(Hooks hooks = {});
+void SetHooks(Hooks hooks);
+
+// The number text of a stamp as the log shows it.
+QString StampText(double stamp);
+
+void ResetForTests();
+
+} // namespace SyncEngine

@@ -1,0 +1,210 @@
+#include "tools/SplitWindow.h"
+
+#include "shell/core/AppLocalization.h"
+#include "tools/Controls.h"
+#include "tools/NumberText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<SplitWindow> g_split;
+}
+
+SplitWindow::SplitWindow()
+{
+    Layout();
+    CreateControls();
+    Event_Opening();
+}
+
+SplitWindow::~SplitWindow() = default;
+
+SplitWindow* SplitWindow::Instance()
+{
+    if (!g_split || g_split->m_closed)
+        g_split = new SplitWindow();
+    return g_split;
+}
+
+SplitWindow* SplitWindow::Existing() { return g_split && !g_split->m_closed ? g_split.data() : nullptr; }
+
+std::optional<Tools::SplitRequest> SplitWindow::Ask(QWidget* parent)
+{
+    QPointer<SplitWindow> w = Instance();
+    if (parent && w->parentWidget() != parent)
+        w->setParent(parent, w->windowFlags() | Qt::Sheet);
+    w->setWindowModality(Qt::WindowModal);
+    w->exec();
+    // The dialog may have been closed (and destroyed) meanwhile.
+    if (!w || !w->OkButtonPressed())
+        return std::nullopt;
+    return w->Request();
+}
+
+void SplitWindow::Layout()
+{
+    setWindowTitle(QStringLiteral("Split"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(574, 212);
+    setModal(true);
+}
+
+void SplitWindow::CreateControls()
+{
+    m_OkButton = new QPushButton(QStringLiteral("OK"), this);
+    m_OkButton->setObjectName(QStringLiteral("OkButton"));
+    m_OkButton->setDefault(true);
+    m_CancelButton = new QPushButton(AppLocalization::kCancel(), this);
+    m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_CancelButton->setAutoDefault(false);
+
+    m_up = new QToolButton(this);
+    m_up->setObjectName(QStringLiteral("UpDownArrows1Up"));
+    m_up->setArrowType(Qt::UpArrow);
+    m_up->setFocusPolicy(Qt::NoFocus);
+    m_down = new QToolButton(this);
+    m_down->setObjectName(QStringLiteral("UpDownArrows1Down"));
+    m_down->setArrowType(Qt::DownArrow);
+    m_down->setFocusPolicy(Qt::NoFocus);
+
+    m_SplitCountField = new QLineEdit(QStringLiteral("1"), this);
+    m_SplitCountField->setObjectName(QStringLiteral("SplitCountField"));
+    m_SplitCountField->setMaxLength(5);
+    m_SplitCountField->setAlignment(Qt::AlignRight);
+    // Typing takes up to two digits (the arrows may write more).
+    m_SplitCountField->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_SplitCountField));
+    m_SplitCountField->setFixedWidth(48);
+
+    m_Label1 = new QLabel(AppLocalization::kSplitRowIn(), this);
+    m_Label1->setObjectName(QStringLiteral("Label1"));
+    m_IncrementSegmentedButton = new SegmentedButton(
+        {AppLocalization::kYEAR(), AppLocalization::kHalfYearly(), AppLocalization::kQuarter(),
+         AppLocalization::kTwoMonth(), AppLocalization::kMONTH(), AppLocalization::kDAY()},
+        this);
+    m_IncrementSegmentedButton->setObjectName(QStringLiteral("IncrementSegmentedButton"));
+    m_IncrementSegmentedButton->SetSelectedSegmentIndex(1);
+    m_Label2 = new QLabel(AppLocalization::kIncrement(), this);
+    m_Label2->setObjectName(QStringLiteral("Label2"));
+    m_SplitAmountCheckBox = new QCheckBox(AppLocalization::kSplitAmount(), this);
+    m_SplitAmountCheckBox->setObjectName(QStringLiteral("SplitAmountCheckBox"));
+    m_Label3 = new QLabel(AppLocalization::kRows(), this);
+    m_Label3->setObjectName(QStringLiteral("Label3"));
+    m_CopyActionsCheckBox = new QCheckBox(AppLocalization::kCopyActions(), this);
+    m_CopyActionsCheckBox->setObjectName(QStringLiteral("CopyActionsCheckBox"));
+    m_CopyActionsCheckBox->setVisible(false);
+
+    auto* arrows = new QVBoxLayout();
+    arrows->setSpacing(0);
+    arrows->addWidget(m_up);
+    arrows->addWidget(m_down);
+    auto* first = new QHBoxLayout();
+    first->addWidget(m_Label1);
+    first->addLayout(arrows);
+    first->addWidget(m_SplitCountField);
+    first->addWidget(m_Label3);
+    first->addSpacing(24);
+    first->addWidget(m_SplitAmountCheckBox);
+    first->addWidget(m_CopyActionsCheckBox);
+    first->addStretch(1);
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(m_OkButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_CancelButton);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(first);
+    all->addWidget(m_Label2);
+    all->addWidget(m_IncrementSegmentedButton);
+    all->addStretch(1);
+    all->addLayout(buttons);
+
+    // Handlers last: the layout's "1" is not taken as the count.
+    connect(m_OkButton, &QPushButton::clicked, this, &SplitWindow::OkButton_Pressed);
+    connect(m_CancelButton, &QPushButton::clicked, this, &SplitWindow::CancelButton_Pressed);
+    connect(m_up, &QToolButton::clicked, this, &SplitWindow::UpDownArrows1_UpPressed);
+    connect(m_down, &QToolButton::clicked, this, &SplitWindow::UpDownArrows1_DownPressed);
+    connect(m_SplitCountField, &QLineEdit::textChanged, this, &SplitWindow::SplitCountField_TextChanged);
+    connect(m_IncrementSegmentedButton, &SegmentedButton::Pressed, this, &SplitWindow::IncrementSegmentedButton_Pressed);
+    connect(m_SplitAmountCheckBox, &QCheckBox::toggled, this, &SplitWindow::SplitAmountCheckBox_ValueChanged);
+}
+
+void SplitWindow::Event_Opening()
+{
+    m_SplitCountField->setText(QString::number(m_splitCount));
+    m_increment = m_IncrementSegmentedButton->SelectedSegmentIndex();
+}
+
+void SplitWindow::SetSplitCount(int64_t value)
+{
+    m_splitCount = value;
+    m_SplitCountField->setText(QString::number(value));
+}
+
+Tools::SplitRequest SplitWindow::Request() const
+{
+    Tools::SplitRequest r;
+    r.count = SplitCount();
+    r.increment = Increment();
+    r.splitAmount = SplitAmount();
+    r.copyActions = m_CopyActionsCheckBox->isChecked();
+    return r;
+}
+
+void SplitWindow::OkButton_Pressed()
+{
+    // A series needs at least the row itself.
+    if (m_splitCount < 1) {
+        QApplication::beep();
+        return;
+    }
+    m_okButtonPressed = true;
+    done(QDialog::Accepted);
+}
+
+void SplitWindow::CancelButton_Pressed() { done(QDialog::Rejected); }
+
+void SplitWindow::UpDownArrows1_UpPressed()
+{
+    if (m_splitCount < 99999)
+        SetSplitCount(m_splitCount + 1);
+}
+
+void SplitWindow::UpDownArrows1_DownPressed()
+{
+    if (m_splitCount > 1)
+        SetSplitCount(m_splitCount - 1);
+}
+
+void SplitWindow::SplitCountField_TextChanged(const QString& text) { m_splitCount = NumberText::PlainInt(text); }
+
+void SplitWindow::IncrementSegmentedButton_Pressed(int index) { m_increment = index; }
+
+void SplitWindow::SplitAmountCheckBox_ValueChanged(bool value) { m_splitAmount = value; }
+
+void SplitWindow::Event_Activated() { m_okButtonPressed = false; }
+
+void SplitWindow::showEvent(QShowEvent* e)
+{
+    Event_Activated();
+    QDialog::showEvent(e);
+}
+
+void SplitWindow::closeEvent(QCloseEvent* e)
+{
+    QDialog::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    // The title bar's close ends this instance; the next use makes a new one.
+    m_closed = true;
+    deleteLater();
+}

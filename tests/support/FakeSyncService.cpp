@@ -1,0 +1,210 @@
+#include "FakeSyncService.h"
+
+#include <QFile>
+#include <QSslSocket>
+#include <QUrl>
+
+namespace {
+QByteArray ReadData(const char* name)
+{
+    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QByteArray Text(const Json::object& o)
+{
+    const std::string s = Json::WriteCompact(o);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+const char* Reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+} // namespace
+
+FakeSyncService::FakeSyncService(bool tls) : m_tls(tls)
+{
+    if (m_tls) {
+        m_cert = QSslCertificate(ReadData("sync_test_cert.pem"), QSsl::Pem);
+        m_key = QSslKey(ReadData("sync_test_key.pem"), QSsl::Rsa, QSsl::Pem);
+    }
+}
+
+FakeSyncService::~FakeSyncService()
+{
+    for (const auto& s : m_hanging)
+        if (s)
+            s->abort();
+    close();
+}
+
+QList<QSslCertificate> FakeSyncService::TestCertificates()
+{
+    return QSslCertificate::fromData(ReadData("sync_test_cert.pem"), QSsl::Pem);
+}
+
+bool FakeSyncService::Start() { return listen(QHostAddress::LocalHost, 0); }
+
+QString FakeSyncService::BaseUrl() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2/api").arg(m_tls ? "https" : "http").arg(serverPort());
+}
+
+void FakeSyncService::incomingConnection(qintptr fd)
+{
+    QTcpSocket* s = nullptr;
+    if (m_tls) {
+        auto* ssl = new QSslSocket(this);
+        ssl->setSocketDescriptor(fd);
+        ssl->setLocalCertificate(m_cert);
+        ssl->setPrivateKey(m_key);
+        ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+        ssl->startServerEncryption();
+        s = ssl;
+    } else {
+        s = new QTcpSocket(this);
+        s->setSocketDescriptor(fd);
+    }
+    connect(s, &QTcpSocket::readyRead, this, [this, s] { ReadFrom(s); });
+    connect(s, &QTcpSocket::disconnected, this, [this, s] {
+        m_buffers.remove(s);
+        s->deleteLater();
+    });
+}
+
+void FakeSyncService::ReadFrom(QTcpSocket* s)
+{
+    // Answering may close the socket (and drop its buffer): work on a copy.
+    QPointer<QTcpSocket> alive(s);
+    QByteArray buf = m_buffers.value(s) + s->readAll();
+    for (;;) {
+        const qsizetype end = buf.indexOf("\r\n\r\n");
+        if (end < 0)
+            break;
+        Request r;
+        const QList<QByteArray> lines = buf.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        r.method = first.value(0);
+        r.rawPath = first.value(1);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            r.headers[name] = value;
+            if (name == "content-length")
+                length = value.toLongLong();
+        }
+        if (buf.size() < end + 4 + length)
+            break;
+        r.body = buf.mid(end + 4, length);
+        buf.remove(0, end + 4 + length);
+        const QList<QByteArray> parts = r.rawPath.split('/');
+        // "", "api", action, realm, topic, last
+        for (qsizetype i = 2; i < parts.size(); ++i)
+            r.segments << QUrl::fromPercentEncoding(parts[i]);
+        requests << r;
+        std::optional<Reply> reply;
+        if (handler)
+            reply = handler(r);
+        Answer(s, reply ? *reply : Serve(r));
+        if (!alive || alive->state() != QAbstractSocket::ConnectedState)
+            return;
+    }
+    if (alive)
+        m_buffers[s] = buf;
+}
+
+void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
+{
+    if (reply.hang) {
+        m_hanging << s;
+        return;
+    }
+    if (reply.drop) {
+        s->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + Reason(reply.status) + "\r\n";
+    out += "Content-Type: application/json\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += reply.body;
+    s->write(out);
+    s->disconnectFromHost();
+}
+
+void FakeSyncService::Put(const QString& topic, const QString& id, Json::object row)
+{
+    row["_lastSync"] = ++stamp;
+    Json::value& t = store[Json::ToStd(topic)];
+    if (!t.is_object())
+        t = Json::object();
+    t.as_object()[Json::ToStd(id)] = std::move(row);
+}
+
+void FakeSyncService::PutDeleted(const QString& topic, const QString& id)
+{
+    Json::object row;
+    row["_deleted"] = true;
+    Put(topic, id, std::move(row));
+}
+
+FakeSyncService::Reply FakeSyncService::Serve(const Request& r)
+{
+    if (r.headers.value("authorization") != apiKey)
+        return {401, "{\"ok\":false,\"error\":\"unauthorized\"}"};
+    if (r.segments.size() != 4)
+        return {404, "{\"ok\":false}"};
+    const QString action = r.segments[0];
+    const QString topic = r.segments[2];
+    const QString last = r.segments[3];
+    const Json::object* rows = Json::FindObject(store, Json::ToStd(topic));
+    Json::object answer;
+    answer["ok"] = true;
+    answer["action"] = Json::FromQString(action);
+    if (action == QLatin1String("count") || action == QLatin1String("list")) {
+        const double since = last.toDouble();
+        Json::object data;
+        int64_t n = 0;
+        if (rows)
+            for (const auto& kv : *rows)
+                if (Json::ReadDouble(kv.value().as_object(), "_lastSync", 0) > since) {
+                    ++n;
+                    data[kv.key()] = kv.value();
+                }
+        if (action == QLatin1String("count")) {
+            answer["count"] = n;
+        } else {
+            answer["topic"] = Json::FromQString(topic);
+            answer["data"] = std::move(data);
+        }
+        return {200, Text(answer)};
+    }
+    if (action == QLatin1String("update")) {
+        auto v = Json::Parse(std::string_view(r.body.constData(), size_t(r.body.size())));
+        if (!v || !v->is_object() || r.headers.value("content-type") != "application/json")
+            return {400, "{\"ok\":false}"};
+        Put(topic, last, std::move(v->as_object()));
+    } else if (action == QLatin1String("delete")) {
+        PutDeleted(topic, last);
+    } else {
+        return {404, "{\"ok\":false}"};
+    }
+    answer["id"] = Json::FromQString(last);
+    answer["topic"] = Json::FromQString(topic);
+    answer["_lastSync"] = stamp;
+    return {200, Text(answer)};
+}

@@ -1,0 +1,77 @@
+// A small synchronisation service for tests, on 127.0.0.1: HTTP/1.1 over a
+// plain socket or over TLS with the test certificate in tests/data. It keeps
+// rows per topic with increasing stamps and answers count, list, update and
+// delete; a test may answer a request itself through `handler`.
+#pragma once
+
+#include "data/Json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QStringList>
+#include <QTcpServer>
+
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+class FakeSyncService : public QTcpServer {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray rawPath;            // as sent, still percent-encoded
+        QStringList segments;          // decoded path segments after the base path
+        QMap<QByteArray, QByteArray> headers; // lower-case names
+        QByteArray body;
+    };
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        bool hang = false; // never answer (the client's time-out ends it)
+        bool drop = false; // close the connection without an answer
+    };
+
+    explicit FakeSyncService(bool tls = false);
+    ~FakeSyncService() override;
+
+    bool Start();
+    // The base URL the client is pointed at ("http(s)://127.0.0.1:<port>/api").
+    QString BaseUrl() const;
+
+    // The test certificate, to be trusted by the client in TLS tests.
+    static QList<QSslCertificate> TestCertificates();
+
+    // Every request received, in order of arrival.
+    QList<Request> requests;
+    // Answers a request when it returns a reply; nullopt: the built-in service.
+    std::function<std::optional<Reply>(const Request&)> handler;
+    // The key the built-in service accepts (401 otherwise).
+    QByteArray apiKey = "1234567890-1234567890123456-12345";
+
+    // The built-in service's rows: topic -> id -> row (with "_lastSync").
+    Json::object store;
+    int64_t stamp = 1000;
+    // Puts a row into the store with a new stamp (as another client would).
+    void Put(const QString& topic, const QString& id, Json::object row);
+    void PutDeleted(const QString& topic, const QString& id);
+
+    Reply Serve(const Request& r);
+
+protected:
+    void incomingConnection(qintptr fd) override;
+
+private:
+    void ReadFrom(QTcpSocket* s);
+    void Answer(QTcpSocket* s, const Reply& reply);
+
+    bool m_tls;
+    QSslCertificate m_cert;
+    QSslKey m_key;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_hanging;
+};

@@ -1,0 +1,389 @@
+// The actions grid of the selected row: setting and clearing the row, the
+// refill with its filters and order, edits of the four cells and their
+// change marks, adding (with Return) and deleting actions, expiry, the
+// typed due dates, and applying a template through the templates dialog.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "actions/ActionsDataViewContainer.h"
+#include "actions/ActionsSegmentedButton.h"
+#include "actions/TemplatesWindow.h"
+#include "data/DataLayer.h"
+#include "data/QuillmontRows.h"
+#include "data/QuillmontTemplates.h"
+#include "data/Utils.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+
+#include <memory>
+
+namespace {
+
+const char* kDoc =
+    "{\"actual\":{"
+    "\"r1\":{\"number\":0,\"date\":1700000000.0,\"account\":\"Rent\",\"amount\":10,\"_lastSync\":5,\"actions\":["
+    "{\"completed\":false,\"dueon\":4000000000.0,\"owner\":\"ANNA\",\"description\":\"late one\"},"
+    "{\"completed\":true,\"dueon\":1000000000.0,\"owner\":\"BRUNO\",\"description\":\"done\"},"
+    "{\"completed\":false,\"dueon\":1100000000.0,\"owner\":\"CARLA\",\"description\":\"call anna\",\"system\":true}]},"
+    "\"r2\":{\"number\":1,\"date\":1700000000.0,\"account\":\"Fees\",\"amount\":5,\"_lastSync\":5}},"
+    "\"order\":{},\"prospect\":{},\"budget\":{},\"_templates\":[]}";
+
+Json::object& RowR1() { return *Quillmont::RowGetFromTopicWithId("actual", "r1"); }
+Json::array& Actions(const char* row) { return Quillmont::RowGetFromTopicWithId("actual", row)->at("actions").as_array(); }
+
+// The owners shown by the list, in list order.
+QStringList Owners(const ActionsDataViewContainer& grid)
+{
+    QStringList out;
+    const QAbstractItemModel* m = grid.DataViewListBox()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 2).data().toString();
+    return out;
+}
+
+// Clears the change marks so the next mark can be seen.
+void Unmark(const char* row)
+{
+    Json::object& r = *Quillmont::RowGetFromTopicWithId("actual", row);
+    r["_lastSync"] = 5;
+    DataLayer::SetDataChangedLocallyCount(0);
+    DataLayer::SetPersistenceDirty(false);
+}
+bool Marked(const char* row)
+{
+    return Json::ReadDouble(*Quillmont::RowGetFromTopicWithId("actual", row), "_lastSync", 0) == -1.0
+           && DataLayer::DataChangedLocallyCount() == 1 && DataLayer::PersistenceDirty();
+}
+
+} // namespace
+
+class TestActionsGrid : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ActionsDataViewContainer> grid;
+
+private Q_SLOTS:
+    void init()
+    {
+        Fixture::ResetCore();
+        DataLayer::PersistenceReplace(Fixture::Object(kDoc));
+        Unmark("r1");
+        grid = std::make_unique<ActionsDataViewContainer>();
+        TemplatesWindow::SetModalRunner(nullptr);
+    }
+    void cleanup()
+    {
+        grid.reset();
+        TemplatesWindow::DestroyForTests();
+        TemplatesWindow::SetModalRunner(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void setAndUnsetRow()
+    {
+        // At creation: no row, the controls off, the four columns registered.
+        QVERIFY(!grid->ActionAddButton()->isEnabled() && !grid->TemplatesOpenButton()->isEnabled());
+        QCOMPARE(grid->ColumnFieldNameAt(1), QStringLiteral("dueon"));
+        QCOMPARE(grid->ColumnFieldNameAt(3), QStringLiteral("description"));
+        QVERIFY(grid->ColumnIsWritableAt(0) && !grid->ColumnIsWritableAt(4));
+
+        // Listed by due time, earliest first; a system action too.
+        grid->RowSet("actual", "r1");
+        QCOMPARE(Owners(*grid), QStringList({"BRUNO", "CARLA", "ANNA"}));
+        QVERIFY(grid->ActionDeleteButton()->isEnabled() && grid->FreeTextSearchField()->isEnabled());
+        const QAbstractItemModel* m = grid->DataViewListBox()->model();
+        QCOMPARE(m->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m->index(0, 1).data().toString(), Utils::DateFormatShort(1000000000.0));
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Due on"));
+
+        // A row without "actions" gets an empty array, unmarked.
+        grid->RowSet("actual", "r2");
+        QVERIFY(Json::FindArray(*Quillmont::RowGetFromTopicWithId("actual", "r2"), "actions"));
+        QCOMPARE(m->rowCount(), 0);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        // An unknown row changes nothing shown and allows no edit.
+        grid->RowSet("actual", "r1");
+        grid->RowSet("actual", "nope");
+        QCOMPARE(m->rowCount(), 3);
+        grid->RowInsertNew();
+        QCOMPARE(Actions("r1").size(), std::size_t(3));
+
+        grid->RowUnset();
+        QCOMPARE(m->rowCount(), 0);
+        QVERIFY(!grid->CompletedFilterSegmentedButton()->isEnabled());
+    }
+
+    void filtersAndDeferredRefill()
+    {
+        grid->RowSet("actual", "r1");
+        grid->CompletedFilterSegmentedButton()->Press(0);
+        QVERIFY(grid->SearchPending());
+        QTRY_VERIFY(!grid->SearchPending());
+        QCOMPARE(Owners(*grid), QStringList({"BRUNO"}));
+        grid->CompletedFilterSegmentedButton()->Press(1);
+        grid->DataViewListBoxRowsPresent();
+        QCOMPARE(Owners(*grid), QStringList({"CARLA", "ANNA"}));
+        // A text found in one owner and in another's description keeps both.
+        grid->CompletedFilterSegmentedButton()->Press(2);
+        grid->FreeTextSearchField()->setText(QStringLiteral("anna"));
+        grid->DataViewListBoxRowsPresent();
+        QCOMPARE(Owners(*grid), QStringList({"CARLA", "ANNA"}));
+        // The filters stay in force for the next row.
+        grid->RowUnset();
+        grid->RowSet("actual", "r1");
+        QCOMPARE(Owners(*grid), QStringList({"CARLA", "ANNA"}));
+    }
+
+    void editsMarkTheRow()
+    {
+        grid->RowSet("actual", "r1");
+        QAbstractItemModel* m = grid->DataViewListBox()->model();
+        const int anna = 2; // list row of the action at index 0
+
+        // Owner: trimmed, upper case; the same owner in lower case is no change.
+        m->setData(m->index(anna, 2), QStringLiteral("  dario "), Qt::EditRole);
+        QCOMPARE(Json::ReadString(Actions("r1")[0].as_object(), "owner"), QStringLiteral("DARIO"));
+        QVERIFY(Marked("r1"));
+        Unmark("r1");
+        m->setData(m->index(anna, 2), QStringLiteral("dario"), Qt::EditRole);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        // Description as typed, blanks included.
+        m->setData(m->index(anna, 3), QStringLiteral(" new text "), Qt::EditRole);
+        QCOMPARE(Json::ReadString(Actions("r1")[0].as_object(), "description"), QStringLiteral(" new text "));
+        QVERIFY(Marked("r1"));
+
+        // Completed through the check box; the same state again is no change.
+        Unmark("r1");
+        m->setData(m->index(anna, 0), Qt::Checked, Qt::CheckStateRole);
+        QCOMPARE(Json::ReadBool(Actions("r1")[0].as_object(), "completed", false), true);
+        QVERIFY(Marked("r1"));
+        Unmark("r1");
+        m->setData(m->index(anna, 0), Qt::Checked, Qt::CheckStateRole);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        // The row stays where it is until the next refill.
+        QCOMPARE(m->index(anna, 2).data().toString(), QStringLiteral("DARIO"));
+
+        // Due date: always stored and marked, also when unchanged.
+        const QString text = QLocale().toString(QDate(2031, 5, 17), QLocale::ShortFormat);
+        m->setData(m->index(anna, 1), text, Qt::EditRole);
+        const double due = Json::ReadDouble(Actions("r1")[0].as_object(), "dueon", 0);
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(qint64(due)).date(), QDate(2031, 5, 17));
+        QVERIFY(Marked("r1"));
+        Unmark("r1");
+        m->setData(m->index(anna, 1), text, Qt::EditRole);
+        QVERIFY(Marked("r1"));
+
+        // A date that does not parse: a message, the old value, still marked.
+        Unmark("r1");
+        ScriptedDialogs::Instance().messages.clear();
+        m->setData(m->index(anna, 1), QStringLiteral("soon"), Qt::EditRole);
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QCOMPARE(Json::ReadDouble(Actions("r1")[0].as_object(), "dueon", 0), due);
+        QVERIFY(Marked("r1"));
+
+        // A list row whose action has gone is ignored.
+        Actions("r1").clear();
+        Unmark("r1");
+        m->setData(m->index(anna, 3), QStringLiteral("x"), Qt::EditRole);
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    void dueDateParsing()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // Two-digit years take the nearest century, not 19yy.
+        std::optional<double> d = ActionsDataViewContainer::ParseDueDate(QStringLiteral("3/15/24"));
+        QVERIFY(d);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(*d * 1000)).date(), QDate(2024, 3, 15));
+        d = ActionsDataViewContainer::ParseDueDate(QStringLiteral("2030-01-02"));
+        QVERIFY(d);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(*d * 1000)).date(), QDate(2030, 1, 2));
+        QString error;
+        QVERIFY(!ActionsDataViewContainer::ParseDueDate(QStringLiteral("13/45/24"), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void expiry_data()
+    {
+        QTest::addColumn<double>("dueon");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<bool>("expired");
+        QTest::newRow("past, open") << 99.0 << false << true;
+        QTest::newRow("now") << 100.0 << false << false;
+        QTest::newRow("past, completed") << 99.0 << true << false;
+        QTest::newRow("future") << 101.0 << false << false;
+    }
+    void expiry()
+    {
+        QFETCH(double, dueon);
+        QFETCH(bool, completed);
+        QFETCH(bool, expired);
+        Json::object a;
+        a["completed"] = completed;
+        a["dueon"] = dueon;
+        QCOMPARE(ActionsDataViewContainer::ActionIsExpired(a, 100.0), expired);
+        QVERIFY(!ActionsDataViewContainer::ActionIsExpired(Json::object(), 100.0));
+    }
+
+    void expiredRowsAreRed()
+    {
+        grid->RowSet("actual", "r1");
+        const QAbstractItemModel* m = grid->DataViewListBox()->model();
+        // CARLA: past and open; BRUNO: past but completed; ANNA: future.
+        QCOMPARE(m->index(1, 3).data(Qt::ForegroundRole).value<QColor>().name(), QStringLiteral("#ff0000"));
+        QVERIFY(!m->index(0, 3).data(Qt::ForegroundRole).isValid());
+        QVERIFY(!m->index(2, 3).data(Qt::ForegroundRole).isValid());
+    }
+
+    void addActions()
+    {
+        grid->RowSet("actual", "r1");
+        grid->CompletedFilterSegmentedButton()->Press(0); // completed only
+        grid->DataViewListBoxRowsPresent();
+        QCOMPARE(Owners(*grid), QStringList({"BRUNO"}));
+
+        // The new action is listed last despite the filter, unmarked.
+        const double before = Utils::Now();
+        grid->ActionAddButton()->click();
+        QCOMPARE(Actions("r1").size(), std::size_t(4));
+        const Json::object& added = Actions("r1")[3].as_object();
+        QCOMPARE(Json::ReadBool(added, "completed", true), false);
+        QVERIFY(Json::ReadDouble(added, "dueon", 0) >= before);
+        QCOMPARE(Json::ReadString(added, "owner", "x"), QString());
+        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 2);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(Json::ReadDouble(RowR1(), "_lastSync", 0), 5.0);
+        // The next refill lists every action, the one after filters again.
+        grid->DataViewListBoxRowsPresent();
+        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 4);
+        grid->DataViewListBoxRowsPresent();
+        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 1);
+
+        // Return in the due date of the last row adds one; in the
+        // description moves back to the due date and adds none; Tab never
+        // adds and never reaches the check box.
+        grid->CompletedFilterSegmentedButton()->Press(2);
+        grid->DataViewListBoxRowsPresent();
+        const int last = grid->DataViewListBox()->model()->rowCount() - 1;
+        QVERIFY(grid->DataViewListBox_CellKeyDown(last, 3, 13));
+        QCOMPARE(Actions("r1").size(), std::size_t(4));
+        QVERIFY(grid->DataViewListBox_CellKeyDown(last, 3, 9));
+        QVERIFY(grid->DataViewListBox_CellKeyDown(0, 1, 13));
+        QCOMPARE(Actions("r1").size(), std::size_t(4));
+        QVERIFY(grid->DataViewListBox_CellKeyDown(last, 2, 13));
+        QCOMPARE(Actions("r1").size(), std::size_t(5));
+        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 5);
+        QVERIFY(!grid->DataViewListBox_CellKeyDown(0, 1, 3));
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    void typingInACellEditor()
+    {
+        grid->resize(900, 300);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        grid->RowSet("actual", "r1");
+        QTableView* list = grid->DataViewListBox();
+        QAbstractItemModel* m = list->model();
+        // The last row's owner: typed text is committed by Return, which
+        // adds an action and moves the edit down.
+        const int last = m->rowCount() - 1;
+        list->setCurrentIndex(m->index(last, 2));
+        list->edit(m->index(last, 2));
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("eva"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(Json::ReadString(Actions("r1")[0].as_object(), "owner"), QStringLiteral("EVA"));
+        QCOMPARE(Actions("r1").size(), std::size_t(4));
+        QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 2));
+        QTRY_VERIFY(list->viewport()->findChild<QLineEdit*>() && list->viewport()->findChild<QLineEdit*>()->isVisible());
+        // Tab in the description goes back to the due date of the same row.
+        QLineEdit* next = list->viewport()->findChild<QLineEdit*>();
+        QTest::keyClick(next, Qt::Key_Tab);
+        QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 3));
+    }
+
+    void deleteActions()
+    {
+        grid->RowSet("actual", "r1");
+        ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
+        // Nothing selected: a message, no question.
+        grid->ActionDeleteButton()->click();
+        QCOMPARE(dialogs.messages.last(), QStringLiteral("You must select one or more rows"));
+        QVERIFY(dialogs.questions.isEmpty());
+
+        grid->DataViewListBox()->selectRow(2); // ANNA, index 0
+        dialogs.askAnswers.enqueue(false);
+        grid->ActionDeleteButton()->click();
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.questions[0].actionCaption, QStringLiteral("Delete"));
+        QCOMPARE(dialogs.questions[0].message, QStringLiteral("Do you want to delete selected row(s) ?"));
+        QCOMPARE(Actions("r1").size(), std::size_t(3));
+
+        dialogs.askAnswers.enqueue(true);
+        grid->ActionDeleteButton()->click();
+        QCOMPARE(Actions("r1").size(), std::size_t(2));
+        QCOMPARE(Owners(*grid), QStringList({"BRUNO", "CARLA"}));
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        // Deleting the only action leaves an empty array.
+        Actions("r1").erase(Actions("r1").begin());
+        grid->DataViewListBoxRowsPresent();
+        grid->DataViewListBox()->selectRow(0);
+        dialogs.askAnswers.enqueue(true);
+        grid->ActionDeleteButton()->click();
+        QVERIFY(Actions("r1").empty());
+        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 0);
+    }
+
+    void applyTemplate()
+    {
+        Json::object t = Fixture::Object(
+            "{\"id\":\"t1\",\"name\":\"Rent\",\"elements\":[{\"day\":2,\"owner\":\"EVA\",\"description\":\"pay\"},"
+            "{\"day\":1.0,\"owner\":\"FRED\",\"description\":\"check\"}]}");
+        Quillmont::TemplatesGet().emplace_back(std::move(t));
+        grid->RowSet("actual", "r1");
+
+        // Closed without a choice: nothing changes.
+        int shown = 0;
+        TemplatesWindow::SetModalRunner([&](TemplatesWindow* w) {
+            ++shown;
+            w->Button1()->click();
+        });
+        grid->TemplatesOpenButton()->click();
+        QCOMPARE(shown, 1);
+        QCOMPARE(Actions("r1").size(), std::size_t(3));
+
+        // Use: the template's actions follow the existing ones.
+        TemplatesWindow::SetModalRunner([&](TemplatesWindow* w) {
+            ++shown;
+            QCOMPARE(w->TemplateContainer1()->TemplateIdAt(0), QStringLiteral("t1"));
+            w->TemplateContainer1()->TemplateUseThisButton()->click();
+            QVERIFY(w->isHidden());
+        });
+        grid->TemplatesOpenButton()->click();
+        QCOMPARE(shown, 2);
+        QCOMPARE(Actions("r1").size(), std::size_t(5));
+        QCOMPARE(Json::ReadString(Actions("r1")[3].as_object(), "owner"), QStringLiteral("EVA"));
+        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 5);
+
+        // A later opening closed with Close applies nothing, even though a
+        // template was chosen before.
+        TemplatesWindow::SetModalRunner([&](TemplatesWindow* w) { w->Button1()->click(); });
+        grid->TemplatesOpenButton()->click();
+        QCOMPARE(Actions("r1").size(), std::size_t(5));
+    }
+};
+
+QM_TEST_MAIN(TestActionsGrid)
+#include "test_actions_grid.moc"

@@ -1,0 +1,238 @@
+// The template editor and its dialog: the list sorted by name, create from
+// a row, rename, delete, the element operations, day texts, Use and Close,
+// and the dialog keeping its state between openings.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "actions/TemplateContainer.h"
+#include "actions/TemplatesWindow.h"
+#include "data/DataLayer.h"
+#include "data/QuillmontTemplates.h"
+
+#include <QAbstractItemModel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+const char* kDoc =
+    "{\"actual\":{\"r1\":{\"date\":1700000000.0,\"account\":\"Rent\",\"actions\":["
+    "{\"completed\":false,\"dueon\":1700172800.0,\"owner\":\"ANNA\",\"description\":\"pay\"}]},"
+    "\"r2\":{\"date\":1700000000.0,\"account\":\"Fees\",\"actions\":[]}},"
+    "\"order\":{},\"prospect\":{},\"budget\":{},\"_templates\":["
+    "{\"id\":\"tb\",\"name\":\"b\",\"elements\":[{\"day\":1,\"owner\":\"X\",\"description\":\"bx\"}]},"
+    "{\"id\":\"tA\",\"name\":\"A\",\"elements\":[{\"day\":-2,\"owner\":\"Y\",\"description\":\"ay\"},"
+    "{\"day\":5,\"owner\":\"Z\",\"description\":\"az\"}]},"
+    "{\"id\":\"tc\",\"name\":\"c\",\"elements\":[]}]}";
+
+QStringList Names(const TemplateContainer& c)
+{
+    QStringList out;
+    const QAbstractItemModel* m = c.TemplatesListBox()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString();
+    return out;
+}
+
+QStringList Elements(const TemplateContainer& c)
+{
+    QStringList out;
+    const QAbstractItemModel* m = c.TemplateElementsListBox()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString() + "|" + m->index(r, 1).data().toString() + "|"
+                   + m->index(r, 2).data().toString();
+    return out;
+}
+
+Json::array& ElementsOf(const char* id) { return Quillmont::TemplateFind(id)->at("elements").as_array(); }
+
+} // namespace
+
+class TestActionsTemplates : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        TemplatesWindow::DestroyForTests();
+        Fixture::ResetCore();
+        DataLayer::PersistenceReplace(Fixture::Object(kDoc));
+        DataLayer::SetPersistenceDirty(false);
+    }
+    void cleanup() { TemplatesWindow::DestroyForTests(); }
+
+    void listedByNameFirstSelected()
+    {
+        TemplateContainer c;
+        QCOMPARE(Names(c), QStringList({"A", "b", "c"}));
+        QCOMPARE(c.Master(), QStringLiteral("tA"));
+        QCOMPARE(Elements(c), QStringList({"-2|Y|ay", "5|Z|az"}));
+        QVERIFY(c.TemplateUseThisButton()->isEnabled() && c.TemplateDeleteButton()->isEnabled());
+        QCOMPARE(c.TemplateElementsListBox()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Day"));
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        c.TemplatesListBox()->selectRow(1);
+        QCOMPARE(c.Master(), QStringLiteral("tb"));
+        QCOMPARE(Elements(c), QStringList({"1|X|bx"}));
+        c.TemplatesListBox()->clearSelection();
+        QVERIFY(!c.TemplateUseThisButton()->isEnabled() && !c.TemplateDeleteButton()->isEnabled());
+        QCOMPARE(c.Master(), QStringLiteral("tb"));
+    }
+
+    void emptyTemplates()
+    {
+        Quillmont::TemplatesGet().clear();
+        TemplateContainer c;
+        QVERIFY(Names(c).isEmpty());
+        QVERIFY(!c.TemplateUseThisButton()->isEnabled());
+        QVERIFY(c.TemplateDeleteButton()->isEnabled());
+        c.TemplateDeleteButton()->click();
+        c.TemplateElementCreateAtEndButton()->click();
+        c.TemplateElementCreateInsideButton()->click();
+        QVERIFY(Elements(c).isEmpty());
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    void createFromRow()
+    {
+        TemplateContainer c;
+        c.SetRow("actual", "r1");
+        c.TemplateCreateButton()->click();
+        const Json::array& templates = Quillmont::TemplatesGet();
+        QCOMPARE(templates.size(), std::size_t(4));
+        const Json::object& made = templates.back().as_object();
+        QCOMPARE(Json::ReadString(made, "name"), QStringLiteral("Rent"));
+        QCOMPARE(Names(c).last(), QStringLiteral("Rent"));
+        QCOMPARE(c.Master(), Json::ReadString(made, "id"));
+        QCOMPARE(Elements(c), QStringList({"2|ANNA|pay"}));
+        QVERIFY(DataLayer::PersistenceDirty());
+        // The selection (and Use) stay on the selected template.
+        QVERIFY(c.TemplatesListBox()->selectionModel()->isRowSelected(0, QModelIndex()));
+
+        // Adding an element goes into the new template only.
+        c.TemplateElementCreateAtEndButton()->click();
+        QCOMPARE(made.at("elements").as_array().size(), std::size_t(2));
+        QCOMPARE(ElementsOf("tA").size(), std::size_t(2));
+
+        // A row without actions gives a template without elements.
+        c.SetRow("actual", "r2");
+        c.TemplateCreateButton()->click();
+        QCOMPARE(Quillmont::TemplatesGet().back().as_object().at("elements").as_array().size(), std::size_t(0));
+        QVERIFY(Elements(c).isEmpty());
+    }
+
+    void editElements_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("12 with letters") << "12abc" << 12.0 << "12";
+        QTest::newRow("letters") << "abc" << 0.0 << "0";
+        QTest::newRow("minus 3") << "-3" << -3.0 << "-3";
+        QTest::newRow("2.6") << "2.6" << 2.6 << "3";
+        QTest::newRow("comma") << "4,5" << 4.0 << "4";
+    }
+    void editElements()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        TemplateContainer c;
+        QAbstractItemModel* m = c.TemplateElementsListBox()->model();
+        QVERIFY(m->setData(m->index(0, 0), typed, Qt::EditRole));
+        const Json::value& day = ElementsOf("tA")[0].as_object().at("day");
+        QVERIFY(day.is_double()); // a number typed here is stored as a double
+        QCOMPARE(day.as_double(), stored);
+        QVERIFY(DataLayer::PersistenceDirty());
+        c.TemplateShow(c.Master());
+        QCOMPARE(m->index(0, 0).data().toString(), shown);
+
+        // Owner and description are stored exactly as typed.
+        m->setData(m->index(1, 1), QStringLiteral(" eva "), Qt::EditRole);
+        m->setData(m->index(1, 2), QStringLiteral("Call "), Qt::EditRole);
+        QCOMPARE(Json::ReadString(ElementsOf("tA")[1].as_object(), "owner"), QStringLiteral(" eva "));
+        QCOMPARE(Json::ReadString(ElementsOf("tA")[1].as_object(), "description"), QStringLiteral("Call "));
+    }
+
+    void elementOperations()
+    {
+        TemplateContainer c;
+        // Insert before the selected element; it stays selected.
+        c.TemplateElementsListBox()->selectRow(1);
+        c.TemplateElementCreateInsideButton()->click();
+        QCOMPARE(Elements(c), QStringList({"-2|Y|ay", "0||", "5|Z|az"}));
+        QVERIFY(c.TemplateElementsListBox()->selectionModel()->isRowSelected(2, QModelIndex()));
+        // Add at the end.
+        c.TemplateElementCreateAtEndButton()->click();
+        QCOMPARE(ElementsOf("tA").size(), std::size_t(4));
+        QCOMPARE(Json::ReadInt(ElementsOf("tA")[3].as_object(), "day", -1), int64_t(0));
+        // Delete the selected element; no selection does nothing.
+        c.TemplateElementsListBox()->selectRow(0);
+        c.TemplateElementDeleteButton()->click();
+        QCOMPARE(Elements(c), QStringList({"0||", "5|Z|az", "0||"}));
+        c.TemplateElementsListBox()->clearSelection();
+        c.TemplateElementDeleteButton()->click();
+        QCOMPARE(ElementsOf("tA").size(), std::size_t(3));
+        QVERIFY(DataLayer::PersistenceDirty());
+
+        // Deleting the only element of a template leaves an empty array.
+        c.TemplatesListBox()->selectRow(1); // b
+        c.TemplateElementsListBox()->selectRow(0);
+        c.TemplateElementDeleteButton()->click();
+        QVERIFY(ElementsOf("tb").empty());
+    }
+
+    void renameAndDelete()
+    {
+        TemplateContainer c;
+        QAbstractItemModel* m = c.TemplatesListBox()->model();
+        m->setData(m->index(2, 0), QString(), Qt::EditRole); // c -> ""
+        QCOMPARE(Json::ReadString(*Quillmont::TemplateFind("tc"), "name", "x"), QString());
+        QCOMPARE(Names(c), QStringList({"A", "b", ""}));
+        QVERIFY(DataLayer::PersistenceDirty());
+
+        DataLayer::SetPersistenceDirty(false);
+        c.TemplatesListBox()->selectRow(1);
+        c.TemplateDeleteButton()->click();
+        QVERIFY(!Quillmont::TemplateFind("tb"));
+        QCOMPARE(Names(c), QStringList({"A", ""}));
+        QVERIFY(!c.TemplatesListBox()->selectionModel()->hasSelection());
+        QVERIFY(!c.TemplateUseThisButton()->isEnabled());
+        QVERIFY(Elements(c).isEmpty());
+        QVERIFY(DataLayer::PersistenceDirty());
+        // The deleted template is no longer edited: the element buttons do nothing.
+        DataLayer::SetPersistenceDirty(false);
+        c.TemplateElementCreateAtEndButton()->click();
+        QVERIFY(Elements(c).isEmpty());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(Quillmont::TemplatesGet().size(), std::size_t(2));
+    }
+
+    void dialogKeepsItsState()
+    {
+        TemplatesWindow* w = TemplatesWindow::Instance();
+        QCOMPARE(TemplatesWindow::Instance(), w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Modelli"));
+        QVERIFY(w->Button1()->isDefault());
+        TemplateContainer* c = w->TemplateContainer1();
+        c->SetRow("actual", "r1");
+        c->SetTemplateToUse(QString());
+        w->show();
+        c->TemplatesListBox()->selectRow(2);
+        c->TemplateUseThisButton()->click();
+        QVERIFY(w->isHidden());
+        QCOMPARE(c->TemplateToUse(), QStringLiteral("tc"));
+
+        // A template added to the document later is not listed; the
+        // selection is the one left.
+        Json::object extra = Fixture::Object("{\"id\":\"td\",\"name\":\"d\",\"elements\":[]}");
+        Quillmont::TemplatesGet().emplace_back(std::move(extra));
+        w->show();
+        QCOMPARE(Names(*c), QStringList({"A", "b", "c"}));
+        QVERIFY(c->TemplatesListBox()->selectionModel()->isRowSelected(2, QModelIndex()));
+        w->Button1()->click();
+        QVERIFY(w->isHidden());
+    }
+};
+
+QM_TEST_MAIN(TestActionsTemplates)
+#include "test_actions_templates.moc"

@@ -1,0 +1,450 @@
+// The analytics window: initial state, the deferred run, the category and
+// sub-category lists with their totals, the range buttons and the saved
+// queries kept in the settings.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "analytics/AnalyticsModels.h"
+#include "analytics/AnalyticsWindow.h"
+#include "data/DataLayer.h"
+#include "data/Settings.h"
+#include "mainwindow/OperationsWindow.h"
+#include "shell/MainToolBar.h"
+#include "tools/ConfigWindow.h"
+#include "tools/Controls.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDate>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+Json::object LoadFixture(const char* name)
+{
+    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    const QByteArray text = f.readAll();
+    auto v = Json::Parse(std::string_view(text.constData(), size_t(text.size())));
+    if (!v || !v->is_object())
+        qFatal("bad fixture %s", name);
+    return std::move(v->get_object());
+}
+
+void Flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "name=amount" per line, in list order.
+QStringList Lines(const QTableView* view)
+{
+    QStringList out;
+    const QAbstractItemModel* m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString() + "=" + m->index(r, 1).data().toString();
+    return out;
+}
+
+// Selects exactly the given list rows (by name).
+void Select(QTableView* view, const QStringList& names)
+{
+    QItemSelection sel;
+    const QAbstractItemModel* m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (names.contains(m->index(r, 0).data().toString()))
+            sel.select(m->index(r, 0), m->index(r, 1));
+    view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void SelectQuery(AnalyticsWindow* w, int row)
+{
+    QItemSelectionModel* s = w->SmartQueryListBox()->selectionModel();
+    if (row < 0)
+        s->clearSelection();
+    else
+        s->select(w->SmartQueryModel()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+Json::array StoredQueriesOnDisk()
+{
+    // What a new start of the program would read.
+    SettingsManagement::SettingsLoad();
+    return SettingsManagement::SettingGet("smartqueries", Json::array()).as_array();
+}
+
+QStringList QueryNames(const Json::array& a)
+{
+    QStringList out;
+    for (const Json::value& v : a)
+        out << Json::ReadString(v.get_object(), "name");
+    return out;
+}
+
+} // namespace
+
+class TestAnalyticsWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        Fixture::ResetCore();
+        SettingsManagement::SettingsLoad();
+        QFile::remove(SettingsManagement::SettingsFolderItem());
+        SettingsManagement::SettingsLoad();
+        DataLayer::PersistenceReplace(LoadFixture("analytics_rows.json"));
+    }
+    void cleanup()
+    {
+        if (AnalyticsWindow* w = AnalyticsWindow::Existing())
+            w->close();
+        Flush();
+    }
+
+    void initialState()
+    {
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        QCOMPARE(AnalyticsWindow::Instance(), w); // one window
+        QCOMPARE(w->windowTitle(), QString("Analytics"));
+        QCOMPARE(w->minimumSize(), QSize(1024, 522));
+        QCOMPARE(w->maximumSize(), QSize(1024, 32000));
+        QCOMPARE(w->CategoryModel()->rowCount(), 0);
+        QCOMPARE(w->SubCategoryModel()->rowCount(), 0);
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("0,00"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("0,00"));
+        for (QCheckBox* c : {w->ActualCheckBox(), w->OrderCheckBox(), w->ProspectCheckBox(), w->BudgetCheckBox(),
+                             w->WithVATCheckBox()})
+            QVERIFY(c->isChecked());
+        QCOMPARE(w->DirectionSegmentedButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(w->DirectionSegmentedButton()->SegmentCaption(0), QString("In"));
+        QCOMPARE(w->StagedRadioGroup()->SelectedIndex(), 0);
+        QCOMPARE(w->ReferenceDateRadioGroup()->SelectedIndex(), 0);
+        QCOMPARE(w->CategorizeBySegmentedButton()->SelectedSegmentIndex(), 0);
+        QCOMPARE(w->SubCategorizeBySegmentedButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(w->SubCategorizeBySegmentedButton()->SegmentCaption(7), QString("Day"));
+        QVERIFY(w->YearFromSearchTextField()->text().isEmpty());
+        QCOMPARE(w->Label1()->text(), QString("#kCategorizeBy"));
+        QCOMPARE(w->GroupBox4()->title(), QString("#kReferenceDate"));
+        QCOMPARE(w->CategoryModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("#kCategory"));
+        QCOMPARE(w->SubCategoryModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Amount"));
+        // Building gave every control its value but scheduled no run, and
+        // an empty saved-query list was put in the settings.
+        QVERIFY(!w->RunPending());
+        QCOMPARE(w->SmartQueryModel()->rowCount(), 0);
+        QVERIFY(SettingsManagement::Settings().contains("smartqueries"));
+    }
+
+    void filterChangesGiveOneDeferredRun()
+    {
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->BudgetCheckBox()->setChecked(false);
+        w->BudgetCheckBox()->setChecked(true);
+        w->YearFromSearchTextField()->setText("2");
+        w->YearFromSearchTextField()->setText("2023");
+        QVERIFY(w->RunPending());
+        QCOMPARE(w->CategoryModel()->rowCount(), 0); // nothing yet
+        QTRY_VERIFY(!w->RunPending());
+        // The run saw the box checked again and the whole year text.
+        QCOMPARE(Lines(w->CategoryListBox()),
+                 QStringList({"Prospects=366.00", "Orders=244.00", "Actual=84.20", "Budget=-500.00"}));
+    }
+
+    void categoriesAndTotals()
+    {
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->Run();
+        QCOMPARE(Lines(w->CategoryListBox()),
+                 QStringList({"Prospects=366.00", "Orders=244.00", "Actual=84.20", "Budget=-500.00"}));
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("194.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("0.00"));
+
+        // One category: its rows by reference; the run's total stays.
+        Select(w->CategoryListBox(), {"Actual"});
+        QCOMPARE(Lines(w->SubCategoryListBox()), QStringList({"ACME=134.20", "ZERO=0.00", "LANDLORD=-50.00"}));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("84.20"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("194.20"));
+
+        // Two categories: both labels show their sum.
+        Select(w->CategoryListBox(), {"Actual", "Orders"});
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("328.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("328.20"));
+        QCOMPARE(Lines(w->SubCategoryListBox()),
+                 QStringList({"BETA=244.00", "ACME=134.20", "ZERO=0.00", "LANDLORD=-50.00"}));
+
+        // Selecting sub-categories: one leaves the label, two show their sum.
+        Select(w->SubCategoryListBox(), {"ACME"});
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("328.20"));
+        Select(w->SubCategoryListBox(), {"ACME", "LANDLORD"});
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("84.20"));
+
+        // Back to one category: the category label keeps the two-category sum.
+        Select(w->CategoryListBox(), {"Actual"});
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("328.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("84.20"));
+
+        // A sub-category press regroups the selected categories at once.
+        w->SubCategorizeBySegmentedButton()->PressSegment(1);
+        QCOMPARE(Lines(w->SubCategoryListBox()), QStringList({"Sales=134.20", "=0.00", "RENT=-50.00"}));
+
+        // No category selected: empty sub-list, formatted zero, category label kept.
+        w->CategoryListBox()->selectionModel()->clearSelection();
+        QCOMPARE(w->SubCategoryModel()->rowCount(), 0);
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("0.00"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("328.20"));
+    }
+
+    void categoriesByEachCriterion_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<bool>("vat");
+        QTest::addColumn<int>("ref");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("account, as stored")
+            << 1 << true << 0
+            << QStringList({"NEWACC=366.00", "SALES=244.00", "Sales=134.20", "=0.00", "RENT=-550.00"});
+        QTest::newRow("direction: unknown accounts share the empty name")
+            << 3 << true << 0 << QStringList({"Income=378.20", "=366.00", "Outcome=-550.00"});
+        QTest::newRow("type without VAT") << 4 << false << 0 << QStringList({"Variable=310.00", "=300.00", "Fixed=-550.00"});
+        QTest::newRow("year") << 5 << true << 0
+                              << QStringList({"2024=378.20", "2023=316.00", "2022=0.00", "2025=-500.00"});
+        QTest::newRow("month") << 6 << true << 0
+                               << QStringList({"2024-02=366.00", "2023-02=244.00", "2023-05=122.00", "2024-04=12.20",
+                                               "2022-01=0.00", "2023-12=-50.00", "2025-01=-500.00"});
+        QTest::newRow("day by time stamp") << 7 << true << 1
+                                           << QStringList({"2023-05-07=122.00", "2020-01-01=72.20"});
+    }
+
+    void categoriesByEachCriterion()
+    {
+        QFETCH(int, category);
+        QFETCH(bool, vat);
+        QFETCH(int, ref);
+        QFETCH(QStringList, lines);
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->CategorizeBySegmentedButton()->SetSelectedSegmentIndex(category);
+        w->WithVATCheckBox()->setChecked(vat);
+        w->ReferenceDateRadioGroup()->SetSelectedIndex(ref);
+        w->Run();
+        QCOMPARE(Lines(w->CategoryListBox()), lines);
+    }
+
+    void aRunThatCannotReadARowKeepsThePreviousResults()
+    {
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->Run();
+        const QStringList before = Lines(w->CategoryListBox());
+        Json::object* a2 = DataLayer::RowFind("actual", "a2");
+        QVERIFY(a2);
+        Json::EraseStable(*a2, "total");
+        w->Run();
+        QVERIFY(!w->LastRunError().isEmpty());
+        QCOMPARE(Lines(w->CategoryListBox()), before);
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("194.20"));
+        // Without VAT and with every direction the row is not read for total.
+        w->WithVATCheckBox()->setChecked(false);
+        w->Run();
+        QVERIFY(w->LastRunError().isEmpty());
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("60.00"));
+    }
+
+    void rangeButtons()
+    {
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        const QDate today = QDate::currentDate();
+        w->DayToButton_Pressed();
+        QCOMPARE(w->DayToSearchTextField()->text(), QString::number(today.day()));
+        QCOMPARE(w->MonthToSearchTextField()->text(), QString::number(today.month()));
+        QCOMPARE(w->YearToSearchTextField()->text(), QString::number(today.year()));
+        w->MonthToButton_Pressed();
+        QVERIFY(w->DayToSearchTextField()->text().isEmpty());
+        QCOMPARE(w->MonthToSearchTextField()->text(), QString::number(today.month()));
+        w->YearToButton_Pressed();
+        QVERIFY(w->MonthToSearchTextField()->text().isEmpty());
+        QCOMPARE(w->YearToSearchTextField()->text(), QString::number(today.year()));
+        // The From fields were never touched; a press schedules a run.
+        QVERIFY(w->YearFromSearchTextField()->text().isEmpty());
+        QVERIFY(w->RunPending());
+
+        w->YearFromSearchTextField()->setText("2024");
+        w->MonthFromSearchTextField()->setText("2");
+        w->DayFromSearchTextField()->setText("28");
+        w->DateNextFromButton()->click();
+        w->DateNextFromButton()->click();
+        QCOMPARE(w->DayFromSearchTextField()->text(), QString("1"));
+        QCOMPARE(w->MonthFromSearchTextField()->text(), QString("3"));
+        w->DatePrevFromButton()->click();
+        QCOMPARE(w->DayFromSearchTextField()->text(), QString("29"));
+        QCOMPARE(w->YearToSearchTextField()->text(), QString::number(today.year()));
+    }
+
+    void savedQueries()
+    {
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->SmartQueryAddButton()->click();
+        QCOMPARE(w->SmartQueryModel()->rowCount(), 1);
+        QCOMPARE(w->SmartQueryModel()->index(0, 0).data().toString(), QString("SmartQuery 0"));
+
+        // A second query with other settings.
+        w->OrderCheckBox()->setChecked(false);
+        w->DirectionSegmentedButton()->PressSegment(0);
+        w->YearFromSearchTextField()->setText("abc");
+        w->StagedRadioGroup()->SetSelectedIndex(2);
+        w->CategorizeBySegmentedButton()->PressSegment(5);
+        w->SubCategorizeBySegmentedButton()->SetSelectedSegmentIndex(7);
+        w->ReferenceDateRadioGroup()->SetSelectedIndex(1);
+        w->WithVATCheckBox()->setChecked(false);
+        w->SmartQueryAdd();
+        QVERIFY(w->SmartQuerySelectedRow() < 0);
+
+        Json::array disk = StoredQueriesOnDisk();
+        QCOMPARE(QueryNames(disk), QStringList({"SmartQuery 0", "SmartQuery 1"}));
+        const Json::object& q1 = disk[1].get_object();
+        QStringList keys;
+        for (const auto& kv : q1)
+            keys << Json::ToQString(kv.key());
+        QCOMPARE(keys, QStringList({"name", "_id", "actual", "order", "prospect", "budget", "withvat", "direction",
+                                    "yearfrom", "monthfrom", "dayfrom", "yearto", "monthto", "dayto",
+                                    "referencedate", "staged", "category", "subcategory"}));
+        QCOMPARE(Json::ReadBool(q1, "order", true), false);
+        QCOMPARE(Json::ReadInt(q1, "direction", -1), int64_t(0));
+        QCOMPARE(Json::ReadString(q1, "yearfrom"), QString("abc"));
+        QCOMPARE(Json::ReadInt(q1, "staged", -1), int64_t(2));
+        QCOMPARE(Json::ReadInt(q1, "category", -1), int64_t(5));
+        QCOMPARE(Json::ReadInt(q1, "subcategory", -1), int64_t(7));
+        QCOMPARE(Json::ReadInt(q1, "referencedate", -1), int64_t(1));
+        QVERIFY(Json::ReadString(disk[0].get_object(), "_id") != Json::ReadString(q1, "_id"));
+
+        // Running query 0 restores every control and runs at once.
+        SelectQuery(w, 0);
+        QVERIFY(w->OrderCheckBox()->isChecked());
+        QVERIFY(w->WithVATCheckBox()->isChecked());
+        QCOMPARE(w->DirectionSegmentedButton()->SelectedSegmentIndex(), 2);
+        QVERIFY(w->YearFromSearchTextField()->text().isEmpty());
+        QCOMPARE(w->StagedRadioGroup()->SelectedIndex(), 0);
+        QCOMPARE(w->ReferenceDateRadioGroup()->SelectedIndex(), 0);
+        QCOMPARE(w->CategorizeBySegmentedButton()->SelectedSegmentIndex(), 0);
+        QCOMPARE(w->SubCategorizeBySegmentedButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(w->CategoryTotalLabel()->text(), QString("194.20"));
+
+        // Query 1 back, with its odd year text.
+        SelectQuery(w, 1);
+        QCOMPARE(w->YearFromSearchTextField()->text(), QString("abc"));
+        QVERIFY(!w->OrderCheckBox()->isChecked());
+        QCOMPARE(w->SubCategorizeBySegmentedButton()->SelectedSegmentIndex(), 7);
+
+        // Deselecting changes nothing.
+        w->OrderCheckBox()->setChecked(true);
+        SelectQuery(w, -1);
+        QVERIFY(w->OrderCheckBox()->isChecked());
+
+        // Update: the selected query takes the controls, name and id stay.
+        SelectQuery(w, 1);
+        const QString id1 = Json::ReadString(StoredQueriesOnDisk()[1].get_object(), "_id");
+        w->BudgetCheckBox()->setChecked(false);
+        w->SmartQueryUpdateButton()->click();
+        QCOMPARE(w->SmartQuerySelectedRow(), 1);
+        disk = StoredQueriesOnDisk();
+        QCOMPARE(Json::ReadBool(disk[1].get_object(), "budget", true), false);
+        QCOMPARE(Json::ReadString(disk[1].get_object(), "_id"), id1);
+        QCOMPARE(Json::ReadBool(disk[0].get_object(), "budget", false), true);
+
+        // Rename in place, to the empty text too.
+        QVERIFY(w->SmartQueryModel()->setData(w->SmartQueryModel()->index(1, 0), "Yearly", Qt::EditRole));
+        QCOMPARE(QueryNames(StoredQueriesOnDisk()), QStringList({"SmartQuery 0", "Yearly"}));
+        QCOMPARE(w->SmartQuerySelectedRow(), 1);
+        w->SmartQueryListBox_CellAction(0, 0, QString());
+        QCOMPARE(QueryNames(StoredQueriesOnDisk()), QStringList({"", "Yearly"}));
+
+        // Remove the first; the next "+" is named after the count.
+        SelectQuery(w, 0);
+        w->SmartQueryRemoveButton()->click();
+        QVERIFY(w->SmartQuerySelectedRow() < 0);
+        w->SmartQueryAdd();
+        QCOMPARE(QueryNames(StoredQueriesOnDisk()), QStringList({"Yearly", "SmartQuery 1"}));
+
+        // "-" and "U" with no selection change nothing but still write.
+        QFile::remove(SettingsManagement::SettingsFolderItem());
+        w->SmartQueryRemove();
+        QVERIFY(QFile::exists(SettingsManagement::SettingsFolderItem()));
+        QFile::remove(SettingsManagement::SettingsFolderItem());
+        w->SmartQueryUpdate();
+        QCOMPARE(QueryNames(StoredQueriesOnDisk()), QStringList({"Yearly", "SmartQuery 1"}));
+
+        // A new window lists the same queries, none selected, nothing run.
+        w->close();
+        Flush();
+        QVERIFY(!AnalyticsWindow::Existing());
+        AnalyticsWindow* again = AnalyticsWindow::Instance();
+        QVERIFY(again->OrderCheckBox()->isChecked());
+        QCOMPARE(again->SmartQueryModel()->rowCount(), 2);
+        QCOMPARE(again->SmartQueryModel()->index(0, 0).data().toString(), QString("Yearly"));
+        QCOMPARE(again->CategoryModel()->rowCount(), 0);
+    }
+
+    void handEditedQueries()
+    {
+        // Two queries sharing an id, one without a key the run reads.
+        Json::array queries;
+        queries.emplace_back(Fixture::Object("{\"name\": \"A\", \"_id\": \"same\", \"actual\": false}"));
+        queries.emplace_back(Fixture::Object("{\"name\": 7, \"_id\": \"other\"}"));
+        queries.emplace_back(Fixture::Object("{\"name\": \"B\", \"_id\": \"same\"}"));
+        SettingsManagement::SettingPut("smartqueries", queries);
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        QCOMPARE(w->SmartQueryModel()->index(1, 0).data().toString(), QString("7"));
+        // The run stops at the first missing key: what was set stays, no run.
+        SelectQuery(w, 0);
+        QVERIFY(!w->ActualCheckBox()->isChecked());
+        QCOMPARE(w->CategoryModel()->rowCount(), 0);
+        // Removing one removes every query with its id.
+        SelectQuery(w, 2);
+        w->SmartQueryRemove();
+        const Json::array left = StoredQueriesOnDisk();
+        QCOMPARE(left.size(), size_t(1));
+        QCOMPARE(Json::ReadString(left[0].get_object(), "_id"), QString("other"));
+    }
+
+    void reachedFromTheToolbar()
+    {
+        OperationsWindow* main = OperationsWindow::Instance();
+        main->MainToolBar1_Pressed(main->MainToolBar1()->AnalyticsButton);
+        AnalyticsWindow* w = AnalyticsWindow::Existing();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        main->MainToolBar1_Pressed(main->MainToolBar1()->AnalyticsButton);
+        QCOMPARE(AnalyticsWindow::Existing(), w);
+        // No toolbar item bears the configuration's name; the name alone opens it.
+        QAction config(QStringLiteral("Config"));
+        config.setObjectName(QStringLiteral("ConfigButton"));
+        main->MainToolBar1_Pressed(&config);
+        QVERIFY(ConfigWindow::Existing());
+        QVERIFY(ConfigWindow::Existing()->isVisible());
+        ConfigWindow::Existing()->close();
+        DataLayer::SetPersistenceDirty(false);
+        main->close();
+        Flush();
+    }
+
+    void pendingRunEndsWithTheWindow()
+    {
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->ActualCheckBox()->setChecked(false);
+        QVERIFY(w->RunPending());
+        w->close();
+        Flush();
+        QVERIFY(!AnalyticsWindow::Existing());
+        QTest::qWait(400); // a leftover run would touch a destroyed window
+    }
+};
+
+QM_TEST_MAIN(TestAnalyticsWindow)
+#include "test_analytics_window.moc"

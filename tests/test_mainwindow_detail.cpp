@@ -1,0 +1,191 @@
+// The main window's row detail: number, synced mark, note commit, the
+// conversion history and the attachments of the selected row.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "data/Attachments.h"
+#include "data/DataLayer.h"
+#include "data/Settings.h"
+#include "grid/MainDataViewContainer.h"
+#include "grid/MainDataViewModel.h"
+#include "mainwindow/HistoryElementContainer.h"
+#include "mainwindow/OperationsWindow.h"
+#include "mainwindow/RowDetailContainer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+void CloseAll()
+{
+    DataLayer::SetPersistenceDirty(false);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void Focus(QWidget* w, QEvent::Type type)
+{
+    QFocusEvent e(type, Qt::MouseFocusReason);
+    QApplication::sendEvent(w, &e);
+}
+
+const char* kDocument =
+    "{\"actual\":{"
+    "\"a1\":{\"number\":4,\"year\":2090,\"month\":1,\"day\":1,\"stage\":false,\"account\":\"A\",\"reference\":\"\","
+    "\"transactionid\":\"\",\"date\":4102444800.0,\"amount\":10,\"vat\":0,\"total\":10,\"_lastSync\":55.0,"
+    "\"fathertopic\":\"order\",\"fatherrowid\":\"o1\",\"attachments\":[\"docs/a.txt\",\"docs/a.txt\",\"b.txt\"]},"
+    "\"a2\":{\"number\":5,\"year\":2090,\"month\":1,\"day\":2,\"stage\":false,\"account\":\"B\",\"reference\":\"\","
+    "\"transactionid\":\"\",\"date\":4102444800.0,\"amount\":20,\"vat\":0,\"total\":20,\"note\":\"old\","
+    "\"fathertopic\":\"order\",\"fatherrowid\":\"gone\"}},"
+    "\"order\":{\"o1\":{\"number\":1,\"year\":2090,\"month\":1,\"day\":1,\"stage\":false,\"account\":\"A\","
+    "\"reference\":\"\",\"transactionid\":\"\",\"date\":4102444800.0,\"amount\":-1234.5,\"vat\":0,\"total\":-1234.5,"
+    "\"converted\":true,\"childrowid\":\"a1\",\"childtopic\":\"actual\",\"childconvertedon\":4102444800.0,"
+    "\"fathertopic\":\"prospect\",\"fatherrowid\":\"p1\"}},"
+    "\"prospect\":{\"p1\":{\"number\":1,\"year\":2090,\"month\":1,\"day\":1,\"stage\":false,\"account\":\"A\","
+    "\"reference\":\"\",\"transactionid\":\"\",\"amount\":7,\"vat\":0,\"total\":7,\"converted\":true}},"
+    "\"budget\":{}}";
+
+} // namespace
+
+class TestMainwindowDetail : public QObject {
+    Q_OBJECT
+
+    OperationsWindow* m_window = nullptr;
+    RowDetailContainer* m_detail = nullptr;
+    QString m_folder;
+
+private Q_SLOTS:
+    void init()
+    {
+        CloseAll();
+        Fixture::ResetCore();
+        SettingsManagement::SettingsLoad();
+        OperationsWindow::InstallHooks();
+        m_folder = QDir(TestEnv::Home()).filePath("attach");
+        QDir().mkpath(m_folder + "/docs");
+        Fixture::WriteFile(m_folder + "/docs", "a.txt", "a");
+        Fixture::WriteFile(m_folder, "b.txt", "b");
+        SettingsManagement::SettingPut("attachmentsfolder", Json::value(Json::FromQString(m_folder)));
+        Attachments::Init();
+        DataLayer::PersistenceReplace(Fixture::Object(kDocument));
+        DataLayer::SetPersistenceDirty(false);
+        m_window = OperationsWindow::Instance();
+        m_detail = m_window->RowDetail();
+        ScriptedDialogs::Instance().Reset();
+    }
+    void cleanup() { CloseAll(); }
+
+    void showsTheRowAndItsHistory()
+    {
+        m_detail->RowSet("actual", "a1");
+        QCOMPARE(m_detail->RowNumberLabel()->text(), QStringLiteral("4"));
+        QCOMPARE(m_detail->isSyncedLabel()->text(), QStringLiteral("Yes"));
+        QVERIFY(m_detail->NoteTextArea()->isEnabled());
+        QVERIFY(m_detail->NoteTextArea()->toPlainText().isEmpty());
+        QVERIFY(!m_detail->UndoConvertButton()->isHidden());
+        QVERIFY(!m_detail->HistoryElementOrder()->isHidden());
+        QVERIFY(!m_detail->HistoryElementProspect()->isHidden());
+        QVERIFY(m_detail->HistoryElementBudget()->isHidden());
+        QCOMPARE(m_detail->HistoryElementOrder()->AmountLabel()->text(), QStringLiteral("-1,234.50"));
+        // The prospect father has no date: its date label keeps its text.
+        QCOMPARE(m_detail->HistoryElementProspect()->DueDateOnDateLabel()->text(), QStringLiteral("16/12/70"));
+        QCOMPARE(m_detail->HistoryElementOrder()->YMDLabel()->text(), QStringLiteral("2022-03-02"));
+
+        // A father no longer stored: the undo shows, no box.
+        m_detail->RowSet("actual", "a2");
+        QCOMPARE(m_detail->isSyncedLabel()->text(), QStringLiteral("No"));
+        QCOMPARE(m_detail->NoteTextArea()->toPlainText(), QStringLiteral("old"));
+        QVERIFY(!m_detail->UndoConvertButton()->isHidden());
+        QVERIFY(m_detail->HistoryElementOrder()->isHidden());
+
+        // An id the topic lacks leaves the controls as they were.
+        m_detail->RowSet("actual", "nope");
+        QVERIFY(!m_detail->HasRow());
+        QCOMPARE(m_detail->NoteTextArea()->toPlainText(), QStringLiteral("old"));
+        m_detail->NoteTextArea_FocusLost(); // writes nothing
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        m_detail->RowUnset();
+        QVERIFY(!m_detail->NoteTextArea()->isEnabled());
+        QVERIFY(m_detail->UndoConvertButton()->isHidden());
+        QCOMPARE(m_detail->isSyncedLabel()->text(), QStringLiteral("No"));
+        QCOMPARE(m_detail->AttachmentsListBox()->count(), 0);
+    }
+
+    void noteIsCommittedIntoTheRowItWasTypedFor()
+    {
+        MainDataViewContainer* grid = m_window->MainDataView();
+        grid->SelectListRow(grid->Model()->IndexOfId("a1"));
+        QCOMPARE(m_detail->RowId(), QStringLiteral("a1"));
+        Focus(m_detail->NoteTextArea(), QEvent::FocusIn);
+        m_detail->NoteTextArea()->setPlainText("paid late");
+        // The selection moves on before the focus leaves.
+        grid->SelectListRow(grid->Model()->IndexOfId("a2"));
+        Focus(m_detail->NoteTextArea(), QEvent::FocusOut);
+        const Json::object* a1 = DataLayer::RowFind("actual", "a1");
+        QCOMPARE(Json::ReadString(*a1, "note"), QStringLiteral("paid late"));
+        QCOMPARE(Json::ReadInt(*a1, "_lastSync", 0), int64_t(-1));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a2"), "note"), QStringLiteral("old"));
+        QVERIFY(!DataLayer::RowFind("actual", "a2")->contains("lastedit"));
+        QVERIFY(DataLayer::PersistenceDirty());
+        // Entering and leaving without typing still marks the row.
+        Focus(m_detail->NoteTextArea(), QEvent::FocusIn);
+        Focus(m_detail->NoteTextArea(), QEvent::FocusOut);
+        QVERIFY(DataLayer::RowFind("actual", "a2")->contains("lastedit"));
+    }
+
+    void attachmentsListAddAndRemove()
+    {
+        m_detail->RowSet("actual", "a1");
+        QListWidget* list = m_detail->AttachmentsListBox();
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("a.txt"));
+        QVERIFY(m_detail->AttachmentAddButton()->isEnabled());
+        QVERIFY(!m_detail->AttachmentRemoveButton()->isEnabled());
+        auto& dialogs = ScriptedDialogs::Instance();
+
+        // "-" with nothing selected asks, then changes nothing.
+        dialogs.askAnswers.enqueue(true);
+        m_detail->AttachmentRemoveButton_Pressed();
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        // Both entries of the same file selected: both go.
+        list->item(0)->setSelected(true);
+        list->item(1)->setSelected(true);
+        QVERIFY(m_detail->AttachmentRemoveButton()->isEnabled());
+        dialogs.askAnswers.enqueue(true);
+        m_detail->AttachmentRemoveButton_Pressed();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(Json::FindArray(*DataLayer::RowFind("actual", "a1"), "attachments")->size(), size_t(1));
+        QVERIFY(QFile::exists(m_folder + "/docs/a.txt")); // the file stays
+
+        // "+" appends the chosen files below the folder, in order.
+        dialogs.openAnswers.enqueue({m_folder + "/docs/a.txt", m_folder + "/b.txt"});
+        m_detail->AttachmentAddButton_Pressed();
+        QCOMPARE(list->count(), 3);
+        const Json::array& stored = *Json::FindArray(*DataLayer::RowFind("actual", "a1"), "attachments");
+        QCOMPARE(Json::ToQString(stored[1].get_string()), QStringLiteral("/docs/a.txt"));
+
+        // Opening a missing file says so; an existing one opens.
+        QFile::remove(m_folder + "/b.txt");
+        list->selectAll();
+        m_detail->AttachmentOpenButton_Pressed();
+        QCOMPARE(dialogs.opened.size(), 1);
+        QCOMPARE(dialogs.messages.size(), 2);
+        QVERIFY(dialogs.messages.first().startsWith("File does not exist: "));
+    }
+};
+
+QM_TEST_MAIN(TestMainwindowDetail)
+#include "test_mainwindow_detail.moc"

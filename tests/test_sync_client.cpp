@@ -1,0 +1,263 @@
+// The service client: request forms, path safety, answers that fail or are
+// malformed, reachability, time-outs, TLS and the API key.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "FakeSyncService.h"
+#include "data/DataLayer.h"
+#include "data/Settings.h"
+#include "data/Utils.h"
+#include "sync/Communications.h"
+#include "sync/SyncEngine.h"
+
+#include <QSslConfiguration>
+
+#include <cmath>
+
+namespace {
+
+const char* kKey = "9876543210-1111222233334444-55555";
+
+struct Env {
+    QStringList log;
+    QList<bool> reachable;
+
+    explicit Env(FakeSyncService& server)
+    {
+        Fixture::ResetCore();
+        SyncEngine::ResetForTests();
+        Utils::SetLogOn(true);
+        Utils::SetLogWindowHook([this](const QString& line) { log << line; });
+        server.apiKey = kKey;
+        SettingsManagement::SettingPut(SettingsManagement::kSyncUrlKey, Json::FromQString(server.BaseUrl()));
+        SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(kKey));
+        Communications::URLFromSettings();
+        Communications::ReachableRegister({this, "test", [this](bool r) { reachable << r; }});
+    }
+    ~Env() { Utils::SetLogWindowHook(nullptr); }
+};
+
+FakeSyncService::Reply Answer(int status, const QByteArray& body) { return {status, body}; }
+
+} // namespace
+
+class TestSyncClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(Communications::ConnectionsInFlight(), 0, 10000);
+        Communications::SetRequestTimeoutForTests(0);
+    }
+
+    void requestForms()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+
+        // Before a file is read the realm is "NOTDEFINED"; no stamp is "-1".
+        Communications::Count(QStringLiteral("actual"), -1);
+        QTRY_COMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests[0].method, QByteArray("GET"));
+        QCOMPARE(server.requests[0].rawPath, QByteArray("/api/count/NOTDEFINED/actual/-1"));
+        QCOMPARE(server.requests[0].headers.value("authorization"), QByteArray(kKey));
+
+        Communications::SetRealm(QStringLiteral("1700000000-0000000000000001-00001"));
+        Communications::List(QStringLiteral("order"), 1234567.0);
+        QTRY_COMPARE(server.requests.size(), 2);
+        QCOMPARE(server.requests[1].rawPath,
+                 QByteArray("/api/list/1700000000-0000000000000001-00001/order/1234567"));
+
+        Json::object row = Fixture::Object("{\"account\":\"RENT\",\"amount\":12.5,\"_lastSync\":-1}");
+        Communications::Update(QStringLiteral("budget"), QStringLiteral("r1"), row);
+        QTRY_COMPARE(server.requests.size(), 3);
+        const auto& up = server.requests[2];
+        QCOMPARE(up.method, QByteArray("POST"));
+        QCOMPARE(up.segments, QStringList({"update", "1700000000-0000000000000001-00001", "budget", "r1"}));
+        QCOMPARE(up.headers.value("content-type"), QByteArray("application/json"));
+        auto body = Json::Parse(up.body.toStdString());
+        QVERIFY(body && body->is_object());
+        QVERIFY(body->as_object() == row);
+
+        Communications::Delete(QStringLiteral("order"), QStringLiteral("r2"));
+        QTRY_COMPARE(server.requests.size(), 4);
+        const auto& del = server.requests[3];
+        QCOMPARE(del.method, QByteArray("POST"));
+        QCOMPARE(del.segments.value(3), QStringLiteral("r2"));
+        QVERIFY(!del.headers.contains("content-type"));
+        QVERIFY(del.body.isEmpty());
+
+        QTRY_COMPARE(env.reachable.size(), 4);
+        QVERIFY(!env.reachable.contains(false));
+        QVERIFY(Communications::Reachable());
+    }
+
+    void stampSegment_data()
+    {
+        QTest::addColumn<double>("stamp");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << -1.0 << "-1";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("large") << 1700000000123.0 << "1700000000123";
+        QTest::newRow("fraction") << 12.4 << "12";
+        QTest::newRow("nan") << std::nan("") << "-1";
+    }
+    void stampSegment()
+    {
+        QFETCH(double, stamp);
+        QFETCH(QString, text);
+        QCOMPARE(Communications::StampSegment(stamp), text);
+    }
+
+    void pathSegmentsFromTheFileCannotChangeThePath()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Communications::SetRealm(QStringLiteral("a/b?c=1#d"));
+        Communications::Update(QStringLiteral("x y%2F"), QStringLiteral("../../r"), Json::object());
+        QTRY_COMPARE(server.requests.size(), 1);
+        const auto& r = server.requests[0];
+        QCOMPARE(r.rawPath.count('/'), 5); // "", api, action, realm, topic, id
+        QVERIFY(!r.rawPath.contains('?') && !r.rawPath.contains('#'));
+        QCOMPARE(r.segments, QStringList({"update", "a/b?c=1#d", "x y%2F", "../../r"}));
+
+        // A whole segment "." or ".." would still walk the path: not sent.
+        env.log.clear();
+        Communications::Delete(QStringLiteral("actual"), QStringLiteral(".."));
+        Communications::Count(QStringLiteral("."), -1);
+        QTRY_COMPARE(env.log.size(), 2);
+        QVERIFY(env.log[0].startsWith("???? "));
+        QVERIFY(env.log[0].contains("request not sent"));
+        QCOMPARE(server.requests.size(), 1);
+    }
+
+    void failedAndMalformedAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("500") << 500 << QByteArray("boom") << " error from server: 500 response: boom";
+        QTest::newRow("201") << 201 << QByteArray("{\"ok\":true}") << " error from server: 201 response: ";
+        QTest::newRow("empty object") << 200 << QByteArray("{}") << " wrong response: {}";
+        QTest::newRow("not json") << 200 << QByteArray("<html>") << " wrong response: <html>";
+        QTest::newRow("array") << 200 << QByteArray("[1]") << " wrong response: [1]";
+        QTest::newRow("ok not boolean") << 200 << QByteArray("{\"ok\":\"yes\"}") << " wrong response: ";
+        QTest::newRow("ok false") << 200 << QByteArray("{\"ok\":false}") << " refused by server: ";
+        QTest::newRow("unknown action") << 200 << QByteArray("{\"ok\":true,\"action\":\"x\"}")
+                                        << " wrong response: ";
+        QTest::newRow("list answer to a count") << 200
+                                                << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":"
+                                                              "\"actual\",\"data\":{}}")
+                                                << " wrong response: ";
+        QTest::newRow("count missing") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\"}")
+                                       << " wrong response: ";
+        QTest::newRow("count not a number") << 200
+                                            << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":{}}")
+                                            << " wrong response: ";
+    }
+    void failedAndMalformedAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, firstLine);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.handler = [&](const FakeSyncService::Request&) { return Answer(status, body); };
+        DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{}}"));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QVERIFY(DataLayer::DataAvailableChecking());
+        QTRY_COMPARE(env.log.size(), 2);
+        QVERIFY2(env.log[0].startsWith("???? ") && env.log[0].contains(firstLine), qPrintable(env.log[0]));
+        QVERIFY(env.log[1].startsWith("???? ") && env.log[1].contains(" for url: "));
+        QVERIFY(env.log[1].endsWith(server.BaseUrl() + "/count/NOTDEFINED/actual/-1"));
+        QCOMPARE(env.reachable, QList<bool>({true}));
+        // The check is over: the next one can start.
+        QVERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::CommunicationQueueCount(), 0);
+    }
+
+    void connectionRefusedMakesTheServiceUnreachable()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.close(); // nobody listens on the port any more
+        DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{},\"order\":{}}"));
+        DataLayer::SetDataAvailableChecking(false);
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_COMPARE(env.reachable.size(), 2);
+        QCOMPARE(env.reachable, QList<bool>({false, false}));
+        QVERIFY(!Communications::Reachable());
+        QVERIFY(!DataLayer::DataAvailableChecking());
+        QVERIFY(env.log.isEmpty()); // an error is neither logged nor shown
+    }
+
+    void timeOut()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.handler = [](const FakeSyncService::Request&) {
+            FakeSyncService::Reply r;
+            r.hang = true;
+            return std::optional<FakeSyncService::Reply>(r);
+        };
+        Communications::SetRequestTimeoutForTests(200);
+        Communications::Count(QStringLiteral("actual"), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({false}), 10000);
+    }
+
+    void tlsIsVerified()
+    {
+        FakeSyncService server(true);
+        QVERIFY(server.Start());
+        Env env(server);
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+
+        // Not trusted: no answer, the service is unreachable. (Another
+        // server: connections are kept per address.)
+        {
+            FakeSyncService untrusted(true);
+            QVERIFY(untrusted.Start());
+            Communications::SetURL(untrusted.BaseUrl());
+            Communications::Count(QStringLiteral("actual"), -1);
+            QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({false}), 10000);
+            QVERIFY(untrusted.requests.isEmpty());
+            env.reachable.clear();
+            Communications::SetURL(server.BaseUrl());
+        }
+
+        QSslConfiguration trusted = original;
+        trusted.setCaCertificates(original.caCertificates() + FakeSyncService::TestCertificates());
+        QSslConfiguration::setDefaultConfiguration(trusted);
+        Communications::Count(QStringLiteral("actual"), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({true}), 10000);
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests[0].headers.value("authorization"), QByteArray(kKey));
+        QSslConfiguration::setDefaultConfiguration(original);
+    }
+
+    void apiKeyIsNeverLogged()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        // A service that echoes what it was sent, key included.
+        server.handler = [](const FakeSyncService::Request& r) {
+            return Answer(500, "bad key " + r.headers.value("authorization"));
+        };
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"r1\":{\"account\":\"RENT\",\"_lastSync\":-1}},\"_lastSync\":5}"));
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QVERIFY(env.log.join('\n').contains("bad key ********"));
+        QVERIFY(!env.log.join('\n').contains(kKey));
+        QVERIFY(!Fixture::ReadFile(Utils::LogFilePath()).contains(kKey));
+    }
+};
+
+QM_TEST_MAIN(TestSyncClient)
+#include "test_sync_client.moc"

@@ -1,0 +1,279 @@
+// The split dialog and the multiple-update dialog: what they collect, how
+// their fields follow each other, what survives from one use to the next.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "data/DataLayer.h"
+#include "tools/Controls.h"
+#include "tools/MultiUpdateWindow.h"
+#include "tools/SplitWindow.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+void Flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+int g_topic = 0;
+int TopicIndex() { return g_topic; }
+} // namespace
+
+class TestToolsDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { MultiUpdateWindow::SetTopicIndexProvider(&TopicIndex); }
+    void init()
+    {
+        Fixture::ResetCore();
+        ScriptedDialogs::Instance().Reset();
+    }
+
+    void splitFirstUse()
+    {
+        SplitWindow* w = SplitWindow::Instance();
+        QCOMPARE(SplitWindow::Instance(), w);
+        QCOMPARE(w->windowTitle(), QString("Split"));
+        QCOMPARE(w->SplitCountField()->text(), QString("3"));
+        QCOMPARE(w->IncrementSegmentedButton()->SelectedSegmentIndex(), 1);
+        QCOMPARE(w->IncrementSegmentedButton()->SegmentCaption(1), QString("Six Months"));
+        QVERIFY(!w->SplitAmountCheckBox()->isChecked());
+        QVERIFY(w->CopyActionsCheckBox()->isHidden());
+        QCOMPARE(w->Label1()->text(), QString("Split selected row in"));
+        w->Event_Activated();
+        w->OkButton()->click();
+        QVERIFY(w->OkButtonPressed());
+        QVERIFY(w->isHidden());
+        const Tools::SplitRequest r = w->Request();
+        QCOMPARE(r.count, int64_t(3));
+        QCOMPARE(r.increment, int64_t(1));
+        QCOMPARE(r.splitAmount, false);
+        QCOMPARE(r.copyActions, false);
+    }
+
+    void splitValuesFollowTheControls()
+    {
+        SplitWindow* w = SplitWindow::Instance();
+        w->Event_Activated();
+        QVERIFY(!w->OkButtonPressed()); // reset at each showing
+        w->SplitCountField()->setText(QString());
+        QTest::keyClicks(w->SplitCountField(), "12");
+        QCOMPARE(w->SplitCount(), int64_t(12));
+        QCOMPARE(w->SplitCountField()->text(), QString("12"));
+        w->UpArrow()->click();
+        QCOMPARE(w->SplitCount(), int64_t(13));
+        QCOMPARE(w->SplitCountField()->text(), QString("13"));
+        w->DownArrow()->click();
+        QCOMPARE(w->SplitCount(), int64_t(12));
+        w->IncrementSegmentedButton()->PressSegment(5);
+        QCOMPARE(w->Increment(), int64_t(5));
+        w->IncrementSegmentedButton()->PressSegment(0);
+        QCOMPARE(w->Increment(), int64_t(0));
+        w->SplitAmountCheckBox()->setChecked(true);
+        QVERIFY(w->SplitAmount());
+        w->SplitAmountCheckBox()->setChecked(false);
+        QVERIFY(!w->SplitAmount());
+        w->SplitAmountCheckBox()->setChecked(true);
+
+        // Cancel: flag false, values kept for the next showing.
+        w->CancelButton()->click();
+        QVERIFY(!w->OkButtonPressed());
+        w->Event_Activated();
+        QCOMPARE(w->SplitCountField()->text(), QString("12"));
+        QCOMPARE(w->IncrementSegmentedButton()->SelectedSegmentIndex(), 0);
+        w->OkButton_Pressed();
+        QCOMPARE(w->Request().count, int64_t(12));
+        QVERIFY(w->Request().splitAmount);
+        w->Event_Activated();
+        QVERIFY(!w->OkButtonPressed());
+    }
+
+    void splitRefusesACountBelowOne()
+    {
+        SplitWindow* w = SplitWindow::Instance();
+        w->Event_Activated();
+        w->SplitCountField()->setText("0");
+        QCOMPARE(w->SplitCount(), int64_t(0));
+        w->OkButton_Pressed();
+        QVERIFY(!w->OkButtonPressed());
+        w->SetSplitCount(1);
+        w->DownArrow()->click(); // the arrows stop at 1
+        QCOMPARE(w->SplitCount(), int64_t(1));
+        w->OkButton_Pressed();
+        QVERIFY(w->OkButtonPressed());
+    }
+
+    void splitClosedStartsAfresh()
+    {
+        SplitWindow* w = SplitWindow::Instance();
+        w->SetSplitCount(7);
+        w->show();
+        w->close();
+        Flush();
+        SplitWindow* again = SplitWindow::Instance();
+        QCOMPARE(again->SplitCount(), int64_t(3));
+        QCOMPARE(again->SplitCountField()->text(), QString("3"));
+    }
+
+    void multiUpdateFirstUse()
+    {
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        QCOMPARE(MultiUpdateWindow::Instance(), w);
+        QCOMPARE(w->windowTitle(), QString("#kMultipleUpdate"));
+        g_topic = 1;
+        w->Event_Activated();
+        QCOMPARE(w->StageButtonLabel()->text(), QString("Shipped"));
+        QCOMPARE(w->AddSubSetSegmentedButton()->SelectedSegmentIndex(), 0);
+        QCOMPARE(w->StageSegmentedButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(w->StageSegmentedButton()->SegmentCaption(2), QString("Same"));
+        QVERIFY(w->UpdateActionsCheckBox()->isChecked());
+        QVERIFY(w->UpdateActionsCheckBox()->isEnabled());
+        const Tools::MultiUpdateValues v = w->Values();
+        QVERIFY(!v.years && !v.months && !v.days && !v.account && !v.reference && !v.transactionId);
+        QVERIFY(!v.date && !v.amount && !v.vat && !v.dateUnreadable);
+        QCOMPARE(v.stage, 2);
+        QCOMPARE(v.operation, 0);
+        QVERIFY(v.updateActions);
+        // Labels follow the shown topic; an unknown index keeps the text.
+        for (auto [topic, label] : {std::pair{0, "Payed"}, {2, "Won"}, {3, "Reached"}, {-7, "Reached"}}) {
+            w->Event_Activated(topic);
+            QCOMPARE(w->StageButtonLabel()->text(), QString(label));
+        }
+    }
+
+    void multiUpdateCollectsValues()
+    {
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        w->Event_Activated(0);
+        w->YearTextField()->setText("1.9");
+        w->MonthTextField()->setText("-2");
+        w->DayTextField()->setText("x");
+        w->AccountTextField()->setText(" Sales ");
+        w->ReferenceTextField()->setText("ref");
+        w->TransactionIdTextField()->setText("T-1");
+        w->DateTextField()->setText("2024-05-07");
+        w->AmountTextField()->setText("1.234,5");
+        w->VatTextField()->setText("22");
+        w->AddSubSetSegmentedButton()->PressSegment(1);
+        w->StageSegmentedButton()->PressSegment(1);
+        w->OkButton()->click();
+        QVERIFY(w->OkButtonPressed());
+        const Tools::MultiUpdateValues v = w->Values();
+        QCOMPARE(v.operation, 1);
+        QCOMPARE(*v.years, int64_t(1));
+        QCOMPARE(*v.months, int64_t(-2));
+        QCOMPARE(*v.days, int64_t(0));
+        QCOMPARE(*v.account, QString(" Sales ")); // exactly as typed
+        QCOMPARE(*v.reference, QString("ref"));
+        QCOMPARE(*v.transactionId, QString("T-1"));
+        QCOMPARE(*v.date, double(QDateTime(QDate(2024, 5, 7), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch()));
+        QCOMPARE(*v.amount, 1234.5);
+        QCOMPARE(*v.vat, 22.0);
+        QCOMPARE(v.stage, 1);
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+
+        // The next use: everything empty but the transaction id; the
+        // operation and stage stay chosen.
+        w->Event_Activated(0);
+        for (QLineEdit* f : {w->YearTextField(), w->MonthTextField(), w->DayTextField(), w->AccountTextField(),
+                             w->ReferenceTextField(), w->DateTextField(), w->AmountTextField(), w->VatTextField(),
+                             w->TotalTextField()})
+            QVERIFY2(f->text().isEmpty(), qPrintable(f->objectName()));
+        QCOMPARE(w->TransactionIdTextField()->text(), QString("T-1"));
+        QCOMPARE(w->AddSubSetSegmentedButton()->SelectedSegmentIndex(), 1);
+        QCOMPARE(w->StageSegmentedButton()->SelectedSegmentIndex(), 1);
+        QVERIFY(!w->OkButtonPressed());
+        w->CancelButton()->click();
+        QVERIFY(!w->OkButtonPressed());
+    }
+
+    void setDisablesUpdateActions()
+    {
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        w->AddSubSetSegmentedButton()->PressSegment(2);
+        QVERIFY(!w->UpdateActionsCheckBox()->isEnabled());
+        QVERIFY(!w->UpdateActionsCheckBox()->isChecked());
+        QVERIFY(!w->Values().updateActions);
+        w->AddSubSetSegmentedButton()->PressSegment(0);
+        QVERIFY(w->UpdateActionsCheckBox()->isEnabled());
+        QVERIFY(!w->UpdateActionsCheckBox()->isChecked());
+        w->Event_Activated(0); // the box keeps its state across uses
+        QVERIFY(!w->UpdateActionsCheckBox()->isChecked());
+    }
+
+    void totalGivesAmount_data()
+    {
+        QTest::addColumn<QString>("vat");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("122 at 22%") << "22" << "122" << "100.00";
+        QTest::newRow("no VAT") << "" << "122" << "122.00";
+        QTest::newRow("text VAT reads 0") << "abc" << "50.5" << "50.50";
+        QTest::newRow("text total reads 0") << "22" << "abc" << "0.00";
+        QTest::newRow("millions read back whole") << "0" << "1234567.891" << "1234567.89";
+        QTest::newRow("VAT -100 leaves no amount") << "-100" << "10" << "";
+        QTest::newRow("empty total empties amount") << "22" << "" << "";
+    }
+
+    void totalGivesAmount()
+    {
+        QFETCH(QString, vat);
+        QFETCH(QString, total);
+        QFETCH(QString, amount);
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        w->Event_Activated(0);
+        w->AmountTextField()->setText("999");
+        w->VatTextField()->setText(vat);
+        w->TotalTextField()->setText("1");
+        w->TotalTextField()->setText(total);
+        QCOMPARE(w->AmountTextField()->text(), amount);
+        // A later VAT change does not recompute.
+        w->VatTextField()->setText("50");
+        QCOMPARE(w->AmountTextField()->text(), amount);
+    }
+
+    void dateIsCheckedFromTheEighthCharacter()
+    {
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        w->Event_Activated(0);
+        QTest::keyClicks(w->DateTextField(), "2024-05-07");
+        // "2024-05-" and "2024-05-0" do not read; the full date does.
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 2);
+        QVERIFY(ScriptedDialogs::Instance().messages[0].contains("2024-05-"));
+        QVERIFY(!w->Values().dateUnreadable);
+        ScriptedDialogs::Instance().messages.clear();
+        w->DateTextField()->setText("1234567"); // seven characters: not read
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        w->DateTextField()->setText("31/31/2024");
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QCOMPARE(w->DateTextField()->text(), QString("31/31/2024")); // kept as typed
+        const Tools::MultiUpdateValues v = w->Values();
+        QVERIFY(v.dateUnreadable);
+        QVERIFY(!v.date);
+        QCOMPARE(v.dateText, QString("31/31/2024"));
+        QVERIFY(Tools::ParseDateText("2024-05-07 14:30").has_value());
+        QCOMPARE(*Tools::ParseDateText("2024-05-07 14:30") - *Tools::ParseDateText("2024-05-07"), 14.5 * 3600);
+    }
+
+    void multiUpdateClosedStartsAfresh()
+    {
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        w->TransactionIdTextField()->setText("keep?");
+        w->show();
+        w->close();
+        Flush();
+        MultiUpdateWindow* again = MultiUpdateWindow::Instance();
+        QVERIFY(again->TransactionIdTextField()->text().isEmpty());
+        QVERIFY(!again->OkButtonPressed());
+    }
+};
+
+QM_TEST_MAIN(TestToolsDialogs)
+#include "test_tools_dialogs.moc"
