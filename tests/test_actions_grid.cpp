@@ -6,7 +6,7 @@
 
 #include "DocFixture.h"
 #include "actions/ActionsDataViewContainer.h"
-#include "actions/ActionsSegmentedButton.h"
+#include "shell/SegmentedButton.h"
 #include "actions/TemplatesWindow.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"

@@ -7,7 +7,7 @@
 #include "DocFixture.h"
 #include "actions/ActionsOverviewModels.h"
 #include "actions/ActionsOverviewQuery.h"
-#include "actions/ActionsSegmentedButton.h"
+#include "shell/SegmentedButton.h"
 #include "actions/ActionsWindow.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
@@ -30,12 +30,7 @@ constexpr double kNow = 2500000000.0; // between the fixture's past and future t
 void LoadFixture()
 {
     Fixture::ResetCore();
-    const QByteArray text = Fixture::ReadFile(QStringLiteral(QM_TEST_DATA_DIR "/actions_overview.json"));
-    auto v = Json::Parse(std::string_view(text.constData(), std::size_t(text.size())));
-    QVERIFY(v && v->is_object());
-    DataLayer::PersistenceReplace(std::move(v->as_object()));
-    DataLayer::SetPersistenceDirty(false);
-    DataLayer::SetDataChangedLocallyCount(0);
+    Fixture::InstallDocument(Fixture::Load("actions_overview.json"));
 }
 
 QStringList Keys(const std::vector<Line>& lines)

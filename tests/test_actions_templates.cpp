@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "actions/TemplateContainer.h"
 #include "actions/TemplatesWindow.h"
 #include "data/DataLayer.h"
@@ -25,24 +26,11 @@ const char* kDoc =
     "{\"day\":5,\"owner\":\"Z\",\"description\":\"az\"}]},"
     "{\"id\":\"tc\",\"name\":\"c\",\"elements\":[]}]}";
 
-QStringList Names(const TemplateContainer& c)
-{
-    QStringList out;
-    const QAbstractItemModel* m = c.TemplatesListBox()->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, 0).data().toString();
-    return out;
-}
+// The template names, in list order.
+QStringList Names(const TemplateContainer& c) { return Fixture::Rows(c.TemplatesListBox(), "|", 1); }
 
-QStringList Elements(const TemplateContainer& c)
-{
-    QStringList out;
-    const QAbstractItemModel* m = c.TemplateElementsListBox()->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, 0).data().toString() + "|" + m->index(r, 1).data().toString() + "|"
-                   + m->index(r, 2).data().toString();
-    return out;
-}
+// "day|owner|description" per element line.
+QStringList Elements(const TemplateContainer& c) { return Fixture::Rows(c.TemplateElementsListBox(), "|", 3); }
 
 Json::array& ElementsOf(const char* id) { return Quillmont::TemplateFind(id)->at("elements").as_array(); }
 
@@ -55,8 +43,7 @@ private Q_SLOTS:
     {
         TemplatesWindow::DestroyForTests();
         Fixture::ResetCore();
-        DataLayer::PersistenceReplace(Fixture::Object(kDoc));
-        DataLayer::SetPersistenceDirty(false);
+        Fixture::InstallDocument(Fixture::Object(kDoc));
     }
     void cleanup() { TemplatesWindow::DestroyForTests(); }
 

@@ -9,21 +9,8 @@
 #include "data/Json.h"
 #include "tools/NumberText.h"
 
-#include <QFile>
 
 namespace {
-
-Json::object LoadFixture(const char* name)
-{
-    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    const QByteArray text = f.readAll();
-    auto v = Json::Parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!v || !v->is_object())
-        qFatal("bad fixture %s", name);
-    return std::move(v->get_object());
-}
 
 // The kept rows as "transactionid" list, in keeping order.
 QString Kept(const Analytics::Result& r)
@@ -126,7 +113,7 @@ private Q_SLOTS:
         QFETCH(QStringList, range);
         QFETCH(QString, kept);
         QFETCH(double, total);
-        const Json::object doc = LoadFixture("analytics_rows.json");
+        const Json::object doc = Fixture::Load("analytics_rows.json");
         const Analytics::Filter f =
             MakeFilter(topics.toUtf8().constData(), vat, direction, staged, ref, range[0].toUtf8().constData(),
                        range[1].toUtf8().constData(), range[2].toUtf8().constData(), range[3].toUtf8().constData(),
@@ -139,7 +126,7 @@ private Q_SLOTS:
 
     void copiesAreDeepAndCarryTheirTopic()
     {
-        DataLayer::PersistenceReplace(LoadFixture("analytics_rows.json"));
+        DataLayer::PersistenceReplace(Fixture::Load("analytics_rows.json"));
         Analytics::Result r = Analytics::Run(DataLayer::Persistence(), Analytics::Filter());
         QVERIFY(r.ok);
         QCOMPARE(Json::ReadString(r.rows[0].get_object(), "topic"), QString("actual"));
@@ -238,7 +225,7 @@ private Q_SLOTS:
         // Absurd texts neither overflow nor stop a run.
         f.yearFrom = "99999999999999999999";
         f.dayTo = "-1e300";
-        const Json::object doc = LoadFixture("analytics_rows.json");
+        const Json::object doc = Fixture::Load("analytics_rows.json");
         QVERIFY(Analytics::Run(doc, f).ok);
     }
 

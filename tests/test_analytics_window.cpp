@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "analytics/AnalyticsModels.h"
 #include "analytics/AnalyticsWindow.h"
 #include "data/DataLayer.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/OperationsWindow.h"
 #include "shell/MainToolBar.h"
 #include "tools/ConfigWindow.h"
+#include "shell/SegmentedButton.h"
 #include "tools/Controls.h"
 
 #include <QAction>
@@ -27,45 +29,13 @@
 
 namespace {
 
-Json::object LoadFixture(const char* name)
-{
-    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    const QByteArray text = f.readAll();
-    auto v = Json::Parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!v || !v->is_object())
-        qFatal("bad fixture %s", name);
-    return std::move(v->get_object());
-}
-
-void Flush()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using Fixture::Flush;
 
 // "name=amount" per line, in list order.
-QStringList Lines(const QTableView* view)
-{
-    QStringList out;
-    const QAbstractItemModel* m = view->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, 0).data().toString() + "=" + m->index(r, 1).data().toString();
-    return out;
-}
+QStringList Lines(const QTableView* view) { return Fixture::Rows(view, "=", 2); }
 
 // Selects exactly the given list rows (by name).
-void Select(QTableView* view, const QStringList& names)
-{
-    QItemSelection sel;
-    const QAbstractItemModel* m = view->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        if (names.contains(m->index(r, 0).data().toString()))
-            sel.select(m->index(r, 0), m->index(r, 1));
-    view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
+void Select(QTableView* view, const QStringList& names) { Fixture::SelectByFirstCell(view, names); }
 
 void SelectQuery(AnalyticsWindow* w, int row)
 {
@@ -98,11 +68,10 @@ class TestAnalyticsWindow : public QObject {
 private Q_SLOTS:
     void init()
     {
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
+        Fixture::ResetCoreAndSettings();
         QFile::remove(SettingsManagement::SettingsFolderItem());
         SettingsManagement::SettingsLoad();
-        DataLayer::PersistenceReplace(LoadFixture("analytics_rows.json"));
+        DataLayer::PersistenceReplace(Fixture::Load("analytics_rows.json"));
     }
     void cleanup()
     {
@@ -193,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("84.20"));
 
         // A sub-category press regroups the selected categories at once.
-        w->SubCategorizeBySegmentedButton()->PressSegment(1);
+        w->SubCategorizeBySegmentedButton()->Press(1);
         QCOMPARE(Lines(w->SubCategoryListBox()), QStringList({"Sales=134.20", "=0.00", "RENT=-50.00"}));
 
         // No category selected: empty sub-list, formatted zero, category label kept.
@@ -296,10 +265,10 @@ private Q_SLOTS:
 
         // A second query with other settings.
         w->OrderCheckBox()->setChecked(false);
-        w->DirectionSegmentedButton()->PressSegment(0);
+        w->DirectionSegmentedButton()->Press(0);
         w->YearFromSearchTextField()->setText("abc");
         w->StagedRadioGroup()->SetSelectedIndex(2);
-        w->CategorizeBySegmentedButton()->PressSegment(5);
+        w->CategorizeBySegmentedButton()->Press(5);
         w->SubCategorizeBySegmentedButton()->SetSelectedSegmentIndex(7);
         w->ReferenceDateRadioGroup()->SetSelectedIndex(1);
         w->WithVATCheckBox()->setChecked(false);

@@ -22,8 +22,7 @@ class TestAttachments : public QObject {
 private Q_SLOTS:
     void init()
     {
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
+        Fixture::ResetCoreAndSettings();
         folder = TestEnv::Home() + "/att";
         QDir(folder).removeRecursively();
         QDir().mkpath(folder + "/sub");

@@ -33,8 +33,7 @@ class TestDataFile : public QObject {
 private Q_SLOTS:
     void init()
     {
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
+        Fixture::ResetCoreAndSettings();
         dir = TestEnv::Home() + "/files";
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);

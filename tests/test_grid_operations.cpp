@@ -4,13 +4,14 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "data/Catalogs.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
-#include "grid/GridSegmentedButton.h"
+#include "shell/SegmentedButton.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/HistoryElementContainer.h"
@@ -30,20 +31,7 @@
 
 namespace {
 
-void Flush()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-void CloseAll()
-{
-    DataLayer::SetPersistenceDirty(false);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->close();
-    Flush();
-}
+using Fixture::CloseAll;
 
 Json::object Row(int64_t number, int64_t y, int64_t m, int64_t d, double amount, double vat, bool stage,
                  const char* account, const char* reference = "", double date = 0)
@@ -126,8 +114,7 @@ private Q_SLOTS:
     void init()
     {
         CloseAll();
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
+        Fixture::ResetCoreAndSettings();
         OperationsWindow::InstallHooks();
         LoadDocument();
         m_window = OperationsWindow::Instance();

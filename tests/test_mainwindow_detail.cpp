@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "data/Attachments.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
@@ -23,15 +24,7 @@
 
 namespace {
 
-void CloseAll()
-{
-    DataLayer::SetPersistenceDirty(false);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using Fixture::CloseAll;
 
 void Focus(QWidget* w, QEvent::Type type)
 {
@@ -68,8 +61,7 @@ private Q_SLOTS:
     void init()
     {
         CloseAll();
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
+        Fixture::ResetCoreAndSettings();
         OperationsWindow::InstallHooks();
         m_folder = QDir(TestEnv::Home()).filePath("attach");
         QDir().mkpath(m_folder + "/docs");
@@ -77,8 +69,7 @@ private Q_SLOTS:
         Fixture::WriteFile(m_folder, "b.txt", "b");
         SettingsManagement::SettingPut("attachmentsfolder", Json::value(Json::FromQString(m_folder)));
         Attachments::Init();
-        DataLayer::PersistenceReplace(Fixture::Object(kDocument));
-        DataLayer::SetPersistenceDirty(false);
+        Fixture::InstallDocument(Fixture::Object(kDocument));
         m_window = OperationsWindow::Instance();
         m_detail = m_window->RowDetail();
         ScriptedDialogs::Instance().Reset();

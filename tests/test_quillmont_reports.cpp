@@ -1,39 +1,18 @@
 // The report computations: cash-flow summary, pivot and categorisation.
 #include "TestMain.h"
 
+#include "DocFixture.h"
 #include "data/DataLayer.h"
 #include "data/Json.h"
 #include "data/QuillmontCategorize.h"
 #include "data/QuillmontPivot.h"
 #include "data/QuillmontSummary.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <map>
 
 namespace {
-
-Json::object LoadFixture(const char* name)
-{
-    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    const QByteArray text = f.readAll();
-    std::string error;
-    auto v = Json::Parse(std::string_view(text.constData(), size_t(text.size())), &error);
-    if (!v || !v->is_object())
-        qFatal("bad fixture %s: %s", name, error.c_str());
-    return std::move(v->get_object());
-}
-
-Json::object ParseObject(const char* text)
-{
-    auto v = Json::Parse(text);
-    if (!v || !v->is_object())
-        qFatal("bad inline JSON");
-    return std::move(v->get_object());
-}
 
 QString Num(double d) { return QString::number(d, 'g', 12); }
 
@@ -109,7 +88,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         QFETCH(int, resolution);
         QFETCH(QString, key);
-        const Json::object r = ParseObject(row.toUtf8().constData());
+        const Json::object r = Fixture::Object(row.toUtf8().constData());
         QCOMPARE(Quillmont::GetPeriodFromRowAtResolution(r, resolution), key);
     }
 
@@ -121,7 +100,7 @@ private Q_SLOTS:
         // date stored as text); March: budget 20. A converted prospect row,
         // a converted actual row of 2023 and a "_scratch" object of rows
         // must change nothing.
-        DataLayer::PersistenceReplace(LoadFixture("quillmont_summary.json"));
+        DataLayer::PersistenceReplace(Fixture::Load("quillmont_summary.json"));
         const auto rows = Quillmont::Summarize(1);
         QCOMPARE(rows.size(), size_t(3));
         QCOMPARE(rows[0].period, std::string("2024-01"));
@@ -158,7 +137,7 @@ private Q_SLOTS:
 
     void summaryJsonKeepsTheRecordLayout()
     {
-        DataLayer::PersistenceReplace(LoadFixture("quillmont_summary.json"));
+        DataLayer::PersistenceReplace(Fixture::Load("quillmont_summary.json"));
         const Json::object o = Quillmont::Summarize(1)[1].ToJson();
         QStringList keys;
         for (const auto& kv : o)
@@ -212,7 +191,7 @@ private Q_SLOTS:
         QFETCH(QString, periods);
         QFETCH(QString, actualIns);
         QFETCH(QString, actualPrevs);
-        DataLayer::PersistenceReplace(ParseObject(doc.toUtf8().constData()));
+        DataLayer::PersistenceReplace(Fixture::Object(doc.toUtf8().constData()));
         const auto rows = Quillmont::Summarize(resolution);
         QStringList keys, ins, prevs;
         for (const auto& r : rows) {
@@ -231,7 +210,7 @@ private Q_SLOTS:
 
     void summaryLaterTopicFlowsIntoFollowingPeriods()
     {
-        DataLayer::PersistenceReplace(ParseObject(
+        DataLayer::PersistenceReplace(Fixture::Object(
             R"({"actual":{"a":{"year":2024,"month":1,"day":1,"total":10},"b":{"year":2024,"month":3,"day":1,"total":1}},)"
             R"("prospect":{"p":{"year":2024,"month":2,"day":1,"total":-4}}})"));
         const auto rows = Quillmont::Summarize(1);
@@ -292,7 +271,7 @@ private Q_SLOTS:
         QFETCH(int, accountType);
         QFETCH(int, direction);
         QFETCH(QString, expected);
-        const Json::object doc = LoadFixture("quillmont_pivot.json");
+        const Json::object doc = Fixture::Load("quillmont_pivot.json");
         QCOMPARE(Describe(Quillmont::Pivotize(doc, resolution, topicLevel, accountType, direction)), expected);
         // The current-document overload agrees.
         DataLayer::PersistenceReplace(doc);
@@ -303,7 +282,7 @@ private Q_SLOTS:
     void pivotJsonAndEdgeDocuments()
     {
         // Account texts are kept as stored; "_period" stays the period key.
-        const Json::object doc = ParseObject(
+        const Json::object doc = Fixture::Object(
             R"({"actual":{"a":{"year":2024,"month":2,"day":1,"account":"Rent","amount":-5},)"
             R"("b":{"year":2024,"month":1,"day":1,"account":"RENT","amount":-7},)"
             R"("c":{"year":2024,"month":1,"day":1,"account":"_period","amount":3},)"
@@ -358,7 +337,7 @@ private Q_SLOTS:
         QFETCH(bool, useTotal);
         QFETCH(int, dateSource);
         QFETCH(QString, expected);
-        Json::object fixture = LoadFixture("quillmont_categorize.json");
+        Json::object fixture = Fixture::Load("quillmont_categorize.json");
         const Json::object& doc = *Json::FindObject(fixture, "doc");
         const Json::array& rows = *Json::FindArray(fixture, "rows");
         QCOMPARE(Describe(Quillmont::Categorize(doc, rows, category, useTotal, dateSource)), expected);
@@ -366,7 +345,7 @@ private Q_SLOTS:
 
     void categorizeSubsetsEdgesAndCurrentDocument()
     {
-        Json::object fixture = LoadFixture("quillmont_categorize.json");
+        Json::object fixture = Fixture::Load("quillmont_categorize.json");
         const Json::array& rows = *Json::FindArray(fixture, "rows");
         DataLayer::PersistenceReplace(*Json::FindObject(fixture, "doc"));
 

@@ -2,6 +2,7 @@
 // expiry tests.
 #include "TestMain.h"
 
+#include "DocFixture.h"
 #include "data/DataLayer.h"
 #include "data/Json.h"
 #include "data/QuillmontRows.h"
@@ -13,18 +14,7 @@
 
 namespace {
 
-Json::object ParseObject(const QString& text)
-{
-    auto v = Json::Parse(text.toStdString());
-    if (!v || !v->is_object())
-        qFatal("bad inline JSON: %s", qPrintable(text));
-    return std::move(v->get_object());
-}
-
-double LocalSeconds(int y, int m, int d, int h = 0, int min = 0, int s = 0)
-{
-    return double(QDateTime(QDate(y, m, d), QTime(h, min, s)).toSecsSinceEpoch());
-}
+using Fixture::LocalSeconds;
 
 } // namespace
 
@@ -35,7 +25,7 @@ private Q_SLOTS:
 
     void lookupGivesTheDocumentsOwnRow()
     {
-        DataLayer::PersistenceReplace(ParseObject(R"({"actual":{"r1":{"number":1}},"order":[],"budget":{"r2":7}})"));
+        DataLayer::PersistenceReplace(Fixture::Object(R"({"actual":{"r1":{"number":1}},"order":[],"budget":{"r2":7}})"));
         QVERIFY(!Quillmont::RowGetFromTopicWithId("actual", "nope"));
         QVERIFY(!Quillmont::RowGetFromTopicWithId("prospect", "r1")); // missing topic
         QVERIFY(!Quillmont::RowGetFromTopicWithId("order", "r1"));    // topic not an object
@@ -90,7 +80,7 @@ private Q_SLOTS:
         QFETCH(QString, topic);
         QFETCH(QString, id);
         QFETCH(QString, expected);
-        DataLayer::PersistenceReplace(ParseObject(doc));
+        DataLayer::PersistenceReplace(Fixture::Object(doc));
         const auto history = Quillmont::RowGetHistory(topic.toStdString(), id.toStdString());
         QStringList got;
         for (const auto& e : history)
@@ -120,7 +110,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, topic);
         QFETCH(qint64, expected);
-        QCOMPARE(Quillmont::GetMaxRowNumber(ParseObject(topic)), expected);
+        QCOMPARE(Quillmont::GetMaxRowNumber(Fixture::Object(topic)), expected);
     }
 
     void comparisons_data()
@@ -164,8 +154,8 @@ private Q_SLOTS:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, expected);
-        const Json::object ra = ParseObject(a);
-        const Json::object rb = ParseObject(b);
+        const Json::object ra = Fixture::Object(a);
+        const Json::object rb = Fixture::Object(b);
         int got = 0, back = 0;
         if (kind == "bool") {
             got = Quillmont::RecordCompareBooleanOnField(ra, rb, "stage");
@@ -198,7 +188,7 @@ private Q_SLOTS:
         };
         std::vector<Json::object> recs;
         for (const char* t : texts)
-            recs.push_back(ParseObject(t));
+            recs.push_back(Fixture::Object(t));
         using Cmp = int (*)(const Json::object&, const Json::object&);
         const Cmp cmps[] = {
             [](const Json::object& a, const Json::object& b) { return Quillmont::RecordCompareBooleanOnField(a, b, "stage"); },
@@ -252,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         QFETCH(double, now);
         QFETCH(bool, expired);
-        QCOMPARE(Quillmont::RecordIsExpired(ParseObject(row), now), expired);
+        QCOMPARE(Quillmont::RecordIsExpired(Fixture::Object(row), now), expired);
     }
 
     void expiring_data()
@@ -273,7 +263,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, row);
         QFETCH(bool, expiring);
-        QCOMPARE(Quillmont::RecordIsExpiring(ParseObject(row), 1000000.0), expiring);
+        QCOMPARE(Quillmont::RecordIsExpiring(Fixture::Object(row), 1000000.0), expiring);
     }
 
     void expiryDefaultsToTheClock()

@@ -1,6 +1,7 @@
 // Action templates: create from a row, apply to a row, delete.
 #include "TestMain.h"
 
+#include "DocFixture.h"
 #include "data/DataLayer.h"
 #include "data/Json.h"
 #include "data/QuillmontTemplates.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-double LocalSeconds(int y, int m, int d, int h = 0, int min = 0)
-{
-    return double(QDateTime(QDate(y, m, d), QTime(h, min)).toSecsSinceEpoch());
-}
+using Fixture::LocalSeconds;
 
 QDateTime Local(double secs) { return QDateTime::fromMSecsSinceEpoch(qint64(secs * 1000), Qt::LocalTime); }
 
@@ -27,13 +25,7 @@ Json::object Action(double due, const char* owner, const char* description)
     return a;
 }
 
-Json::object& Row(std::string_view id)
-{
-    Json::object* row = DataLayer::RowFind("actual", id);
-    if (!row)
-        qFatal("fixture row missing");
-    return *row;
-}
+Json::object& Row(std::string_view id) { return Fixture::Row("actual", id); }
 
 QStringList Keys(const Json::object& o)
 {

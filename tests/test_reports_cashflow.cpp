@@ -4,13 +4,14 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "data/DataLayer.h"
 #include "data/Json.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "reports/CashflowWindow.h"
 #include "reports/ReportLists.h"
-#include "reports/SegmentedButton.h"
+#include "shell/SegmentedButton.h"
 #include "shell/MainMenuBar.h"
 
 #include <QDir>
@@ -26,51 +27,15 @@
 
 namespace {
 
-Json::object LoadFixture(const char* name)
-{
-    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    const QByteArray text = f.readAll();
-    auto v = Json::Parse(std::string_view(text.constData(), std::size_t(text.size())));
-    if (!v || !v->is_object())
-        qFatal("bad fixture %s", name);
-    return std::move(v->as_object());
-}
-
-void Flush()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using Fixture::Flush;
+using Fixture::Headers;
+using Fixture::Rows;
 
 void CloseReports()
 {
     if (CashflowWindow* w = CashflowWindow::Existing())
         w->close();
     Flush();
-}
-
-QString Headers(const QTableView* v)
-{
-    QStringList out;
-    for (int c = 0; c < v->model()->columnCount(); ++c)
-        out << v->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    return out.join(';');
-}
-
-QStringList Rows(const QTableView* v)
-{
-    QStringList out;
-    const QAbstractItemModel* m = v->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->data(m->index(r, c)).toString();
-        out << cells.join(';');
-    }
-    return out;
 }
 
 QList<int> SelectedRows(const QTableView* v)
@@ -104,9 +69,8 @@ private Q_SLOTS:
     void init()
     {
         CloseReports();
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
-        DataLayer::PersistenceReplace(LoadFixture("reports_document.json"));
+        Fixture::ResetCoreAndSettings();
+        DataLayer::PersistenceReplace(Fixture::Load("reports_document.json"));
     }
     void cleanup() { CloseReports(); }
 
@@ -136,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("Cashflow"));
         QCOMPARE(w->Label1()->text(), QStringLiteral("Time base"));
         QCOMPARE(w->Label2()->text(), QStringLiteral("Forecast to"));
-        auto captions = [](Reports::SegmentedButton* b) {
+        auto captions = [](SegmentedButton* b) {
             QStringList out;
             for (int i = 0; i < b->SegmentCount(); ++i)
                 out << b->SegmentCaption(i);
@@ -145,9 +109,9 @@ private Q_SLOTS:
         QCOMPARE(captions(w->ResolutionSegmentedButton()), QStringLiteral("Year,Month,Day"));
         QCOMPARE(captions(w->ForecastAtButton()), QStringLiteral("Actual,Orders,Prospects,Budget"));
         QCOMPARE(captions(w->PastAllFutureSegmentedButton()), QStringLiteral("Past,All,Future"));
-        QCOMPARE(w->ResolutionSegmentedButton()->SelectedIndex(), 2);
-        QCOMPARE(w->ForecastAtButton()->SelectedIndex(), 2);
-        QCOMPARE(w->PastAllFutureSegmentedButton()->SelectedIndex(), 2);
+        QCOMPARE(w->ResolutionSegmentedButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(w->ForecastAtButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(w->PastAllFutureSegmentedButton()->SelectedSegmentIndex(), 2);
         QVERIFY(w->menuBar());
         QCOMPARE(w->menuBar()->actions().at(0), MainMenuBar::Instance().Menus().at(0)->menuAction());
 
@@ -167,9 +131,9 @@ private Q_SLOTS:
         Flush();
         QVERIFY(!CashflowWindow::Existing());
         CashflowWindow* again = CashflowWindow::Instance();
-        QCOMPARE(again->ResolutionSegmentedButton()->SelectedIndex(), 2);
-        QCOMPARE(again->ForecastAtButton()->SelectedIndex(), 2);
-        QCOMPARE(again->PastAllFutureSegmentedButton()->SelectedIndex(), 2);
+        QCOMPARE(again->ResolutionSegmentedButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(again->ForecastAtButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(again->PastAllFutureSegmentedButton()->SelectedSegmentIndex(), 2);
         QCOMPARE(again->SummaryListBox()->model()->rowCount(), 1);
     }
 
@@ -237,8 +201,8 @@ private Q_SLOTS:
         QFETCH(double, flowMax);
 
         CashflowWindow* w = CashflowWindow::Instance();
-        w->PastAllFutureSegmentedButton()->SetSelectedIndex(1);
-        w->ResolutionSegmentedButton()->SetSelectedIndex(resolution);
+        w->PastAllFutureSegmentedButton()->SetSelectedSegmentIndex(1);
+        w->ResolutionSegmentedButton()->SetSelectedSegmentIndex(resolution);
         w->ForecastAtButton()->Press(view);
         QCOMPARE(Headers(w->SummaryListBox()), headers);
         QCOMPARE(Rows(w->SummaryListBox()), rows);
@@ -283,7 +247,7 @@ private Q_SLOTS:
         QFETCH(int, selected);
         AddTodayRow(5);
         CashflowWindow* w = CashflowWindow::Instance();
-        w->ForecastAtButton()->SetSelectedIndex(0);
+        w->ForecastAtButton()->SetSelectedSegmentIndex(0);
         w->ResolutionSegmentedButton()->Press(0);
         w->PastAllFutureSegmentedButton()->Press(choice);
         const QAbstractItemModel* m = w->SummaryListBox()->model();
@@ -330,9 +294,9 @@ private Q_SLOTS:
                  QStringList({"Totals;;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;;"}));
 
         // No forecast segment selected: no rows, no footer, columns kept.
-        DataLayer::PersistenceReplace(LoadFixture("reports_document.json"));
-        w->ForecastAtButton()->SetSelectedIndex(-1);
-        QCOMPARE(w->ForecastAtButton()->SelectedIndex(), -1);
+        DataLayer::PersistenceReplace(Fixture::Load("reports_document.json"));
+        w->ForecastAtButton()->SetSelectedSegmentIndex(-1);
+        QCOMPARE(w->ForecastAtButton()->SelectedSegmentIndex(), -1);
         w->PastAllFutureSegmentedButton()->Press(1);
         QCOMPARE(w->SummaryListBox()->model()->rowCount(), 0);
         QCOMPARE(w->SummaryListBox()->model()->columnCount(), 13);
@@ -359,8 +323,8 @@ private Q_SLOTS:
     void negativeFlowRowsAreRed()
     {
         CashflowWindow* w = CashflowWindow::Instance();
-        w->ResolutionSegmentedButton()->SetSelectedIndex(1);
-        w->PastAllFutureSegmentedButton()->SetSelectedIndex(1);
+        w->ResolutionSegmentedButton()->SetSelectedSegmentIndex(1);
+        w->PastAllFutureSegmentedButton()->SetSelectedSegmentIndex(1);
         w->ForecastAtButton()->Press(3);
         const QAbstractItemModel* m = w->SummaryListBox()->model();
         const QColor red(255, 0, 0);
@@ -430,8 +394,8 @@ private Q_SLOTS:
     {
         CashflowWindow* w = CashflowWindow::Instance();
         w->resize(992, 478);
-        w->ResolutionSegmentedButton()->SetSelectedIndex(1);
-        w->PastAllFutureSegmentedButton()->SetSelectedIndex(1);
+        w->ResolutionSegmentedButton()->SetSelectedSegmentIndex(1);
+        w->PastAllFutureSegmentedButton()->SetSelectedSegmentIndex(1);
         w->ForecastAtButton()->Press(3);
         QTableView* v = w->SummaryListBox();
         v->selectionModel()->clearSelection();
@@ -474,10 +438,10 @@ private Q_SLOTS:
         QFETCH(int, resolution);
         QFETCH(QString, name);
         CashflowWindow* w = CashflowWindow::Instance();
-        w->ForecastAtButton()->SetSelectedIndex(view);
-        w->ResolutionSegmentedButton()->SetSelectedIndex(resolution);
+        w->ForecastAtButton()->SetSelectedSegmentIndex(view);
+        w->ResolutionSegmentedButton()->SetSelectedSegmentIndex(resolution);
         for (int choice : {0, 1, 2}) {
-            w->PastAllFutureSegmentedButton()->SetSelectedIndex(choice);
+            w->PastAllFutureSegmentedButton()->SetSelectedSegmentIndex(choice);
             QCOMPARE(FileName(w), name);
         }
     }
@@ -486,8 +450,8 @@ private Q_SLOTS:
     void csvExport()
     {
         CashflowWindow* w = CashflowWindow::Instance();
-        w->ForecastAtButton()->SetSelectedIndex(0);
-        w->PastAllFutureSegmentedButton()->SetSelectedIndex(1);
+        w->ForecastAtButton()->SetSelectedSegmentIndex(0);
+        w->PastAllFutureSegmentedButton()->SetSelectedSegmentIndex(1);
         w->ResolutionSegmentedButton()->Press(0);
         auto& dialogs = ScriptedDialogs::Instance();
 

@@ -3,13 +3,14 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "data/DataLayer.h"
 #include "data/Json.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "reports/CashflowWindow.h"
 #include "reports/PivotWindow.h"
-#include "reports/SegmentedButton.h"
+#include "shell/SegmentedButton.h"
 #include "shell/App.h"
 #include "shell/MainMenuBar.h"
 
@@ -20,24 +21,9 @@
 
 namespace {
 
-Json::object LoadFixture(const char* name)
-{
-    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    const QByteArray text = f.readAll();
-    auto v = Json::Parse(std::string_view(text.constData(), std::size_t(text.size())));
-    if (!v || !v->is_object())
-        qFatal("bad fixture %s", name);
-    return std::move(v->as_object());
-}
-
-void Flush()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using Fixture::Flush;
+using Fixture::Headers;
+using Fixture::Rows;
 
 void CloseReports()
 {
@@ -46,27 +32,6 @@ void CloseReports()
     if (CashflowWindow* w = CashflowWindow::Existing())
         w->close();
     Flush();
-}
-
-QString Headers(const QTableView* v)
-{
-    QStringList out;
-    for (int c = 0; c < v->model()->columnCount(); ++c)
-        out << v->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    return out.join(';');
-}
-
-QStringList Rows(const QTableView* v)
-{
-    QStringList out;
-    const QAbstractItemModel* m = v->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->data(m->index(r, c)).toString();
-        out << cells.join(';');
-    }
-    return out;
 }
 
 QString Footer(const PivotWindow* w)
@@ -82,7 +47,7 @@ void SelectRows(QTableView* v, const QList<int>& rows)
         v->selectionModel()->select(v->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-QString Captions(Reports::SegmentedButton* b)
+QString Captions(SegmentedButton* b)
 {
     QStringList out;
     for (int i = 0; i < b->SegmentCount(); ++i)
@@ -98,9 +63,8 @@ private Q_SLOTS:
     void init()
     {
         CloseReports();
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
-        DataLayer::PersistenceReplace(LoadFixture("reports_document.json"));
+        Fixture::ResetCoreAndSettings();
+        DataLayer::PersistenceReplace(Fixture::Load("reports_document.json"));
     }
     void cleanup() { CloseReports(); }
 
@@ -114,10 +78,10 @@ private Q_SLOTS:
         QCOMPARE(Captions(w->ForecastAtButton()), QStringLiteral("Actual,Orders,Prospects,Budget"));
         QCOMPARE(Captions(w->FixedVariableAllSegmentedButton()), QStringLiteral("Fixed,Variable,All"));
         QCOMPARE(Captions(w->AccountDirectionSegmentedButton()), QStringLiteral("Income,Outcome,None,All"));
-        QCOMPARE(w->ResolutionSegmentedButton()->SelectedIndex(), 1);
-        QCOMPARE(w->ForecastAtButton()->SelectedIndex(), 2);
-        QCOMPARE(w->FixedVariableAllSegmentedButton()->SelectedIndex(), 2);
-        QCOMPARE(w->AccountDirectionSegmentedButton()->SelectedIndex(), 3);
+        QCOMPARE(w->ResolutionSegmentedButton()->SelectedSegmentIndex(), 1);
+        QCOMPARE(w->ForecastAtButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(w->FixedVariableAllSegmentedButton()->SelectedSegmentIndex(), 2);
+        QCOMPARE(w->AccountDirectionSegmentedButton()->SelectedSegmentIndex(), 3);
 
         // Month, Prospects, All, All. Accounts sorted by name, letter case
         // ignored first; the amounts are net of VAT.
@@ -138,8 +102,8 @@ private Q_SLOTS:
         QVERIFY(App::ComboViewMenuItem_Action());
         PivotWindow* again = PivotWindow::Existing();
         QVERIFY(again && CashflowWindow::Existing());
-        QCOMPARE(again->ResolutionSegmentedButton()->SelectedIndex(), 1);
-        QCOMPARE(again->AccountDirectionSegmentedButton()->SelectedIndex(), 3);
+        QCOMPARE(again->ResolutionSegmentedButton()->SelectedSegmentIndex(), 1);
+        QCOMPARE(again->AccountDirectionSegmentedButton()->SelectedSegmentIndex(), 3);
         QCOMPARE(again->SummaryListBox()->model()->rowCount(), 3);
     }
 
@@ -199,11 +163,11 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QString, footer);
         PivotWindow* w = PivotWindow::Instance();
-        w->ResolutionSegmentedButton()->SetSelectedIndex(resolution);
-        w->ForecastAtButton()->SetSelectedIndex(level);
-        w->FixedVariableAllSegmentedButton()->SetSelectedIndex(type);
+        w->ResolutionSegmentedButton()->SetSelectedSegmentIndex(resolution);
+        w->ForecastAtButton()->SetSelectedSegmentIndex(level);
+        w->FixedVariableAllSegmentedButton()->SetSelectedSegmentIndex(type);
         // Whichever button is pressed, the four choices are read.
-        w->AccountDirectionSegmentedButton()->SetSelectedIndex(direction);
+        w->AccountDirectionSegmentedButton()->SetSelectedSegmentIndex(direction);
         w->ResolutionSegmentedButton()->Press(resolution);
         QCOMPARE(QStringList(Headers(w->SummaryListBox())) + Rows(w->SummaryListBox()), rows);
         QCOMPARE(Footer(w), footer);
@@ -213,10 +177,10 @@ private Q_SLOTS:
     void emptyPivot()
     {
         for (bool noFile : {false, true}) {
-            DataLayer::PersistenceReplace(noFile ? Json::object() : LoadFixture("reports_document.json"));
+            DataLayer::PersistenceReplace(noFile ? Json::object() : Fixture::Load("reports_document.json"));
             PivotWindow* w = PivotWindow::Instance();
             // Income with only Fixed accounts leaves nothing.
-            w->FixedVariableAllSegmentedButton()->SetSelectedIndex(0);
+            w->FixedVariableAllSegmentedButton()->SetSelectedSegmentIndex(0);
             w->AccountDirectionSegmentedButton()->Press(0);
             QCOMPARE(Headers(w->SummaryListBox()), QStringLiteral("Period;Amount"));
             QCOMPARE(w->SummaryListBox()->model()->rowCount(), 0);
@@ -295,11 +259,11 @@ private Q_SLOTS:
         QFETCH(int, type);
         QFETCH(QString, name);
         PivotWindow* w = PivotWindow::Instance();
-        w->ForecastAtButton()->SetSelectedIndex(level);
-        w->ResolutionSegmentedButton()->SetSelectedIndex(resolution);
-        w->FixedVariableAllSegmentedButton()->SetSelectedIndex(type);
+        w->ForecastAtButton()->SetSelectedSegmentIndex(level);
+        w->ResolutionSegmentedButton()->SetSelectedSegmentIndex(resolution);
+        w->FixedVariableAllSegmentedButton()->SetSelectedSegmentIndex(type);
         for (int direction : {0, 1, 2, 3}) {
-            w->AccountDirectionSegmentedButton()->SetSelectedIndex(direction);
+            w->AccountDirectionSegmentedButton()->SetSelectedSegmentIndex(direction);
             QCOMPARE(w->FileNameSuffixCompose(QStringLiteral("PIVOT")), name);
         }
     }

@@ -25,8 +25,7 @@ class TestShellTutorial : public QObject {
 private Q_SLOTS:
     void init()
     {
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
+        Fixture::ResetCoreAndSettings();
     }
 
     void addressesComeFromTheSettings()

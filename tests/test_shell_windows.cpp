@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "actions/ActionsWindow.h"
 #include "data/AppState.h"
 #include "data/DataLayer.h"
@@ -34,27 +35,13 @@
 
 namespace {
 
-void Flush()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using Fixture::CloseAll;
+using Fixture::Flush;
 
 void Activate(QWidget* w)
 {
     QEvent e(QEvent::WindowActivate);
     QApplication::sendEvent(w, &e);
-}
-
-// Closes every window of the program without questions.
-void CloseAll()
-{
-    DataLayer::SetPersistenceDirty(false);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->close();
-    Flush();
 }
 
 QString CopyExample(const QString& name, const QString& as)
@@ -82,8 +69,7 @@ private Q_SLOTS:
     void init()
     {
         CloseAll();
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
+        Fixture::ResetCoreAndSettings();
         OperationsWindow::InstallHooks();
         LogWindow::InstallLogHook();
         Utils::SetLogOn(true);

@@ -4,6 +4,7 @@
 
 #include "DocFixture.h"
 #include "FakeSyncService.h"
+#include "SyncFixture.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
@@ -16,25 +17,17 @@
 
 namespace {
 
-const char* kKey = "9876543210-1111222233334444-55555";
+const char* const kKey = Fixture::kSyncApiKey;
 
-struct Env {
-    QStringList log;
+struct Env : Fixture::SyncEnvBase {
     QList<bool> reachable;
 
-    explicit Env(FakeSyncService& server)
+    explicit Env(FakeSyncService& server) : SyncEnvBase(server)
     {
-        Fixture::ResetCore();
-        SyncEngine::ResetForTests();
-        Utils::SetLogOn(true);
-        Utils::SetLogWindowHook([this](const QString& line) { log << line; });
-        server.apiKey = kKey;
         SettingsManagement::SettingPut(SettingsManagement::kSyncUrlKey, Json::FromQString(server.BaseUrl()));
-        SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(kKey));
         Communications::URLFromSettings();
         Communications::ReachableRegister({this, "test", [this](bool r) { reachable << r; }});
     }
-    ~Env() { Utils::SetLogWindowHook(nullptr); }
 };
 
 FakeSyncService::Reply Answer(int status, const QByteArray& body) { return {status, body}; }
@@ -44,11 +37,7 @@ FakeSyncService::Reply Answer(int status, const QByteArray& body) { return {stat
 class TestSyncClient : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(Communications::ConnectionsInFlight(), 0, 10000);
-        Communications::SetRequestTimeoutForTests(0);
-    }
+    void cleanup() { Fixture::WaitForSyncIdle(); }
 
     void requestForms()
     {

@@ -4,6 +4,7 @@
 
 #include "DocFixture.h"
 #include "FakeSyncService.h"
+#include "SyncFixture.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
@@ -14,23 +15,14 @@
 
 namespace {
 
-const char* kKey = "9876543210-1111222233334444-55555";
-
-struct Env {
-    QStringList log;
+struct Env : Fixture::SyncEnvBase {
     QStringList refreshed;
     int available = 0;
     int statusCalls = 0;
 
-    explicit Env(FakeSyncService& server)
+    explicit Env(FakeSyncService& server) : SyncEnvBase(server)
     {
-        Fixture::ResetCore();
-        SyncEngine::ResetForTests();
         SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; }});
-        Utils::SetLogOn(true);
-        Utils::SetLogWindowHook([this](const QString& line) { log << line; });
-        server.apiKey = kKey;
-        SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(kKey));
         Communications::SetURL(server.BaseUrl());
         Communications::SetRequestTimeoutForTests(3000);
         Communications::SetRealm(QStringLiteral("realm1"));
@@ -39,7 +31,6 @@ struct Env {
         DataLayer::PersistenceSyncCheckForAvailableRegister({this, "available", [this] { ++available; }});
         DataLayer::PersistenceSyncStatusRegister({this, "status", [this] { ++statusCalls; }});
     }
-    ~Env() { Utils::SetLogWindowHook(nullptr); }
 
     int Count(const QString& part) const
     {
@@ -50,13 +41,7 @@ struct Env {
     }
 };
 
-Json::object& Row(const char* topic, const char* id)
-{
-    Json::object* r = DataLayer::RowFind(topic, id);
-    if (!r)
-        throw std::runtime_error("row missing");
-    return *r;
-}
+using Fixture::Row;
 
 QString DataFile()
 {
@@ -77,11 +62,7 @@ Json::object FileDocument(const QString& path)
 class TestSyncEngine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(Communications::ConnectionsInFlight(), 0, 10000);
-        Communications::SetRequestTimeoutForTests(0);
-    }
+    void cleanup() { Fixture::WaitForSyncIdle(); }
 
     void availabilityCount()
     {

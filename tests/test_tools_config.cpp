@@ -4,14 +4,14 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "data/Attachments.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "tools/ConfigWindow.h"
-#include "tools/Controls.h"
+#include "shell/SegmentedButton.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,46 +19,10 @@
 
 namespace {
 
-Json::object LoadFixture(const char* name)
-{
-    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    const QByteArray text = f.readAll();
-    auto v = Json::Parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!v || !v->is_object())
-        qFatal("bad fixture %s", name);
-    return std::move(v->get_object());
-}
-
-void Flush()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // "KEY|type|direction" per list row.
-QStringList Lines(const ConfigWindow* w)
-{
-    QStringList out;
-    const QAbstractItemModel* m = w->AccountTypeListBox()->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, 0).data().toString() + "|" + m->index(r, 1).data().toString() + "|"
-                   + m->index(r, 2).data().toString();
-    return out;
-}
+QStringList Lines(const ConfigWindow* w) { return Fixture::Rows(w->AccountTypeListBox(), "|", 3); }
 
-void Select(ConfigWindow* w, const QStringList& keys)
-{
-    QItemSelection sel;
-    const QAbstractItemModel* m = w->AccountTypeListBox()->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        if (keys.contains(m->index(r, 0).data().toString()))
-            sel.select(m->index(r, 0), m->index(r, 2));
-    w->AccountTypeListBox()->selectionModel()->select(sel,
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
+void Select(ConfigWindow* w, const QStringList& keys) { Fixture::SelectByFirstCell(w->AccountTypeListBox(), keys); }
 
 Json::object& Entry(const char* key) { return Quillmont::Accounts()[key].as_object(); }
 
@@ -69,25 +33,23 @@ class TestToolsConfig : public QObject {
 private Q_SLOTS:
     void init()
     {
-        Fixture::ResetCore();
-        SettingsManagement::SettingsLoad();
+        Fixture::ResetCoreAndSettings();
         ScriptedDialogs::Instance().Reset();
-        Json::object doc = LoadFixture("analytics_rows.json");
+        Json::object doc = Fixture::Load("analytics_rows.json");
         // A new account (no direction yet), an odd type used by a row, an unused one.
         Json::object& accounts = doc["_accounts"].as_object();
         accounts["NEWACC"] = Fixture::Object("{\"type\": 1}");
         accounts["ODD"] = Fixture::Object("{\"type\": 5, \"direction\": 1}");
         accounts["UNUSED"] = Fixture::Object("{\"type\": 0, \"direction\": 0}");
         doc["order"].as_object()["o2"] = Fixture::Object("{\"account\": \"odd\", \"amount\": 1, \"total\": 1}");
-        DataLayer::PersistenceReplace(std::move(doc));
-        DataLayer::SetPersistenceDirty(false);
+        Fixture::InstallDocument(std::move(doc));
         ConfigWindow::SetRowReNumberHook(nullptr);
     }
     void cleanup()
     {
         if (ConfigWindow* w = ConfigWindow::Existing())
             w->close();
-        Flush();
+        Fixture::Flush();
     }
 
     void activationCleansAndLists()
@@ -111,7 +73,7 @@ private Q_SLOTS:
     {
         ConfigWindow* w = ConfigWindow::Instance();
         w->Event_Activated();
-        w->AccountDirectionSegmentedButton()->PressSegment(1); // nothing selected: no write
+        w->AccountDirectionSegmentedButton()->Press(1); // nothing selected: no write
         Select(w, {"RENT"});
         QCOMPARE(w->AccountTypeSegmentedButton()->SelectedSegmentIndex(), 0);
         Select(w, {"SALES"});
@@ -131,7 +93,7 @@ private Q_SLOTS:
         DataLayer::SetPersistenceDirty(false);
         Select(w, {"SALES", "NEWACC", "RENT"});
         const Json::object sales = Entry("SALES");
-        w->AccountTypeSegmentedButton()->PressSegment(1);
+        w->AccountTypeSegmentedButton()->Press(1);
         QCOMPARE(Json::ReadInt(Entry("RENT"), "type", -1), int64_t(1));
         QCOMPARE(Entry("SALES"), sales);
         QVERIFY(DataLayer::PersistenceDirty());
@@ -139,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(Lines(w)[3], QString("NEWACC|Variable|"));
         // Again: nothing differs, nothing is written.
         DataLayer::SetPersistenceDirty(false);
-        w->AccountTypeSegmentedButton()->PressSegment(1);
+        w->AccountTypeSegmentedButton()->Press(1);
         QVERIFY(!DataLayer::PersistenceDirty());
         // The selection survives an edit.
         QCOMPARE(w->AccountTypeListBox()->selectionModel()->selectedRows().size(), 3);
@@ -151,18 +113,18 @@ private Q_SLOTS:
         w->Event_Activated();
         DataLayer::SetPersistenceDirty(false);
         Select(w, {"NEWACC"});
-        w->AccountDirectionSegmentedButton()->PressSegment(0);
+        w->AccountDirectionSegmentedButton()->Press(0);
         QCOMPARE(Json::ReadInt(Entry("NEWACC"), "direction", -1), int64_t(0));
         QCOMPARE(Lines(w)[3], QString("NEWACC|Variable|Income"));
         QVERIFY(DataLayer::PersistenceDirty());
-        w->AccountDirectionSegmentedButton()->PressSegment(2);
+        w->AccountDirectionSegmentedButton()->Press(2);
         QCOMPARE(Json::ReadInt(Entry("NEWACC"), "direction", -1), int64_t(2));
         QCOMPARE(Lines(w)[3], QString("NEWACC|Variable|None"));
         // Nothing selected: nothing written, dirty flag as it was.
         w->AccountTypeListBox()->selectionModel()->clearSelection();
         DataLayer::SetPersistenceDirty(false);
-        w->AccountDirectionSegmentedButton()->PressSegment(1);
-        w->AccountTypeSegmentedButton()->PressSegment(0);
+        w->AccountDirectionSegmentedButton()->Press(1);
+        w->AccountTypeSegmentedButton()->Press(0);
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(Lines(w).size(), 5);
     }
@@ -173,7 +135,7 @@ private Q_SLOTS:
         w->Event_Activated();
         DataLayer::SetPersistenceDirty(false);
         Select(w, {"RENT"});
-        w->AccountDirectionSegmentedButton()->PressSegment(1);
+        w->AccountDirectionSegmentedButton()->Press(1);
         DataLayer::SetPersistenceDirty(false);
         w->CleanButton()->click();
         QVERIFY(!DataLayer::PersistenceDirty()); // nothing unused since the activation
@@ -200,7 +162,7 @@ private Q_SLOTS:
         // The title bar's close ends it: the next one starts with no segment.
         w->show();
         w->close();
-        Flush();
+        Fixture::Flush();
         QVERIFY(!ConfigWindow::Existing());
         QCOMPARE(ConfigWindow::Instance()->AccountDirectionSegmentedButton()->SelectedSegmentIndex(), -1);
     }

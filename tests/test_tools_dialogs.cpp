@@ -3,8 +3,9 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "data/DataLayer.h"
-#include "tools/Controls.h"
+#include "shell/SegmentedButton.h"
 #include "tools/MultiUpdateWindow.h"
 #include "tools/SplitWindow.h"
 
@@ -16,12 +17,7 @@
 #include <QToolButton>
 
 namespace {
-void Flush()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using Fixture::Flush;
 int g_topic = 0;
 int TopicIndex() { return g_topic; }
 } // namespace
@@ -72,9 +68,9 @@ private Q_SLOTS:
         QCOMPARE(w->SplitCountField()->text(), QString("13"));
         w->DownArrow()->click();
         QCOMPARE(w->SplitCount(), int64_t(12));
-        w->IncrementSegmentedButton()->PressSegment(5);
+        w->IncrementSegmentedButton()->Press(5);
         QCOMPARE(w->Increment(), int64_t(5));
-        w->IncrementSegmentedButton()->PressSegment(0);
+        w->IncrementSegmentedButton()->Press(0);
         QCOMPARE(w->Increment(), int64_t(0));
         w->SplitAmountCheckBox()->setChecked(true);
         QVERIFY(w->SplitAmount());
@@ -161,8 +157,8 @@ private Q_SLOTS:
         w->DateTextField()->setText("2024-05-07");
         w->AmountTextField()->setText("1.234,5");
         w->VatTextField()->setText("22");
-        w->AddSubSetSegmentedButton()->PressSegment(1);
-        w->StageSegmentedButton()->PressSegment(1);
+        w->AddSubSetSegmentedButton()->Press(1);
+        w->StageSegmentedButton()->Press(1);
         w->OkButton()->click();
         QVERIFY(w->OkButtonPressed());
         const Tools::MultiUpdateValues v = w->Values();
@@ -197,11 +193,11 @@ private Q_SLOTS:
     void setDisablesUpdateActions()
     {
         MultiUpdateWindow* w = MultiUpdateWindow::Instance();
-        w->AddSubSetSegmentedButton()->PressSegment(2);
+        w->AddSubSetSegmentedButton()->Press(2);
         QVERIFY(!w->UpdateActionsCheckBox()->isEnabled());
         QVERIFY(!w->UpdateActionsCheckBox()->isChecked());
         QVERIFY(!w->Values().updateActions);
-        w->AddSubSetSegmentedButton()->PressSegment(0);
+        w->AddSubSetSegmentedButton()->Press(0);
         QVERIFY(w->UpdateActionsCheckBox()->isEnabled());
         QVERIFY(!w->UpdateActionsCheckBox()->isChecked());
         w->Event_Activated(0); // the box keeps its state across uses

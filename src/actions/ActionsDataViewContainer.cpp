@@ -1,12 +1,12 @@
 #include "actions/ActionsDataViewContainer.h"
 
-#include "actions/ActionsSegmentedButton.h"
 #include "actions/TemplatesWindow.h"
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
 #include "data/Utils.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
 #include <QAbstractTableModel>
@@ -268,8 +268,9 @@ ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
 
     m_stagedLabel = new QLabel(AppLocalization::kCompleted(QString()), this);
     m_stagedLabel->setObjectName(QStringLiteral("StagedFilterLabel"));
-    m_completed = new ActionsSegmentedButton(
-        {AppLocalization::kYes(QString()), AppLocalization::kNo(QString()), AppLocalization::kAll(QString())}, 39, this);
+    m_completed = new SegmentedButton(
+        {AppLocalization::kYes(QString()), AppLocalization::kNo(QString()), AppLocalization::kAll(QString())},
+        SegmentSizing::Packed(39), this);
     m_completed->setObjectName(QStringLiteral("CompletedFilterSegmentedButton"));
     m_completed->SetSelectedSegmentIndex(2);
     m_label1 = new QLabel(AppLocalization::kSEARCH(QString()), this);
@@ -338,7 +339,7 @@ ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
             m_list->edit(index);
     });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString&) { SearchTimerStart(); });
-    connect(m_completed, &ActionsSegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
+    connect(m_completed, &SegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
     connect(m_add, &QPushButton::clicked, this, [this] { ActionAddButton_Pressed(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { ActionDeleteButton_Pressed(); });
     connect(m_templates, &QPushButton::clicked, this, [this] { TemplatesOpenButton_Pressed(); });

@@ -15,7 +15,7 @@
 #include <optional>
 
 class ActionsListModel;
-class ActionsSegmentedButton;
+class SegmentedButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,7 +32,7 @@ public:
     QTableView* DataViewListBox() const { return m_list; }
     QLineEdit* FreeTextSearchField() const { return m_search; }
     QLabel* Label1() const { return m_label1; }
-    ActionsSegmentedButton* CompletedFilterSegmentedButton() const { return m_completed; }
+    SegmentedButton* CompletedFilterSegmentedButton() const { return m_completed; }
     QLabel* StagedFilterLabel() const { return m_stagedLabel; }
     QPushButton* ActionAddButton() const { return m_add; }
     QPushButton* ActionDeleteButton() const { return m_delete; }
@@ -93,7 +93,7 @@ private:
     void SetControlsEnabled(bool on);
 
     QLabel* m_stagedLabel = nullptr;
-    ActionsSegmentedButton* m_completed = nullptr;
+    SegmentedButton* m_completed = nullptr;
     QLabel* m_label1 = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_add = nullptr;

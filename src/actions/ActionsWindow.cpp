@@ -1,12 +1,12 @@
 #include "actions/ActionsWindow.h"
 
 #include "actions/ActionsOverviewModels.h"
-#include "actions/ActionsSegmentedButton.h"
 #include "data/AppState.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "shell/MainMenuBar.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
 #include <QCheckBox>
@@ -63,7 +63,7 @@ ActionsWindow::ActionsWindow()
     const QString no = AppLocalization::kNo(QString());
     const QString all = AppLocalization::kAll(QString());
 
-    m_completed = new ActionsSegmentedButton({yes, no, all}, 50, central);
+    m_completed = new SegmentedButton({yes, no, all}, SegmentSizing::Packed(50), central);
     m_completed->setObjectName(QStringLiteral("CompletedYesNoAllFilterSegmentedButton"));
     m_completed->SetSelectedSegmentIndex(2);
     m_search = new QLineEdit(central);
@@ -73,7 +73,8 @@ ActionsWindow::ActionsWindow()
     label1->setObjectName(QStringLiteral("Label1"));
     auto* label2 = new QLabel(AppLocalization::kSEARCH(QString()), central);
     label2->setObjectName(QStringLiteral("Label2"));
-    m_direction = new ActionsSegmentedButton({QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("All")}, 50, central);
+    m_direction = new SegmentedButton({QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("All")},
+                                      SegmentSizing::Packed(50), central);
     m_direction->setObjectName(QStringLiteral("DirectionInOutAllFilterSegmentedButton"));
     m_direction->SetSelectedSegmentIndex(2);
     auto* label4 = new QLabel(AppLocalization::kDIRECTION(QString()), central);
@@ -92,12 +93,12 @@ ActionsWindow::ActionsWindow()
         h->setSectionResizeMode(ActionsOverview::ColDescription, QHeaderView::Stretch);
     }
 
-    m_topic = new ActionsSegmentedButton({all, AppLocalization::kActualLabel(QString()), AppLocalization::kOrderLabel(QString()),
+    m_topic = new SegmentedButton({all, AppLocalization::kActualLabel(QString()), AppLocalization::kOrderLabel(QString()),
                                    AppLocalization::kProspectLabel(QString()), AppLocalization::kBudgetLabel(QString())},
-                                  0, central);
+                                  SegmentSizing::Packed(0), central);
     m_topic->setObjectName(QStringLiteral("TopicFilterSegmentedButton"));
     m_topic->SetSelectedSegmentIndex(0);
-    m_due = new ActionsSegmentedButton({yes, no, all}, 50, central);
+    m_due = new SegmentedButton({yes, no, all}, SegmentSizing::Packed(50), central);
     m_due->setObjectName(QStringLiteral("DueOnYesNoAllFilterSegmentedButton"));
     m_due->SetSelectedSegmentIndex(2);
     auto* label5 = new QLabel(AppLocalization::kDue(QString()), central);
@@ -166,15 +167,15 @@ ActionsWindow::ActionsWindow()
     connect(m_searchTimer, &QTimer::timeout, this, &ActionsWindow::OperationsQuery);
 
     // Handlers.
-    connect(m_completed, &ActionsSegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
+    connect(m_completed, &SegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString&) { SearchTimerStart(); });
-    connect(m_direction, &ActionsSegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
+    connect(m_direction, &SegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
     connect(m_operations->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { OperationsListBox_SelectionChanged(); });
     m_linesModel->checkToggled = [this](int line, bool) { OperationsListBox_CellAction(line, ActionsOverview::ColCompleted); };
     connect(m_operations, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { ShowConnectedRow(); });
-    connect(m_topic, &ActionsSegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
-    connect(m_due, &ActionsSegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
+    connect(m_topic, &SegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
+    connect(m_due, &SegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
     connect(m_showRow, &QPushButton::clicked, this, [this] { ShowConnectedRow(); });
     connect(m_owners->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { OwnersListBox_SelectionChanged(); });

@@ -19,7 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
-class ActionsSegmentedButton;
+class SegmentedButton;
 
 class ActionsWindow : public DesktopExtendedWindow {
     Q_OBJECT
@@ -37,12 +37,12 @@ public:
     void CSVExport();
 
     // Controls.
-    ActionsSegmentedButton* CompletedYesNoAllFilterSegmentedButton() const { return m_completed; }
+    SegmentedButton* CompletedYesNoAllFilterSegmentedButton() const { return m_completed; }
     QLineEdit* FreeTextSearchField() const { return m_search; }
-    ActionsSegmentedButton* DirectionInOutAllFilterSegmentedButton() const { return m_direction; }
+    SegmentedButton* DirectionInOutAllFilterSegmentedButton() const { return m_direction; }
     QTableView* OperationsListBox() const { return m_operations; }
-    ActionsSegmentedButton* TopicFilterSegmentedButton() const { return m_topic; }
-    ActionsSegmentedButton* DueOnYesNoAllFilterSegmentedButton() const { return m_due; }
+    SegmentedButton* TopicFilterSegmentedButton() const { return m_topic; }
+    SegmentedButton* DueOnYesNoAllFilterSegmentedButton() const { return m_due; }
     QLabel* AmountSum() const { return m_amountSum; }
     QPushButton* ShowConnectedRowButton() const { return m_showRow; }
     QTableView* OwnersListBox() const { return m_owners; }
@@ -82,12 +82,12 @@ private:
     void OperationsListBox_SelectionChanged();
     void OwnersListBox_SelectionChanged();
 
-    ActionsSegmentedButton* m_completed = nullptr;
+    SegmentedButton* m_completed = nullptr;
     QLineEdit* m_search = nullptr;
-    ActionsSegmentedButton* m_direction = nullptr;
+    SegmentedButton* m_direction = nullptr;
     QTableView* m_operations = nullptr;
-    ActionsSegmentedButton* m_topic = nullptr;
-    ActionsSegmentedButton* m_due = nullptr;
+    SegmentedButton* m_topic = nullptr;
+    SegmentedButton* m_due = nullptr;
     QLabel* m_amountSum = nullptr;
     QPushButton* m_showRow = nullptr;
     QTableView* m_owners = nullptr;

@@ -4,6 +4,7 @@
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 #include "tools/Controls.h"
 #include "tools/NumberText.h"

@@ -7,7 +7,7 @@
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
 #include "grid/MainDataViewModel.h"
-#include "grid/GridSegmentedButton.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
 #include <QDate>
@@ -131,7 +131,10 @@ void StoreDate(QLineEdit* field, int64_t value) { field->setText(QString::number
 int64_t FieldNumber(const QLineEdit* field)
 {
     const double v = Utils::ValFromStringWithDecimals(field->text());
-    return std::isfinite(v) ? int64_t(std::trunc(v)) : 0;
+    if (!std::isfinite(v))
+        return 0;
+    // A date part far out of range must not overflow the conversion.
+    return int64_t(std::trunc(std::clamp(v, -1e9, 1e9)));
 }
 
 } // namespace
@@ -229,16 +232,21 @@ void MainDataViewContainer::BuildControls()
     m_totalSum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_amountSum->setMinimumWidth(117);
     m_totalSum->setMinimumWidth(114);
-    m_suggestions = new GridSegmentedButton({QStringLiteral("Test")}, -1, this);
+    // Segments at their own widths, growing into the spare width.
+    const SegmentSizing sizing{.expanding = true, .stretch = 0};
+    m_suggestions = new SegmentedButton({QStringLiteral("Test")}, sizing, this);
     m_suggestions->setObjectName(QStringLiteral("SuggestionsSegmentedButton"));
     m_suggestions->hide();
-    m_direction = new GridSegmentedButton({QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("All")}, 2, this);
+    m_direction = new SegmentedButton({QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("All")}, sizing, this);
     m_direction->setObjectName(QStringLiteral("PositiveNegativeAllSegmentedButton"));
-    m_staged = new GridSegmentedButton({AppLocalization::kYes(), AppLocalization::kNo(), AppLocalization::kAll()}, 2, this);
+    m_direction->SetSelectedSegmentIndex(2);
+    m_staged = new SegmentedButton({AppLocalization::kYes(), AppLocalization::kNo(), AppLocalization::kAll()}, sizing, this);
     m_staged->setObjectName(QStringLiteral("StagedFilterSegmentedButton"));
+    m_staged->SetSelectedSegmentIndex(2);
     m_stagedLabel = label(AppLocalization::kSTAGED(), "StagedFilterLabel");
-    m_expired = new GridSegmentedButton({AppLocalization::kYes(), AppLocalization::kNo(), AppLocalization::kAll()}, 2, this);
+    m_expired = new SegmentedButton({AppLocalization::kYes(), AppLocalization::kNo(), AppLocalization::kAll()}, sizing, this);
     m_expired->setObjectName(QStringLiteral("ExpiredFilterSegmentedButton"));
+    m_expired->SetSelectedSegmentIndex(2);
     m_expiredLabel = label(AppLocalization::kEXPIRED(), "ExpiredFilterLabel");
     m_curYear = button(AppLocalization::kY(), "CurrentYearButton");
     m_curMonth = button(AppLocalization::kM(), "CurrentMonthButton");
@@ -298,9 +306,9 @@ void MainDataViewContainer::BuildControls()
 
     for (QLineEdit* f : {m_freeText, m_year, m_month, m_day})
         connect(f, &QLineEdit::textChanged, this, &MainDataViewContainer::SearchTimerStart);
-    for (GridSegmentedButton* s : {m_direction, m_staged, m_expired})
-        connect(s, &GridSegmentedButton::Pressed, this, &MainDataViewContainer::SearchTimerStart);
-    connect(m_suggestions, &GridSegmentedButton::Pressed, this, &MainDataViewContainer::SuggestionsSegmentedButton_Pressed);
+    for (SegmentedButton* s : {m_direction, m_staged, m_expired})
+        connect(s, &SegmentedButton::Pressed, this, &MainDataViewContainer::SearchTimerStart);
+    connect(m_suggestions, &SegmentedButton::Pressed, this, &MainDataViewContainer::SuggestionsSegmentedButton_Pressed);
     connect(m_curYear, &QPushButton::clicked, this, &MainDataViewContainer::CurrentYearButton_Pressed);
     connect(m_curMonth, &QPushButton::clicked, this, &MainDataViewContainer::CurrentMonthButton_Pressed);
     connect(m_curDay, &QPushButton::clicked, this, &MainDataViewContainer::CurrentDayButton_Pressed);

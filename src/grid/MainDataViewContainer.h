@@ -22,7 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
-class GridSegmentedButton;
+class SegmentedButton;
 
 // One column of a data grid.
 struct ColumnConfigEntry {
@@ -49,11 +49,11 @@ public:
     QLineEdit* DaySearchTextField() const { return m_day; }
     QLabel* AmountSum() const { return m_amountSum; }
     QLabel* TotalSum() const { return m_totalSum; }
-    GridSegmentedButton* SuggestionsSegmentedButton() const { return m_suggestions; }
-    GridSegmentedButton* PositiveNegativeAllSegmentedButton() const { return m_direction; }
-    GridSegmentedButton* StagedFilterSegmentedButton() const { return m_staged; }
+    SegmentedButton* SuggestionsSegmentedButton() const { return m_suggestions; }
+    SegmentedButton* PositiveNegativeAllSegmentedButton() const { return m_direction; }
+    SegmentedButton* StagedFilterSegmentedButton() const { return m_staged; }
     QLabel* StagedFilterLabel() const { return m_stagedLabel; }
-    GridSegmentedButton* ExpiredFilterSegmentedButton() const { return m_expired; }
+    SegmentedButton* ExpiredFilterSegmentedButton() const { return m_expired; }
     QLabel* ExpiredFilterLabel() const { return m_expiredLabel; }
     QPushButton* CurrentYearButton() const { return m_curYear; }
     QPushButton* CurrentMonthButton() const { return m_curMonth; }
@@ -168,7 +168,7 @@ private:
     QTableView* m_list = nullptr;
     QLineEdit *m_freeText = nullptr, *m_year = nullptr, *m_month = nullptr, *m_day = nullptr;
     QLabel *m_amountSum = nullptr, *m_totalSum = nullptr, *m_stagedLabel = nullptr, *m_expiredLabel = nullptr;
-    GridSegmentedButton *m_suggestions = nullptr, *m_direction = nullptr, *m_staged = nullptr, *m_expired = nullptr;
+    SegmentedButton *m_suggestions = nullptr, *m_direction = nullptr, *m_staged = nullptr, *m_expired = nullptr;
     QPushButton *m_curYear = nullptr, *m_curMonth = nullptr, *m_curDay = nullptr, *m_prev = nullptr,
                 *m_next = nullptr, *m_clear = nullptr;
     QTimer* m_searchTimer = nullptr;

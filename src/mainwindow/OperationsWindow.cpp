@@ -7,7 +7,6 @@
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
 #include "data/Utils.h"
-#include "grid/GridSegmentedButton.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/RowDetailContainer.h"
@@ -16,6 +15,7 @@
 #include "shell/App.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MainToolBar.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 #include "sync/Communications.h"
 #include "tools/ConfigWindow.h"
@@ -57,15 +57,16 @@ OperationsWindow::OperationsWindow()
     m_central = new QWidget(this);
     m_central->setObjectName(QStringLiteral("MainDataArea"));
     setCentralWidget(m_central);
-    m_topics = new GridSegmentedButton({AppLocalization::kActualLabel(), AppLocalization::kOrderLabel(),
-                                        AppLocalization::kProspectLabel(), AppLocalization::kBudgetLabel()},
-                                       0, m_central);
+    m_topics = new SegmentedButton({AppLocalization::kActualLabel(), AppLocalization::kOrderLabel(),
+                                    AppLocalization::kProspectLabel(), AppLocalization::kBudgetLabel()},
+                                   SegmentSizing{.expanding = true, .stretch = 0}, m_central);
     m_topics->setObjectName(QStringLiteral("MainSegmentedButton"));
+    m_topics->SetSelectedSegmentIndex(0);
     m_topics->setFixedWidth(1094);
     m_topics->setMinimumWidth(0);
     m_topics->setMaximumWidth(1094);
     m_topics->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(m_topics, &GridSegmentedButton::Pressed, this, &OperationsWindow::MainSegmentedButton_Pressed);
+    connect(m_topics, &SegmentedButton::Pressed, this, &OperationsWindow::MainSegmentedButton_Pressed);
     m_grid = new MainDataViewContainer(m_central);
     m_actions = new ActionsDataViewContainer(m_central);
     m_actions->setObjectName(QStringLiteral("ActionsDataView"));

@@ -6,7 +6,7 @@
 #include "shell/DesktopExtendedWindow.h"
 
 class ActionsDataViewContainer;
-class GridSegmentedButton;
+class SegmentedButton;
 class MainDataViewContainer;
 class MainToolBar;
 class QAction;
@@ -33,7 +33,7 @@ public:
     MainToolBar* MainToolBar1() const { return m_toolBar; }
     QWidget* CentralArea() const { return m_central; }
     MainDataViewContainer* MainDataView() const { return m_grid; }
-    GridSegmentedButton* MainSegmentedButton() const { return m_topics; }
+    SegmentedButton* MainSegmentedButton() const { return m_topics; }
     QGroupBox* GroupBox1() const { return m_groupBox; }
     RowDetailContainer* RowDetail() const { return m_rowDetail; }
     ActionsDataViewContainer* ActionsDataView() const { return m_actions; }
@@ -76,7 +76,7 @@ private:
 
     MainToolBar* m_toolBar = nullptr;
     QWidget* m_central = nullptr;
-    GridSegmentedButton* m_topics = nullptr;
+    SegmentedButton* m_topics = nullptr;
     MainDataViewContainer* m_grid = nullptr;
     QGroupBox* m_groupBox = nullptr;
     RowDetailContainer* m_rowDetail = nullptr;

@@ -3,18 +3,14 @@
 #include "data/QuillmontSummary.h"
 #include "data/Utils.h"
 #include "reports/ReportLists.h"
-#include "reports/SegmentedButton.h"
 #include "shell/MainMenuBar.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -125,12 +121,7 @@ CashflowWindow::CashflowWindow()
 {
     setWindowTitle(AppLocalization::kCashflow(QString()));
     MainMenuBar::Instance().AttachTo(this);
-    resize(992, 478);
-    // Centred on the main screen unless a stored geometry is restored.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.x() + (avail.width() - width()) / 2, avail.y() + (avail.height() - height()) / 2);
-    }
+    Reports::PlaceCentred(this, 992, 478);
     CreateControls();
 }
 
@@ -146,51 +137,31 @@ void CashflowWindow::CreateControls()
     central->setObjectName(QStringLiteral("CashflowWindowArea"));
     setCentralWidget(central);
 
-    m_label1 = new QLabel(AppLocalization::kTIMEBASE(QString()), central);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setStyleSheet(QStringLiteral("color: black"));
+    m_label1 = Reports::NewCaption(AppLocalization::kTIMEBASE(QString()), QStringLiteral("Label1"), central);
+    m_resolution = Reports::NewChoice(QStringLiteral("ResolutionSegmentedButton"),
+                                      {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Day")}, 2, 47,
+                                      central);
 
-    m_resolution = new Reports::SegmentedButton(central);
-    m_resolution->setObjectName(QStringLiteral("ResolutionSegmentedButton"));
-    m_resolution->AddSegment(QStringLiteral("Year"), false, 47);
-    m_resolution->AddSegment(QStringLiteral("Month"), false, 47);
-    m_resolution->AddSegment(QStringLiteral("Day"), true, 47);
-    connect(m_resolution, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
-
-    m_label2 = new QLabel(AppLocalization::kFORECAST_TO(QString()), central);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setStyleSheet(QStringLiteral("color: black"));
+    m_label2 = Reports::NewCaption(AppLocalization::kFORECAST_TO(QString()), QStringLiteral("Label2"), central);
     m_label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_forecastAt = Reports::NewChoice(QStringLiteral("ForecastAtButton"),
+                                      {AppLocalization::kActualLabel(QString()), AppLocalization::kOrderLabel(QString()),
+                                       AppLocalization::kProspectLabel(QString()), AppLocalization::kBudgetLabel(QString())},
+                                      2, 79, central);
 
-    m_forecastAt = new Reports::SegmentedButton(central);
-    m_forecastAt->setObjectName(QStringLiteral("ForecastAtButton"));
-    m_forecastAt->AddSegment(AppLocalization::kActualLabel(QString()), false, 79);
-    m_forecastAt->AddSegment(AppLocalization::kOrderLabel(QString()), false, 79);
-    m_forecastAt->AddSegment(AppLocalization::kProspectLabel(QString()), true, 79);
-    m_forecastAt->AddSegment(AppLocalization::kBudgetLabel(QString()), false, 79);
-    connect(m_forecastAt, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
-
-    m_summary = new QTableView(central);
-    m_summary->setObjectName(QStringLiteral("SummaryListBox"));
-    Reports::SetUpList(m_summary, true, true);
-    m_summary->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_summaryModel = new CashflowSummaryModel(this);
-    m_summary->setModel(m_summaryModel);
+    m_summary = Reports::NewPeriodList(m_summaryModel, central);
     m_summary->setItemDelegate(new FlowBarDelegate(this, m_summary));
-
-    m_footer = new QTableView(central);
-    m_footer->setObjectName(QStringLiteral("FooterListBox"));
-    Reports::SetUpList(m_footer, false, false);
     m_footerModel = new Reports::TextRowsModel(this);
-    m_footer->setModel(m_footerModel);
-    m_footer->setFixedHeight(m_footer->verticalHeader()->defaultSectionSize() + 2 * m_footer->frameWidth());
+    m_footer = Reports::NewTotalsList(m_footerModel, central);
 
-    m_pastAllFuture = new Reports::SegmentedButton(central);
-    m_pastAllFuture->setObjectName(QStringLiteral("PastAllFutureSegmentedButton"));
-    m_pastAllFuture->AddSegment(AppLocalization::kPast(QString()), false, 70);
-    m_pastAllFuture->AddSegment(AppLocalization::kAll(QString()), false, 70);
-    m_pastAllFuture->AddSegment(AppLocalization::kFuture(QString()), true, 70);
-    connect(m_pastAllFuture, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+    m_pastAllFuture = Reports::NewChoice(
+        QStringLiteral("PastAllFutureSegmentedButton"),
+        {AppLocalization::kPast(QString()), AppLocalization::kAll(QString()), AppLocalization::kFuture(QString())}, 2, 70,
+        central);
+
+    for (SegmentedButton* choice : {m_resolution, m_forecastAt, m_pastAllFuture})
+        connect(choice, &SegmentedButton::Pressed, this, [this](int) { Run(); });
 
     // Top row: time base and period choice on the left, the forecast
     // choice kept at the right edge.
@@ -228,7 +199,7 @@ QString CashflowWindow::CurrentPeriodKey(int resolution, const QDate& today)
 
 bool CashflowWindow::IsWantedPeriod(const QString& current, const QString& period) const
 {
-    switch (m_pastAllFuture->SelectedIndex()) {
+    switch (m_pastAllFuture->SelectedSegmentIndex()) {
     case 0:
         return period.compare(current) <= 0;
     case 1:
@@ -244,7 +215,7 @@ const CashflowWindow::PeriodRecord* CashflowWindow::RowRecord(int row) const { r
 
 void CashflowWindow::Run()
 {
-    const int resolution = m_resolution->SelectedIndex();
+    const int resolution = m_resolution->SelectedSegmentIndex();
     const std::vector<Quillmont::SummaryRow> records = Quillmont::Summarize(resolution);
 
     m_flowMin = std::numeric_limits<double>::infinity();
@@ -255,7 +226,7 @@ void CashflowWindow::Run()
     m_footer->setUpdatesEnabled(false);
 
     int currentRow = -1;
-    const int k = m_forecastAt->SelectedIndex();
+    const int k = m_forecastAt->SelectedSegmentIndex();
     if (k >= 0 && k <= 3) {
         const int columns = 3 * k + 7;
         QStringList headers{QStringLiteral("Period"), QStringLiteral("Prev")};
@@ -311,14 +282,7 @@ void CashflowWindow::Run()
         m_footerModel->Set(m_footerModel->columnCount(), QStringList(), {});
     }
 
-    QItemSelectionModel* selection = m_summary->selectionModel();
-    if (currentRow >= 0) {
-        const QModelIndex index = m_summaryModel->index(currentRow, 0);
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_summary->scrollTo(index, QAbstractItemView::PositionAtTop);
-    } else {
-        selection->clearSelection();
-    }
+    Reports::SelectPeriodRow(m_summary, currentRow);
 
     m_footer->setUpdatesEnabled(true);
     m_summary->setUpdatesEnabled(true);
@@ -355,16 +319,8 @@ std::optional<CashflowWindow::FlowBar> CashflowWindow::FlowBarGeometry(double fl
 
 QString CashflowWindow::FileNameSuffixCompose(const QString& prefix) const
 {
-    static constexpr const char* kTopicParts[4] = {"_ACTUAL", "_ORDER", "_PROSPECT", "_BUDGET"};
-    static constexpr const char* kResolutionParts[3] = {"_YEAR", "_MONTH", "_DAY"};
-    QString name = prefix;
-    const int topic = m_forecastAt->SelectedIndex();
-    if (topic >= 0 && topic < 4)
-        name += QLatin1String(kTopicParts[topic]);
-    const int resolution = m_resolution->SelectedIndex();
-    if (resolution >= 0 && resolution < 3)
-        name += QLatin1String(kResolutionParts[resolution]);
-    return name;
+    return prefix
+           + Reports::TopicResolutionParts(m_forecastAt->SelectedSegmentIndex(), m_resolution->SelectedSegmentIndex());
 }
 
 bool CashflowWindow::HandleMenu(const QString& name)

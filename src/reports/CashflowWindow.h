@@ -16,8 +16,8 @@
 
 class QLabel;
 class QTableView;
-namespace Reports {
 class SegmentedButton;
+namespace Reports {
 class TextRowsModel;
 } // namespace Reports
 
@@ -36,12 +36,12 @@ public:
 
     // Controls.
     QLabel* Label1() const { return m_label1; }
-    Reports::SegmentedButton* ResolutionSegmentedButton() const { return m_resolution; }
+    SegmentedButton* ResolutionSegmentedButton() const { return m_resolution; }
     QLabel* Label2() const { return m_label2; }
-    Reports::SegmentedButton* ForecastAtButton() const { return m_forecastAt; }
+    SegmentedButton* ForecastAtButton() const { return m_forecastAt; }
     QTableView* SummaryListBox() const { return m_summary; }
     QTableView* FooterListBox() const { return m_footer; }
-    Reports::SegmentedButton* PastAllFutureSegmentedButton() const { return m_pastAllFuture; }
+    SegmentedButton* PastAllFutureSegmentedButton() const { return m_pastAllFuture; }
 
     // The smallest and largest flow of the last report, over every period
     // (also those the past/all/future choice leaves out); +inf and -inf
@@ -93,12 +93,12 @@ private:
     void CreateControls();
 
     QLabel* m_label1 = nullptr;
-    Reports::SegmentedButton* m_resolution = nullptr;
+    SegmentedButton* m_resolution = nullptr;
     QLabel* m_label2 = nullptr;
-    Reports::SegmentedButton* m_forecastAt = nullptr;
+    SegmentedButton* m_forecastAt = nullptr;
     QTableView* m_summary = nullptr;
     QTableView* m_footer = nullptr;
-    Reports::SegmentedButton* m_pastAllFuture = nullptr;
+    SegmentedButton* m_pastAllFuture = nullptr;
     CashflowSummaryModel* m_summaryModel = nullptr;
     Reports::TextRowsModel* m_footerModel = nullptr;
     double m_flowMin = 0;

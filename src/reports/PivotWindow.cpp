@@ -3,17 +3,13 @@
 #include "data/Utils.h"
 #include "reports/CashflowWindow.h"
 #include "reports/ReportLists.h"
-#include "reports/SegmentedButton.h"
 #include "shell/MainMenuBar.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
-#include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -71,12 +67,7 @@ PivotWindow::PivotWindow()
 {
     setWindowTitle(AppLocalization::kPivot(QString()));
     MainMenuBar::Instance().AttachTo(this);
-    resize(992, 478);
-    // Centred on the main screen unless a stored geometry is restored.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.x() + (avail.width() - width()) / 2, avail.y() + (avail.height() - height()) / 2);
-    }
+    Reports::PlaceCentred(this, 992, 478);
     CreateControls();
 }
 
@@ -92,59 +83,35 @@ void PivotWindow::CreateControls()
     central->setObjectName(QStringLiteral("PivotWindowArea"));
     setCentralWidget(central);
 
-    m_label1 = new QLabel(AppLocalization::kTIMEBASE(QString()), central);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setStyleSheet(QStringLiteral("color: black"));
+    m_label1 = Reports::NewCaption(AppLocalization::kTIMEBASE(QString()), QStringLiteral("Label1"), central);
+    m_resolution = Reports::NewChoice(QStringLiteral("ResolutionSegmentedButton"),
+                                      {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Day")}, 1, 47,
+                                      central);
 
-    m_resolution = new Reports::SegmentedButton(central);
-    m_resolution->setObjectName(QStringLiteral("ResolutionSegmentedButton"));
-    m_resolution->AddSegment(QStringLiteral("Year"), false, 47);
-    m_resolution->AddSegment(QStringLiteral("Month"), true, 47);
-    m_resolution->AddSegment(QStringLiteral("Day"), false, 47);
-    connect(m_resolution, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+    m_label2 = Reports::NewCaption(AppLocalization::kConsider_to(QString()), QStringLiteral("Label2"), central);
+    m_forecastAt = Reports::NewChoice(QStringLiteral("ForecastAtButton"),
+                                      {AppLocalization::kActualLabel(QString()), AppLocalization::kOrderLabel(QString()),
+                                       AppLocalization::kProspectLabel(QString()), AppLocalization::kBudgetLabel(QString())},
+                                      2, 143, central);
 
-    m_label2 = new QLabel(AppLocalization::kConsider_to(QString()), central);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setStyleSheet(QStringLiteral("color: black"));
-
-    m_forecastAt = new Reports::SegmentedButton(central);
-    m_forecastAt->setObjectName(QStringLiteral("ForecastAtButton"));
-    m_forecastAt->AddSegment(AppLocalization::kActualLabel(QString()), false, 143);
-    m_forecastAt->AddSegment(AppLocalization::kOrderLabel(QString()), false, 143);
-    m_forecastAt->AddSegment(AppLocalization::kProspectLabel(QString()), true, 143);
-    m_forecastAt->AddSegment(AppLocalization::kBudgetLabel(QString()), false, 143);
-    connect(m_forecastAt, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
-
-    m_summary = new QTableView(central);
-    m_summary->setObjectName(QStringLiteral("SummaryListBox"));
-    Reports::SetUpList(m_summary, true, true);
-    m_summary->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_summaryModel = new PivotSummaryModel(this);
-    m_summary->setModel(m_summaryModel);
+    m_summary = Reports::NewPeriodList(m_summaryModel, central);
     connect(m_summary->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SummaryListBox_SelectionChanged(); });
-
-    m_footer = new QTableView(central);
-    m_footer->setObjectName(QStringLiteral("FooterListBox"));
-    Reports::SetUpList(m_footer, false, false);
     m_footerModel = new Reports::TextRowsModel(this);
-    m_footer->setModel(m_footerModel);
-    m_footer->setFixedHeight(m_footer->verticalHeader()->defaultSectionSize() + 2 * m_footer->frameWidth());
+    m_footer = Reports::NewTotalsList(m_footerModel, central);
 
-    m_fixedVariableAll = new Reports::SegmentedButton(central);
-    m_fixedVariableAll->setObjectName(QStringLiteral("FixedVariableAllSegmentedButton"));
-    m_fixedVariableAll->AddSegment(AppLocalization::kFixed(QString()), false, 101);
-    m_fixedVariableAll->AddSegment(AppLocalization::kVariable(QString()), false, 101);
-    m_fixedVariableAll->AddSegment(AppLocalization::kAll(QString()), true, 101);
-    connect(m_fixedVariableAll, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+    m_fixedVariableAll = Reports::NewChoice(
+        QStringLiteral("FixedVariableAllSegmentedButton"),
+        {AppLocalization::kFixed(QString()), AppLocalization::kVariable(QString()), AppLocalization::kAll(QString())}, 2,
+        101, central);
+    m_direction = Reports::NewChoice(QStringLiteral("AccountDirectionSegmentedButton"),
+                                     {AppLocalization::kIncome(QString()), AppLocalization::kOutcome(QString()),
+                                      AppLocalization::kNone(QString()), AppLocalization::kAll(QString())},
+                                     3, 78, central);
 
-    m_direction = new Reports::SegmentedButton(central);
-    m_direction->setObjectName(QStringLiteral("AccountDirectionSegmentedButton"));
-    m_direction->AddSegment(AppLocalization::kIncome(QString()), false, 78);
-    m_direction->AddSegment(AppLocalization::kOutcome(QString()), false, 78);
-    m_direction->AddSegment(AppLocalization::kNone(QString()), false, 78);
-    m_direction->AddSegment(AppLocalization::kAll(QString()), true, 78);
-    connect(m_direction, &Reports::SegmentedButton::Pressed, this, [this](int) { Run(); });
+    for (SegmentedButton* choice : {m_resolution, m_forecastAt, m_fixedVariableAll, m_direction})
+        connect(choice, &SegmentedButton::Pressed, this, [this](int) { Run(); });
 
     // First row: time base on the left, the topic choice at the right edge;
     // second row: account type on the left, direction at the right edge.
@@ -197,10 +164,10 @@ int PivotWindow::DirectionCode(int segment)
 
 void PivotWindow::Run()
 {
-    const int resolution = m_resolution->SelectedIndex();
-    Quillmont::PivotResult result = Quillmont::Pivotize(resolution, m_forecastAt->SelectedIndex(),
-                                                        m_fixedVariableAll->SelectedIndex(),
-                                                        DirectionCode(m_direction->SelectedIndex()));
+    const int resolution = m_resolution->SelectedSegmentIndex();
+    Quillmont::PivotResult result = Quillmont::Pivotize(resolution, m_forecastAt->SelectedSegmentIndex(),
+                                                        m_fixedVariableAll->SelectedSegmentIndex(),
+                                                        DirectionCode(m_direction->SelectedSegmentIndex()));
     const QString current = CashflowWindow::CurrentPeriodKey(resolution);
 
     m_summary->setUpdatesEnabled(false);
@@ -244,14 +211,7 @@ void PivotWindow::Run()
     m_summaryModel->Set(std::move(result), std::move(order), std::move(rowSums), headers);
     FooterFill(totals, grandTotal);
 
-    QItemSelectionModel* selection = m_summary->selectionModel();
-    if (currentRow >= 0) {
-        const QModelIndex index = m_summaryModel->index(currentRow, 0);
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_summary->scrollTo(index, QAbstractItemView::PositionAtTop);
-    } else {
-        selection->clearSelection();
-    }
+    Reports::SelectPeriodRow(m_summary, currentRow);
 
     m_footer->setUpdatesEnabled(true);
     m_summary->setUpdatesEnabled(true);
@@ -299,17 +259,11 @@ void PivotWindow::SummaryListBox_SelectionChanged()
 
 QString PivotWindow::FileNameSuffixCompose(const QString& prefix) const
 {
-    static constexpr const char* kTopicParts[4] = {"_ACTUAL", "_ORDER", "_PROSPECT", "_BUDGET"};
-    static constexpr const char* kResolutionParts[3] = {"_YEAR", "_MONTH", "_DAY"};
     static constexpr const char* kTypeParts[3] = {"_FIXED", "_VARIABLE", "_ALL"};
-    QString name = prefix;
-    const int topic = m_forecastAt->SelectedIndex();
-    if (topic >= 0 && topic < 4)
-        name += QLatin1String(kTopicParts[topic]);
-    const int resolution = m_resolution->SelectedIndex();
-    if (resolution >= 0 && resolution < 3)
-        name += QLatin1String(kResolutionParts[resolution]);
-    const int type = m_fixedVariableAll->SelectedIndex();
+    QString name = prefix
+                   + Reports::TopicResolutionParts(m_forecastAt->SelectedSegmentIndex(),
+                                                   m_resolution->SelectedSegmentIndex());
+    const int type = m_fixedVariableAll->SelectedSegmentIndex();
     if (type >= 0 && type < 3)
         name += QLatin1String(kTypeParts[type]);
     return name;

@@ -14,8 +14,8 @@
 
 class QLabel;
 class QTableView;
-namespace Reports {
 class SegmentedButton;
+namespace Reports {
 class TextRowsModel;
 } // namespace Reports
 
@@ -34,13 +34,13 @@ public:
 
     // Controls.
     QLabel* Label1() const { return m_label1; }
-    Reports::SegmentedButton* ResolutionSegmentedButton() const { return m_resolution; }
+    SegmentedButton* ResolutionSegmentedButton() const { return m_resolution; }
     QLabel* Label2() const { return m_label2; }
-    Reports::SegmentedButton* ForecastAtButton() const { return m_forecastAt; }
+    SegmentedButton* ForecastAtButton() const { return m_forecastAt; }
     QTableView* SummaryListBox() const { return m_summary; }
     QTableView* FooterListBox() const { return m_footer; }
-    Reports::SegmentedButton* FixedVariableAllSegmentedButton() const { return m_fixedVariableAll; }
-    Reports::SegmentedButton* AccountDirectionSegmentedButton() const { return m_direction; }
+    SegmentedButton* FixedVariableAllSegmentedButton() const { return m_fixedVariableAll; }
+    SegmentedButton* AccountDirectionSegmentedButton() const { return m_direction; }
 
     // The account names of the last report in the order of their columns;
     // empty before the first report.
@@ -75,13 +75,13 @@ private:
     void FooterFill(const std::vector<double>& totals, double grandTotal);
 
     QLabel* m_label1 = nullptr;
-    Reports::SegmentedButton* m_resolution = nullptr;
+    SegmentedButton* m_resolution = nullptr;
     QLabel* m_label2 = nullptr;
-    Reports::SegmentedButton* m_forecastAt = nullptr;
+    SegmentedButton* m_forecastAt = nullptr;
     QTableView* m_summary = nullptr;
     QTableView* m_footer = nullptr;
-    Reports::SegmentedButton* m_fixedVariableAll = nullptr;
-    Reports::SegmentedButton* m_direction = nullptr;
+    SegmentedButton* m_fixedVariableAll = nullptr;
+    SegmentedButton* m_direction = nullptr;
     PivotSummaryModel* m_summaryModel = nullptr;
     Reports::TextRowsModel* m_footerModel = nullptr;
 };

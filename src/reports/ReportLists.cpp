@@ -1,7 +1,13 @@
 #include "reports/ReportLists.h"
 
+#include "shell/SegmentedButton.h"
+
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLocale>
+#include <QScreen>
 #include <QTableView>
 
 #include <cmath>
@@ -64,6 +70,77 @@ void SetUpList(QTableView* view, bool headerShown, bool multiSelect)
     view->horizontalHeader()->setSectionsMovable(false);
     view->horizontalHeader()->setSectionsClickable(false);
     view->horizontalHeader()->setHighlightSections(false);
+}
+
+void PlaceCentred(QWidget* window, int width, int height)
+{
+    window->resize(width, height);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        window->move(avail.x() + (avail.width() - window->width()) / 2,
+                     avail.y() + (avail.height() - window->height()) / 2);
+    }
+}
+
+QLabel* NewCaption(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setStyleSheet(QStringLiteral("color: black"));
+    return label;
+}
+
+SegmentedButton* NewChoice(const QString& objectName, const QStringList& captions, int selected, int segmentWidth,
+                           QWidget* parent)
+{
+    auto* choice = new SegmentedButton(captions, SegmentSizing{.minWidth = segmentWidth, .expanding = true}, parent);
+    choice->setObjectName(objectName);
+    choice->SetSelectedSegmentIndex(selected);
+    return choice;
+}
+
+QTableView* NewPeriodList(QAbstractItemModel* model, QWidget* parent)
+{
+    auto* list = new QTableView(parent);
+    list->setObjectName(QStringLiteral("SummaryListBox"));
+    SetUpList(list, true, true);
+    list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    list->setModel(model);
+    return list;
+}
+
+QTableView* NewTotalsList(QAbstractItemModel* model, QWidget* parent)
+{
+    auto* list = new QTableView(parent);
+    list->setObjectName(QStringLiteral("FooterListBox"));
+    SetUpList(list, false, false);
+    list->setModel(model);
+    list->setFixedHeight(list->verticalHeader()->defaultSectionSize() + 2 * list->frameWidth());
+    return list;
+}
+
+void SelectPeriodRow(QTableView* list, int row)
+{
+    QItemSelectionModel* selection = list->selectionModel();
+    if (row >= 0) {
+        const QModelIndex index = list->model()->index(row, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->scrollTo(index, QAbstractItemView::PositionAtTop);
+    } else {
+        selection->clearSelection();
+    }
+}
+
+QString TopicResolutionParts(int topic, int resolution)
+{
+    static constexpr const char* kTopicParts[4] = {"_ACTUAL", "_ORDER", "_PROSPECT", "_BUDGET"};
+    static constexpr const char* kResolutionParts[3] = {"_YEAR", "_MONTH", "_DAY"};
+    QString parts;
+    if (topic >= 0 && topic < 4)
+        parts += QLatin1String(kTopicParts[topic]);
+    if (resolution >= 0 && resolution < 3)
+        parts += QLatin1String(kResolutionParts[resolution]);
+    return parts;
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }

@@ -1,6 +1,7 @@
 // Pieces shared by the report windows: the amount format, a read-only list
 // model whose cells are computed on demand, a plain one for the totals row,
-// and the list view settings both windows use.
+// the list views, captions and choices both windows build, the selection of
+// the current period and the parts of the export names.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -8,7 +9,11 @@
 
 #include <vector>
 
+class QAbstractItemModel;
+class QLabel;
 class QTableView;
+class QWidget;
+class SegmentedButton;
 
 namespace Reports {
 
@@ -21,6 +26,27 @@ QString AmountText(double value);
 // rows when multiSelect), grid lines, columns sharing the width, no sorting,
 // no column resizing or dragging, vertical scroll bar only when needed.
 void SetUpList(QTableView* view, bool headerShown, bool multiSelect);
+
+// Gives a report window its design size, centred on the primary screen (a
+// stored geometry, restored at opening, wins over it).
+void PlaceCentred(QWidget* window, int width, int height);
+// A caption in black beside a choice.
+QLabel* NewCaption(const QString& text, const QString& objectName, QWidget* parent);
+// A choice of the report windows: segments at least segmentWidth wide that
+// share the row's width equally, the one at selected selected.
+SegmentedButton* NewChoice(const QString& objectName, const QStringList& captions, int selected, int segmentWidth,
+                           QWidget* parent);
+// The list of periods on model: headed, several rows selectable.
+QTableView* NewPeriodList(QAbstractItemModel* model, QWidget* parent);
+// The totals row under it on model: no header, one row high.
+QTableView* NewTotalsList(QAbstractItemModel* model, QWidget* parent);
+// Makes a row of the period list current and selected and scrolls it to
+// the top; row -1 (no current period listed) clears the selection.
+void SelectPeriodRow(QTableView* list, int row);
+// The topic and resolution parts of an export name: "_ACTUAL", "_ORDER",
+// "_PROSPECT" or "_BUDGET", then "_YEAR", "_MONTH" or "_DAY"; a part whose
+// index is out of range is left out.
+QString TopicResolutionParts(int topic, int resolution);
 
 // A read-only table: headings, and cells given by the subclass. Columns from
 // rightAlignedFrom on are right-aligned.

@@ -6,8 +6,8 @@
 #include "grid/MainDataViewContainer.h"
 #include "mainwindow/OperationsWindow.h"
 #include "shell/App.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
-#include "tools/Controls.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

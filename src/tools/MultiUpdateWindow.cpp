@@ -2,28 +2,25 @@
 
 #include "data/Dialogs.h"
 #include "data/Utils.h"
-#include "grid/GridSegmentedButton.h"
 #include "mainwindow/OperationsWindow.h"
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
-#include "tools/Controls.h"
 #include "tools/NumberText.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
+#include <QShowEvent>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
-QPointer<MultiUpdateWindow> g_multiUpdate;
 int (*g_topicIndexProvider)() = nullptr;
 
 QLabel* MakeLabel(const QString& text, QWidget* parent)
@@ -95,27 +92,11 @@ MultiUpdateWindow::MultiUpdateWindow()
 
 MultiUpdateWindow::~MultiUpdateWindow() = default;
 
-MultiUpdateWindow* MultiUpdateWindow::Instance()
-{
-    if (!g_multiUpdate || g_multiUpdate->m_closed)
-        g_multiUpdate = new MultiUpdateWindow();
-    return g_multiUpdate;
-}
+MultiUpdateWindow* MultiUpdateWindow::Instance() { return SharedToolDialog<MultiUpdateWindow>::Get(); }
 
-MultiUpdateWindow* MultiUpdateWindow::Existing()
-{
-    return g_multiUpdate && !g_multiUpdate->m_closed ? g_multiUpdate.data() : nullptr;
-}
+MultiUpdateWindow* MultiUpdateWindow::Existing() { return SharedToolDialog<MultiUpdateWindow>::Existing(); }
 
-bool MultiUpdateWindow::Ask(QWidget* parent)
-{
-    QPointer<MultiUpdateWindow> w = Instance();
-    if (parent && w->parentWidget() != parent)
-        w->setParent(parent, w->windowFlags() | Qt::Sheet);
-    w->setWindowModality(Qt::WindowModal);
-    w->exec();
-    return w && w->OkButtonPressed();
-}
+bool MultiUpdateWindow::Ask(QWidget* parent) { return ExecOver(Instance(), parent); }
 
 void MultiUpdateWindow::SetTopicIndexProvider(int (*provider)()) { g_topicIndexProvider = provider; }
 
@@ -146,12 +127,6 @@ void MultiUpdateWindow::CreateControls()
         new SegmentedButton({AppLocalization::kAdd(), AppLocalization::kSub(), AppLocalization::kSet()}, this);
     m_AddSubSetSegmentedButton->setObjectName(QStringLiteral("AddSubSetSegmentedButton"));
     m_AddSubSetSegmentedButton->SetSelectedSegmentIndex(0);
-    m_OkButton = new QPushButton(QStringLiteral("OK"), this);
-    m_OkButton->setObjectName(QStringLiteral("OkButton"));
-    m_OkButton->setDefault(true);
-    m_CancelButton = new QPushButton(AppLocalization::kCancel(), this);
-    m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    m_CancelButton->setAutoDefault(false);
     m_AccountTextField = MakeField(this);
     m_AccountTextField->setObjectName(QStringLiteral("AccountTextField"));
     m_Label6 = MakeLabel(AppLocalization::kAccount(), this);
@@ -216,20 +191,16 @@ void MultiUpdateWindow::CreateControls()
     numbers->addLayout(column(m_Label10, m_VatTextField));
     numbers->addLayout(column(m_Label11, m_TotalTextField));
     grid->addLayout(numbers, 3, 0, 1, 2);
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(m_OkButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_CancelButton);
     auto* all = new QVBoxLayout(this);
     all->addLayout(grid);
     all->addStretch(1);
-    all->addLayout(buttons);
+    all->addLayout(NewButtonRow());
 
     setTabOrder(m_YearTextField, m_MonthTextField);
     setTabOrder(m_MonthTextField, m_DayTextField);
-    setTabOrder(m_DayTextField, m_OkButton);
-    setTabOrder(m_OkButton, m_CancelButton);
-    setTabOrder(m_CancelButton, m_AccountTextField);
+    setTabOrder(m_DayTextField, OkButton());
+    setTabOrder(OkButton(), CancelButton());
+    setTabOrder(CancelButton(), m_AccountTextField);
     setTabOrder(m_AccountTextField, m_TransactionIdTextField);
     setTabOrder(m_TransactionIdTextField, m_DateTextField);
     setTabOrder(m_DateTextField, m_AmountTextField);
@@ -240,8 +211,7 @@ void MultiUpdateWindow::CreateControls()
 
     connect(m_AddSubSetSegmentedButton, &SegmentedButton::Pressed, this,
             &MultiUpdateWindow::AddSubSetSegmentedButton_Pressed);
-    connect(m_OkButton, &QPushButton::clicked, this, &MultiUpdateWindow::OkButton_Pressed);
-    connect(m_CancelButton, &QPushButton::clicked, this, &MultiUpdateWindow::CancelButton_Pressed);
+    connect(OkButton(), &QPushButton::clicked, this, &MultiUpdateWindow::OkButton_Pressed);
     connect(m_DateTextField, &QLineEdit::textChanged, this, &MultiUpdateWindow::DateTextField_TextChanged);
     connect(m_TotalTextField, &QLineEdit::textChanged, this, &MultiUpdateWindow::TotalTextField_TextChanged);
 }
@@ -287,13 +257,7 @@ void MultiUpdateWindow::AddSubSetSegmentedButton_Pressed(int index)
         m_UpdateActionsCheckBox->setChecked(false);
 }
 
-void MultiUpdateWindow::OkButton_Pressed()
-{
-    m_okButtonPressed = true;
-    done(QDialog::Accepted);
-}
-
-void MultiUpdateWindow::CancelButton_Pressed() { done(QDialog::Rejected); }
+void MultiUpdateWindow::OkButton_Pressed() { AcceptWithOk(); }
 
 void MultiUpdateWindow::DateTextField_TextChanged(const QString& text)
 {
@@ -320,13 +284,13 @@ void MultiUpdateWindow::TotalTextField_TextChanged(const QString& text)
 
 void MultiUpdateWindow::Event_Activated(std::optional<int> topic)
 {
-    m_okButtonPressed = false;
+    ClearOkButtonPressed();
     int topicIndex = -1;
     if (topic)
         topicIndex = *topic;
     else if (g_topicIndexProvider)
         topicIndex = g_topicIndexProvider();
-    else if (GridSegmentedButton* topics = OperationsWindow::Instance()->MainSegmentedButton())
+    else if (SegmentedButton* topics = OperationsWindow::Instance()->MainSegmentedButton())
         topicIndex = topics->SelectedSegmentIndex();
     switch (topicIndex) {
     case 0: m_StageButtonLabel->setText(AppLocalization::kPAYED()); break;
@@ -347,13 +311,4 @@ void MultiUpdateWindow::showEvent(QShowEvent* e)
     if (!e->spontaneous())
         Event_Activated();
     QDialog::showEvent(e);
-}
-
-void MultiUpdateWindow::closeEvent(QCloseEvent* e)
-{
-    QDialog::closeEvent(e);
-    if (!e->isAccepted())
-        return;
-    m_closed = true;
-    deleteLater();
 }

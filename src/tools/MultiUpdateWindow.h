@@ -8,8 +8,7 @@
 #pragma once
 
 #include "tools/MultiUpdateValues.h"
-
-#include <QDialog>
+#include "tools/ToolDialog.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +16,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class SegmentedButton;
 
 namespace Tools {
@@ -27,7 +25,7 @@ namespace Tools {
 std::optional<double> ParseDateText(const QString& text);
 } // namespace Tools
 
-class MultiUpdateWindow : public QDialog {
+class MultiUpdateWindow : public ToolDialog {
     Q_OBJECT
 public:
     MultiUpdateWindow();
@@ -40,15 +38,12 @@ public:
     // (Never called by tests: it runs a modal loop.)
     static bool Ask(QWidget* parent);
 
-    bool OkButtonPressed() const { return m_okButtonPressed; }
     Tools::MultiUpdateValues Values() const;
 
     QLineEdit* YearTextField() const { return m_YearTextField; }
     QLineEdit* MonthTextField() const { return m_MonthTextField; }
     QLineEdit* DayTextField() const { return m_DayTextField; }
     SegmentedButton* AddSubSetSegmentedButton() const { return m_AddSubSetSegmentedButton; }
-    QPushButton* OkButton() const { return m_OkButton; }
-    QPushButton* CancelButton() const { return m_CancelButton; }
     QLineEdit* AccountTextField() const { return m_AccountTextField; }
     QLineEdit* TransactionIdTextField() const { return m_TransactionIdTextField; }
     QLineEdit* DateTextField() const { return m_DateTextField; }
@@ -63,7 +58,6 @@ public:
     // Handlers.
     void AddSubSetSegmentedButton_Pressed(int index);
     void OkButton_Pressed();
-    void CancelButton_Pressed();
     void DateTextField_TextChanged(const QString& text);
     void TotalTextField_TextChanged(const QString& text);
     // Each showing: flag reset, stage label after the topic index (0 actual
@@ -76,14 +70,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void Layout();
     void CreateControls();
-
-    bool m_okButtonPressed = false;
-    bool m_closed = false;
 
     QLineEdit* m_YearTextField = nullptr;
     QLabel* m_Label2 = nullptr;
@@ -93,8 +83,6 @@ private:
     QLabel* m_Label4 = nullptr;
     QLabel* m_Label5 = nullptr;
     SegmentedButton* m_AddSubSetSegmentedButton = nullptr;
-    QPushButton* m_OkButton = nullptr;
-    QPushButton* m_CancelButton = nullptr;
     QLineEdit* m_AccountTextField = nullptr;
     QLabel* m_Label6 = nullptr;
     QLineEdit* m_TransactionIdTextField = nullptr;

@@ -1,24 +1,18 @@
 #include "tools/SplitWindow.h"
 
+#include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
-#include "tools/Controls.h"
 #include "tools/NumberText.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-QPointer<SplitWindow> g_split;
-}
 
 SplitWindow::SplitWindow()
 {
@@ -29,24 +23,14 @@ SplitWindow::SplitWindow()
 
 SplitWindow::~SplitWindow() = default;
 
-SplitWindow* SplitWindow::Instance()
-{
-    if (!g_split || g_split->m_closed)
-        g_split = new SplitWindow();
-    return g_split;
-}
+SplitWindow* SplitWindow::Instance() { return SharedToolDialog<SplitWindow>::Get(); }
 
-SplitWindow* SplitWindow::Existing() { return g_split && !g_split->m_closed ? g_split.data() : nullptr; }
+SplitWindow* SplitWindow::Existing() { return SharedToolDialog<SplitWindow>::Existing(); }
 
 std::optional<Tools::SplitRequest> SplitWindow::Ask(QWidget* parent)
 {
-    QPointer<SplitWindow> w = Instance();
-    if (parent && w->parentWidget() != parent)
-        w->setParent(parent, w->windowFlags() | Qt::Sheet);
-    w->setWindowModality(Qt::WindowModal);
-    w->exec();
-    // The dialog may have been closed (and destroyed) meanwhile.
-    if (!w || !w->OkButtonPressed())
+    SplitWindow* w = Instance();
+    if (!ExecOver(w, parent))
         return std::nullopt;
     return w->Request();
 }
@@ -61,13 +45,6 @@ void SplitWindow::Layout()
 
 void SplitWindow::CreateControls()
 {
-    m_OkButton = new QPushButton(QStringLiteral("OK"), this);
-    m_OkButton->setObjectName(QStringLiteral("OkButton"));
-    m_OkButton->setDefault(true);
-    m_CancelButton = new QPushButton(AppLocalization::kCancel(), this);
-    m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    m_CancelButton->setAutoDefault(false);
-
     m_up = new QToolButton(this);
     m_up->setObjectName(QStringLiteral("UpDownArrows1Up"));
     m_up->setArrowType(Qt::UpArrow);
@@ -117,20 +94,15 @@ void SplitWindow::CreateControls()
     first->addWidget(m_SplitAmountCheckBox);
     first->addWidget(m_CopyActionsCheckBox);
     first->addStretch(1);
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(m_OkButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_CancelButton);
     auto* all = new QVBoxLayout(this);
     all->addLayout(first);
     all->addWidget(m_Label2);
     all->addWidget(m_IncrementSegmentedButton);
     all->addStretch(1);
-    all->addLayout(buttons);
+    all->addLayout(NewButtonRow());
 
     // Handlers last: the layout's "1" is not taken as the count.
-    connect(m_OkButton, &QPushButton::clicked, this, &SplitWindow::OkButton_Pressed);
-    connect(m_CancelButton, &QPushButton::clicked, this, &SplitWindow::CancelButton_Pressed);
+    connect(OkButton(), &QPushButton::clicked, this, &SplitWindow::OkButton_Pressed);
     connect(m_up, &QToolButton::clicked, this, &SplitWindow::UpDownArrows1_UpPressed);
     connect(m_down, &QToolButton::clicked, this, &SplitWindow::UpDownArrows1_DownPressed);
     connect(m_SplitCountField, &QLineEdit::textChanged, this, &SplitWindow::SplitCountField_TextChanged);
@@ -167,11 +139,8 @@ void SplitWindow::OkButton_Pressed()
         QApplication::beep();
         return;
     }
-    m_okButtonPressed = true;
-    done(QDialog::Accepted);
+    AcceptWithOk();
 }
-
-void SplitWindow::CancelButton_Pressed() { done(QDialog::Rejected); }
 
 void SplitWindow::UpDownArrows1_UpPressed()
 {
@@ -191,20 +160,10 @@ void SplitWindow::IncrementSegmentedButton_Pressed(int index) { m_increment = in
 
 void SplitWindow::SplitAmountCheckBox_ValueChanged(bool value) { m_splitAmount = value; }
 
-void SplitWindow::Event_Activated() { m_okButtonPressed = false; }
+void SplitWindow::Event_Activated() { ClearOkButtonPressed(); }
 
 void SplitWindow::showEvent(QShowEvent* e)
 {
     Event_Activated();
     QDialog::showEvent(e);
-}
-
-void SplitWindow::closeEvent(QCloseEvent* e)
-{
-    QDialog::closeEvent(e);
-    if (!e->isAccepted())
-        return;
-    // The title bar's close ends this instance; the next use makes a new one.
-    m_closed = true;
-    deleteLater();
 }

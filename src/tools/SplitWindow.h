@@ -6,7 +6,7 @@
 // offers the last choices. Tests drive it through its handlers.
 #pragma once
 
-#include <QDialog>
+#include "tools/ToolDialog.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 class SegmentedButton;
 
@@ -28,7 +27,7 @@ struct SplitRequest {
 };
 } // namespace Tools
 
-class SplitWindow : public QDialog {
+class SplitWindow : public ToolDialog {
     Q_OBJECT
 public:
     SplitWindow();
@@ -46,12 +45,9 @@ public:
     void SetSplitCount(int64_t value);
     int64_t Increment() const { return m_increment; }
     bool SplitAmount() const { return m_splitAmount; }
-    bool OkButtonPressed() const { return m_okButtonPressed; }
     // The values in the order the grid's split takes them.
     Tools::SplitRequest Request() const;
 
-    QPushButton* OkButton() const { return m_OkButton; }
-    QPushButton* CancelButton() const { return m_CancelButton; }
     QToolButton* UpArrow() const { return m_up; }
     QToolButton* DownArrow() const { return m_down; }
     QLineEdit* SplitCountField() const { return m_SplitCountField; }
@@ -65,7 +61,6 @@ public:
     // Handlers.
     // OK is refused (the dialog stays) while the count is below 1.
     void OkButton_Pressed();
-    void CancelButton_Pressed();
     void UpDownArrows1_UpPressed();
     void UpDownArrows1_DownPressed();
     void SplitCountField_TextChanged(const QString& text);
@@ -76,7 +71,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void Layout();
@@ -86,11 +80,7 @@ private:
     int64_t m_splitCount = 3;
     int64_t m_increment = 0;
     bool m_splitAmount = false;
-    bool m_okButtonPressed = false;
-    bool m_closed = false;
 
-    QPushButton* m_OkButton = nullptr;
-    QPushButton* m_CancelButton = nullptr;
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
     QLineEdit* m_SplitCountField = nullptr;

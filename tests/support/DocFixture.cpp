@@ -9,6 +9,7 @@
 #include "data/Utils.h"
 #include "sync/Communications.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -30,12 +31,53 @@ void ResetCore()
         ScriptedDialogs::Instance().Reset();
 }
 
+void ResetCoreAndSettings()
+{
+    ResetCore();
+    SettingsManagement::SettingsLoad();
+}
+
 Json::object Object(const char* text)
 {
     auto v = Json::Parse(text);
     if (!v || !v->is_object())
         throw std::runtime_error("fixture is not a JSON object");
     return std::move(v->as_object());
+}
+
+Json::object Object(const QString& text) { return Object(text.toUtf8().constData()); }
+
+Json::object Load(const char* name)
+{
+    QFile f(QStringLiteral(QM_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    const QByteArray text = f.readAll();
+    std::string error;
+    auto v = Json::Parse(std::string_view(text.constData(), std::size_t(text.size())), &error);
+    if (!v || !v->is_object())
+        qFatal("bad fixture %s: %s", name, error.c_str());
+    return std::move(v->as_object());
+}
+
+void InstallDocument(Json::object doc)
+{
+    DataLayer::PersistenceReplace(std::move(doc));
+    DataLayer::SetPersistenceDirty(false);
+    DataLayer::SetDataChangedLocallyCount(0);
+}
+
+Json::object& Row(std::string_view topic, std::string_view id)
+{
+    Json::object* row = DataLayer::RowFind(topic, id);
+    if (!row)
+        qFatal("fixture row %.*s/%.*s missing", int(topic.size()), topic.data(), int(id.size()), id.data());
+    return *row;
+}
+
+double LocalSeconds(int y, int m, int d, int h, int min, int s)
+{
+    return double(QDateTime(QDate(y, m, d), QTime(h, min, s)).toSecsSinceEpoch());
 }
 
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& text)

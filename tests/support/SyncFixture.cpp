@@ -1,0 +1,31 @@
+#include "SyncFixture.h"
+
+#include "DocFixture.h"
+#include "data/Settings.h"
+#include "data/Utils.h"
+#include "sync/Communications.h"
+#include "sync/SyncEngine.h"
+
+#include <QtTest>
+
+namespace Fixture {
+
+SyncEnvBase::SyncEnvBase(FakeSyncService& server)
+{
+    ResetCore();
+    SyncEngine::ResetForTests();
+    Utils::SetLogOn(true);
+    Utils::SetLogWindowHook([this](const QString& line) { log << line; });
+    server.apiKey = kSyncApiKey;
+    SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(kSyncApiKey));
+}
+
+SyncEnvBase::~SyncEnvBase() { Utils::SetLogWindowHook(nullptr); }
+
+void WaitForSyncIdle()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(Communications::ConnectionsInFlight(), 0, 10000);
+    Communications::SetRequestTimeoutForTests(0);
+}
+
+} // namespace Fixture

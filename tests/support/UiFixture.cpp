@@ -1,0 +1,65 @@
+#include "UiFixture.h"
+
+#include "data/DataLayer.h"
+
+#include <QApplication>
+#include <QItemSelection>
+#include <QTableView>
+#include <QWidget>
+
+namespace Fixture {
+
+void Flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void CloseAll()
+{
+    DataLayer::SetPersistenceDirty(false);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->close();
+    Flush();
+}
+
+QString Headers(const QTableView* view)
+{
+    const QAbstractItemModel* m = view->model();
+    QStringList out;
+    for (int c = 0; c < m->columnCount(); ++c)
+        out << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return out.join(';');
+}
+
+QStringList Rows(const QAbstractItemModel* model, const QString& separator, int columns)
+{
+    const int count = columns < 0 ? model->columnCount() : columns;
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < count; ++c)
+            cells << model->data(model->index(r, c)).toString();
+        out << cells.join(separator);
+    }
+    return out;
+}
+
+QStringList Rows(const QTableView* view, const QString& separator, int columns)
+{
+    return Rows(view->model(), separator, columns);
+}
+
+void SelectByFirstCell(QTableView* view, const QStringList& texts)
+{
+    const QAbstractItemModel* m = view->model();
+    QItemSelection sel;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (texts.contains(m->index(r, 0).data().toString()))
+            sel.select(m->index(r, 0), m->index(r, m->columnCount() - 1));
+    view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+} // namespace Fixture

@@ -1,0 +1,25 @@
+// Helpers for tests of windows: event delivery, closing every window and
+// reading or selecting the lines of a table.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QAbstractItemModel;
+class QTableView;
+
+namespace Fixture {
+// Delivers the posted events, deleting what was closed or deleted later.
+void Flush();
+// Closes every visible window of the program without questions (the
+// document is marked saved first), then flushes.
+void CloseAll();
+// The horizontal header texts of the table joined by ';'.
+QString Headers(const QTableView* view);
+// Each line of the table as its cells' texts joined by separator; columns
+// counts the cells read from the left (all when negative).
+QStringList Rows(const QAbstractItemModel* model, const QString& separator = QStringLiteral(";"), int columns = -1);
+QStringList Rows(const QTableView* view, const QString& separator = QStringLiteral(";"), int columns = -1);
+// Selects exactly the lines whose first cell reads one of texts.
+void SelectByFirstCell(QTableView* view, const QStringList& texts);
+} // namespace Fixture
