@@ -37,6 +37,37 @@ private Q_SLOTS:
         QCOMPARE(Utils::DaysInMonth(year, month), days);
     }
 
+    void dateSteps_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("end of month") << "2024-1-31" << true << "2024-2-1";
+        QTest::newRow("end of year") << "2024-12-31" << true << "2025-1-1";
+        QTest::newRow("leap day") << "2024-2-28" << true << "2024-2-29";
+        QTest::newRow("back over a month") << "2024-3-1" << false << "2024-2-29";
+        QTest::newRow("back over a year") << "2024-1-1" << false << "2023-12-31";
+        QTest::newRow("day past the month's end") << "2023-2-31" << false << "2023-2-28";
+        QTest::newRow("month forward") << "2024-12" << true << "2025-1";
+        QTest::newRow("month back") << "2024-1" << false << "2023-12";
+    }
+    void dateSteps()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, forward);
+        QFETCH(QString, to);
+        const QStringList p = from.split('-');
+        int64_t y = p[0].toLongLong(), m = p[1].toLongLong();
+        if (p.size() == 3) {
+            int64_t d = p[2].toLongLong();
+            Utils::StepDay(y, m, d, forward);
+            QCOMPARE(QString("%1-%2-%3").arg(y).arg(m).arg(d), to);
+        } else {
+            Utils::StepMonth(y, m, forward);
+            QCOMPARE(QString("%1-%2").arg(y).arg(m), to);
+        }
+    }
+
     void rounding()
     {
         QCOMPARE(Utils::RoundAtDecimalPlaces(1.005), 1.0);

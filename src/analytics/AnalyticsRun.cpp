@@ -252,29 +252,7 @@ DateStepResult DateStep(const DateTexts& current, bool forward)
     auto read = [](const QString& s) { return Clamp(NumberText::PlainInt(s), kStepLimit); };
     if (dayFilled) { // and month, year
         int64_t d = read(current.day), m = read(current.month), y = read(current.year);
-        if (forward) {
-            const int64_t length = Utils::DaysInMonth(y, m);
-            d += 1;
-            if (d > length) {
-                d = 1;
-                m += 1;
-            }
-            if (m > 12) {
-                m = 1;
-                y += 1;
-            }
-        } else {
-            d -= 1;
-            if (d == 0)
-                m -= 1;
-            if (m == 0) {
-                m = 12;
-                y -= 1;
-            }
-            const int64_t length = Utils::DaysInMonth(y, m);
-            if (d == 0 || d > length)
-                d = length;
-        }
+        Utils::StepDay(y, m, d, forward);
         out.writeDay = out.writeMonth = out.writeYear = true;
         out.texts.day = QString::number(d);
         out.texts.month = QString::number(m);
@@ -283,19 +261,7 @@ DateStepResult DateStep(const DateTexts& current, bool forward)
     }
     if (monthFilled) {
         int64_t m = read(current.month), y = read(current.year);
-        if (forward) {
-            m += 1;
-            if (m > 12) {
-                m = 1;
-                y += 1;
-            }
-        } else {
-            m -= 1;
-            if (m == 0) {
-                m = 12;
-                y -= 1;
-            }
-        }
+        Utils::StepMonth(y, m, forward);
         out.writeMonth = out.writeYear = true;
         out.texts.month = QString::number(m);
         out.texts.year = QString::number(y);

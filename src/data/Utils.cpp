@@ -290,6 +290,44 @@ int DaysInMonth(int64_t year, int64_t month)
     }
 }
 
+void StepDay(int64_t& year, int64_t& month, int64_t& day, bool forward)
+{
+    if (forward) {
+        day += 1;
+        if (day > DaysInMonth(year, month)) {
+            day = 1;
+            month += 1;
+        }
+        if (month > 12) {
+            month = 1;
+            year += 1;
+        }
+        return;
+    }
+    day -= 1;
+    if (day == 0)
+        month -= 1;
+    if (month == 0) {
+        month = 12;
+        year -= 1;
+    }
+    const int length = DaysInMonth(year, month);
+    if (day == 0 || day > length)
+        day = length;
+}
+
+void StepMonth(int64_t& year, int64_t& month, bool forward)
+{
+    month += forward ? 1 : -1;
+    if (month == 0) {
+        month = 12;
+        year -= 1;
+    } else if (month > 12) {
+        month = 1;
+        year += 1;
+    }
+}
+
 double RoundAtDecimalPlaces(double x)
 {
     const double p = 100.0;

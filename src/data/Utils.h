@@ -73,6 +73,11 @@ double Now(); // seconds since 1970, with the fraction
 QString DateFormatShort(double secondsSince1970);
 int DaysInMonth(int64_t year, int64_t month);
 double RoundAtDecimalPlaces(double x);
+// The date-step buttons' rules: one day (or one month) forward or back,
+// rolling over months and years; a day past the end of the month it lands
+// in becomes that month's last day when stepping back.
+void StepDay(int64_t& year, int64_t& month, int64_t& day, bool forward);
+void StepMonth(int64_t& year, int64_t& month, bool forward);
 // Reads a typed number with "," or "." as the decimal separator (leading
 // number of the text, 0 when none).
 double ValFromStringWithDecimals(const QString& text);

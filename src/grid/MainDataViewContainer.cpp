@@ -874,40 +874,12 @@ void MainDataViewContainer::DateStep(int direction)
     const bool yearFilled = !m_year->text().isEmpty();
     int64_t d = FieldNumber(m_day), m = FieldNumber(m_month), y = FieldNumber(m_year);
     if (dayFilled && monthFilled && yearFilled) {
-        if (direction < 0) {
-            d -= 1;
-            if (d == 0)
-                m -= 1;
-            if (m == 0) {
-                m = 12;
-                y -= 1;
-            }
-            const int length = Utils::DaysInMonth(y, m);
-            if (d == 0 || d > length)
-                d = length;
-        } else {
-            d += 1;
-            if (d > Utils::DaysInMonth(y, m)) {
-                m += 1;
-                d = 1;
-            }
-            if (m > 12) {
-                m = 1;
-                y += 1;
-            }
-        }
+        Utils::StepDay(y, m, d, direction > 0);
         StoreDate(m_day, d);
         StoreDate(m_month, m);
         StoreDate(m_year, y);
     } else if (!dayFilled && monthFilled && yearFilled) {
-        m += direction;
-        if (m == 0) {
-            m = 12;
-            y -= 1;
-        } else if (m > 12) {
-            m = 1;
-            y += 1;
-        }
+        Utils::StepMonth(y, m, direction > 0);
         StoreDate(m_month, m);
         StoreDate(m_year, y);
     } else if (!dayFilled && !monthFilled && yearFilled) {
