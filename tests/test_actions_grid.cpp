@@ -334,7 +334,10 @@ private Q_SLOTS:
         grid->ActionDeleteButton()->click();
         QCOMPARE(Actions("r1").size(), std::size_t(2));
         QCOMPARE(Owners(*grid), QStringList({"BRUNO", "CARLA"}));
-        QVERIFY(!DataLayer::PersistenceDirty());
+        // The deletion marks the row: it reaches the file and the next sync.
+        QVERIFY(Marked("r1"));
+        QVERIFY(DataLayer::PersistenceDirty());
+        Unmark("r1");
 
         // Deleting the only action leaves an empty array.
         Actions("r1").erase(Actions("r1").begin());

@@ -251,6 +251,9 @@ private Q_SLOTS:
         QTest::newRow(">> month 0") << QStringList{"", "0", "2025"} << true << QStringList{"", "1", "2025"};
         QTest::newRow("<< month 13") << QStringList{"", "13", "2025"} << false << QStringList{"", "12", "2025"};
         QTest::newRow("<< month 0") << QStringList{"", "0", "2025"} << false << QStringList{"", "-1", "2025"};
+        // Forward wraps only past 12, backward only at 0.
+        QTest::newRow(">> month -1") << QStringList{"", "-1", "2025"} << true << QStringList{"", "0", "2025"};
+        QTest::newRow("<< month 14") << QStringList{"", "14", "2025"} << false << QStringList{"", "13", "2025"};
         QTest::newRow(">> day in month 13") << QStringList{"15", "13", "2025"} << true << QStringList{"1", "1", "2026"};
         QTest::newRow("<< day in month 0") << QStringList{"15", "0", "2025"} << false << QStringList{"14", "12", "2024"};
         QTest::newRow("<< year") << QStringList{"", "", "2025"} << false << QStringList{"", "", "2024"};

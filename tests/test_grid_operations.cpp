@@ -212,8 +212,51 @@ private Q_SLOTS:
             QCOMPARE(Json::ReadDouble(*r, "_lastSync", 0), 100.0);
             QVERIFY(!DataLayer::PersistenceDirty());
         }
+        // An account edit alone does not reach the catalog (an amount edit does).
         if (field == "account" && message.isEmpty())
-            QCOMPARE(Quillmont::AccountsSearch("acme"), QStringList({"ACME GMBH"}));
+            QVERIFY(Quillmont::AccountsSearch("acme").isEmpty());
+    }
+
+    void editsReachCatalogsThroughTheAmountOnly()
+    {
+        auto edit = [this](const char* id, int column, const QString& text) {
+            m_grid->Model()->setData(m_grid->Model()->index(RowOf(m_grid, id), column), text, Qt::EditRole);
+        };
+        edit("a3", 5, "Brandnew");
+        edit("a3", 6, "Zeta ref");
+        QVERIFY(Quillmont::AccountsSearch("brandn").isEmpty());
+        QVERIFY(Quillmont::ReferenceSearch("zeta").isEmpty());
+        edit("a3", 9, "5");
+        QCOMPARE(Quillmont::AccountsSearch("brandn"), QStringList({"BRANDNEW"}));
+        QCOMPARE(Quillmont::ReferenceSearch("zeta"), QStringList({"ZETA REF"}));
+        QVERIFY(Quillmont::ReferenceSearch("5").isEmpty());
+
+        // A change of letter case only is no change.
+        DataLayer::SetPersistenceDirty(false);
+        edit("a0", 5, "  RENT ");
+        const Json::object* a0 = DataLayer::RowFind("actual", "a0");
+        QCOMPARE(Json::ReadString(*a0, "account"), QStringLiteral("Rent"));
+        QCOMPARE(Json::ReadDouble(*a0, "_lastSync", 0), 100.0);
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        // A date edit leaves a null amount alone (the total is not recomputed).
+        Json::object* a2 = DataLayer::RowFind("actual", "a2");
+        (*a2)["amount"] = nullptr;
+        (*a2)["total"] = 7.0;
+        edit("a2", 8, "5 Mar 2024");
+        a2 = DataLayer::RowFind("actual", "a2");
+        QVERIFY(Json::Find(*a2, "amount")->is_null());
+        QCOMPARE(Json::ReadDouble(*a2, "total", 0), 7.0);
+
+        // The stage of a converted row does not change.
+        Json::object* a1 = DataLayer::RowFind("actual", "a1");
+        (*a1)["converted"] = false;
+        (*a1)["_lastSync"] = 100.0;
+        m_grid->Model()->setData(m_grid->Model()->index(RowOf(m_grid, "a1"), 4), int(Qt::Unchecked),
+                                 Qt::CheckStateRole);
+        a1 = DataLayer::RowFind("actual", "a1");
+        QVERIFY(Json::ReadBool(*a1, "stage", false));
+        QCOMPARE(Json::ReadDouble(*a1, "_lastSync", 0), 100.0);
     }
 
     void sameValueAndStageToggle()
@@ -574,6 +617,97 @@ private Q_SLOTS:
                 months << QString::number(Json::ReadInt(r, "number", 0)) + ":" + QString::number(Json::ReadInt(r, "month", 0));
         }
         QCOMPARE(months, QStringList({"2:3", "3:4", "4:5"}));
+    }
+
+    void splitStepsBothDatesAndLeavesTheRowAlone()
+    {
+        // a2: number 2, 5 March 2091, amount 200; a3 and a4 follow it.
+        Json::object* a2 = DataLayer::RowFind("actual", "a2");
+        const double start = QDateTime(QDate(2091, 3, 5), QTime(10, 0)).toMSecsSinceEpoch() / 1000.0;
+        (*a2)["date"] = start;
+        (*a2)["amount"] = int64_t(200);
+        (*a2)["fatherrowid"] = "p9";
+        m_grid->SelectListRow(RowOf(m_grid, "a2"));
+        Json::EraseStable(*DataLayer::RowFind("actual", "a2"), "actions"); // the actions grid may add it
+        m_grid->RowSplit(3, 1, false, false);
+        const Json::object* row = DataLayer::RowFind("actual", "a2");
+        QCOMPARE(Json::ReadDouble(*row, "_lastSync", 0), 100.0); // not divided: not marked
+        QVERIFY(!row->contains("actions"));
+        for (const char* id : {"a3", "a4"}) {
+            const Json::object* r = DataLayer::RowFind("actual", id);
+            QCOMPARE(Json::ReadInt(*r, "_lastSync", 0), int64_t(-1));
+            QCOMPARE(Json::ReadDouble(*r, "total", -1), Json::ReadDouble(*r, "amount", -2));
+        }
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a4"), "number", -1), int64_t(6));
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), 100.0);
+        QStringList copies;
+        for (const auto& kv : Quillmont::TopicItemsGet("actual")) {
+            const Json::object& r = kv.value().as_object();
+            if (kv.key().size() == 2)
+                continue; // the fixture's own rows
+            const QDate d = QDateTime::fromMSecsSinceEpoch(qint64(Json::ReadDouble(r, "date", 0) * 1000)).date();
+            copies << QStringLiteral("%1:%2-%3-%4:%5:%6")
+                          .arg(Json::ReadInt(r, "number", 0))
+                          .arg(Json::ReadInt(r, "year", 0))
+                          .arg(Json::ReadInt(r, "month", 0))
+                          .arg(Json::ReadInt(r, "day", 0))
+                          .arg(d.toString(Qt::ISODate))
+                          .arg(Json::ReadDouble(r, "amount", 0));
+            QVERIFY(Json::Find(r, "amount")->is_double());
+            QVERIFY(Json::Find(r, "actions") && Json::Find(r, "actions")->as_array().empty());
+            QVERIFY(!r.contains("fatherrowid"));
+            QCOMPARE(Json::ReadInt(r, "_lastSync", 0), int64_t(-1));
+        }
+        copies.sort();
+        QCOMPARE(copies, QStringList({"3:2091-9-5:2091-09-05:200", "4:2092-3-5:2092-03-05:200"}));
+        QCOMPARE(m_grid->Model()->rowCount(), 7);
+
+        // A row without a date is given now (no mark of its own) and the
+        // copies are stepped from there; count 1 makes no copy but still
+        // moves nothing down and marks nothing when the amount stays.
+        LoadDocument();
+        m_window->TopicSet();
+        Json::EraseStable(*DataLayer::RowFind("actual", "a0"), "date");
+        m_grid->SelectListRow(RowOf(m_grid, "a0"));
+        const double before = Utils::Now();
+        m_grid->RowSplit(2, 5, false, true);
+        row = DataLayer::RowFind("actual", "a0");
+        QVERIFY(Json::ReadDouble(*row, "date", 0) >= before);
+        QCOMPARE(Json::ReadDouble(*row, "_lastSync", 0), 100.0);
+        QCOMPARE(Quillmont::TopicItemsGet("actual").size(), size_t(6));
+        LoadDocument();
+        m_window->TopicSet();
+        m_grid->SelectListRow(RowOf(m_grid, "a0"));
+        m_grid->RowSplit(1, 4, true, false);
+        QCOMPARE(Quillmont::TopicItemsGet("actual").size(), size_t(5));
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), int64_t(-1));
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a1"), "number", -1), int64_t(1));
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a1"), "_lastSync", 0), int64_t(-1));
+    }
+
+    void reorderAndRenumber()
+    {
+        // Numbers 0..4 (a0..a4): moving a4 to 1 shifts a1..a3 and returns false.
+        m_grid->SelectListRow(RowOf(m_grid, "a4"));
+        QVERIFY(!m_grid->RowReOrder(1));
+        QStringList numbers;
+        for (const char* id : {"a0", "a1", "a2", "a3", "a4"})
+            numbers << QString::number(Json::ReadInt(*DataLayer::RowFind("actual", id), "number", -1));
+        QCOMPARE(numbers, QStringList({"0", "2", "3", "4", "1"}));
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), 100.0);
+        m_grid->DataViewListBox()->clearSelection();
+        QVERIFY(!m_grid->RowReOrder(1));
+
+        // A number that reads as its position (stored as a double) is not rewritten.
+        LoadDocument();
+        m_window->TopicSet();
+        (*DataLayer::RowFind("actual", "a0"))["number"] = 0.0;
+        (*DataLayer::RowFind("actual", "a1"))["number"] = 1.0;
+        m_grid->RowReNumber();
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), 100.0);
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a1"), "_lastSync", 0), 100.0);
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a4"), "number", -1), int64_t(2));
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a4"), "_lastSync", 0), int64_t(-1));
     }
 
     void csvExportWritesTheList()

@@ -135,6 +135,31 @@ private Q_SLOTS:
         QVERIFY(DataLayer::RowFind("actual", "a2")->contains("lastedit"));
     }
 
+    void noteTypedAfterTheSelectionMovedBelongsToTheNewRow()
+    {
+        // The toolbar takes no focus: "Add" or a refill can move the
+        // selection while the note area keeps it.
+        MainDataViewContainer* grid = m_window->MainDataView();
+        QPlainTextEdit* note = m_detail->NoteTextArea();
+        grid->SelectListRow(grid->Model()->IndexOfId("a1"));
+        Focus(note, QEvent::FocusIn);
+        note->insertPlainText("first");
+        grid->SelectListRow(grid->Model()->IndexOfId("a2"));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a1"), "note"), QStringLiteral("first"));
+        // Moving on again without typing marks nothing.
+        grid->SelectListRow(grid->Model()->IndexOfId("a1"));
+        grid->SelectListRow(grid->Model()->IndexOfId("a2"));
+        QVERIFY(!DataLayer::RowFind("actual", "a2")->contains("lastedit"));
+        QCOMPARE(note->toPlainText(), QStringLiteral("old"));
+        note->moveCursor(QTextCursor::End);
+        note->insertPlainText(" and new");
+        Focus(note, QEvent::FocusOut);
+        const Json::object* a2 = DataLayer::RowFind("actual", "a2");
+        QCOMPARE(Json::ReadString(*a2, "note"), QStringLiteral("old and new"));
+        QCOMPARE(Json::ReadInt(*a2, "_lastSync", 0), int64_t(-1));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a1"), "note"), QStringLiteral("first"));
+    }
+
     void attachmentsListAddAndRemove()
     {
         m_detail->RowSet("actual", "a1");

@@ -184,6 +184,39 @@ private Q_SLOTS:
         QVERIFY(env.log.isEmpty()); // an error is neither logged nor shown
     }
 
+    void reachableListeners()
+    {
+        FakeSyncService server;
+        Env env(server);
+        QStringList calls;
+        int ownerA = 0, ownerB = 0;
+        auto make = [&calls](const void* owner, const QString& name) {
+            return Communications::ReachableListener{owner, name, [&calls, name](bool r) {
+                                                         calls << name + (r ? "+" : "-");
+                                                     }};
+        };
+        Communications::ReachableRegister(make(&ownerA, "a"));
+        Communications::ReachableRegister(make(&ownerB, "b"));
+        Communications::ReachableRegister(make(&ownerA, "a"));
+        Communications::ReachableRegister({&ownerB, "empty", {}}); // passed over
+        Communications::ReachableNotify(false);
+        QCOMPARE(calls, QStringList({"a-", "b-", "a-"}));
+        QCOMPARE(env.reachable, QList<bool>({false}));
+
+        calls.clear();
+        Communications::ReachableRegisterUndo(&ownerA, "never"); // unchanged
+        Communications::ReachableRegisterUndo(&ownerB, "a");     // another owner: unchanged
+        Communications::ReachableRegisterUndo(&ownerA, "a");     // one of the two
+        Communications::ReachableNotify(true);
+        QCOMPARE(calls, QStringList({"a+", "b+"}));
+        Communications::ReachableRegisterUndo(&ownerA, "a");
+        Communications::ReachableRegisterUndo(&ownerB, "b");
+        Communications::ReachableRegisterUndo(&ownerB, "empty");
+        calls.clear();
+        Communications::ReachableNotify(true);
+        QVERIFY(calls.isEmpty());
+    }
+
     void timeOut()
     {
         FakeSyncService server;

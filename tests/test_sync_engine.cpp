@@ -106,6 +106,22 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::CommunicationQueueCount(), 0);
     }
 
+    void checkWithoutAnswersTellsNoListener()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.close(); // every count request ends in a connection error
+        DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{},\"order\":{}}"));
+        DataLayer::SetDataAvailableCount(5);
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QVERIFY(DataLayer::DataAvailableChecking());
+        QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        QVERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(env.available, 0);
+        QVERIFY(!Communications::Reachable());
+    }
+
     void lateAnswersDoNotMoveTheCounterOfALaterPhase()
     {
         FakeSyncService server;
@@ -187,6 +203,27 @@ private Q_SLOTS:
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), 64.0);
         QCOMPARE(DataLayer::DataAvailableCount(), 0);
+    }
+
+    void removalOfAnUnknownRowStillReachesTheFile()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"r1\":{\"account\":\"A\",\"_lastSync\":40}},\"order\":{},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.PutDeleted("actual", "ghost"); // never held here
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QCOMPARE(env.Count(" : Row removed from topic : "), 0);
+        QCOMPARE(env.Count(" : LastSync : 61"), 1);
+        QCOMPARE(DataLayer::PersistenceLastSync(), 61.0);
+        // The moved stamp was saved with the document.
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), 61.0);
+        QVERIFY(DataLayer::RowFind("actual", "r1"));
     }
 
     void syncUpSendsChangedRowsAndDeletions()

@@ -656,9 +656,17 @@ void ActionsDataViewContainer::SeletectedRowsDelete()
             tags.push_back(m_model->Tag(idx.row()));
         std::sort(tags.begin(), tags.end(), std::greater<int>());
         tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+        bool removed = false;
         for (int tag : tags)
-            if (tag >= 0 && std::size_t(tag) < actions->size())
+            if (tag >= 0 && std::size_t(tag) < actions->size()) {
                 actions->erase(actions->begin() + tag);
+                removed = true;
+            }
+        // A deleted action is a change of the row: it must reach the file
+        // and the next sync like any other edit.
+        if (removed)
+            if (Json::object* row = Row())
+                DataLayer::PersistenceMarkAsChanged(*row);
     }
     DataViewListBoxRowsPresent();
 }

@@ -261,7 +261,17 @@ DateStepResult DateStep(const DateTexts& current, bool forward)
     }
     if (monthFilled) {
         int64_t m = read(current.month), y = read(current.year);
-        Utils::StepMonth(y, m, forward);
+        // Forward wraps any month past 12 into the next year; backward wraps
+        // only a month that reaches 0 (a month of 14 steps back to 13).
+        if (forward) {
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+        } else if (--m == 0) {
+            m = 12;
+            --y;
+        }
         out.writeMonth = out.writeYear = true;
         out.texts.month = QString::number(m);
         out.texts.year = QString::number(y);

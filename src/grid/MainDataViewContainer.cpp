@@ -472,8 +472,8 @@ bool MainDataViewContainer::RowRender(const Json::object& row, double now) const
     if (!text.isEmpty()) {
         bool found = false;
         for (const char* key : {"account", "reference", "transactionid", "note"}) {
-            const std::string_view s = Json::ReadStringView(row, key);
-            if (!s.empty() && Json::ToQString(s).contains(text, Qt::CaseInsensitive)) {
+            // Taken as text, whatever the stored type.
+            if (TextOf(row, key).contains(text, Qt::CaseInsensitive)) {
                 found = true;
                 break;
             }
@@ -642,10 +642,14 @@ void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     Json::object* row = FindRow(id); // the message box ran an event loop
     if (!row)
         return;
+    // A converted row keeps its stage (it has left the lists and sums).
+    if (key == "stage" && row->contains("converted"))
+        return;
     if (const Json::value* old = Json::Find(*row, key)) {
         bool same = false;
         if (old->is_string() && converted.is_string())
-            same = old->get_string() == converted.get_string();
+            same = Json::ToQString(old->get_string()).compare(Json::ToQString(converted.get_string()),
+                                                              Qt::CaseInsensitive) == 0;
         else if (old->is_bool() && converted.is_bool())
             same = old->get_bool() == converted.get_bool();
         else if (old->is_number() && converted.is_number())
@@ -657,14 +661,19 @@ void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
             return;
     }
     (*row)[key] = converted;
-    RowCalculate(*row);
-    const double amount = Json::ReadDouble(*row, "amount", 0.0);
+    if (key != "date")
+        RowCalculate(*row);
+    // An accepted amount or total brings the row's account and reference
+    // into the catalogs.
+    const bool toCatalogs = key == "amount" || key == "total";
+    const QString account = toCatalogs ? TextOf(*row, "account") : QString();
+    const QString reference = toCatalogs ? TextOf(*row, "reference") : QString();
+    const double number = toCatalogs ? Json::ToDouble(converted).value_or(0.0) : 0.0;
     DataLayer::PersistenceMarkAsChanged(*row); // last use of row
-    // The catalogs learn new accounts and references.
-    if (key == "account")
-        Quillmont::AccountAddToCatalog(Json::ToQString(converted.get_string()), amount);
-    else if (key == "reference")
-        Quillmont::ReferenceAddToCatalog(Json::ToQString(converted.get_string()));
+    if (toCatalogs) {
+        Quillmont::AccountAddToCatalog(account, number);
+        Quillmont::ReferenceAddToCatalog(reference);
+    }
     const int at = m_model->IndexOfId(id);
     m_model->RowChanged(at >= 0 ? at : listRow);
     CalculateLater();

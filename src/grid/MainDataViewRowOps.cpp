@@ -121,13 +121,16 @@ void MainDataViewContainer::RowConvert()
     for (int r : selected)
         ids.push_back(m_model->RowTag(r));
 
+    // The highest number of the target topic, read once and carried along
+    // (each child takes the highest number so far plus 1).
+    int64_t lastNumber = Quillmont::GetMaxRowNumber(Quillmont::TopicItemsGet(target));
     for (const std::string& id : ids) {
         const Json::object* father = FindRow(id);
         if (!father || father->contains("converted"))
             continue;
         Json::object child = *father; // a deep copy
         child["stage"] = false;
-        child["number"] = Quillmont::GetMaxRowNumber(Quillmont::TopicItemsGet(target)) + 1;
+        child["number"] = ++lastNumber;
         child["fatherrowid"] = Json::FromQString(Json::ToQString(id));
         child["fathertopic"] = Json::FromQString(m_topic);
         child["fatherconvertedon"] = Utils::Now();
@@ -303,15 +306,19 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
         Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
         return;
     }
-    if (count < 1 || count > 10000)
+    // A count below 1 would renumber onto numbers in use and divide by zero;
+    // one beyond what the split dialog offers would fill the memory.
+    if (count < 1 || count > 99999)
         return;
-    const std::string id = m_model->RowTag(selected.front());
+    const int listIndex = selected.front();
+    const std::string id = m_model->RowTag(listIndex);
     Json::object* row = FindRow(id);
     if (!row)
         return;
     const int64_t number = Json::ReadInt(*row, "number", 0);
 
-    // Make room for the copies after the row.
+    // Make room for the copies after the row: every row of the topic
+    // numbered above it, listed or not.
     std::vector<std::string> later;
     for (const auto& kv : DataModel())
         if (const Json::object* r = kv.value().if_object(); r && kv.key() != id && Json::ReadInt(*r, "number", 0) > number)
@@ -321,18 +328,26 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
         if (!r)
             continue;
         (*r)["number"] = Json::ReadInt(*r, "number", 0) + (count - 1);
-        RowCalculate(*r);
         DataLayer::PersistenceMarkAsChanged(*r);
     }
 
     row = FindRow(id);
     if (!row)
         return;
-    if (splitAmount)
-        (*row)["amount"] = Utils::RoundAtDecimalPlaces(Json::ReadDouble(*row, "amount", 0.0) / double(count));
-    RowCalculate(*row);
+    double amount = Json::ReadDouble(*row, "amount", 0.0);
+    if (splitAmount) {
+        amount = Utils::RoundAtDecimalPlaces(amount / double(count));
+        (*row)["amount"] = amount;
+        RowCalculate(*row);
+        DataLayer::PersistenceMarkAsChanged(*row);
+    }
+    // The series is stepped from the row's date (now when it has none).
+    const Json::value* storedDate = Json::Find(*row, "date");
+    if (!storedDate || !Json::ToDouble(*storedDate))
+        (*row)["date"] = Utils::Now(); // not a change of its own
+    const double startSeconds = Json::ReadDouble(*row, "date", Utils::Now());
+    const QDateTime startMoment = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(startSeconds * 1000.0)));
     Json::object original = *row;
-    DataLayer::PersistenceMarkAsChanged(*row);
 
     // The copies are rows of their own: no sync marks and no conversion
     // links (an undo on a copy would bring the father back beside the row).
@@ -340,12 +355,19 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
                                                                 "fatherconvertedon", "childrowid", "childtopic",
                                                                 "childconvertedon", "converted"});
     if (!copyActions)
-        Json::EraseStable(original, "actions");
+        original["actions"] = Json::array();
     const Ymd start = ReadYmd(original);
+    static const int stepMonths[5] = {12, 6, 3, 2, 1};
     for (int64_t k = 1; k < count; ++k) {
         Json::object copy = original;
         copy["number"] = number + k;
-        WriteYmd(copy, Advance(start, increment, k));
+        copy["amount"] = amount;
+        if (increment >= 0 && increment <= 5) {
+            WriteYmd(copy, Advance(start, increment, k));
+            const QDateTime t = increment == 5 ? startMoment.addDays(k)
+                                               : startMoment.addMonths(int(stepMonths[increment] * k));
+            copy["date"] = double(t.toMSecsSinceEpoch()) / 1000.0;
+        }
         RowCalculate(copy);
         DataLayer::PersistenceMarkAsChanged(copy);
         Json::object& topic = DataModel();
@@ -353,6 +375,8 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
         topic[newId] = std::move(copy);
     }
     DataViewListBoxRowsPresent();
+    if (listIndex < m_model->rowCount())
+        m_list->scrollTo(m_model->index(listIndex, 0), QAbstractItemView::PositionAtTop);
 }
 
 void MainDataViewContainer::RowReNumber()
@@ -379,7 +403,7 @@ void MainDataViewContainer::RowReNumber()
             continue;
         const Json::value* n = Json::Find(*r, "number");
         const std::optional<int64_t> old = n ? Json::ToInt(*n) : std::nullopt;
-        if (old && *old == int64_t(i) && n->is_int64())
+        if (old && *old == int64_t(i))
             continue;
         (*r)["number"] = int64_t(i);
         DataLayer::PersistenceMarkAsChanged(*r);
@@ -408,7 +432,8 @@ bool MainDataViewContainer::RowReOrder(int64_t number)
         DataLayer::PersistenceMarkAsChanged(*r);
     }
     DataViewListBoxRowsPresent();
-    return true;
+    // Its result is false in every case.
+    return false;
 }
 
 void MainDataViewContainer::SeletectedRowsDelete()

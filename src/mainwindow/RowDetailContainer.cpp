@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -127,11 +128,17 @@ bool RowDetailContainer::eventFilter(QObject* watched, QEvent* event)
             m_noteRowId = m_rowId;
             m_noteOpen = true;
         } else if (event->type() == QEvent::FocusOut) {
-            // Already committed when the selection moved on first.
-            if (m_noteCommitted)
+            if (m_noteCommitted) {
+                // The selection moved on while the note kept the focus: the
+                // earlier row got its note then; the row shown since gets
+                // what was typed for it.
                 m_noteCommitted = false;
-            else
+                if (m_noteOpen && m_note->document()->isModified())
+                    NoteTextArea_FocusLost();
+                m_noteOpen = false;
+            } else {
                 NoteTextArea_FocusLost();
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -159,7 +166,9 @@ void RowDetailContainer::CommitPendingNote()
 {
     // The selection moved on while the note area still had the focus.
     if (m_noteOpen) {
-        NoteTextArea_FocusLost();
+        if (!m_noteCommitted || m_note->document()->isModified())
+            NoteTextArea_FocusLost();
+        m_noteOpen = false;
         m_noteCommitted = true;
     }
 }
@@ -181,6 +190,13 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
     m_number->setText(n ? QString::number(*n) : QString());
     m_note->setPlainText(Json::ReadString(*row, "note"));
     m_note->setEnabled(true);
+    if (m_noteCommitted) {
+        // The note area still has the focus: what is typed now belongs to
+        // this row.
+        m_noteTopic = topic;
+        m_noteRowId = rowId;
+        m_noteOpen = true;
+    }
     for (QWidget* w : {static_cast<QWidget*>(m_histOrder), static_cast<QWidget*>(m_histBudget),
                        static_cast<QWidget*>(m_histProspect), static_cast<QWidget*>(m_undo)})
         w->hide();
@@ -305,11 +321,13 @@ void RowDetailContainer::AttachmentRemoveButton_Pressed()
     for (int i = 0; i < m_attachments->count(); ++i)
         if (m_attachments->item(i)->isSelected())
             paths << m_attachments->item(i)->data(Qt::UserRole).toString();
+    // The entries belong to the row shown when "-" was pressed.
+    const QString topic = m_topic, rowId = m_rowId;
     if (!Dialogs::Ask(q))
         return;
     bool removed = false;
     for (const QString& p : paths)
-        removed = Attachments::AttachmentRemoveFromRow(m_topic, m_rowId, p) || removed;
+        removed = Attachments::AttachmentRemoveFromRow(topic, rowId, p) || removed;
     if (removed)
         AttachmentsListboxPopulate();
 }

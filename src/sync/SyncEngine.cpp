@@ -106,7 +106,10 @@ void RestoreStartStamp()
 void EndCheck()
 {
     g_phase = Phase::None;
-    DataLayer::DataAvailableNotify();
+    // A check that lost an answer tells nobody: its sum is incomplete, and
+    // the Sync button keeps the count of the last complete check.
+    if (!g_failed)
+        DataLayer::DataAvailableNotify();
     DataLayer::SetDataAvailableChecking(false);
 }
 
@@ -265,7 +268,6 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     Quillmont::TopicItemsGet(topic); // created when the document lacks it
     const double received = SyncSeconds();
     std::unordered_set<std::string> removed;
-    int64_t applied = 0;
     for (auto& kv : *data) {
         const std::string id(kv.key());
         const QString idText = Json::ToQString(id);
@@ -285,11 +287,9 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             const QString text = QString::fromStdString(Json::WriteCompact(*row));
             rows[id] = std::move(*row);
             removed.erase(id);
-            ++applied;
             Log("<<<< ", " : Row updated for topic : " + topicText + ", id: " + idText + " | " + text);
         } else if (Json::Find(rows, id) && !removed.count(id)) {
             removed.insert(id);
-            ++applied;
             Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
         }
         if (stamp)
@@ -301,7 +301,9 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         Json::EraseStable(doc[topic].as_object(), removed);
     if (g_hooks.topicChanged)
         g_hooks.topicChanged(topicText);
-    if (applied > 0)
+    // Every row given moves the stamp, also a removal of a row that is not
+    // here: the document has changed and must reach the file.
+    if (!data->empty())
         SetPersistenceDirty(true);
     g_queueCount -= 1;
     if (g_queueCount == 0)

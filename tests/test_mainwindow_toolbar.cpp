@@ -1,0 +1,179 @@
+// The main window's toolbar commands: the selection guard, the split sheet
+// and the closing question.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "UiFixture.h"
+#include "data/DataLayer.h"
+#include "data/QuillmontRows.h"
+#include "grid/MainDataViewContainer.h"
+#include "grid/MainDataViewModel.h"
+#include "mainwindow/OperationsWindow.h"
+#include "shell/SegmentedButton.h"
+#include "tools/MultiUpdateWindow.h"
+#include "tools/SplitWindow.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+using Fixture::CloseAll;
+using Fixture::Flush;
+
+const char* kDocument =
+    "{\"actual\":{"
+    "\"a1\":{\"number\":1,\"year\":2090,\"month\":1,\"day\":1,\"stage\":false,\"account\":\"A\",\"reference\":\"\","
+    "\"transactionid\":\"\",\"date\":4102444800.0,\"amount\":100,\"vat\":0,\"total\":100},"
+    "\"a2\":{\"number\":2,\"year\":2090,\"month\":2,\"day\":1,\"stage\":false,\"account\":\"B\",\"reference\":\"\","
+    "\"transactionid\":\"\",\"date\":4102444800.0,\"amount\":20,\"vat\":0,\"total\":20}},"
+    "\"order\":{},\"prospect\":{},\"budget\":{}}";
+
+// The tool sheet in front, if any.
+QWidget* ShownSheet()
+{
+    if (SplitWindow* s = SplitWindow::Existing(); s && s->isVisible())
+        return s;
+    if (MultiUpdateWindow* m = MultiUpdateWindow::Existing(); m && m->isVisible())
+        return m;
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainwindowToolbar : public QObject {
+    Q_OBJECT
+
+    OperationsWindow* m_window = nullptr;
+    MainDataViewContainer* m_grid = nullptr;
+
+    void Press(const char* name)
+    {
+        QAction item;
+        item.setObjectName(QString::fromLatin1(name));
+        m_window->MainToolBar1_Pressed(&item);
+    }
+
+    void SelectRows(const QStringList& ids)
+    {
+        QTableView* view = m_grid->DataViewListBox();
+        view->clearSelection();
+        for (const QString& id : ids)
+            view->selectionModel()->select(view->model()->index(m_grid->Model()->IndexOfId(id.toStdString()), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        CloseAll();
+        Fixture::ResetCoreAndSettings();
+        OperationsWindow::InstallHooks();
+        Fixture::InstallDocument(Fixture::Object(kDocument));
+        m_window = OperationsWindow::Instance();
+        m_grid = m_window->MainDataView();
+        ScriptedDialogs::Instance().Reset();
+    }
+    void cleanup() { CloseAll(); }
+
+    void guardRefusesWithoutARow_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("Delete, nothing selected") << "DeleteButton" << QStringList();
+        QTest::newRow("Split, nothing selected") << "SplitButton" << QStringList();
+        QTest::newRow("Convert, nothing selected") << "ConvertButton" << QStringList();
+        QTest::newRow("Multi update, nothing selected") << "MultiUpdateButton" << QStringList();
+        QTest::newRow("Split, two rows") << "SplitButton" << QStringList({"a1", "a2"});
+    }
+    void guardRefusesWithoutARow()
+    {
+        QFETCH(QString, item);
+        QFETCH(QStringList, selected);
+        SelectRows(selected);
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+        // Would answer a sheet that should not come.
+        bool sheetShown = false;
+        QTimer::singleShot(0, m_window, [&sheetShown] {
+            if (QWidget* sheet = ShownSheet()) {
+                sheetShown = true;
+                sheet->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+            }
+        });
+        Press(item.toLatin1().constData());
+        Flush();
+        auto& dialogs = ScriptedDialogs::Instance();
+        QCOMPARE(dialogs.messages, QStringList({"You must select one row"}));
+        QVERIFY(dialogs.questions.isEmpty());
+        QVERIFY(!sheetShown);
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    void splitSheetConfirmedAndCancelled()
+    {
+        SelectRows({"a1"});
+        // Cancel changes nothing.
+        QTimer::singleShot(0, m_window, [] {
+            QVERIFY(SplitWindow::Existing() && SplitWindow::Existing()->isVisible());
+            SplitWindow::Existing()->CancelButton()->click();
+        });
+        Press("SplitButton");
+        QCOMPARE(Quillmont::TopicItemsGet("actual").size(), size_t(2));
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        // Four rows a month apart, without the actions.
+        SelectRows({"a1"});
+        QTimer::singleShot(0, m_window, [] {
+            SplitWindow* s = SplitWindow::Existing();
+            QVERIFY(s && s->isVisible());
+            s->SetSplitCount(4);
+            s->IncrementSegmentedButton()->Press(4);
+            s->OkButton()->click();
+        });
+        Press("SplitButton");
+        const Json::object& actual = Quillmont::TopicItemsGet("actual");
+        QCOMPARE(actual.size(), size_t(5));
+        QStringList months;
+        for (const auto& kv : actual) {
+            const Json::object& r = kv.value().as_object();
+            if (Json::ReadString(r, "account") == QLatin1String("A"))
+                months << QString::number(Json::ReadInt(r, "month", 0));
+        }
+        months.sort();
+        QCOMPARE(months, QStringList({"1", "2", "3", "4"}));
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a2"), "number", -1), int64_t(5));
+        QVERIFY(DataLayer::PersistenceDirty());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+    }
+
+    void spacerDoesNothing()
+    {
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+        Press("ToolItem7");
+        Press("ToolItem1");
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QVERIFY(ScriptedDialogs::Instance().questions.isEmpty());
+    }
+
+    void closingAsksOnlyWithUnsavedChanges()
+    {
+        DataLayer::SetPersistenceDirty(false);
+        m_window->close();
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().questions.isEmpty());
+        QVERIFY(!OperationsWindow::Existing());
+        // The next window starts again on "actual".
+        OperationsWindow* w = OperationsWindow::Instance();
+        QCOMPARE(w->MainSegmentedButton()->SelectedSegmentIndex(), 0);
+        QCOMPARE(w->MainDataView()->Topic(), QStringLiteral("actual"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+    }
+};
+
+QM_TEST_MAIN(TestMainwindowToolbar)
+#include "test_mainwindow_toolbar.moc"
