@@ -112,6 +112,10 @@ private Q_SLOTS:
         QVERIFY(!r.rawPath.contains('?') && !r.rawPath.contains('#'));
         QCOMPARE(r.segments, QStringList({"update", "a/b?c=1#d", "x y%2F", "../../r"}));
 
+        // Let the answer to the first request arrive (and log what it logs)
+        // before the log is looked at again.
+        QTRY_COMPARE(env.reachable.size(), 1);
+
         // A whole segment "." or ".." would still walk the path: not sent.
         env.log.clear();
         Communications::Delete(QStringLiteral("actual"), QStringLiteral(".."));
