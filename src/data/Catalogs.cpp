@@ -1,12 +1,14 @@
 #include "data/Catalogs.h"
 
 #include "data/DataLayer.h"
+#include "data/QuillmontAccountLookup.h"
 #include "shell/core/AppLocalization.h"
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Quillmont {
@@ -16,12 +18,6 @@ namespace {
 Json::object g_references;
 
 std::string UpperKey(const QString& s) { return Json::ToStd(s.toUpper()); }
-
-const Json::object* Entry(const QString& account)
-{
-    const std::string key = UpperKey(account);
-    return Json::FindObject(Accounts(), key);
-}
 
 QStringList SearchIn(const Json::object& catalog, const QString& prefix)
 {
@@ -51,20 +47,6 @@ bool AsciiUpper(std::string_view s, std::string& out)
     return true;
 }
 
-template <typename F>
-void ForEachRow(F&& f)
-{
-    for (const auto& kv : DataLayer::Persistence()) {
-        if (!DataLayer::IsTopicKey(kv.key()))
-            continue;
-        const Json::object* rows = kv.value().if_object();
-        if (!rows)
-            continue;
-        for (const auto& r : *rows)
-            if (const Json::object* row = r.value().if_object())
-                f(*row);
-    }
-}
 
 } // namespace
 
@@ -90,7 +72,7 @@ void AccountsCatalogLoad()
     // hundred accounts over many thousand rows: no copy per row).
     std::vector<std::string_view> names;
     std::unordered_set<std::string_view> seen;
-    ForEachRow([&](const Json::object& row) {
+    DataLayer::ForEachRow(std::as_const(DataLayer::Persistence()), [&](const Json::object& row) {
         const std::string_view a = Json::ReadStringView(row, "account");
         if (a.empty() || !seen.insert(a).second)
             return;
@@ -109,7 +91,7 @@ void AccountCleanUnused()
     // One pass over the rows counting the upper-cased accounts in use, then
     // one pass over the catalog.
     std::unordered_map<std::string, int> used;
-    ForEachRow([&](const Json::object& row) {
+    DataLayer::ForEachRow(std::as_const(DataLayer::Persistence()), [&](const Json::object& row) {
         const std::string_view a = Json::ReadStringView(row, "account");
         if (!a.empty())
             ++used[UpperKey(Json::ToQString(a))];
@@ -130,36 +112,21 @@ void AccountCleanUnused()
         DataLayer::SetPersistenceDirty(true);
 }
 
+// The naming and type rules live in AccountLookup, which the reports use
+// over any document; here it answers for the current one.
 QString AccountTypeAsName(const QString& account)
 {
-    const Json::object* e = Entry(account);
-    if (!e)
-        return QString();
-    switch (Json::ReadInt(*e, "type", -1)) {
-    case 0: return AppLocalization::kFixed();
-    case 1: return AppLocalization::kVariable();
-    default: return QString();
-    }
+    return Json::ToQString(AccountLookup(DataLayer::Persistence()).TypeName(Json::ToStd(account)));
 }
 
 QString AccountDirectionAsName(const QString& account)
 {
-    const Json::object* e = Entry(account);
-    if (!e)
-        return QString();
-    switch (Json::ReadInt(*e, "direction", 2)) {
-    case 0: return AppLocalization::kIncome();
-    case 1: return AppLocalization::kOutcome();
-    default: return AppLocalization::kNone();
-    }
+    return Json::ToQString(AccountLookup(DataLayer::Persistence()).DirectionName(Json::ToStd(account)));
 }
 
 bool AccountIsType(const QString& account, int64_t type)
 {
-    if (type == 2)
-        return true;
-    const Json::object* e = Entry(account);
-    return e && Json::ReadInt(*e, "type", -1) == type;
+    return AccountLookup(DataLayer::Persistence()).IsType(Json::ToStd(account), type);
 }
 
 bool AccountDirectionMatches(double amount, int64_t direction)
@@ -202,7 +169,7 @@ void ReferencesCatalogLoad()
                 rows += topic->size();
     g_references.reserve(rows);
     std::string key;
-    ForEachRow([&](const Json::object& row) {
+    DataLayer::ForEachRow(std::as_const(DataLayer::Persistence()), [&](const Json::object& row) {
         const std::string_view r = Json::ReadStringView(row, "reference");
         if (r.empty())
             return;

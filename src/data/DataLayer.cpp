@@ -78,6 +78,15 @@ void SetPersistenceFolderItem(const QString& path) { g_file = path; }
 
 bool IsTopicKey(std::string_view key) { return key.find('_') == std::string_view::npos; }
 
+QStringList TopicNames()
+{
+    QStringList topics;
+    for (const auto& kv : g_doc)
+        if (IsTopicKey(kv.key()))
+            topics << Json::ToQString(kv.key());
+    return topics;
+}
+
 Json::object* RowFind(std::string_view topic, std::string_view rowId)
 {
     Json::object* t = Json::FindObject(g_doc, topic);

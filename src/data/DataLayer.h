@@ -8,6 +8,7 @@
 #include "data/Json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,26 @@ void SetPersistenceFolderItem(const QString& path);
 
 // A top-level key is a topic when it holds no "_" anywhere.
 bool IsTopicKey(std::string_view key);
+
+// The topics of the document, in document order.
+QStringList TopicNames();
+
+// Calls f(row) for every row object of every topic, in document order (doc
+// is the document, const or not). f must not add or remove rows.
+template <typename Doc, typename F>
+void ForEachRow(Doc& doc, F&& f)
+{
+    for (auto& kv : doc) {
+        if (!IsTopicKey(kv.key()))
+            continue;
+        auto* rows = kv.value().if_object();
+        if (!rows)
+            continue;
+        for (auto& r : *rows)
+            if (auto* row = r.value().if_object())
+                f(*row);
+    }
+}
 
 // The row rowId of topic, or nullptr. Valid until the document changes shape.
 Json::object* RowFind(std::string_view topic, std::string_view rowId);

@@ -284,22 +284,12 @@ void DataLayerPrepare()
 void DataModelUpdate()
 {
     bool changed = false;
-    for (auto& kv : DataLayer::Persistence()) {
-        if (!DataLayer::IsTopicKey(kv.key()))
-            continue;
-        Json::object* rows = kv.value().if_object();
-        if (!rows)
-            continue;
-        for (auto& r : *rows) {
-            Json::object* row = r.value().if_object();
-            if (!row)
-                continue;
-            if (row->find("transactionid") == row->end()) {
-                (*row)["transactionid"] = "";
-                changed = true;
-            }
+    DataLayer::ForEachRow(DataLayer::Persistence(), [&](Json::object& row) {
+        if (row.find("transactionid") == row.end()) {
+            row["transactionid"] = "";
+            changed = true;
         }
-    }
+    });
     DataLayer::SetPersistenceDirty(changed);
 }
 

@@ -519,25 +519,33 @@ void Write(Out& out, const value& v, int level, bool pretty)
 
 } // namespace
 
-std::string WriteIndented(const value& v)
+namespace {
+
+std::size_t Estimate(const value& v, bool pretty) { return EstimateSize(v, 0, pretty); }
+std::size_t Estimate(const object& o, bool pretty) { return EstimateObject(o, 0, pretty); }
+void WriteTop(Out& out, const value& v, bool pretty) { Write(out, v, 0, pretty); }
+void WriteTop(Out& out, const object& o, bool pretty) { WriteObject(out, o, 0, pretty); }
+
+// The whole text of a value or object; the indented form ends with a line feed.
+template <typename T>
+std::string WriteWhole(const T& x, bool pretty)
 {
-    const std::size_t estimate = EstimateSize(v, 0, true) + 1;
+    const std::size_t estimate = Estimate(x, pretty) + 1;
     Out out(estimate + estimate / 32);
-    Write(out, v, 0, true);
-    out.Need(1);
-    out.Put('\n');
+    WriteTop(out, x, pretty);
+    if (pretty) {
+        out.Need(1);
+        out.Put('\n');
+    }
     return out.Take();
 }
 
-std::string WriteIndented(const object& o)
-{
-    const std::size_t estimate = EstimateObject(o, 0, true) + 1;
-    Out out(estimate + estimate / 32);
-    WriteObject(out, o, 0, true);
-    out.Need(1);
-    out.Put('\n');
-    return out.Take();
-}
+} // namespace
+
+std::string WriteIndented(const value& v) { return WriteWhole(v, true); }
+std::string WriteIndented(const object& o) { return WriteWhole(o, true); }
+std::string WriteCompact(const value& v) { return WriteWhole(v, false); }
+std::string WriteCompact(const object& o) { return WriteWhole(o, false); }
 
 bool WriteIndentedTo(const object& o, const std::function<bool(const char*, std::size_t)>& sink)
 {
@@ -546,22 +554,6 @@ bool WriteIndentedTo(const object& o, const std::function<bool(const char*, std:
     out.Need(1);
     out.Put('\n');
     return out.Flush();
-}
-
-std::string WriteCompact(const value& v)
-{
-    const std::size_t estimate = EstimateSize(v, 0, false);
-    Out out(estimate + estimate / 32);
-    Write(out, v, 0, false);
-    return out.Take();
-}
-
-std::string WriteCompact(const object& o)
-{
-    const std::size_t estimate = EstimateObject(o, 0, false);
-    Out out(estimate + estimate / 32);
-    WriteObject(out, o, 0, false);
-    return out.Take();
 }
 
 std::optional<value> Parse(std::string_view text, std::string* error)

@@ -182,10 +182,7 @@ void PersistenceSyncCheckForAvailableStartNow()
     SetDataAvailableCount(0);
     NewPhase(Phase::Check);
     const double since = PersistenceLastSync();
-    std::vector<QString> topics;
-    for (const auto& kv : Persistence())
-        if (IsTopicKey(kv.key()))
-            topics.push_back(Json::ToQString(kv.key()));
+    const QStringList topics = TopicNames();
     for (const QString& topic : topics) {
         g_queueCount += 1;
         Communications::Count(topic, since);
@@ -227,10 +224,7 @@ void PersistenceSyncDownStart()
     g_startStamp.reset();
     if (const Json::value* cur = Json::Find(Persistence(), "_lastSync"))
         g_startStamp = *cur;
-    std::vector<QString> topics;
-    for (const auto& kv : Persistence())
-        if (IsTopicKey(kv.key()))
-            topics.push_back(Json::ToQString(kv.key()));
+    const QStringList topics = TopicNames();
     for (const QString& topic : topics) {
         g_queueCount += 1;
         Communications::List(topic, since);
