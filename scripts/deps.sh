@@ -3,7 +3,7 @@
 # and the locales the tests run in besides C (en_US.UTF-8, it_IT.UTF-8).
 set -euo pipefail
 PKGS=(cmake g++ make qt6-base-dev qt6-webengine-dev qt6-tools-dev qt6-tools-dev-tools
-      qt6-l10n-tools libqt6svg6 libboost-json1.81-dev libgl1-mesa-dev locales)
+      qt6-l10n-tools qt6-translations-l10n libqt6svg6 libboost-json1.81-dev libgl1-mesa-dev locales)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 missing=()

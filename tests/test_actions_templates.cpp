@@ -198,7 +198,7 @@ private Q_SLOTS:
     {
         TemplatesWindow* w = TemplatesWindow::Instance();
         QCOMPARE(TemplatesWindow::Instance(), w);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Modelli"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Templates"));
         QVERIFY(w->Button1()->isDefault());
         TemplateContainer* c = w->TemplateContainer1();
         c->SetRow("actual", "r1");

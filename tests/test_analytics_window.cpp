@@ -102,9 +102,9 @@ private Q_SLOTS:
         QCOMPARE(w->SubCategorizeBySegmentedButton()->SelectedSegmentIndex(), 2);
         QCOMPARE(w->SubCategorizeBySegmentedButton()->SegmentCaption(7), QString("Day"));
         QVERIFY(w->YearFromSearchTextField()->text().isEmpty());
-        QCOMPARE(w->Label1()->text(), QString("#kCategorizeBy"));
-        QCOMPARE(w->GroupBox4()->title(), QString("#kReferenceDate"));
-        QCOMPARE(w->CategoryModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("#kCategory"));
+        QCOMPARE(w->Label1()->text(), QString("Categorize by"));
+        QCOMPARE(w->GroupBox4()->title(), QString("Reference date"));
+        QCOMPARE(w->CategoryModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Category"));
         QCOMPARE(w->SubCategoryModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Amount"));
         // Building gave every control its value but scheduled no run, and
         // an empty saved-query list was put in the settings.

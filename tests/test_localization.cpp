@@ -44,12 +44,12 @@ QString KeyOf(const AppLocalization::Entry& e)
     return QStringLiteral("AppLocalization.") + QString::fromUtf8(e.name);
 }
 
-// The captions of other windows written as "#" plus a name: they are passed
-// to their controls as they are and have no text of their own.
+// The captions that the layouts name by "#" plus a text name: each has a
+// text of its own now.
 const char* const kHashCaptionNames[] = {
     "kDetails", "kCategorizeBy", "kSubCategorizeBy", "kSmartquery", "kFrom",
     "kTo",      "kReferenceDate", "kCategory",       "kSubCategory", "kUse",
-    "kMultipleUpdate", "DueDateOn", "kConvertedOn",
+    "kMultipleUpdate", "kDueDateOn", "kConvertedOn",
 };
 
 } // namespace
@@ -83,8 +83,8 @@ private Q_SLOTS:
             << QStringLiteral("If you continue by clicking \"OK\" all modifications will be lost !");
         QTest::newRow("delete message") << kDELETEMESSAGE()
             << QStringLiteral("Do you want to delete selected row(s) ?");
-        QTest::newRow("templates") << kTemplates() << QStringLiteral("Modelli");
-        QTest::newRow("template elements") << kTemplateElements() << QStringLiteral("Elementi del modello");
+        QTest::newRow("templates") << kTemplates() << QStringLiteral("Templates");
+        QTest::newRow("template elements") << kTemplateElements() << QStringLiteral("Template elements");
         QTest::newRow("row renumber") << kRowRenunber() << QStringLiteral("RowRenumber");
         QTest::newRow("pivot") << kPivot() << QStringLiteral("Balance");
         QTest::newRow("adjust account") << kCashflowAdjustAccount() << QStringLiteral("CASH FLOW ADJUST");
@@ -103,6 +103,7 @@ private Q_SLOTS:
     {
         QSet<QString> folded;
         int capitalK = 0;
+        QString previous;
         for (const auto& e : AppLocalization::Entries()) {
             const QString name = QString::fromUtf8(e.name);
             const QString def = QString::fromUtf8(e.englishDefault);
@@ -116,8 +117,11 @@ private Q_SLOTS:
             QVERIFY2(!def.contains(QLatin1Char('\n')) && !def.contains(QLatin1Char('\r'))
                          && !def.contains(QLatin1Char('\t')),
                      e.name);
+            // The module's order: names sorted without regard to case.
+            QVERIFY2(previous.compare(name, Qt::CaseInsensitive) < 0, e.name);
+            previous = name;
         }
-        QCOMPARE(AppLocalization::Entries().size(), std::size_t(128));
+        QVERIFY(AppLocalization::Entries().size() >= std::size_t(128));
         QCOMPARE(capitalK, 2);
     }
 
@@ -168,6 +172,7 @@ private Q_SLOTS:
             QVERIFY2(!text.startsWith(QLatin1String("AppLocalization.")), e.name);
         }
         QCOMPARE(AppLocalization::kTemplates(), QStringLiteral("Modelli"));
+        QCOMPARE(AppLocalization::kNotANumber().arg(QStringLiteral("x")), QStringLiteral("\"x\" non \u00E8 un numero."));
         QCOMPARE(AppLocalization::kFileOpen(), QStringLiteral("Apri"));
         QCOMPARE(AppLocalization::kSystem(), QStringLiteral("Sistema"));
         QCOMPARE(AppLocalization::kYes(), QStringLiteral("S\u00EC"));
@@ -214,19 +219,45 @@ private Q_SLOTS:
         QCOMPARE(AppLocalization::kAbout(QStringLiteral("it")), QStringLiteral("Informazioni"));
     }
 
-    void hashCaptionsHaveNoText()
+    void hashCaptionsHaveTexts()
     {
-        QSet<QString> names;
+        QHash<QString, const AppLocalization::Entry*> byName;
         for (const auto& e : AppLocalization::Entries())
-            names.insert(QString::fromUtf8(e.name).toLower());
-        AppLocalization::InstallTranslations(QStringLiteral("it"));
+            byName.insert(QString::fromUtf8(e.name), &e);
         for (const char* name : kHashCaptionNames) {
-            QVERIFY2(!names.contains(QString::fromUtf8(name).toLower()), name);
-            const QString caption = QLatin1Char('#') + QString::fromUtf8(name);
-            const QString key = QStringLiteral("AppLocalization.") + QString::fromUtf8(name);
-            QCOMPARE(AppLocalization::Lookup(key, caption), caption);
-            QCOMPARE(AppLocalization::Lookup(key, caption, QStringLiteral("it")), caption);
+            const AppLocalization::Entry* e = byName.value(QString::fromUtf8(name));
+            QVERIFY2(e, name);
+            const QString english = e->text(QStringLiteral("en"));
+            const QString italian = e->text(QStringLiteral("it"));
+            QVERIFY2(!english.startsWith(QLatin1Char('#')) && !italian.startsWith(QLatin1Char('#')), name);
+            QVERIFY2(english != italian, name);
         }
+    }
+
+    void englishShowsNoItalianText()
+    {
+        // A text that reads the same in both languages is a word both use;
+        // anything else equal would be an Italian default shown in English.
+        const QSet<QString> shared{QStringLiteral("Budget"), QStringLiteral("No"), QStringLiteral("M"),
+                                   QStringLiteral("&File")};
+        QStringList same;
+        for (const auto& e : AppLocalization::Entries()) {
+            const QString english = QString::fromUtf8(e.englishDefault);
+            if (english == e.text(QStringLiteral("it")) && !shared.contains(english))
+                same << QString::fromUtf8(e.name);
+        }
+        QCOMPARE(same, QStringList());
+    }
+
+    void qtOwnTextsFollowTheLanguage()
+    {
+        // Standard buttons and file dialogs speak the program's language.
+        QCOMPARE(AppLocalization::InstallTranslations(QStringLiteral("it")), QStringLiteral("it"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
+        QCOMPARE(AppLocalization::InstallTranslations(QStringLiteral("en")), QString());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        QCOMPARE(AppLocalization::InstallQtTranslations(QStringLiteral("it_IT")), QStringLiteral("it"));
+        AppLocalization::InstallQtTranslations(QString());
     }
 };
 

@@ -88,9 +88,12 @@ private Q_SLOTS:
         QVERIFY(!m_detail->HistoryElementProspect()->isHidden());
         QVERIFY(m_detail->HistoryElementBudget()->isHidden());
         QCOMPARE(m_detail->HistoryElementOrder()->AmountLabel()->text(), QStringLiteral("-1,234.50"));
-        // The prospect father has no date: its date label keeps its text.
-        QCOMPARE(m_detail->HistoryElementProspect()->DueDateOnDateLabel()->text(), QStringLiteral("16/12/70"));
-        QCOMPARE(m_detail->HistoryElementOrder()->YMDLabel()->text(), QStringLiteral("2022-03-02"));
+        // The prospect father has no date: its date label is empty, no
+        // placeholder. The cash date of each link shows whole.
+        QCOMPARE(m_detail->HistoryElementProspect()->DueDateOnDateLabel()->text(), QString());
+        QCOMPARE(m_detail->HistoryElementOrder()->YMDLabel()->text(), QStringLiteral("2090-01-01"));
+        QCOMPARE(m_detail->HistoryElementOrder()->DueDateOnLabel()->text(), QStringLiteral("Due date"));
+        QCOMPARE(m_detail->HistoryElementOrder()->ConvertedOnDateLabel1()->text(), QStringLiteral("Converted on"));
 
         // A father no longer stored: the undo shows, no box.
         m_detail->RowSet("actual", "a2");

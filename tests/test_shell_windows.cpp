@@ -106,6 +106,9 @@ private Q_SLOTS:
              {"EditSelectAll", "Select &All", "Cmd+A", true}},
             {},
             {{"ComboViewMenuItem", "Combo View", "", true}, {"RecenterWindowsMenuItem", "Re-center all", "", true},
+             {"UntitledSeparator3", "-", "", true}, {"ActionsViewMenuItem", "Actions", "Cmd+Shift+a", true},
+             {"ActionsOverviewMenuItem", "Actions overview", "", true},
+             {"ConfigurationMenuItem", "Configuration", "", true},
              {"UntitledSeparator1", "-", "", true}, {"TutorialMenuItem", "Tutorial", "", false}},
         };
         for (int m = 0; m < expected.size(); ++m) {

@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         MultiUpdateWindow* w = MultiUpdateWindow::Instance();
         QCOMPARE(MultiUpdateWindow::Instance(), w);
-        QCOMPARE(w->windowTitle(), QString("#kMultipleUpdate"));
+        QCOMPARE(w->windowTitle(), QString("Multiple update"));
         g_topic = 1;
         w->Event_Activated();
         QCOMPARE(w->StageButtonLabel()->text(), QString("Shipped"));

@@ -34,6 +34,21 @@
         <translation>Variabile</translation>
     </message>
     <message>
+        <source>AppLocalization.kActions</source>
+        <extracomment>Actions</extracomment>
+        <translation>Azioni</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kActionsOverview</source>
+        <extracomment>Actions overview</extracomment>
+        <translation>Panoramica azioni</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kActualHead</source>
+        <extracomment>Actual</extracomment>
+        <translation>Consuntivo</translation>
+    </message>
+    <message>
         <source>AppLocalization.kActualLabel</source>
         <extracomment>Actual</extracomment>
         <translation>Consuntivo</translation>
@@ -69,6 +84,11 @@
         <translation>La cartella degli allegati deve essere impostata per riconoscere gli allegati durante la sincronizzazione</translation>
     </message>
     <message>
+        <source>AppLocalization.kBudgetHead</source>
+        <extracomment>Budget</extracomment>
+        <translation>Budget</translation>
+    </message>
+    <message>
         <source>AppLocalization.kBudgetLabel</source>
         <extracomment>Budget</extracomment>
         <translation>Budget</translation>
@@ -94,9 +114,29 @@
         <translation>RETTIFICA FLUSSO DI CASSA</translation>
     </message>
     <message>
+        <source>AppLocalization.kCategorizeBy</source>
+        <extracomment>Categorize by</extracomment>
+        <translation>Raggruppa per</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kCategory</source>
+        <extracomment>Category</extracomment>
+        <translation>Categoria</translation>
+    </message>
+    <message>
         <source>AppLocalization.kClean</source>
         <extracomment>Clean</extracomment>
         <translation>Pulisci</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kClear</source>
+        <extracomment>Clear</extracomment>
+        <translation>Cancella</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kClose</source>
+        <extracomment>Close</extracomment>
+        <translation>Chiudi</translation>
     </message>
     <message>
         <source>AppLocalization.kCombo</source>
@@ -107,6 +147,11 @@
         <source>AppLocalization.kCompleted</source>
         <extracomment>Completed</extracomment>
         <translation>Completata</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kConfiguration</source>
+        <extracomment>Configuration</extracomment>
+        <translation>Configurazione</translation>
     </message>
     <message>
         <source>AppLocalization.kConsider_to</source>
@@ -124,14 +169,29 @@
         <translation>Convertito da</translation>
     </message>
     <message>
+        <source>AppLocalization.kConvertedOn</source>
+        <extracomment>Converted on</extracomment>
+        <translation>Convertito il</translation>
+    </message>
+    <message>
         <source>AppLocalization.kCopyActions</source>
         <extracomment>Copy actions</extracomment>
         <translation>Copia azioni</translation>
     </message>
     <message>
+        <source>AppLocalization.kCopyMenu</source>
+        <extracomment>&amp;Copy</extracomment>
+        <translation>&amp;Copia</translation>
+    </message>
+    <message>
         <source>AppLocalization.kCSVExport</source>
         <extracomment>CSVExport</extracomment>
         <translation>Esporta CSV</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kCutMenu</source>
+        <extracomment>Cu&amp;t</extracomment>
+        <translation>&amp;Taglia</translation>
     </message>
     <message>
         <source>AppLocalization.kD</source>
@@ -142,6 +202,11 @@
         <source>AppLocalization.kDATAENTRY</source>
         <extracomment>Data entry</extracomment>
         <translation>Inserimento dati</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kDataFileType</source>
+        <extracomment>Quillmont data file</extracomment>
+        <translation>File di dati Quillmont</translation>
     </message>
     <message>
         <source>AppLocalization.kDate</source>
@@ -179,6 +244,11 @@
         <translation>Vuoi eliminare i file selezionati ?</translation>
     </message>
     <message>
+        <source>AppLocalization.kDeleteMenu</source>
+        <extracomment>&amp;Delete</extracomment>
+        <translation>&amp;Elimina</translation>
+    </message>
+    <message>
         <source>AppLocalization.kDELETEMESSAGE</source>
         <extracomment>Do you want to delete selected row(s) ?</extracomment>
         <translation>Vuoi eliminare le righe selezionate ?</translation>
@@ -189,6 +259,11 @@
         <translation>Descrizione</translation>
     </message>
     <message>
+        <source>AppLocalization.kDetails</source>
+        <extracomment>Details</extracomment>
+        <translation>Dettagli</translation>
+    </message>
+    <message>
         <source>AppLocalization.kDIRECTION</source>
         <extracomment>Direction</extracomment>
         <translation>Direzione</translation>
@@ -196,6 +271,11 @@
     <message>
         <source>AppLocalization.kDue</source>
         <extracomment>Due</extracomment>
+        <translation>Scadenza</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kDueDateOn</source>
+        <extracomment>Due date</extracomment>
         <translation>Scadenza</translation>
     </message>
     <message>
@@ -209,6 +289,21 @@
         <translation>Duplica</translation>
     </message>
     <message>
+        <source>AppLocalization.kEditMenu</source>
+        <extracomment>&amp;Edit</extracomment>
+        <translation>&amp;Modifica</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kErrorWritingExportFile</source>
+        <extracomment>Error writing EXPORT file.</extracomment>
+        <translation>Errore durante la scrittura del file esportato.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kErrorWritingPersistenceFile</source>
+        <extracomment>Error writing PERSISTENCE file.</extracomment>
+        <translation>Errore durante la scrittura del file dei dati.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kExamples</source>
         <extracomment>Examples</extracomment>
         <translation>Esempi</translation>
@@ -219,6 +314,11 @@
         <translation>Scaduto</translation>
     </message>
     <message>
+        <source>AppLocalization.kFalse</source>
+        <extracomment>False</extracomment>
+        <translation>Falso</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFatherRowNoMorePresent</source>
         <extracomment>Father row no more present, undo conversion is not possible</extracomment>
         <translation>La riga di origine non esiste più, impossibile annullare la conversione</translation>
@@ -227,6 +327,11 @@
         <source>AppLocalization.kFileDoesNotExist</source>
         <extracomment>File does not exist</extracomment>
         <translation>Il file non esiste</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileMenu</source>
+        <extracomment>&amp;File</extracomment>
+        <translation>&amp;File</translation>
     </message>
     <message>
         <source>AppLocalization.kFileNew</source>
@@ -244,9 +349,24 @@
         <translation>Fisso</translation>
     </message>
     <message>
+        <source>AppLocalization.kFixedAccounts</source>
+        <extracomment>FixedAccounts</extracomment>
+        <translation>Conti</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFlow</source>
+        <extracomment>Flow</extracomment>
+        <translation>Flusso</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFORECAST_TO</source>
         <extracomment>Forecast to</extracomment>
         <translation>Previsione fino a</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFrom</source>
+        <extracomment>From</extracomment>
+        <translation>Da</translation>
     </message>
     <message>
         <source>AppLocalization.kFuture</source>
@@ -264,6 +384,16 @@
         <translation>Aiuto</translation>
     </message>
     <message>
+        <source>AppLocalization.kHelpMenu</source>
+        <extracomment>&amp;Help</extracomment>
+        <translation>&amp;Aiuto</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kIn</source>
+        <extracomment>In</extracomment>
+        <translation>Entrate</translation>
+    </message>
+    <message>
         <source>AppLocalization.kIncome</source>
         <extracomment>Income</extracomment>
         <translation>Entrata</translation>
@@ -272,6 +402,11 @@
         <source>AppLocalization.kIncrement</source>
         <extracomment>Increment by</extracomment>
         <translation>Incrementa di</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kInOf</source>
+        <extracomment>%1 In</extracomment>
+        <translation>%1 entrate</translation>
     </message>
     <message>
         <source>AppLocalization.kM</source>
@@ -289,6 +424,11 @@
         <translation>Il mese deve essere un valore tra 1 e 12</translation>
     </message>
     <message>
+        <source>AppLocalization.kMultipleUpdate</source>
+        <extracomment>Multiple update</extracomment>
+        <translation>Aggiornamento multiplo</translation>
+    </message>
+    <message>
         <source>AppLocalization.kMultiUpdate</source>
         <extracomment>Multi update</extracomment>
         <translation>Aggiornamento multiplo</translation>
@@ -304,9 +444,24 @@
         <translation>No</translation>
     </message>
     <message>
+        <source>AppLocalization.kNoDataFileIsOpen</source>
+        <extracomment>No data file is open. Use the File menu to open or create one.</extracomment>
+        <translation>Nessun file di dati aperto. Usa il menu File per aprirne o crearne uno.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kNone</source>
         <extracomment>None</extracomment>
         <translation>Nessuno</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kNotANumber</source>
+        <extracomment>&quot;%1&quot; is not a number.</extracomment>
+        <translation>&quot;%1&quot; non è un numero.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kNotAValidDate</source>
+        <extracomment>&quot;%1&quot; is not a valid date (expected e.g. %2).</extracomment>
+        <translation>&quot;%1&quot; non è una data valida (ad esempio %2).</translation>
     </message>
     <message>
         <source>AppLocalization.kNotesForRow</source>
@@ -329,14 +484,29 @@
         <translation>Operazioni</translation>
     </message>
     <message>
+        <source>AppLocalization.kOrderHead</source>
+        <extracomment>Order</extracomment>
+        <translation>Ordini</translation>
+    </message>
+    <message>
         <source>AppLocalization.kOrderLabel</source>
         <extracomment>Orders</extracomment>
         <translation>Ordini</translation>
     </message>
     <message>
+        <source>AppLocalization.kOut</source>
+        <extracomment>Out</extracomment>
+        <translation>Uscite</translation>
+    </message>
+    <message>
         <source>AppLocalization.kOutcome</source>
         <extracomment>Outcome</extracomment>
         <translation>Uscita</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kOutOf</source>
+        <extracomment>%1 Out</extracomment>
+        <translation>%1 uscite</translation>
     </message>
     <message>
         <source>AppLocalization.kOwner</source>
@@ -349,9 +519,19 @@
         <translation>Passato</translation>
     </message>
     <message>
+        <source>AppLocalization.kPasteMenu</source>
+        <extracomment>&amp;Paste</extracomment>
+        <translation>&amp;Incolla</translation>
+    </message>
+    <message>
         <source>AppLocalization.kPAYED</source>
         <extracomment>Payed</extracomment>
         <translation>Pagato</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kPeriod</source>
+        <extracomment>Period</extracomment>
+        <translation>Periodo</translation>
     </message>
     <message>
         <source>AppLocalization.kPERSISTENCEDIRTYEXPLANATION</source>
@@ -369,6 +549,16 @@
         <translation>Saldo</translation>
     </message>
     <message>
+        <source>AppLocalization.kPrev</source>
+        <extracomment>Prev</extracomment>
+        <translation>Saldo prec.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kProspectHead</source>
+        <extracomment>Prospect</extracomment>
+        <translation>Trattative</translation>
+    </message>
+    <message>
         <source>AppLocalization.kProspectLabel</source>
         <extracomment>Prospects</extracomment>
         <translation>Trattative</translation>
@@ -377,6 +567,11 @@
         <source>AppLocalization.kQuarter</source>
         <extracomment>Three Months</extracomment>
         <translation>Tre mesi</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kQuitMenu</source>
+        <extracomment>&amp;Quit</extracomment>
+        <translation>&amp;Esci</translation>
     </message>
     <message>
         <source>AppLocalization.kREACHED</source>
@@ -394,9 +589,19 @@
         <translation>File recenti</translation>
     </message>
     <message>
+        <source>AppLocalization.kRecentSearches</source>
+        <extracomment>Recent Searches</extracomment>
+        <translation>Ricerche recenti</translation>
+    </message>
+    <message>
         <source>AppLocalization.kReference</source>
         <extracomment>Reference</extracomment>
         <translation>Riferimento</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kReferenceDate</source>
+        <extracomment>Reference date</extracomment>
+        <translation>Data di riferimento</translation>
     </message>
     <message>
         <source>AppLocalization.kRowRenumberAndResend</source>
@@ -412,6 +617,11 @@
         <source>AppLocalization.kRows</source>
         <extracomment>Rows</extracomment>
         <translation>Righe</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSame</source>
+        <extracomment>Same</extracomment>
+        <translation>Invariato</translation>
     </message>
     <message>
         <source>AppLocalization.kSave</source>
@@ -434,9 +644,24 @@
         <translation>Seleziona</translation>
     </message>
     <message>
+        <source>AppLocalization.kSelectADataFile</source>
+        <extracomment>Select a Quillmont (JSON) file</extracomment>
+        <translation>Seleziona un file Quillmont (JSON)</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSelectAFolderForAttachments</source>
         <extracomment>Select a folder for attachments</extracomment>
         <translation>Seleziona una cartella per gli allegati</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSelectAJsonFile</source>
+        <extracomment>Select a JSON file</extracomment>
+        <translation>Seleziona un file JSON</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSelectAllMenu</source>
+        <extracomment>Select &amp;All</extracomment>
+        <translation>Seleziona &amp;tutto</translation>
     </message>
     <message>
         <source>AppLocalization.kSelectAttachmentsFolder</source>
@@ -484,6 +709,11 @@
         <translation>Mostra riga collegata</translation>
     </message>
     <message>
+        <source>AppLocalization.kSmartquery</source>
+        <extracomment>Saved queries</extracomment>
+        <translation>Ricerche salvate</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSplit</source>
         <extracomment>Split</extracomment>
         <translation>Dividi</translation>
@@ -509,6 +739,16 @@
         <translation>Sottrai</translation>
     </message>
     <message>
+        <source>AppLocalization.kSubCategorizeBy</source>
+        <extracomment>Sub-categorize by</extracomment>
+        <translation>Sottoraggruppa per</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSubCategory</source>
+        <extracomment>Sub-category</extracomment>
+        <translation>Sottocategoria</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSync</source>
         <extracomment>Sync</extracomment>
         <translation>Sincronizza</translation>
@@ -519,18 +759,23 @@
         <translation>Sincronizzato</translation>
     </message>
     <message>
+        <source>AppLocalization.kSyncLog</source>
+        <extracomment>Sync Log</extracomment>
+        <translation>Registro sincronizzazione</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSystem</source>
         <extracomment>System</extracomment>
         <translation>Sistema</translation>
     </message>
     <message>
         <source>AppLocalization.kTemplateElements</source>
-        <extracomment>Elementi del modello</extracomment>
+        <extracomment>Template elements</extracomment>
         <translation>Elementi del modello</translation>
     </message>
     <message>
         <source>AppLocalization.kTemplates</source>
-        <extracomment>Modelli</extracomment>
+        <extracomment>Templates</extracomment>
         <translation>Modelli</translation>
     </message>
     <message>
@@ -544,6 +789,11 @@
         <translation>Base temporale</translation>
     </message>
     <message>
+        <source>AppLocalization.kTo</source>
+        <extracomment>To</extracomment>
+        <translation>A</translation>
+    </message>
+    <message>
         <source>AppLocalization.kTopic</source>
         <extracomment>Topic</extracomment>
         <translation>Fase</translation>
@@ -554,9 +804,19 @@
         <translation>Totale</translation>
     </message>
     <message>
+        <source>AppLocalization.kTotals</source>
+        <extracomment>Totals</extracomment>
+        <translation>Totali</translation>
+    </message>
+    <message>
         <source>AppLocalization.kTransId</source>
         <extracomment>Tr. ID</extracomment>
         <translation>ID tr.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kTrue</source>
+        <extracomment>True</extracomment>
+        <translation>Vero</translation>
     </message>
     <message>
         <source>AppLocalization.kTutorial</source>
@@ -579,9 +839,24 @@
         <translation>Annulla conversione</translation>
     </message>
     <message>
+        <source>AppLocalization.kUndoMenu</source>
+        <extracomment>&amp;Undo</extracomment>
+        <translation>&amp;Annulla</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kUntitled</source>
+        <extracomment>Untitled</extracomment>
+        <translation>Senza titolo</translation>
+    </message>
+    <message>
         <source>AppLocalization.kUpdateActionsDate</source>
         <extracomment>Update actions date</extracomment>
         <translation>Aggiorna data azioni</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kUse</source>
+        <extracomment>Use</extracomment>
+        <translation>Usa</translation>
     </message>
     <message>
         <source>AppLocalization.kVariable</source>

@@ -712,6 +712,7 @@ void ActionsDataViewContainer::ActionDeleteButton_Pressed()
     q.explanation = AppLocalization::KDELETEEXPLANATION(QString());
     q.actionCaption = AppLocalization::kDELETE(QString());
     q.cancelVisible = true;
+    q.defaultButton = Dialogs::Button::Cancel;
     if (Dialogs::Ask(q))
         SeletectedRowsDelete();
 }

@@ -73,7 +73,7 @@ ActionsWindow::ActionsWindow()
     label1->setObjectName(QStringLiteral("Label1"));
     auto* label2 = new QLabel(AppLocalization::kSEARCH(QString()), central);
     label2->setObjectName(QStringLiteral("Label2"));
-    m_direction = new SegmentedButton({QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("All")},
+    m_direction = new SegmentedButton({AppLocalization::kIn(QString()), AppLocalization::kOut(QString()), AppLocalization::kAll(QString())},
                                       SegmentSizing::Packed(50), central);
     m_direction->setObjectName(QStringLiteral("DirectionInOutAllFilterSegmentedButton"));
     m_direction->SetSelectedSegmentIndex(2);
@@ -202,6 +202,8 @@ void ActionsWindow::Opening()
     m_operations->sortByColumn(ActionsOverview::ColDueOn, Qt::AscendingOrder);
     OperationsQuery();
 }
+
+bool ActionsWindow::HandlesMenu(const QString& name) const { return name == QLatin1String("CSVExport"); }
 
 bool ActionsWindow::HandleMenu(const QString& name)
 {

@@ -33,6 +33,7 @@ public:
     static ActionsWindow* Existing();
 
     bool HandleMenu(const QString& name) override;
+    bool HandlesMenu(const QString& name) const override;
     // Exports the window's list as a CSV file.
     void CSVExport();
 

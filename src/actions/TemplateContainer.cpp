@@ -236,7 +236,7 @@ TemplateContainer::TemplateContainer(QWidget* parent)
     m_elementsList->horizontalHeader()->setStretchLastSection(true);
 
     m_use = SmallButton(this, QStringLiteral("TemplateUseThisButton"),
-                        AppLocalization::Lookup("AppLocalization.kUse", "Use"));
+                        AppLocalization::kUse(QString()));
     m_use->setEnabled(false);
     m_create = SmallButton(this, QStringLiteral("TemplateCreateButton"), QStringLiteral("+"));
     m_delete = SmallButton(this, QStringLiteral("TemplateDeleteButton"), QStringLiteral("-"));

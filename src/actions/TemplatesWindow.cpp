@@ -29,7 +29,7 @@ TemplatesWindow::TemplatesWindow()
     m_editor = new TemplateContainer(this);
     m_editor->setObjectName(QStringLiteral("TemplateContainer1"));
     m_editor->setGeometry(0, 0, 670, 416);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close = new QPushButton(AppLocalization::kClose(QString()), this);
     m_close->setObjectName(QStringLiteral("Button1"));
     m_close->setGeometry(570, 428, 80, 20);
     m_close->setDefault(true);

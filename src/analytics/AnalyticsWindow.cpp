@@ -245,17 +245,17 @@ void AnalyticsWindow::_CreateControls0()
     m_CategorizeBySegmentedButton->setObjectName(QStringLiteral("CategorizeBySegmentedButton"));
     m_CategorizeBySegmentedButton->SetSelectedSegmentIndex(0);
 
-    m_Label1 = new QLabel(QStringLiteral("#kCategorizeBy"), host);
+    m_Label1 = new QLabel(AppLocalization::kCategorizeBy(QString()), host);
     m_Label1->setObjectName(QStringLiteral("Label1"));
 
-    m_categoryModel = new CategoryListModel(QStringLiteral("#kCategory"), this);
+    m_categoryModel = new CategoryListModel(AppLocalization::kCategory(QString()), this);
     m_CategoryListBox = MakeCategoryList(host, m_categoryModel);
     m_CategoryListBox->setObjectName(QStringLiteral("CategoryListBox"));
 
-    m_Label2 = new QLabel(QStringLiteral("#kSubCategorizeBy"), host);
+    m_Label2 = new QLabel(AppLocalization::kSubCategorizeBy(QString()), host);
     m_Label2->setObjectName(QStringLiteral("Label2"));
 
-    m_GroupBox1 = new QGroupBox(QStringLiteral("#kFrom"), host);
+    m_GroupBox1 = new QGroupBox(AppLocalization::kFrom(QString()), host);
     m_GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     m_YearFromButton = MakeDateButton(AppLocalization::kY(), m_GroupBox1);
     m_MonthFromButton = MakeDateButton(AppLocalization::kM(), m_GroupBox1);
@@ -269,7 +269,7 @@ void AnalyticsWindow::_CreateControls0()
                   m_DateNextFromButton, m_YearFromSearchTextField, m_MonthFromSearchTextField,
                   m_DayFromSearchTextField);
 
-    m_GroupBox2 = new QGroupBox(QStringLiteral("#kTo"), host);
+    m_GroupBox2 = new QGroupBox(AppLocalization::kTo(QString()), host);
     m_GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     m_YearToButton = MakeDateButton(AppLocalization::kY(), m_GroupBox2);
     m_MonthToButton = MakeDateButton(AppLocalization::kM(), m_GroupBox2);
@@ -286,14 +286,14 @@ void AnalyticsWindow::_CreateControls0()
     m_SubCategorizeBySegmentedButton->setObjectName(QStringLiteral("SubCategorizeBySegmentedButton"));
     m_SubCategorizeBySegmentedButton->SetSelectedSegmentIndex(2);
 
-    m_GroupBox4 = new QGroupBox(QStringLiteral("#kReferenceDate"), host);
+    m_GroupBox4 = new QGroupBox(AppLocalization::kReferenceDate(QString()), host);
     m_GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     m_ReferenceDateRadioGroup = new RadioGroup({AppLocalization::kYMD(), AppLocalization::kDate()}, m_GroupBox4);
     m_ReferenceDateRadioGroup->setObjectName(QStringLiteral("ReferenceDateRadioGroup"));
     m_ReferenceDateRadioGroup->SetSelectedIndex(0);
     (new QVBoxLayout(m_GroupBox4))->addWidget(m_ReferenceDateRadioGroup);
 
-    m_subCategoryModel = new CategoryListModel(QStringLiteral("#kSubCategory"), this);
+    m_subCategoryModel = new CategoryListModel(AppLocalization::kSubCategory(QString()), this);
     m_SubCategoryListBox = MakeCategoryList(host, m_subCategoryModel);
     m_SubCategoryListBox->setObjectName(QStringLiteral("SubCategoryListBox"));
 
@@ -336,7 +336,7 @@ void AnalyticsWindow::_CreateControls1()
     m_LaterTimer->setInterval(kRunDelayMs);
 
     m_DirectionSegmentedButton =
-        new SegmentedButton({QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("All")}, host);
+        new SegmentedButton({AppLocalization::kIn(QString()), AppLocalization::kOut(QString()), AppLocalization::kAll(QString())}, host);
     m_DirectionSegmentedButton->setObjectName(QStringLiteral("DirectionSegmentedButton"));
     m_DirectionSegmentedButton->SetSelectedSegmentIndex(2);
 
@@ -371,7 +371,7 @@ void AnalyticsWindow::_CreateControls1()
     m_SmartQueryListBox->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_SmartQueryListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    m_Label4 = new QLabel(QStringLiteral("#kSmartquery"), host);
+    m_Label4 = new QLabel(AppLocalization::kSmartquery(QString()), host);
     m_Label4->setObjectName(QStringLiteral("Label4"));
     m_SmartQueryRemoveButton = MakeSmallButton(QStringLiteral("-"), host);
     m_SmartQueryRemoveButton->setObjectName(QStringLiteral("SmartQueryRemoveButton"));

@@ -77,7 +77,7 @@ bool WriteDocument(const QString& path)
 bool WriteAndRecord(const QString& path)
 {
     if (!WriteDocument(path)) {
-        Dialogs::MessageBox(QStringLiteral("Error writing PERSISTENCE file."));
+        Dialogs::MessageBox(AppLocalization::kErrorWritingPersistenceFile(QString()));
         return false;
     }
     SetPersistenceDirty(false);
@@ -160,7 +160,7 @@ void PersistenceLoad(bool showDialog, const QString& initialFolder)
                 return; // the user kept the window and its unsaved changes
         }
         Dialogs::FileRequest r;
-        r.title = QStringLiteral("Select a Quillmont (JSON) file");
+        r.title = AppLocalization::kSelectADataFile(QString());
         r.initialFolder = initialFolder.isEmpty() ? Utils::DocumentsFolder() : initialFolder;
         r.filter = DataFileFilter();
         const QString chosen = Dialogs::OpenFile(r);

@@ -11,13 +11,20 @@ namespace Dialogs {
 
 enum class Icon { Note = 0, Caution = 1, Stop = 2 };
 
+// The buttons of a message dialog.
+enum class Button { Action, Cancel };
+
 struct Question {
     Icon icon = Icon::Caution;
     QString message;
     QString explanation;
     QString actionCaption = QStringLiteral("OK");
-    QString cancelCaption = QStringLiteral("Cancel");
+    // Empty: the platform's own Cancel button, in the user's language.
+    QString cancelCaption;
     bool cancelVisible = true;
+    // The button that Return presses. A question whose action throws work
+    // away names Cancel, so a hasty Return never discards anything.
+    Button defaultButton = Button::Action;
 };
 
 struct FileRequest {

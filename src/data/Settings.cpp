@@ -3,6 +3,7 @@
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
 #include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,7 +171,7 @@ QString SettingsLastOpenedFilesFirstEntryGet()
             ? list.front().path
             : QFileInfo(list.front().path).canonicalFilePath();
     Dialogs::FileRequest r;
-    r.title = QStringLiteral("Select a JSON file");
+    r.title = AppLocalization::kSelectAJsonFile(QString());
     r.initialFolder = Utils::DocumentsFolder();
     r.filter = DataLayer::DataFileFilter();
     return Dialogs::OpenFile(r);

@@ -1,6 +1,7 @@
 #include "data/Utils.h"
 
 #include "data/Dialogs.h"
+#include "shell/core/AppLocalization.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -250,7 +251,7 @@ QString ExportFileSave(const QString& listName, const QString& text)
     const QString name = FilePrefix() + "_" + listName + "_" + QString::number(seconds) + ".csv";
     const QString path = QDir(DocumentsFolder()).filePath(name);
     if (!WriteFileAtomically(path, text.toUtf8())) {
-        Dialogs::MessageBox(QStringLiteral("Error writing EXPORT file."));
+        Dialogs::MessageBox(AppLocalization::kErrorWritingExportFile(QString()));
         return QString();
     }
     Dialogs::MessageBox("Data exported to file: " + QDir::toNativeSeparators(path));

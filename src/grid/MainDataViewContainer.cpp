@@ -120,11 +120,10 @@ QDate ParseDate(const QString& text)
 
 QString DateParseError(const QString& text)
 {
-    return QStringLiteral("\"%1\" is not a valid date (expected e.g. %2).")
-        .arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    return AppLocalization::kNotAValidDate().arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
 }
 
-QString NotANumber(const QString& text) { return QStringLiteral("\"%1\" is not a number.").arg(text); }
+QString NotANumber(const QString& text) { return AppLocalization::kNotANumber().arg(text); }
 
 void StoreDate(QLineEdit* field, int64_t value) { field->setText(QString::number(value)); }
 
@@ -237,7 +236,7 @@ void MainDataViewContainer::BuildControls()
     m_suggestions = new SegmentedButton({QStringLiteral("Test")}, sizing, this);
     m_suggestions->setObjectName(QStringLiteral("SuggestionsSegmentedButton"));
     m_suggestions->hide();
-    m_direction = new SegmentedButton({QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("All")}, sizing, this);
+    m_direction = new SegmentedButton({AppLocalization::kIn(), AppLocalization::kOut(), AppLocalization::kAll()}, sizing, this);
     m_direction->setObjectName(QStringLiteral("PositiveNegativeAllSegmentedButton"));
     m_direction->SetSelectedSegmentIndex(2);
     m_staged = new SegmentedButton({AppLocalization::kYes(), AppLocalization::kNo(), AppLocalization::kAll()}, sizing, this);

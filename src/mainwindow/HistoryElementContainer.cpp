@@ -18,14 +18,14 @@ HistoryElementContainer::HistoryElementContainer(QWidget* parent) : QWidget(pare
         l->setFixedHeight(20);
         return l;
     };
-    m_ymd = make(QStringLiteral("2022-03-02"), "YMDLabel", Qt::AlignRight, false);
-    m_amount = make(QStringLiteral("Amount"), "AmountLabel", Qt::AlignLeft, false);
-    // The two captions name texts the vocabulary does not hold: they are
-    // shown through the nearest texts it has.
-    m_dueCaption = make(AppLocalization::kDueOn(), "DueDateOnLabel", Qt::AlignLeft, true);
-    m_converted = make(QStringLiteral("16/12/70"), "ConvertedOnDateLabel", Qt::AlignRight, false);
-    m_convertedCaption = make(QStringLiteral("Converted on"), "ConvertedOnDateLabel1", Qt::AlignLeft, true);
-    m_due = make(QStringLiteral("16/12/70"), "DueDateOnDateLabel", Qt::AlignRight, false);
+    // The panel writes the amount, the cash date and the two dates of the
+    // link it shows; until then they are empty.
+    m_ymd = make(QString(), "YMDLabel", Qt::AlignRight, false);
+    m_amount = make(QString(), "AmountLabel", Qt::AlignLeft, false);
+    m_dueCaption = make(AppLocalization::kDueDateOn(), "DueDateOnLabel", Qt::AlignLeft, true);
+    m_converted = make(QString(), "ConvertedOnDateLabel", Qt::AlignRight, false);
+    m_convertedCaption = make(AppLocalization::kConvertedOn(), "ConvertedOnDateLabel1", Qt::AlignLeft, true);
+    m_due = make(QString(), "DueDateOnDateLabel", Qt::AlignRight, false);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);

@@ -70,7 +70,7 @@ OperationsWindow::OperationsWindow()
     m_grid = new MainDataViewContainer(m_central);
     m_actions = new ActionsDataViewContainer(m_central);
     m_actions->setObjectName(QStringLiteral("ActionsDataView"));
-    m_groupBox = new QGroupBox(AppLocalization::kOperation(), m_central);
+    m_groupBox = new QGroupBox(AppLocalization::kDetails(), m_central);
     m_groupBox->setObjectName(QStringLiteral("GroupBox1"));
     m_groupBox->setFixedWidth(242);
     m_rowDetail = new RowDetailContainer(m_groupBox);
@@ -159,6 +159,7 @@ void OperationsWindow::Opening()
     // The menu bar window is no longer needed once the main window is there.
     App::CloseMenuBarWindow();
     m_actions->hide();
+    ActionsViewMenuItemCheck();
     DataViewsResize();
     DataLayer::Listener available{this, kListenerAvailable, [this] { DataAvailableChanged(); }};
     DataLayer::PersistenceSyncCheckForAvailableRegister(available);
@@ -184,9 +185,11 @@ void OperationsWindow::Start()
     m_grid->CustomizeStageHeader(AppLocalization::kPAYED());
     m_grid->SetTopic(QStringLiteral("actual"));
     const QString file = DataLayer::PersistenceFolderItem();
-    const QString title = file.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(file).fileName();
-    setWindowTitle(title);
-    Utils::FilePrefixSet(title);
+    // The export and log files of a document without a file keep the
+    // prefix "Untitled" whatever the language of the title.
+    const QString name = file.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(file).fileName();
+    setWindowTitle(file.isEmpty() ? AppLocalization::kUntitled() : name);
+    Utils::FilePrefixSet(name);
 }
 
 void OperationsWindow::ActivatedEvent()
@@ -205,6 +208,7 @@ bool OperationsWindow::CancelClosing()
     q.explanation = AppLocalization::kPERSISTENCEDIRTYEXPLANATION(QString());
     q.actionCaption = QStringLiteral("OK");
     q.cancelVisible = true;
+    q.defaultButton = Dialogs::Button::Cancel;
     return !Dialogs::Ask(q);
 }
 
@@ -221,8 +225,37 @@ void OperationsWindow::Closing()
     App::SetMainWindowActivated(false);
 }
 
+namespace {
+// The Windows-menu items that run toolbar commands no toolbar item bears.
+const struct {
+    const char* item;
+    const char* toolbarName;
+} kWindowsMenuCommands[] = {{"ActionsViewMenuItem", "ActionViewToggleButton"},
+                            {"ActionsOverviewMenuItem", "OperationsButton"},
+                            {"ConfigurationMenuItem", "ConfigButton"}};
+const char* const kFileMenuItems[] = {"CSVExport", "FileDuplicate", "FileNew", "FileOpen",
+                                      "FileSave", "FileSaveAs", "RecentFilesItem"};
+} // namespace
+
+bool OperationsWindow::HandlesMenu(const QString& name) const
+{
+    for (const char* item : kFileMenuItems)
+        if (name == QLatin1String(item))
+            return true;
+    for (const auto& c : kWindowsMenuCommands)
+        if (name == QLatin1String(c.item))
+            return true;
+    return false;
+}
+
 bool OperationsWindow::HandleMenu(const QString& name)
 {
+    for (const auto& c : kWindowsMenuCommands) {
+        if (name == QLatin1String(c.item)) {
+            ToolbarCommand(QString::fromLatin1(c.toolbarName));
+            return true;
+        }
+    }
     if (name == QLatin1String("CSVExport")) {
         CSVExport();
         return true;
@@ -297,6 +330,13 @@ void OperationsWindow::ActionsViewToggle()
 {
     m_actions->setVisible(m_actions->isHidden());
     DataViewsResize();
+    ActionsViewMenuItemCheck();
+}
+
+void OperationsWindow::ActionsViewMenuItemCheck()
+{
+    if (QAction* item = MainMenuBar::Instance().FindItem(QStringLiteral("ActionsViewMenuItem")))
+        item->setChecked(!m_actions->isHidden());
 }
 
 void OperationsWindow::DataViewsResize()
@@ -326,9 +366,12 @@ QString OperationsWindow::HelpPagePath()
 
 void OperationsWindow::MainToolBar1_Pressed(QAction* item)
 {
-    if (!item)
-        return;
-    const QString name = item->objectName();
+    if (item)
+        ToolbarCommand(item->objectName());
+}
+
+void OperationsWindow::ToolbarCommand(const QString& name)
+{
     auto is = [&name](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
     auto showWindow = [](QWidget* w) {
         w->show();

@@ -48,10 +48,16 @@ public:
 
     // Shows or hides the actions grid.
     void ActionsViewToggle();
+    // The Windows menu's "Actions" item shows whether the actions grid is shown.
+    void ActionsViewMenuItemCheck();
     void DataViewsResize();
 
     bool HandleMenu(const QString& name) override;
+    bool HandlesMenu(const QString& name) const override;
     void MainToolBar1_Pressed(QAction* item);
+    // The toolbar command of that item name (the Windows menu runs the
+    // commands that no toolbar item bears through it).
+    void ToolbarCommand(const QString& name);
     void CSVExport();
 
     // The data layer's listeners.

@@ -4,6 +4,7 @@
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
 #include "data/QuillmontRows.h"
+#include "data/QuillmontSummary.h"
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
 #include "mainwindow/HistoryElementContainer.h"
@@ -221,12 +222,15 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
         const Json::value* amount = Json::Find(*father, "amount");
         const std::optional<double> a = amount ? Json::ToDouble(*amount) : std::nullopt;
         box->AmountLabel()->setText(a ? GridFormat::Amount(*a) : QString());
-        if (const Json::value* v = Json::Find(*father, "childconvertedon"))
-            if (const std::optional<double> d = Json::ToDouble(*v))
-                box->ConvertedOnDateLabel()->setText(Utils::DateFormatShort(*d));
-        if (const Json::value* v = Json::Find(*father, "date"))
-            if (const std::optional<double> d = Json::ToDouble(*v))
-                box->DueDateOnDateLabel()->setText(Utils::DateFormatShort(*d));
+        box->YMDLabel()->setText(Quillmont::GetPeriodFromRowAtResolution(*father, 2));
+        // A date the link lacks shows empty, never the date of another row.
+        auto dateText = [father](std::string_view key) {
+            const Json::value* v = Json::Find(*father, key);
+            const std::optional<double> d = v ? Json::ToDouble(*v) : std::nullopt;
+            return d ? Utils::DateFormatShort(*d) : QString();
+        };
+        box->ConvertedOnDateLabel()->setText(dateText("childconvertedon"));
+        box->DueDateOnDateLabel()->setText(dateText("date"));
     }
 
     AttachmentsListboxPopulate();
@@ -317,6 +321,7 @@ void RowDetailContainer::AttachmentRemoveButton_Pressed()
     q.explanation = AppLocalization::KDELETEFILEEXPLANATION();
     q.actionCaption = AppLocalization::kDELETE();
     q.cancelVisible = true;
+    q.defaultButton = Dialogs::Button::Cancel;
     QStringList paths;
     for (int i = 0; i < m_attachments->count(); ++i)
         if (m_attachments->item(i)->isSelected())

@@ -111,7 +111,8 @@ private:
 };
 
 constexpr const char* kTopics[4] = {"actual", "order", "prospect", "budget"};
-constexpr const char* kTopicHeads[4] = {"Actual", "Order", "Prospect", "Budget"};
+QString (*const kTopicHeads[4])(const QString&) = {&AppLocalization::kActualHead, &AppLocalization::kOrderHead,
+                                                    &AppLocalization::kProspectHead, &AppLocalization::kBudgetHead};
 
 } // namespace
 
@@ -139,7 +140,7 @@ void CashflowWindow::CreateControls()
 
     m_label1 = Reports::NewCaption(AppLocalization::kTIMEBASE(QString()), QStringLiteral("Label1"), central);
     m_resolution = Reports::NewChoice(QStringLiteral("ResolutionSegmentedButton"),
-                                      {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Day")}, 2, 47,
+                                      {AppLocalization::kYEAR(QString()), AppLocalization::kMONTH(QString()), AppLocalization::kDAY(QString())}, 2, 47,
                                       central);
 
     m_label2 = Reports::NewCaption(AppLocalization::kFORECAST_TO(QString()), QStringLiteral("Label2"), central);
@@ -229,12 +230,12 @@ void CashflowWindow::Run()
     const int k = m_forecastAt->SelectedSegmentIndex();
     if (k >= 0 && k <= 3) {
         const int columns = 3 * k + 7;
-        QStringList headers{QStringLiteral("Period"), QStringLiteral("Prev")};
+        QStringList headers{AppLocalization::kPeriod(QString()), AppLocalization::kPrev(QString())};
         for (int t = 0; t <= k; ++t) {
-            const QString head = QLatin1String(kTopicHeads[t]);
-            headers << head + QStringLiteral(" In") << head + QStringLiteral(" Out") << head;
+            const QString head = kTopicHeads[t](QString());
+            headers << AppLocalization::kInOf(QString()).arg(head) << AppLocalization::kOutOf(QString()).arg(head) << head;
         }
-        headers << QStringLiteral("Flow") << QStringLiteral("Flow");
+        headers << AppLocalization::kFlow(QString()) << AppLocalization::kFlow(QString());
 
         // Column sums over every period, listed or not.
         std::vector<double> sums(std::size_t(3 * (k + 1)), 0.0);
@@ -271,7 +272,7 @@ void CashflowWindow::Run()
         }
         m_summaryModel->Set(&headers, std::move(rows));
 
-        QStringList footer{QStringLiteral("Totals"), QString()};
+        QStringList footer{AppLocalization::kTotals(QString()), QString()};
         for (double s : sums)
             footer << Reports::AmountText(s);
         footer << QString() << QString();
@@ -322,6 +323,8 @@ QString CashflowWindow::FileNameSuffixCompose(const QString& prefix) const
     return prefix
            + Reports::TopicResolutionParts(m_forecastAt->SelectedSegmentIndex(), m_resolution->SelectedSegmentIndex());
 }
+
+bool CashflowWindow::HandlesMenu(const QString& name) const { return name == QLatin1String("CSVExport"); }
 
 bool CashflowWindow::HandleMenu(const QString& name)
 {

@@ -81,6 +81,7 @@ public:
     // The export name: prefix, then the topic and the resolution parts.
     QString FileNameSuffixCompose(const QString& prefix) const;
     bool HandleMenu(const QString& name) override;
+    bool HandlesMenu(const QString& name) const override;
     // The CSVExport menu item: writes the summary list to a CSV file.
     bool CSVExport_Action();
     void CSVExport() { CSVExport_Action(); }

@@ -85,7 +85,7 @@ void PivotWindow::CreateControls()
 
     m_label1 = Reports::NewCaption(AppLocalization::kTIMEBASE(QString()), QStringLiteral("Label1"), central);
     m_resolution = Reports::NewChoice(QStringLiteral("ResolutionSegmentedButton"),
-                                      {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Day")}, 1, 47,
+                                      {AppLocalization::kYEAR(QString()), AppLocalization::kMONTH(QString()), AppLocalization::kDAY(QString())}, 1, 47,
                                       central);
 
     m_label2 = Reports::NewCaption(AppLocalization::kConsider_to(QString()), QStringLiteral("Label2"), central);
@@ -188,7 +188,7 @@ void PivotWindow::Run()
         return result.accounts[a] < result.accounts[b];
     });
 
-    QStringList headers{QStringLiteral("Period")};
+    QStringList headers{AppLocalization::kPeriod(QString())};
     for (uint32_t i : order)
         headers << names[i];
     headers << AppLocalization::kAmount(QString());
@@ -219,7 +219,7 @@ void PivotWindow::Run()
 
 void PivotWindow::FooterFill(const std::vector<double>& totals, double grandTotal)
 {
-    QStringList footer{QStringLiteral("Totals")};
+    QStringList footer{AppLocalization::kTotals(QString())};
     for (uint32_t i : m_summaryModel->Order())
         footer << Reports::AmountText(i < totals.size() ? totals[i] : 0.0);
     footer << Reports::AmountText(grandTotal);
@@ -268,6 +268,8 @@ QString PivotWindow::FileNameSuffixCompose(const QString& prefix) const
         name += QLatin1String(kTypeParts[type]);
     return name;
 }
+
+bool PivotWindow::HandlesMenu(const QString& name) const { return name == QLatin1String("CSVExport"); }
 
 bool PivotWindow::HandleMenu(const QString& name)
 {

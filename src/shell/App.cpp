@@ -13,6 +13,7 @@
 #include "shell/TutorialWindow.h"
 #include "shell/core/AppLocalization.h"
 #include "shell/core/Version.h"
+#include "tools/ConfigWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,25 +87,57 @@ void App::RecentFilesMenuFill()
     }
 }
 
+namespace {
+const struct {
+    const char* name;
+    bool (*handler)();
+} kHandlers[] = {
+    {"ActionsOverviewMenuItem", &App::ActionsOverviewMenuItem_Action},
+    {"AppInfoItem", &App::AppInfoItem_Action},
+    {"ComboViewMenuItem", &App::ComboViewMenuItem_Action},
+    {"ConfigurationMenuItem", &App::ConfigurationMenuItem_Action},
+    {"ExamplesMenuItem", &App::ExamplesMenuItem_Action},
+    {"FileNew", &App::FileNew_Action},
+    {"FileOpen", &App::FileOpen_Action},
+    {"RecenterWindowsMenuItem", &App::RecenterWindowsMenuItem_Action},
+    {"RecentFilesItem", &App::RecentFilesItem_Action},
+    {"TutorialMenuItem", &App::TutorialMenuItem_Action},
+};
+
+void ShowInFront(QWidget* w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
+
 bool App::HandleMenu(const QString& name)
 {
-    static const struct {
-        const char* name;
-        bool (*handler)();
-    } kHandlers[] = {
-        {"AppInfoItem", &App::AppInfoItem_Action},
-        {"ComboViewMenuItem", &App::ComboViewMenuItem_Action},
-        {"ExamplesMenuItem", &App::ExamplesMenuItem_Action},
-        {"FileNew", &App::FileNew_Action},
-        {"FileOpen", &App::FileOpen_Action},
-        {"RecenterWindowsMenuItem", &App::RecenterWindowsMenuItem_Action},
-        {"RecentFilesItem", &App::RecentFilesItem_Action},
-        {"TutorialMenuItem", &App::TutorialMenuItem_Action},
-    };
     for (const auto& h : kHandlers)
         if (name == QLatin1String(h.name))
             return h.handler();
     return false;
+}
+
+bool App::HandlesMenu(const QString& name)
+{
+    for (const auto& h : kHandlers)
+        if (name == QLatin1String(h.name))
+            return true;
+    return false;
+}
+
+bool App::ActionsOverviewMenuItem_Action()
+{
+    ShowInFront(ActionsWindow::Instance());
+    return true;
+}
+
+bool App::ConfigurationMenuItem_Action()
+{
+    ShowInFront(ConfigWindow::Instance());
+    return true;
 }
 
 bool App::CloseMainWindowForReplace()
@@ -167,21 +200,14 @@ bool App::RecentFilesItem_Action() { return true; }
 
 bool App::TutorialMenuItem_Action()
 {
-    TutorialWindow* w = TutorialWindow::Instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
+    ShowInFront(TutorialWindow::Instance());
     return true;
 }
 
 void App::ComboShow()
 {
-    for (QMainWindow* w : {static_cast<QMainWindow*>(CashflowWindow::Instance()),
-                           static_cast<QMainWindow*>(PivotWindow::Instance())}) {
-        w->show();
-        w->raise();
-        w->activateWindow();
-    }
+    ShowInFront(CashflowWindow::Instance());
+    ShowInFront(PivotWindow::Instance());
 }
 
 App::CommandScope::CommandScope() { ++g_commandDepth; }
@@ -228,7 +254,7 @@ public:
         setAttribute(Qt::WA_DeleteOnClose, true);
         setWindowTitle(QStringLiteral("Quillmont"));
         MainMenuBar::Instance().AttachTo(this);
-        auto* label = new QLabel(QStringLiteral("No data file is open. Use the File menu to open or create one."),
+        auto* label = new QLabel(AppLocalization::kNoDataFileIsOpen(QString()),
                                  this);
         label->setMargin(16);
         label->setWordWrap(true);

@@ -34,8 +34,12 @@ public:
 
     // The application's menu handlers; true when handled.
     static bool HandleMenu(const QString& name);
+    // Whether the application answers the item (whatever window is in front).
+    static bool HandlesMenu(const QString& name);
+    static bool ActionsOverviewMenuItem_Action();
     static bool AppInfoItem_Action();
     static bool ComboViewMenuItem_Action();
+    static bool ConfigurationMenuItem_Action();
     static bool ExamplesMenuItem_Action();
     static bool FileNew_Action();
     static bool FileOpen_Action();

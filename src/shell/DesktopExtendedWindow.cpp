@@ -101,6 +101,8 @@ void DesktopExtendedWindow::OpenWindow()
 
 bool DesktopExtendedWindow::HandleMenu(const QString&) { return false; }
 
+bool DesktopExtendedWindow::HandlesMenu(const QString&) const { return false; }
+
 bool DesktopExtendedWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate) {

@@ -41,6 +41,9 @@ public:
     // Answers a menu item by name; true when handled. The front window is
     // offered an item before the application.
     virtual bool HandleMenu(const QString& name);
+    // Whether HandleMenu would answer the item now (the menu bar disables
+    // the items that neither the front window nor the application answers).
+    virtual bool HandlesMenu(const QString& name) const;
 
 protected:
     // Raised after the base's own work.

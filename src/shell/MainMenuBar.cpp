@@ -5,6 +5,7 @@
 #include "shell/core/AppLocalization.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -25,6 +26,13 @@ MainMenuBar& MainMenuBar::Instance()
         bar->HelpMenu();
         bar->WindowsMenu();
         g_bar = bar;
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            app->installEventFilter(bar);
+            connect(app, &QApplication::focusChanged, bar, [bar] { bar->UpdateItemStates(); });
+        }
+        for (QMenu* m : bar->m_menus)
+            connect(m, &QMenu::aboutToShow, bar, [bar] { bar->UpdateItemStates(); });
+        bar->UpdateItemStates();
     }
     return *g_bar;
 }
@@ -71,6 +79,7 @@ QAction* MainMenuBar::AddItem(QMenu* menu, const QString& name, const QString& c
         if (!shortcut.isEmpty())
             a->setShortcut(QKeySequence(ShortcutToPortable(shortcut)));
         connect(a, &QAction::triggered, this, [name] { MainMenuBar::Dispatch(name); });
+        m_items << a;
     }
     a->setObjectName(name);
     a->setProperty("shortcutText", shortcut);
@@ -80,7 +89,7 @@ QAction* MainMenuBar::AddItem(QMenu* menu, const QString& name, const QString& c
 
 void MainMenuBar::FileMenu()
 {
-    QMenu* m = AddMenu(QStringLiteral("FileMenu"), QStringLiteral("&File"));
+    QMenu* m = AddMenu(QStringLiteral("FileMenu"), AppLocalization::kFileMenu(QString()));
     AddItem(m, QStringLiteral("FileNew"), AppLocalization::kFileNew(QString()), QStringLiteral("Cmd+n"));
     AddItem(m, QStringLiteral("FileOpen"), AppLocalization::kFileOpen(QString()), QStringLiteral("Cmd+o"));
     AddItem(m, QStringLiteral("FileDuplicate"), AppLocalization::kDuplicate(QString()), QStringLiteral("Cmd+d"));
@@ -91,11 +100,12 @@ void MainMenuBar::FileMenu()
     m_recentMenu = m->addMenu(AppLocalization::kRecentFiles(QString()));
     m_recentMenu->setObjectName(QStringLiteral("RecentFilesMenu"));
     m_recentMenu->menuAction()->setObjectName(QStringLiteral("RecentFilesItem"));
+    m_items << m_recentMenu->menuAction();
     AddItem(m, QStringLiteral("ExamplesMenuItem"), AppLocalization::kExamples(QString()), QString());
     AddItem(m, QStringLiteral("UntitledSeparator2"), QStringLiteral("-"), QString());
     AddItem(m, QStringLiteral("CSVExport"), AppLocalization::kCSVExport(QString()), QStringLiteral("Cmd+e"));
     AddItem(m, QStringLiteral("UntitledSeparator"), QStringLiteral("-"), QString());
-    QAction* quit = AddItem(m, QStringLiteral("FileQuit"), QStringLiteral("&Quit"), QStringLiteral("Cmd+Q"));
+    QAction* quit = AddItem(m, QStringLiteral("FileQuit"), AppLocalization::kQuitMenu(QString()), QStringLiteral("Cmd+Q"));
     quit->setMenuRole(QAction::QuitRole);
     QAction* about = AddItem(m, QStringLiteral("AppInfoItem"), AppLocalization::kAbout(QString()), QString());
     about->setMenuRole(QAction::AboutRole);
@@ -103,28 +113,36 @@ void MainMenuBar::FileMenu()
 
 void MainMenuBar::EditMenu()
 {
-    QMenu* m = AddMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
-    AddItem(m, QStringLiteral("EditUndo"), QStringLiteral("&Undo"), QStringLiteral("Cmd+Z"));
+    QMenu* m = AddMenu(QStringLiteral("EditMenu"), AppLocalization::kEditMenu(QString()));
+    AddItem(m, QStringLiteral("EditUndo"), AppLocalization::kUndoMenu(QString()), QStringLiteral("Cmd+Z"));
     AddItem(m, QStringLiteral("EditSeparator1"), QStringLiteral("-"), QString());
-    AddItem(m, QStringLiteral("EditCut"), QStringLiteral("Cu&t"), QStringLiteral("Cmd+X"));
-    AddItem(m, QStringLiteral("EditCopy"), QStringLiteral("&Copy"), QStringLiteral("Cmd+C"));
-    AddItem(m, QStringLiteral("EditPaste"), QStringLiteral("&Paste"), QStringLiteral("Cmd+V"));
-    AddItem(m, QStringLiteral("EditClear"), QStringLiteral("&Delete"), QString());
+    AddItem(m, QStringLiteral("EditCut"), AppLocalization::kCutMenu(QString()), QStringLiteral("Cmd+X"));
+    AddItem(m, QStringLiteral("EditCopy"), AppLocalization::kCopyMenu(QString()), QStringLiteral("Cmd+C"));
+    AddItem(m, QStringLiteral("EditPaste"), AppLocalization::kPasteMenu(QString()), QStringLiteral("Cmd+V"));
+    AddItem(m, QStringLiteral("EditClear"), AppLocalization::kDeleteMenu(QString()), QString());
     AddItem(m, QStringLiteral("EditSeparator2"), QStringLiteral("-"), QString());
-    AddItem(m, QStringLiteral("EditSelectAll"), QStringLiteral("Select &All"), QStringLiteral("Cmd+A"));
+    AddItem(m, QStringLiteral("EditSelectAll"), AppLocalization::kSelectAllMenu(QString()), QStringLiteral("Cmd+A"));
     // The editing shortcuts belong to the focused control, which handles
     // them itself; the menu entries only offer them with the mouse.
     for (QAction* a : m->actions())
         a->setShortcutContext(Qt::WidgetShortcut);
 }
 
-void MainMenuBar::HelpMenu() { AddMenu(QStringLiteral("HelpMenu"), QStringLiteral("&Help")); }
+void MainMenuBar::HelpMenu() { AddMenu(QStringLiteral("HelpMenu"), AppLocalization::kHelpMenu(QString())); }
 
 void MainMenuBar::WindowsMenu()
 {
     QMenu* m = AddMenu(QStringLiteral("WindowsMenu"), AppLocalization::kWindows(QString()));
     AddItem(m, QStringLiteral("ComboViewMenuItem"), AppLocalization::kCombo(QString()), QString());
     AddItem(m, QStringLiteral("RecenterWindowsMenuItem"), AppLocalization::kReCenterWindows(QString()), QString());
+    // The windows that no toolbar item opens: the actions grid under the
+    // operations grid, the actions overview and the configuration.
+    AddItem(m, QStringLiteral("UntitledSeparator3"), QStringLiteral("-"), QString());
+    QAction* actions = AddItem(m, QStringLiteral("ActionsViewMenuItem"), AppLocalization::kActions(QString()),
+                               QStringLiteral("Cmd+Shift+a"));
+    actions->setCheckable(true);
+    AddItem(m, QStringLiteral("ActionsOverviewMenuItem"), AppLocalization::kActionsOverview(QString()), QString());
+    AddItem(m, QStringLiteral("ConfigurationMenuItem"), AppLocalization::kConfiguration(QString()), QString());
     AddItem(m, QStringLiteral("UntitledSeparator1"), QStringLiteral("-"), QString());
     AddItem(m, QStringLiteral("TutorialMenuItem"), AppLocalization::kTutorial(QString()), QString(), false);
 }
@@ -181,6 +199,74 @@ void MainMenuBar::EditAction(const QString& name)
     for (const auto& s : kSlots)
         if (name == QLatin1String(s.item))
             QMetaObject::invokeMethod(w, s.slot);
+}
+
+bool MainMenuBar::CanEdit(const QString& name, QWidget* focus)
+{
+    if (!focus)
+        return false;
+    bool readOnly = false;
+    bool text = false;
+    if (auto* le = qobject_cast<QLineEdit*>(focus)) {
+        text = true;
+        readOnly = le->isReadOnly();
+    } else if (auto* te = qobject_cast<QTextEdit*>(focus)) {
+        text = true;
+        readOnly = te->isReadOnly();
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(focus)) {
+        text = true;
+        readOnly = pe->isReadOnly();
+    }
+    const QMetaObject* meta = focus->metaObject();
+    if (name == QLatin1String("EditCopy"))
+        return meta->indexOfSlot("copy()") >= 0;
+    if (name == QLatin1String("EditSelectAll"))
+        return meta->indexOfSlot("selectAll()") >= 0;
+    // Undo, Cut, Paste and Delete change text.
+    return text && !readOnly;
+}
+
+bool MainMenuBar::Answered(const QString& name, QWidget* front)
+{
+    if (name == QLatin1String("FileQuit"))
+        return true;
+    if (front) {
+        if (auto* w = qobject_cast<DesktopExtendedWindow*>(front->window()))
+            if (w->HandlesMenu(name))
+                return true;
+    }
+    if (App::HandlesMenu(name))
+        return true;
+    if (name.startsWith(QLatin1String("Edit")))
+        return CanEdit(name, QApplication::focusWidget());
+    return false;
+}
+
+void MainMenuBar::UpdateItemStates()
+{
+    QWidget* front = QApplication::activeWindow();
+    // A message box or a file dialog in front leaves the items as they were:
+    // the windows behind it get them back when it closes.
+    if (front && !qobject_cast<QMainWindow*>(front))
+        return;
+    for (QAction* a : std::as_const(m_items))
+        a->setEnabled(Answered(a->objectName(), front));
+}
+
+bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* a : std::as_const(m_items)) {
+        // The Edit items belong to the focused control.
+        if (a->shortcutContext() == Qt::WidgetShortcut || !a->isEnabled() || a->shortcut().isEmpty())
+            continue;
+        if (a->shortcut() == pressed)
+            return true; // not taken by the control: the shortcut runs
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool MainMenuBar::Dispatch(const QString& name, QWidget* front)

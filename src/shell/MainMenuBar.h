@@ -41,6 +41,19 @@ public:
     static bool Dispatch(const QString& name, QWidget* front);
     // Dispatch with the application's active window in front.
     static bool Dispatch(const QString& name);
+    // Whether Dispatch would answer the item with front in front (the Edit
+    // items: whether the focused control can do it).
+    static bool Answered(const QString& name, QWidget* front);
+
+    // Enables the items that the front window or the application answers
+    // and disables the others; runs whenever the focus or the front window
+    // changes and before a menu opens.
+    void UpdateItemStates();
+
+protected:
+    // Lets the menu shortcuts through while a text field has the focus
+    // (the field would otherwise keep keys such as Ctrl+E for itself).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MainMenuBar();
@@ -53,7 +66,9 @@ private:
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut,
                      bool visible = true);
     void EditAction(const QString& name);
+    static bool CanEdit(const QString& name, QWidget* focus);
 
     QList<QMenu*> m_menus;
+    QList<QAction*> m_items; // every entry but the menus and separators
     QMenu* m_recentMenu = nullptr;
 };

@@ -10,7 +10,7 @@
 
 LogWindow::LogWindow()
 {
-    setWindowTitle(QStringLiteral("Sync Log"));
+    setWindowTitle(AppLocalization::kSyncLog(QString()));
     resize(600, 400);
     // The list fills the window; the two buttons keep to the bottom corners,
     // 20 points from the sides and the bottom, 12 below the list.
@@ -31,7 +31,7 @@ LogWindow::LogWindow()
     m_clean->setObjectName(QStringLiteral("CleanButton"));
     m_clean->setAutoDefault(false);
     m_clean->setMinimumWidth(80);
-    m_close = new QPushButton(QStringLiteral("Close"), central);
+    m_close = new QPushButton(AppLocalization::kClose(QString()), central);
     m_close->setObjectName(QStringLiteral("CloseButton"));
     m_close->setAutoDefault(false);
     m_close->setMinimumWidth(80);

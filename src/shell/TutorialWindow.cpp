@@ -107,16 +107,29 @@ void TutorialWindow::HTMLViewer1_TitleChanged(const QString& title)
         Dialogs::MessageBox(title);
 }
 
-bool TutorialWindow::HandleMenu(const QString& name)
+namespace {
+const struct {
+    const char* item;
+    QWebEnginePage::WebAction action;
+} kEdit[] = {{"EditCut", QWebEnginePage::Cut}, {"EditCopy", QWebEnginePage::Copy},
+             {"EditPaste", QWebEnginePage::Paste}, {"EditSelectAll", QWebEnginePage::SelectAll},
+             {"EditClear", QWebEnginePage::Unselect}};
+} // namespace
+
+bool TutorialWindow::HandlesMenu(const QString& name) const
 {
     if (!m_view->hasFocus() && !(focusWidget() && m_view->isAncestorOf(focusWidget())))
         return false;
-    static const struct {
-        const char* item;
-        QWebEnginePage::WebAction action;
-    } kEdit[] = {{"EditCut", QWebEnginePage::Cut}, {"EditCopy", QWebEnginePage::Copy},
-                 {"EditPaste", QWebEnginePage::Paste}, {"EditSelectAll", QWebEnginePage::SelectAll},
-                 {"EditClear", QWebEnginePage::Unselect}};
+    for (const auto& e : kEdit)
+        if (name == QLatin1String(e.item))
+            return true;
+    return false;
+}
+
+bool TutorialWindow::HandleMenu(const QString& name)
+{
+    if (!HandlesMenu(name))
+        return false;
     for (const auto& e : kEdit) {
         if (name == QLatin1String(e.item)) {
             if (name == QLatin1String("EditClear"))

@@ -35,6 +35,7 @@ public:
     void HTMLViewer1_TitleChanged(const QString& title);
 
     bool HandleMenu(const QString& name) override;
+    bool HandlesMenu(const QString& name) const override;
 
 protected:
     void Opening() override;

@@ -48,10 +48,11 @@ bool WidgetDialogs::Ask(const Dialogs::Question& q)
     QPushButton* action = box.addButton(q.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     if (q.cancelVisible) {
-        cancel = box.addButton(q.cancelCaption, QMessageBox::RejectRole);
+        cancel = q.cancelCaption.isEmpty() ? box.addButton(QMessageBox::Cancel)
+                                           : box.addButton(q.cancelCaption, QMessageBox::RejectRole);
         box.setEscapeButton(cancel);
     }
-    box.setDefaultButton(action);
+    box.setDefaultButton(cancel && q.defaultButton == Dialogs::Button::Cancel ? cancel : action);
     box.exec();
     return box.clickedButton() == action;
 }

@@ -130,7 +130,7 @@ void ConfigWindow::SetRowReNumberHook(std::function<void()> hook) { RenumberHook
 
 void ConfigWindow::Layout()
 {
-    setWindowTitle(QStringLiteral("Configuration"));
+    setWindowTitle(AppLocalization::kConfiguration(QString()));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(600, 400);
 }
@@ -140,7 +140,7 @@ void ConfigWindow::CreateControls()
     m_TabPanel1 = new QTabWidget(this);
     m_TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     auto* page = new QWidget(m_TabPanel1);
-    m_TabPanel1->addTab(page, QStringLiteral("FixedAccounts"));
+    m_TabPanel1->addTab(page, AppLocalization::kFixedAccounts(QString()));
 
     m_model = new AccountTypeListModel(this);
     m_AccountTypeListBox = new QTableView(page);
@@ -169,7 +169,7 @@ void ConfigWindow::CreateControls()
     m_AccountDirectionSegmentedButton->setObjectName(QStringLiteral("AccountDirectionSegmentedButton"));
     m_AccountDirectionSegmentedButton->SetSelectedSegmentIndex(-1);
 
-    m_CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    m_CloseButton = new QPushButton(AppLocalization::kClose(QString()), this);
     m_CloseButton->setObjectName(QStringLiteral("CloseButton"));
     m_CloseButton->setDefault(true);
     m_RowRenumberButton = new QPushButton(AppLocalization::kRowRenumberAndResend(), this);

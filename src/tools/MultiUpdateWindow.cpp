@@ -102,7 +102,7 @@ void MultiUpdateWindow::SetTopicIndexProvider(int (*provider)()) { g_topicIndexP
 
 void MultiUpdateWindow::Layout()
 {
-    setWindowTitle(QStringLiteral("#kMultipleUpdate"));
+    setWindowTitle(AppLocalization::kMultipleUpdate(QString()));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint);
     setMinimumSize(64, 64);
@@ -147,7 +147,7 @@ void MultiUpdateWindow::CreateControls()
     m_TotalTextField->setObjectName(QStringLiteral("TotalTextField"));
     m_Label11 = MakeLabel(AppLocalization::kTotal(), this);
     m_StageSegmentedButton =
-        new SegmentedButton({QStringLiteral("False"), QStringLiteral("True"), QStringLiteral("Same")}, this);
+        new SegmentedButton({AppLocalization::kFalse(QString()), AppLocalization::kTrue(QString()), AppLocalization::kSame(QString())}, this);
     m_StageSegmentedButton->setObjectName(QStringLiteral("StageSegmentedButton"));
     m_StageSegmentedButton->SetSelectedSegmentIndex(2);
     m_StageButtonLabel = MakeLabel(AppLocalization::kSTAGED(), this);

@@ -37,7 +37,7 @@ std::optional<Tools::SplitRequest> SplitWindow::Ask(QWidget* parent)
 
 void SplitWindow::Layout()
 {
-    setWindowTitle(QStringLiteral("Split"));
+    setWindowTitle(AppLocalization::kSplit(QString()));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(574, 212);
     setModal(true);

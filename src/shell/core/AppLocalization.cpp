@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
@@ -21,6 +22,33 @@ QPointer<QTranslator>& InstalledTranslator()
 {
     static QPointer<QTranslator> translator;
     return translator;
+}
+
+// Qt's own texts (standard buttons, file dialogs) in the same language.
+QPointer<QTranslator>& InstalledQtTranslator()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
+}
+
+void ReplaceInstalled(QPointer<QTranslator>& installed, QTranslator* translator)
+{
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed.data();
+    }
+    installed = nullptr;
+    if (!translator)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        // Nothing to install it on: texts stay in English.
+        delete translator;
+        return;
+    }
+    translator->setParent(app);
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
 }
 
 // "it-IT.UTF-8@euro" -> "it_IT"; "" for nothing usable.
@@ -124,25 +152,24 @@ QString Lookup(const QString& key, const QString& englishDefault, const QString&
     return text.isEmpty() ? englishDefault : text;
 }
 
-void UseTranslator(QTranslator* translator)
+void UseTranslator(QTranslator* translator) { ReplaceInstalled(InstalledTranslator(), translator); }
+
+QString QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
+QString InstallQtTranslations(const QString& languageCode)
 {
-    QPointer<QTranslator>& installed = InstalledTranslator();
-    if (installed) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed.data();
+    if (!languageCode.isEmpty()) {
+        for (const QString& candidate : FallbackCodes(languageCode)) {
+            const QString file = QtTranslationsFolder() + QStringLiteral("/qtbase_") + candidate + QStringLiteral(".qm");
+            auto translator = std::make_unique<QTranslator>();
+            if (QFile::exists(file) && translator->load(file)) {
+                ReplaceInstalled(InstalledQtTranslator(), translator.release());
+                return candidate;
+            }
+        }
     }
-    installed = nullptr;
-    if (!translator)
-        return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        // Nothing to install it on: texts stay in English.
-        delete translator;
-        return;
-    }
-    translator->setParent(app);
-    QCoreApplication::installTranslator(translator);
-    installed = translator;
+    ReplaceInstalled(InstalledQtTranslator(), nullptr);
+    return QString();
 }
 
 QString InstallTranslations(const QString& language)
@@ -160,10 +187,13 @@ QString InstallTranslations(const QString& language)
         QString loaded;
         if (std::unique_ptr<QTranslator> translator = LoadTranslator(code, &loaded)) {
             UseTranslator(translator.release());
+            // The standard buttons and dialogs follow the program's language.
+            InstallQtTranslations(loaded);
             return loaded;
         }
     }
     UseTranslator(nullptr);
+    InstallQtTranslations(QString());
     return QString();
 }
 
@@ -181,6 +211,9 @@ QM_LOCALIZED_TEXT(kAccountFixedLabel, "Fixed")
 QM_LOCALIZED_TEXT(kAccountIncomeLabel, "Income")
 QM_LOCALIZED_TEXT(kAccountOutcomeLabel, "Outcome")
 QM_LOCALIZED_TEXT(kAccountVariableLabel, "Variable")
+QM_LOCALIZED_TEXT(kActions, "Actions")
+QM_LOCALIZED_TEXT(kActionsOverview, "Actions overview")
+QM_LOCALIZED_TEXT(kActualHead, "Actual")
 QM_LOCALIZED_TEXT(kActualLabel, "Actual")
 QM_LOCALIZED_TEXT(kAdd, "Add")
 QM_LOCALIZED_TEXT(kAll, "All")
@@ -188,21 +221,31 @@ QM_LOCALIZED_TEXT(kAmount, "Amount")
 QM_LOCALIZED_TEXT(kAnalytics, "Analytics")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSet, "Attachment folder need to be set")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSetExplanation, "Attachment folder need to be set to identify attachments during syncronization")
+QM_LOCALIZED_TEXT(kBudgetHead, "Budget")
 QM_LOCALIZED_TEXT(kBudgetLabel, "Budget")
 QM_LOCALIZED_TEXT(kCancel, "Cancel")
 QM_LOCALIZED_TEXT(kCANNOTCONVERTACTUAL, "Cannot convert Actual rows")
 QM_LOCALIZED_TEXT(kCashflow, "Cashflow")
 QM_LOCALIZED_TEXT(kCashflowAdjustAccount, "CASH FLOW ADJUST")
+QM_LOCALIZED_TEXT(kCategorizeBy, "Categorize by")
+QM_LOCALIZED_TEXT(kCategory, "Category")
 QM_LOCALIZED_TEXT(kClean, "Clean")
+QM_LOCALIZED_TEXT(kClear, "Clear")
+QM_LOCALIZED_TEXT(kClose, "Close")
 QM_LOCALIZED_TEXT(kCombo, "Combo View")
 QM_LOCALIZED_TEXT(kCompleted, "Completed")
+QM_LOCALIZED_TEXT(kConfiguration, "Configuration")
 QM_LOCALIZED_TEXT(kConsider_to, "Consider to")
 QM_LOCALIZED_TEXT(kConvert, "Convert")
 QM_LOCALIZED_TEXT(kConvertedFrom, "Converted from")
+QM_LOCALIZED_TEXT(kConvertedOn, "Converted on")
 QM_LOCALIZED_TEXT(kCopyActions, "Copy actions")
+QM_LOCALIZED_TEXT(kCopyMenu, "&Copy")
 QM_LOCALIZED_TEXT(kCSVExport, "CSVExport")
+QM_LOCALIZED_TEXT(kCutMenu, "Cu&t")
 QM_LOCALIZED_TEXT(kD, "D")
 QM_LOCALIZED_TEXT(kDATAENTRY, "Data entry")
+QM_LOCALIZED_TEXT(kDataFileType, "Quillmont data file")
 QM_LOCALIZED_TEXT(kDate, "Date")
 QM_LOCALIZED_TEXT(kDAY, "Day")
 QM_LOCALIZED_TEXT(kDayHasToBeAValueCompatibleWithSelectedMonth, "Day has to be a value compatible with Month")
@@ -210,58 +253,90 @@ QM_LOCALIZED_TEXT(kDELETE, "Delete")
 QM_LOCALIZED_TEXT(KDELETEEXPLANATION, "If you click \"Delete\" selected row(s) will be deleted permanently")
 QM_LOCALIZED_TEXT(KDELETEFILEEXPLANATION, "If you click \"Delete\" selected files(s) will be no more connected to selected operation permanently (file still exists on disk)")
 QM_LOCALIZED_TEXT(kDELETEFILEMESSAGE, "Do you want to delete selected file(s) ?")
+QM_LOCALIZED_TEXT(kDeleteMenu, "&Delete")
 QM_LOCALIZED_TEXT(kDELETEMESSAGE, "Do you want to delete selected row(s) ?")
 QM_LOCALIZED_TEXT(kDescription, "Description")
+QM_LOCALIZED_TEXT(kDetails, "Details")
 QM_LOCALIZED_TEXT(kDIRECTION, "Direction")
 QM_LOCALIZED_TEXT(kDue, "Due")
+QM_LOCALIZED_TEXT(kDueDateOn, "Due date")
 QM_LOCALIZED_TEXT(kDueOn, "Due on")
 QM_LOCALIZED_TEXT(kDuplicate, "Duplicate")
+QM_LOCALIZED_TEXT(kEditMenu, "&Edit")
+QM_LOCALIZED_TEXT(kErrorWritingExportFile, "Error writing EXPORT file.")
+QM_LOCALIZED_TEXT(kErrorWritingPersistenceFile, "Error writing PERSISTENCE file.")
 QM_LOCALIZED_TEXT(kExamples, "Examples")
 QM_LOCALIZED_TEXT(kEXPIRED, "Expired")
+QM_LOCALIZED_TEXT(kFalse, "False")
 QM_LOCALIZED_TEXT(kFatherRowNoMorePresent, "Father row no more present, undo conversion is not possible")
 QM_LOCALIZED_TEXT(kFileDoesNotExist, "File does not exist")
+QM_LOCALIZED_TEXT(kFileMenu, "&File")
 QM_LOCALIZED_TEXT(kFileNew, "New")
 QM_LOCALIZED_TEXT(kFileOpen, "Open")
 QM_LOCALIZED_TEXT(kFixed, "Fixed")
+QM_LOCALIZED_TEXT(kFixedAccounts, "FixedAccounts")
+QM_LOCALIZED_TEXT(kFlow, "Flow")
 QM_LOCALIZED_TEXT(kFORECAST_TO, "Forecast to")
+QM_LOCALIZED_TEXT(kFrom, "From")
 QM_LOCALIZED_TEXT(kFuture, "Future")
 QM_LOCALIZED_TEXT(kHalfYearly, "Six Months")
 QM_LOCALIZED_TEXT(kHelp, "Help")
+QM_LOCALIZED_TEXT(kHelpMenu, "&Help")
+QM_LOCALIZED_TEXT(kIn, "In")
 QM_LOCALIZED_TEXT(kIncome, "Income")
 QM_LOCALIZED_TEXT(kIncrement, "Increment by")
+QM_LOCALIZED_TEXT(kInOf, "%1 In")
 QM_LOCALIZED_TEXT(kM, "M")
 QM_LOCALIZED_TEXT(kMONTH, "Month")
 QM_LOCALIZED_TEXT(kMonthHasToBeAValueBetweenOneAndTwelve, "Month has to be a value between 1 and 12")
+QM_LOCALIZED_TEXT(kMultipleUpdate, "Multiple update")
 QM_LOCALIZED_TEXT(kMultiUpdate, "Multi update")
 QM_LOCALIZED_TEXT(kNextActions, "Next actions")
 QM_LOCALIZED_TEXT(kNo, "No")
+QM_LOCALIZED_TEXT(kNoDataFileIsOpen, "No data file is open. Use the File menu to open or create one.")
 QM_LOCALIZED_TEXT(kNone, "None")
+QM_LOCALIZED_TEXT(kNotANumber, "\"%1\" is not a number.")
+QM_LOCALIZED_TEXT(kNotAValidDate, "\"%1\" is not a valid date (expected e.g. %2).")
 QM_LOCALIZED_TEXT(kNotesForRow, "Notes for row")
 QM_LOCALIZED_TEXT(kOpen, "Open")
 QM_LOCALIZED_TEXT(kOperation, "Operation")
 QM_LOCALIZED_TEXT(kOperations, "Operations")
+QM_LOCALIZED_TEXT(kOrderHead, "Order")
 QM_LOCALIZED_TEXT(kOrderLabel, "Orders")
+QM_LOCALIZED_TEXT(kOut, "Out")
 QM_LOCALIZED_TEXT(kOutcome, "Outcome")
+QM_LOCALIZED_TEXT(kOutOf, "%1 Out")
 QM_LOCALIZED_TEXT(kOwner, "Owner")
 QM_LOCALIZED_TEXT(kPast, "Past")
+QM_LOCALIZED_TEXT(kPasteMenu, "&Paste")
 QM_LOCALIZED_TEXT(kPAYED, "Payed")
+QM_LOCALIZED_TEXT(kPeriod, "Period")
 QM_LOCALIZED_TEXT(kPERSISTENCEDIRTYEXPLANATION, "If you continue by clicking \"OK\" all modifications will be lost !")
 QM_LOCALIZED_TEXT(kPERSISTENCEDIRTYMESSAGE, "Warning: data are not saved")
 QM_LOCALIZED_TEXT(kPivot, "Balance")
+QM_LOCALIZED_TEXT(kPrev, "Prev")
+QM_LOCALIZED_TEXT(kProspectHead, "Prospect")
 QM_LOCALIZED_TEXT(kProspectLabel, "Prospects")
 QM_LOCALIZED_TEXT(kQuarter, "Three Months")
+QM_LOCALIZED_TEXT(kQuitMenu, "&Quit")
 QM_LOCALIZED_TEXT(kREACHED, "Reached")
 QM_LOCALIZED_TEXT(kReCenterWindows, "Re-center all")
 QM_LOCALIZED_TEXT(kRecentFiles, "Recent files")
+QM_LOCALIZED_TEXT(kRecentSearches, "Recent Searches")
 QM_LOCALIZED_TEXT(kReference, "Reference")
+QM_LOCALIZED_TEXT(kReferenceDate, "Reference date")
 QM_LOCALIZED_TEXT(kRowRenumberAndResend, "Row re-number and re-send")
 QM_LOCALIZED_TEXT(kRowRenunber, "RowRenumber")
 QM_LOCALIZED_TEXT(kRows, "Rows")
+QM_LOCALIZED_TEXT(kSame, "Same")
 QM_LOCALIZED_TEXT(kSave, "Save")
 QM_LOCALIZED_TEXT(kSaveAs, "Save As")
 QM_LOCALIZED_TEXT(kSEARCH, "Search")
 QM_LOCALIZED_TEXT(kSelect, "Select")
+QM_LOCALIZED_TEXT(kSelectADataFile, "Select a Quillmont (JSON) file")
 QM_LOCALIZED_TEXT(kSelectAFolderForAttachments, "Select a folder for attachments")
+QM_LOCALIZED_TEXT(kSelectAJsonFile, "Select a JSON file")
+QM_LOCALIZED_TEXT(kSelectAllMenu, "Select &All")
 QM_LOCALIZED_TEXT(kSelectAttachmentsFolder, "Select Attachments Folder")
 QM_LOCALIZED_TEXT(kSelectedAccount, "Selected account")
 QM_LOCALIZED_TEXT(kSelectedFilesWillBeAttachedToTheOperation, "Selected files will be attached to the current operation")
@@ -271,26 +346,36 @@ QM_LOCALIZED_TEXT(kSHIPPED, "Shipped")
 QM_LOCALIZED_TEXT(kShowAll, "Show all")
 QM_LOCALIZED_TEXT(kSHOWConfig, "Show Config")
 QM_LOCALIZED_TEXT(kShowConnectedRow, "Show connected row")
+QM_LOCALIZED_TEXT(kSmartquery, "Saved queries")
 QM_LOCALIZED_TEXT(kSplit, "Split")
 QM_LOCALIZED_TEXT(kSplitAmount, "Split amount")
 QM_LOCALIZED_TEXT(kSplitRowIn, "Split selected row in")
 QM_LOCALIZED_TEXT(kSTAGED, "Staged")
 QM_LOCALIZED_TEXT(kSub, "Subtract")
+QM_LOCALIZED_TEXT(kSubCategorizeBy, "Sub-categorize by")
+QM_LOCALIZED_TEXT(kSubCategory, "Sub-category")
 QM_LOCALIZED_TEXT(kSync, "Sync")
 QM_LOCALIZED_TEXT(kSynced, "Synced")
+QM_LOCALIZED_TEXT(kSyncLog, "Sync Log")
 QM_LOCALIZED_TEXT(kSystem, "System")
-QM_LOCALIZED_TEXT(kTemplateElements, "Elementi del modello")
-QM_LOCALIZED_TEXT(kTemplates, "Modelli")
+QM_LOCALIZED_TEXT(kTemplateElements, "Template elements")
+QM_LOCALIZED_TEXT(kTemplates, "Templates")
 QM_LOCALIZED_TEXT(kThisFolderWillBePopulatedWithAttachmentReceivedFromSync, "This folder will be populated with attachments received on sync")
 QM_LOCALIZED_TEXT(kTIMEBASE, "Time base")
+QM_LOCALIZED_TEXT(kTo, "To")
 QM_LOCALIZED_TEXT(kTopic, "Topic")
 QM_LOCALIZED_TEXT(kTotal, "Total")
+QM_LOCALIZED_TEXT(kTotals, "Totals")
 QM_LOCALIZED_TEXT(kTransId, "Tr. ID")
+QM_LOCALIZED_TEXT(kTrue, "True")
 QM_LOCALIZED_TEXT(kTutorial, "Tutorial")
 QM_LOCALIZED_TEXT(kTwoMonth, "Two Months")
 QM_LOCALIZED_TEXT(kType, "Type")
 QM_LOCALIZED_TEXT(kUndoConvert, "Undo convert")
+QM_LOCALIZED_TEXT(kUndoMenu, "&Undo")
+QM_LOCALIZED_TEXT(kUntitled, "Untitled")
 QM_LOCALIZED_TEXT(kUpdateActionsDate, "Update actions date")
+QM_LOCALIZED_TEXT(kUse, "Use")
 QM_LOCALIZED_TEXT(kVariable, "Variable")
 QM_LOCALIZED_TEXT(kVat, "VAT")
 QM_LOCALIZED_TEXT(kWindows, "Windows")
@@ -314,6 +399,9 @@ const Entry kEntries[] = {
     {"kAccountIncomeLabel", "Income", &kAccountIncomeLabel},
     {"kAccountOutcomeLabel", "Outcome", &kAccountOutcomeLabel},
     {"kAccountVariableLabel", "Variable", &kAccountVariableLabel},
+    {"kActions", "Actions", &kActions},
+    {"kActionsOverview", "Actions overview", &kActionsOverview},
+    {"kActualHead", "Actual", &kActualHead},
     {"kActualLabel", "Actual", &kActualLabel},
     {"kAdd", "Add", &kAdd},
     {"kAll", "All", &kAll},
@@ -321,21 +409,31 @@ const Entry kEntries[] = {
     {"kAnalytics", "Analytics", &kAnalytics},
     {"kAttachmentFolderItemNeedToBeSet", "Attachment folder need to be set", &kAttachmentFolderItemNeedToBeSet},
     {"kAttachmentFolderItemNeedToBeSetExplanation", "Attachment folder need to be set to identify attachments during syncronization", &kAttachmentFolderItemNeedToBeSetExplanation},
+    {"kBudgetHead", "Budget", &kBudgetHead},
     {"kBudgetLabel", "Budget", &kBudgetLabel},
     {"kCancel", "Cancel", &kCancel},
     {"kCANNOTCONVERTACTUAL", "Cannot convert Actual rows", &kCANNOTCONVERTACTUAL},
     {"kCashflow", "Cashflow", &kCashflow},
     {"kCashflowAdjustAccount", "CASH FLOW ADJUST", &kCashflowAdjustAccount},
+    {"kCategorizeBy", "Categorize by", &kCategorizeBy},
+    {"kCategory", "Category", &kCategory},
     {"kClean", "Clean", &kClean},
+    {"kClear", "Clear", &kClear},
+    {"kClose", "Close", &kClose},
     {"kCombo", "Combo View", &kCombo},
     {"kCompleted", "Completed", &kCompleted},
+    {"kConfiguration", "Configuration", &kConfiguration},
     {"kConsider_to", "Consider to", &kConsider_to},
     {"kConvert", "Convert", &kConvert},
     {"kConvertedFrom", "Converted from", &kConvertedFrom},
+    {"kConvertedOn", "Converted on", &kConvertedOn},
     {"kCopyActions", "Copy actions", &kCopyActions},
+    {"kCopyMenu", "&Copy", &kCopyMenu},
     {"kCSVExport", "CSVExport", &kCSVExport},
+    {"kCutMenu", "Cu&t", &kCutMenu},
     {"kD", "D", &kD},
     {"kDATAENTRY", "Data entry", &kDATAENTRY},
+    {"kDataFileType", "Quillmont data file", &kDataFileType},
     {"kDate", "Date", &kDate},
     {"kDAY", "Day", &kDAY},
     {"kDayHasToBeAValueCompatibleWithSelectedMonth", "Day has to be a value compatible with Month", &kDayHasToBeAValueCompatibleWithSelectedMonth},
@@ -343,58 +441,90 @@ const Entry kEntries[] = {
     {"KDELETEEXPLANATION", "If you click \"Delete\" selected row(s) will be deleted permanently", &KDELETEEXPLANATION},
     {"KDELETEFILEEXPLANATION", "If you click \"Delete\" selected files(s) will be no more connected to selected operation permanently (file still exists on disk)", &KDELETEFILEEXPLANATION},
     {"kDELETEFILEMESSAGE", "Do you want to delete selected file(s) ?", &kDELETEFILEMESSAGE},
+    {"kDeleteMenu", "&Delete", &kDeleteMenu},
     {"kDELETEMESSAGE", "Do you want to delete selected row(s) ?", &kDELETEMESSAGE},
     {"kDescription", "Description", &kDescription},
+    {"kDetails", "Details", &kDetails},
     {"kDIRECTION", "Direction", &kDIRECTION},
     {"kDue", "Due", &kDue},
+    {"kDueDateOn", "Due date", &kDueDateOn},
     {"kDueOn", "Due on", &kDueOn},
     {"kDuplicate", "Duplicate", &kDuplicate},
+    {"kEditMenu", "&Edit", &kEditMenu},
+    {"kErrorWritingExportFile", "Error writing EXPORT file.", &kErrorWritingExportFile},
+    {"kErrorWritingPersistenceFile", "Error writing PERSISTENCE file.", &kErrorWritingPersistenceFile},
     {"kExamples", "Examples", &kExamples},
     {"kEXPIRED", "Expired", &kEXPIRED},
+    {"kFalse", "False", &kFalse},
     {"kFatherRowNoMorePresent", "Father row no more present, undo conversion is not possible", &kFatherRowNoMorePresent},
     {"kFileDoesNotExist", "File does not exist", &kFileDoesNotExist},
+    {"kFileMenu", "&File", &kFileMenu},
     {"kFileNew", "New", &kFileNew},
     {"kFileOpen", "Open", &kFileOpen},
     {"kFixed", "Fixed", &kFixed},
+    {"kFixedAccounts", "FixedAccounts", &kFixedAccounts},
+    {"kFlow", "Flow", &kFlow},
     {"kFORECAST_TO", "Forecast to", &kFORECAST_TO},
+    {"kFrom", "From", &kFrom},
     {"kFuture", "Future", &kFuture},
     {"kHalfYearly", "Six Months", &kHalfYearly},
     {"kHelp", "Help", &kHelp},
+    {"kHelpMenu", "&Help", &kHelpMenu},
+    {"kIn", "In", &kIn},
     {"kIncome", "Income", &kIncome},
     {"kIncrement", "Increment by", &kIncrement},
+    {"kInOf", "%1 In", &kInOf},
     {"kM", "M", &kM},
     {"kMONTH", "Month", &kMONTH},
     {"kMonthHasToBeAValueBetweenOneAndTwelve", "Month has to be a value between 1 and 12", &kMonthHasToBeAValueBetweenOneAndTwelve},
+    {"kMultipleUpdate", "Multiple update", &kMultipleUpdate},
     {"kMultiUpdate", "Multi update", &kMultiUpdate},
     {"kNextActions", "Next actions", &kNextActions},
     {"kNo", "No", &kNo},
+    {"kNoDataFileIsOpen", "No data file is open. Use the File menu to open or create one.", &kNoDataFileIsOpen},
     {"kNone", "None", &kNone},
+    {"kNotANumber", "\"%1\" is not a number.", &kNotANumber},
+    {"kNotAValidDate", "\"%1\" is not a valid date (expected e.g. %2).", &kNotAValidDate},
     {"kNotesForRow", "Notes for row", &kNotesForRow},
     {"kOpen", "Open", &kOpen},
     {"kOperation", "Operation", &kOperation},
     {"kOperations", "Operations", &kOperations},
+    {"kOrderHead", "Order", &kOrderHead},
     {"kOrderLabel", "Orders", &kOrderLabel},
+    {"kOut", "Out", &kOut},
     {"kOutcome", "Outcome", &kOutcome},
+    {"kOutOf", "%1 Out", &kOutOf},
     {"kOwner", "Owner", &kOwner},
     {"kPast", "Past", &kPast},
+    {"kPasteMenu", "&Paste", &kPasteMenu},
     {"kPAYED", "Payed", &kPAYED},
+    {"kPeriod", "Period", &kPeriod},
     {"kPERSISTENCEDIRTYEXPLANATION", "If you continue by clicking \"OK\" all modifications will be lost !", &kPERSISTENCEDIRTYEXPLANATION},
     {"kPERSISTENCEDIRTYMESSAGE", "Warning: data are not saved", &kPERSISTENCEDIRTYMESSAGE},
     {"kPivot", "Balance", &kPivot},
+    {"kPrev", "Prev", &kPrev},
+    {"kProspectHead", "Prospect", &kProspectHead},
     {"kProspectLabel", "Prospects", &kProspectLabel},
     {"kQuarter", "Three Months", &kQuarter},
+    {"kQuitMenu", "&Quit", &kQuitMenu},
     {"kREACHED", "Reached", &kREACHED},
     {"kReCenterWindows", "Re-center all", &kReCenterWindows},
     {"kRecentFiles", "Recent files", &kRecentFiles},
+    {"kRecentSearches", "Recent Searches", &kRecentSearches},
     {"kReference", "Reference", &kReference},
+    {"kReferenceDate", "Reference date", &kReferenceDate},
     {"kRowRenumberAndResend", "Row re-number and re-send", &kRowRenumberAndResend},
     {"kRowRenunber", "RowRenumber", &kRowRenunber},
     {"kRows", "Rows", &kRows},
+    {"kSame", "Same", &kSame},
     {"kSave", "Save", &kSave},
     {"kSaveAs", "Save As", &kSaveAs},
     {"kSEARCH", "Search", &kSEARCH},
     {"kSelect", "Select", &kSelect},
+    {"kSelectADataFile", "Select a Quillmont (JSON) file", &kSelectADataFile},
     {"kSelectAFolderForAttachments", "Select a folder for attachments", &kSelectAFolderForAttachments},
+    {"kSelectAJsonFile", "Select a JSON file", &kSelectAJsonFile},
+    {"kSelectAllMenu", "Select &All", &kSelectAllMenu},
     {"kSelectAttachmentsFolder", "Select Attachments Folder", &kSelectAttachmentsFolder},
     {"kSelectedAccount", "Selected account", &kSelectedAccount},
     {"kSelectedFilesWillBeAttachedToTheOperation", "Selected files will be attached to the current operation", &kSelectedFilesWillBeAttachedToTheOperation},
@@ -404,26 +534,36 @@ const Entry kEntries[] = {
     {"kShowAll", "Show all", &kShowAll},
     {"kSHOWConfig", "Show Config", &kSHOWConfig},
     {"kShowConnectedRow", "Show connected row", &kShowConnectedRow},
+    {"kSmartquery", "Saved queries", &kSmartquery},
     {"kSplit", "Split", &kSplit},
     {"kSplitAmount", "Split amount", &kSplitAmount},
     {"kSplitRowIn", "Split selected row in", &kSplitRowIn},
     {"kSTAGED", "Staged", &kSTAGED},
     {"kSub", "Subtract", &kSub},
+    {"kSubCategorizeBy", "Sub-categorize by", &kSubCategorizeBy},
+    {"kSubCategory", "Sub-category", &kSubCategory},
     {"kSync", "Sync", &kSync},
     {"kSynced", "Synced", &kSynced},
+    {"kSyncLog", "Sync Log", &kSyncLog},
     {"kSystem", "System", &kSystem},
-    {"kTemplateElements", "Elementi del modello", &kTemplateElements},
-    {"kTemplates", "Modelli", &kTemplates},
+    {"kTemplateElements", "Template elements", &kTemplateElements},
+    {"kTemplates", "Templates", &kTemplates},
     {"kThisFolderWillBePopulatedWithAttachmentReceivedFromSync", "This folder will be populated with attachments received on sync", &kThisFolderWillBePopulatedWithAttachmentReceivedFromSync},
     {"kTIMEBASE", "Time base", &kTIMEBASE},
+    {"kTo", "To", &kTo},
     {"kTopic", "Topic", &kTopic},
     {"kTotal", "Total", &kTotal},
+    {"kTotals", "Totals", &kTotals},
     {"kTransId", "Tr. ID", &kTransId},
+    {"kTrue", "True", &kTrue},
     {"kTutorial", "Tutorial", &kTutorial},
     {"kTwoMonth", "Two Months", &kTwoMonth},
     {"kType", "Type", &kType},
     {"kUndoConvert", "Undo convert", &kUndoConvert},
+    {"kUndoMenu", "&Undo", &kUndoMenu},
+    {"kUntitled", "Untitled", &kUntitled},
     {"kUpdateActionsDate", "Update actions date", &kUpdateActionsDate},
+    {"kUse", "Use", &kUse},
     {"kVariable", "Variable", &kVariable},
     {"kVat", "VAT", &kVat},
     {"kWindows", "Windows", &kWindows},

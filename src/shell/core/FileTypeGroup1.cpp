@@ -1,4 +1,5 @@
 #include "shell/core/FileTypeGroup1.h"
+#include "shell/core/AppLocalization.h"
 
 #include <QStringList>
 
@@ -67,7 +68,11 @@ const QList<const FileType*>& AllFileTypes()
 QString QuillmontDataFileFilter()
 {
     Initialize();
-    return DataFileType()->DialogFilter();
+    // The type keeps its registered name; the dialogs show it in the user's
+    // language, looked up when the dialog is built.
+    FileType shown = *DataFileType();
+    shown.name = AppLocalization::kDataFileType(QString());
+    return shown.DialogFilter();
 }
 
 } // namespace FileTypeGroup1

@@ -36,7 +36,7 @@ const FileType* QuillmontDataFile();
 const QList<const FileType*>& AllFileTypes();
 
 // The filter of the data-file type for the open and save dialogs,
-// "Quillmont data file (*.json)". Builds the type first when Initialize has
+// "Quillmont data file (*.json)" (the name in the user's language). Builds the type first when Initialize has
 // not run yet, so a dialog is never left without its filter.
 QString QuillmontDataFileFilter();
 
