@@ -84,6 +84,11 @@
         <translation>La cartella degli allegati deve essere impostata per riconoscere gli allegati durante la sincronizzazione</translation>
     </message>
     <message>
+        <source>AppLocalization.kAttachmentOutsideFolder</source>
+        <extracomment>The attachment lies outside the attachments folder and was not opened: %1</extracomment>
+        <translation>L'allegato si trova fuori dalla cartella degli allegati e non è stato aperto: %1</translation>
+    </message>
+    <message>
         <source>AppLocalization.kBudgetHead</source>
         <extracomment>Budget</extracomment>
         <translation>Budget</translation>
@@ -204,6 +209,11 @@
         <translation>Inserimento dati</translation>
     </message>
     <message>
+        <source>AppLocalization.kDataExportedToFile</source>
+        <extracomment>Data exported to file: %1</extracomment>
+        <translation>Dati esportati nel file: %1</translation>
+    </message>
+    <message>
         <source>AppLocalization.kDataFileType</source>
         <extracomment>Quillmont data file</extracomment>
         <translation>File di dati Quillmont</translation>
@@ -294,6 +304,21 @@
         <translation>&amp;Modifica</translation>
     </message>
     <message>
+        <source>AppLocalization.kErrorAccessingLogFile</source>
+        <extracomment>Error accessing L file:</extracomment>
+        <translation>Errore di accesso al file di registro:</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kErrorAccessingPersistenceFile</source>
+        <extracomment>Error accessing PERSISTENCE file:</extracomment>
+        <translation>Errore di accesso al file dei dati:</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kErrorAccessingSettingsFile</source>
+        <extracomment>Error accessing Settings file:</extracomment>
+        <translation>Errore di accesso al file delle impostazioni:</translation>
+    </message>
+    <message>
         <source>AppLocalization.kErrorWritingExportFile</source>
         <extracomment>Error writing EXPORT file.</extracomment>
         <translation>Errore durante la scrittura del file esportato.</translation>
@@ -302,6 +327,11 @@
         <source>AppLocalization.kErrorWritingPersistenceFile</source>
         <extracomment>Error writing PERSISTENCE file.</extracomment>
         <translation>Errore durante la scrittura del file dei dati.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kErrorWritingSettingsFile</source>
+        <extracomment>Error writing Settings file:</extracomment>
+        <translation>Errore durante la scrittura del file delle impostazioni:</translation>
     </message>
     <message>
         <source>AppLocalization.kExamples</source>

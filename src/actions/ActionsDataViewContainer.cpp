@@ -599,7 +599,7 @@ std::optional<double> ActionsDataViewContainer::ParseDueDate(const QString& text
     if (isoDate.isValid())
         return double(isoDate.startOfDay().toMSecsSinceEpoch()) / 1000.0;
     if (error)
-        *error = QStringLiteral("\"%1\" is not a date.").arg(text);
+        *error = AppLocalization::kNotAValidDate(QString()).arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     return std::nullopt;
 }
 

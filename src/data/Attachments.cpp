@@ -145,7 +145,7 @@ void AttachmentOpenEntry(const QString& entry)
     if (g_folder.isEmpty())
         return;
     if (!EntryIsInsideFolder(entry)) {
-        Dialogs::MessageBox("The attachment lies outside the attachments folder and was not opened: " + entry);
+        Dialogs::MessageBox(AppLocalization::kAttachmentOutsideFolder(QString()).arg(entry));
         return;
     }
     AttachmentOpen(AttachmentFolderItemFromPath(entry));

@@ -26,7 +26,7 @@ namespace {
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-void ReadError(const QString& path) { Dialogs::MessageBox("Error accessing PERSISTENCE file:" + Native(path)); }
+void ReadError(const QString& path) { Dialogs::MessageBox(AppLocalization::kErrorAccessingPersistenceFile(QString()) + Native(path)); }
 
 // The shapes the program relies on: topics and rows are objects, so are
 // "_accounts" and "_config"; "_templates" is an array.

@@ -74,7 +74,7 @@ void SettingsLoad()
         const QString bad = g_file + ".bad";
         QFile::remove(bad);
         const bool keptAside = QFile::rename(g_file, bad);
-        Dialogs::MessageBox("Error accessing Settings file:" + QDir::toNativeSeparators(g_file));
+        Dialogs::MessageBox(AppLocalization::kErrorAccessingSettingsFile(QString()) + QDir::toNativeSeparators(g_file));
         if (!keptAside) {
             // It could not be moved out of the way: write nothing over it
             // for the rest of the run.
@@ -93,7 +93,7 @@ bool SettingsSave()
     if (!Utils::WriteFileAtomically(g_file, QByteArray(text.data(), qsizetype(text.size())))) {
         // Window moves save on every event: say it once until a write works again.
         if (!g_writeErrorShown)
-            Dialogs::MessageBox("Error writing Settings file:" + QDir::toNativeSeparators(g_file));
+            Dialogs::MessageBox(AppLocalization::kErrorWritingSettingsFile(QString()) + QDir::toNativeSeparators(g_file));
         g_writeErrorShown = true;
         return false;
     }

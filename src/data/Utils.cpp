@@ -180,7 +180,7 @@ void Log(const QString& text)
         // One message per run: a log that cannot be written must not flood
         // the user with a box per line.
         g_logErrorShown = true;
-        Dialogs::MessageBox("Error accessing L file:" + QDir::toNativeSeparators(g_logFile));
+        Dialogs::MessageBox(AppLocalization::kErrorAccessingLogFile(QString()) + QDir::toNativeSeparators(g_logFile));
     }
 }
 
@@ -254,7 +254,7 @@ QString ExportFileSave(const QString& listName, const QString& text)
         Dialogs::MessageBox(AppLocalization::kErrorWritingExportFile(QString()));
         return QString();
     }
-    Dialogs::MessageBox("Data exported to file: " + QDir::toNativeSeparators(path));
+    Dialogs::MessageBox(AppLocalization::kDataExportedToFile(QString()).arg(QDir::toNativeSeparators(path)));
     return path;
 }
 

@@ -207,7 +207,7 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
 {
     // A date that does not read is refused before any row changes.
     if (v.dateUnreadable) {
-        Dialogs::MessageBox(QStringLiteral("\"%1\" is not a valid date (expected e.g. %2).")
+        Dialogs::MessageBox(AppLocalization::kNotAValidDate()
                                 .arg(v.dateText, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
         return;
     }

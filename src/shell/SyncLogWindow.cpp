@@ -26,7 +26,13 @@ LogWindow::LogWindow()
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_list->setUniformItemSizes(true);
+    // Lines are shown whole: a line wider than the window widens the list's
+    // scroll range instead of ending in "...". Each line is measured on its
+    // own (uniform sizes would take the first line's width for all).
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setWordWrap(false);
+    m_list->setUniformItemSizes(false);
+    m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_clean = new QPushButton(AppLocalization::kClean(QString()), central);
     m_clean->setObjectName(QStringLiteral("CleanButton"));
     m_clean->setAutoDefault(false);

@@ -265,7 +265,7 @@ void MultiUpdateWindow::DateTextField_TextChanged(const QString& text)
         return;
     if (Tools::ParseDateText(text))
         return;
-    Dialogs::MessageBox(QStringLiteral("\"%1\" is not a date that can be read.").arg(text));
+    Dialogs::MessageBox(AppLocalization::kNotAValidDate(QString()).arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
 }
 
 void MultiUpdateWindow::TotalTextField_TextChanged(const QString& text)

@@ -221,6 +221,7 @@ QM_LOCALIZED_TEXT(kAmount, "Amount")
 QM_LOCALIZED_TEXT(kAnalytics, "Analytics")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSet, "Attachment folder need to be set")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSetExplanation, "Attachment folder need to be set to identify attachments during syncronization")
+QM_LOCALIZED_TEXT(kAttachmentOutsideFolder, "The attachment lies outside the attachments folder and was not opened: %1")
 QM_LOCALIZED_TEXT(kBudgetHead, "Budget")
 QM_LOCALIZED_TEXT(kBudgetLabel, "Budget")
 QM_LOCALIZED_TEXT(kCancel, "Cancel")
@@ -245,6 +246,7 @@ QM_LOCALIZED_TEXT(kCSVExport, "CSVExport")
 QM_LOCALIZED_TEXT(kCutMenu, "Cu&t")
 QM_LOCALIZED_TEXT(kD, "D")
 QM_LOCALIZED_TEXT(kDATAENTRY, "Data entry")
+QM_LOCALIZED_TEXT(kDataExportedToFile, "Data exported to file: %1")
 QM_LOCALIZED_TEXT(kDataFileType, "Quillmont data file")
 QM_LOCALIZED_TEXT(kDate, "Date")
 QM_LOCALIZED_TEXT(kDAY, "Day")
@@ -263,8 +265,12 @@ QM_LOCALIZED_TEXT(kDueDateOn, "Due date")
 QM_LOCALIZED_TEXT(kDueOn, "Due on")
 QM_LOCALIZED_TEXT(kDuplicate, "Duplicate")
 QM_LOCALIZED_TEXT(kEditMenu, "&Edit")
+QM_LOCALIZED_TEXT(kErrorAccessingLogFile, "Error accessing L file:")
+QM_LOCALIZED_TEXT(kErrorAccessingPersistenceFile, "Error accessing PERSISTENCE file:")
+QM_LOCALIZED_TEXT(kErrorAccessingSettingsFile, "Error accessing Settings file:")
 QM_LOCALIZED_TEXT(kErrorWritingExportFile, "Error writing EXPORT file.")
 QM_LOCALIZED_TEXT(kErrorWritingPersistenceFile, "Error writing PERSISTENCE file.")
+QM_LOCALIZED_TEXT(kErrorWritingSettingsFile, "Error writing Settings file:")
 QM_LOCALIZED_TEXT(kExamples, "Examples")
 QM_LOCALIZED_TEXT(kEXPIRED, "Expired")
 QM_LOCALIZED_TEXT(kFalse, "False")
@@ -409,6 +415,7 @@ const Entry kEntries[] = {
     {"kAnalytics", "Analytics", &kAnalytics},
     {"kAttachmentFolderItemNeedToBeSet", "Attachment folder need to be set", &kAttachmentFolderItemNeedToBeSet},
     {"kAttachmentFolderItemNeedToBeSetExplanation", "Attachment folder need to be set to identify attachments during syncronization", &kAttachmentFolderItemNeedToBeSetExplanation},
+    {"kAttachmentOutsideFolder", "The attachment lies outside the attachments folder and was not opened: %1", &kAttachmentOutsideFolder},
     {"kBudgetHead", "Budget", &kBudgetHead},
     {"kBudgetLabel", "Budget", &kBudgetLabel},
     {"kCancel", "Cancel", &kCancel},
@@ -433,6 +440,7 @@ const Entry kEntries[] = {
     {"kCutMenu", "Cu&t", &kCutMenu},
     {"kD", "D", &kD},
     {"kDATAENTRY", "Data entry", &kDATAENTRY},
+    {"kDataExportedToFile", "Data exported to file: %1", &kDataExportedToFile},
     {"kDataFileType", "Quillmont data file", &kDataFileType},
     {"kDate", "Date", &kDate},
     {"kDAY", "Day", &kDAY},
@@ -451,8 +459,12 @@ const Entry kEntries[] = {
     {"kDueOn", "Due on", &kDueOn},
     {"kDuplicate", "Duplicate", &kDuplicate},
     {"kEditMenu", "&Edit", &kEditMenu},
+    {"kErrorAccessingLogFile", "Error accessing L file:", &kErrorAccessingLogFile},
+    {"kErrorAccessingPersistenceFile", "Error accessing PERSISTENCE file:", &kErrorAccessingPersistenceFile},
+    {"kErrorAccessingSettingsFile", "Error accessing Settings file:", &kErrorAccessingSettingsFile},
     {"kErrorWritingExportFile", "Error writing EXPORT file.", &kErrorWritingExportFile},
     {"kErrorWritingPersistenceFile", "Error writing PERSISTENCE file.", &kErrorWritingPersistenceFile},
+    {"kErrorWritingSettingsFile", "Error writing Settings file:", &kErrorWritingSettingsFile},
     {"kExamples", "Examples", &kExamples},
     {"kEXPIRED", "Expired", &kEXPIRED},
     {"kFalse", "False", &kFalse},
