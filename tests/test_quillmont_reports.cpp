@@ -279,6 +279,30 @@ private Q_SLOTS:
         QVERIFY(DataLayer::Persistence() == doc);
     }
 
+    void pivotAccountDirection_data()
+    {
+        QTest::addColumn<int>("accountDirection");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QString>("expected");
+        // RENT outcome, SALES income, ZERO without a direction (none),
+        // UNKNOWN without a catalog entry.
+        QTest::newRow("any") << -1 << 2
+            << "2023-12{SALES:1000} 2024-01{RENT:-120} 2024-02{SALES:700,UNKNOWN:30} 2024-03{RENT:-10,ZERO:0} "
+               "| RENT:-130,SALES:1700,UNKNOWN:30,ZERO:0";
+        QTest::newRow("none") << 2 << 2 << "2024-03{ZERO:0} | ZERO:0";
+        QTest::newRow("income accounts") << 0 << 2 << "2023-12{SALES:1000} 2024-02{SALES:700} | SALES:1700";
+        QTest::newRow("outcome accounts") << 1 << 2 << "2024-01{RENT:-120} 2024-03{RENT:-10} | RENT:-130";
+        QTest::newRow("outcome accounts, amounts above 0") << 1 << 0 << "| ";
+    }
+    void pivotAccountDirection()
+    {
+        QFETCH(int, accountDirection);
+        QFETCH(int, direction);
+        QFETCH(QString, expected);
+        const Json::object doc = Fixture::Load("quillmont_pivot.json");
+        QCOMPARE(Describe(Quillmont::Pivotize(doc, 1, 3, 2, direction, accountDirection)), expected);
+    }
+
     void pivotJsonAndEdgeDocuments()
     {
         // Account texts are kept as stored; "_period" stays the period key.

@@ -125,10 +125,10 @@ private Q_SLOTS:
             << 1 << 2 << 2 << 1
             << QStringList({"Period;Misc;Rent;Amount", "2024-01;0.00;-40.00;-40.00", "2024-02;0.00;-30.00;-30.00"})
             << "Totals;0.00;-70.00;-70.00";
-        QTest::newRow("none keeps every amount")
-            << 0 << 2 << 2 << 2
-            << QStringList({"Period;Misc;Rent;Sales;sales;Amount", "2024;0.00;-70.00;150.00;1,200.00;1,280.00"})
-            << "Totals;0.00;-70.00;150.00;1,200.00;1,280.00";
+        // None keeps the accounts whose catalog direction is none: here
+        // every catalogued account has a direction, and Misc has no entry.
+        QTest::newRow("none keeps accounts of direction none")
+            << 0 << 2 << 2 << 2 << QStringList({"Period;Amount"}) << "Totals;0.00";
         // An account without a catalog entry (Misc) is neither fixed nor variable.
         QTest::newRow("fixed") << 1 << 2 << 0 << 3
                                << QStringList({"Period;Rent;Amount", "2024-01;-40.00;-40.00", "2024-02;-30.00;-30.00"})
@@ -172,6 +172,25 @@ private Q_SLOTS:
         QCOMPARE(QStringList(Headers(w->SummaryListBox())) + Rows(w->SummaryListBox()), rows);
         QCOMPARE(Footer(w), footer);
         QCOMPARE(w->FooterListBox()->model()->columnCount(), w->SummaryListBox()->model()->columnCount());
+    }
+
+    void directionNoneKeepsAccountsWithoutDirection()
+    {
+        DataLayer::PersistenceReplace(Fixture::Object(
+            R"({"actual":{"a":{"year":2024,"month":1,"day":5,"account":"Bank","amount":-5},)"
+            R"("b":{"year":2024,"month":1,"day":6,"account":"Rent","amount":-40},)"
+            R"("c":{"year":2024,"month":1,"day":7,"account":"Loan","amount":300},)"
+            R"("d":{"year":2024,"month":1,"day":8,"account":"Other","amount":1}},)"
+            R"("_accounts":{"BANK":{"type":1,"direction":2},"RENT":{"type":0,"direction":1},)"
+            R"("LOAN":{"type":1}}})"));
+        PivotWindow* w = PivotWindow::Instance();
+        w->AccountDirectionSegmentedButton()->Press(2);
+        QCOMPARE(QStringList(Headers(w->SummaryListBox())) + Rows(w->SummaryListBox()),
+                 QStringList({"Period;Bank;Loan;Amount", "2024-01;-5.00;300.00;295.00"}));
+        QCOMPARE(Footer(w), QStringLiteral("Totals;-5.00;300.00;295.00"));
+        // All still shows every account, whatever its direction.
+        w->AccountDirectionSegmentedButton()->Press(3);
+        QCOMPARE(Headers(w->SummaryListBox()), QStringLiteral("Period;Bank;Loan;Other;Rent;Amount"));
     }
 
     void emptyPivot()

@@ -57,18 +57,24 @@ const std::string& AccountLookup::TypeName(std::string_view account)
     return name;
 }
 
+int AccountLookup::DirectionCode(std::string_view account)
+{
+    const Json::object* e = Find(account).entry;
+    if (!e)
+        return -1;
+    switch (Json::ReadInt(*e, "direction", 2)) {
+    case 0: return 0;
+    case 1: return 1;
+    default: return 2;
+    }
+}
+
 const std::string& AccountLookup::DirectionName(std::string_view account)
 {
     Answer& a = Find(account);
     if (a.directionName < 0) {
-        a.directionName = 0;
-        if (a.entry) {
-            switch (Json::ReadInt(*a.entry, "direction", 2)) {
-            case 0: a.directionName = 3; break;
-            case 1: a.directionName = 4; break;
-            default: a.directionName = 5; break;
-            }
-        }
+        // "", Income, Outcome, None by the direction code -1, 0, 1, 2.
+        a.directionName = DirectionCode(account) < 0 ? 0 : 3 + DirectionCode(account);
     }
     std::string& name = names_[a.directionName];
     if (name.empty()) {

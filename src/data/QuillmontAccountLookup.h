@@ -30,6 +30,9 @@ public:
     // "Income" / "Outcome" / "None" (other or absent direction), "" for no
     // entry, localized.
     const std::string& DirectionName(std::string_view account);
+    // The account's direction as DirectionName reads it: 0 income,
+    // 1 outcome, 2 none (other or absent direction), -1 no entry.
+    int DirectionCode(std::string_view account);
 
 private:
     struct Answer {

@@ -72,7 +72,8 @@ bool DirectionMatches(double amount, int direction)
 
 } // namespace
 
-PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, int accountType, int direction)
+PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, int accountType, int direction,
+                     int accountDirection)
 {
     PivotResult result;
     if (topicLevel < 0)
@@ -107,7 +108,8 @@ PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, in
             scratch.assign(account);
             auto [ait, newAccount] = accountStates.try_emplace(scratch);
             if (newAccount)
-                ait->second.typeOk = lookup.IsType(account, accountType);
+                ait->second.typeOk = lookup.IsType(account, accountType)
+                                     && (accountDirection < 0 || lookup.DirectionCode(account) == accountDirection);
             if (!ait->second.typeOk)
                 continue;
             double amount = Json::ReadDouble(*row, "amount", 0);
@@ -148,9 +150,9 @@ PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, in
     return result;
 }
 
-PivotResult Pivotize(int resolution, int topicLevel, int accountType, int direction)
+PivotResult Pivotize(int resolution, int topicLevel, int accountType, int direction, int accountDirection)
 {
-    return Pivotize(DataLayer::Persistence(), resolution, topicLevel, accountType, direction);
+    return Pivotize(DataLayer::Persistence(), resolution, topicLevel, accountType, direction, accountDirection);
 }
 
 } // namespace Quillmont

@@ -53,10 +53,16 @@ struct PivotResult {
 //   accountType: 2 any; otherwise the account's catalog "type" must equal it
 //               (an account without a catalog entry is left out).
 //   direction: 2 every amount, 0 amounts above 0, any other amounts of 0 or below.
+//   accountDirection: -1 any account; otherwise the account's catalog
+//               direction must equal it (0 income, 1 outcome, 2 none: an
+//               entry without a direction of 0 or 1; an account without a
+//               catalog entry is left out).
 // A row counts when it is not converted, has a non-empty account, passes
-// the type test and then the direction test on its "amount" (an amount
-// that cannot be read counts as 0). Nothing in the document changes.
-PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, int accountType, int direction);
-PivotResult Pivotize(int resolution, int topicLevel, int accountType, int direction);
+// the type and account-direction tests and then the direction test on its
+// "amount" (an amount that cannot be read counts as 0). Nothing in the
+// document changes.
+PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, int accountType, int direction,
+                     int accountDirection = -1);
+PivotResult Pivotize(int resolution, int topicLevel, int accountType, int direction, int accountDirection = -1);
 
 } // namespace Quillmont

@@ -162,12 +162,15 @@ int PivotWindow::DirectionCode(int segment)
     }
 }
 
+int PivotWindow::AccountDirectionCode(int segment) { return segment == 2 ? 2 : -1; }
+
 void PivotWindow::Run()
 {
     const int resolution = m_resolution->SelectedSegmentIndex();
+    const int direction = m_direction->SelectedSegmentIndex();
     Quillmont::PivotResult result = Quillmont::Pivotize(resolution, m_forecastAt->SelectedSegmentIndex(),
                                                         m_fixedVariableAll->SelectedSegmentIndex(),
-                                                        DirectionCode(m_direction->SelectedSegmentIndex()));
+                                                        DirectionCode(direction), AccountDirectionCode(direction));
     const QString current = CashflowWindow::CurrentPeriodKey(resolution);
 
     m_summary->setUpdatesEnabled(false);

@@ -58,6 +58,9 @@ public:
     // The direction code handed to the pivot for a segment of the
     // direction button: Income 0, Outcome 1, None and All 2.
     static int DirectionCode(int segment);
+    // The catalog direction the accounts must have for a segment: None
+    // keeps the accounts whose direction is none (2); the others any (-1).
+    static int AccountDirectionCode(int segment);
 
     // The export name: prefix, then the topic, resolution and account type parts.
     QString FileNameSuffixCompose(const QString& prefix) const;
