@@ -400,8 +400,12 @@ private Q_SLOTS:
         QTableView* v = w->SummaryListBox();
         v->selectionModel()->clearSelection();
         Flush();
-        const QImage img = v->viewport()->grab().toImage();
         const int last = v->model()->columnCount() - 1;
+        // Sixteen columns of whole figures need more than the window: the
+        // list scrolls sideways to the bars.
+        v->scrollTo(v->model()->index(0, last));
+        Flush();
+        const QImage img = v->viewport()->grab().toImage();
         auto pixel = [&](int row, int column, double atX) {
             const QRect cell = v->visualRect(v->model()->index(row, column));
             return img.pixelColor(cell.left() + int(atX), cell.center().y());

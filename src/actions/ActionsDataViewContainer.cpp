@@ -6,6 +6,7 @@
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
 #include "data/Utils.h"
+#include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
@@ -303,10 +304,7 @@ ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
     m_list->setFocusPolicy(Qt::StrongFocus);
     m_list->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setColumnWidth(0, 40);
-    m_list->setColumnWidth(1, 70);
-    m_list->setColumnWidth(2, 120);
+    new ColumnFit(m_list, {{40, 1, true}, {70, 1, true}, {120, 1, false}, {0, 1, false}});
     m_list->setSortingEnabled(true);
     m_list->horizontalHeader()->setSortIndicatorShown(false);
 

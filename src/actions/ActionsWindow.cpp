@@ -6,6 +6,7 @@
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "shell/MainMenuBar.h"
+#include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
@@ -86,11 +87,11 @@ ActionsWindow::ActionsWindow()
     {
         QHeaderView* h = m_operations->horizontalHeader();
         h->setSectionResizeMode(QHeaderView::Interactive);
-        const int widths[] = {60, 40, 70, 100, 0, 70, 100, 100, 80, 70, 90};
-        for (int c = 0; c < ActionsOverview::ColumnCount; ++c)
-            if (widths[c] > 0)
-                m_operations->setColumnWidth(c, widths[c]);
-        h->setSectionResizeMode(ActionsOverview::ColDescription, QHeaderView::Stretch);
+        // Topic, completed, due on, owner, description, cash date, account,
+        // reference, transaction id, date, amount.
+        new ColumnFit(m_operations, {{60, 1, true}, {40, 1, true}, {70, 1, true}, {100, 1, false}, {0, 1, false},
+                                     {70, 1, true}, {100, 1, false}, {100, 1, false}, {80, 1, false},
+                                     {70, 1, true}, {90, 1, true}});
     }
 
     m_topic = new SegmentedButton({all, AppLocalization::kActualLabel(QString()), AppLocalization::kOrderLabel(QString()),
@@ -114,9 +115,8 @@ ActionsWindow::ActionsWindow()
     m_ownersModel = new OwnersModel(this);
     m_owners = MakeList(central, QStringLiteral("OwnersListBox"));
     m_owners->setModel(m_ownersModel);
-    m_owners->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_owners->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    m_owners->setColumnWidth(1, 90);
+    m_owners->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    new ColumnFit(m_owners, {{0, 1, false}, {90, 1, true}});
 
     m_showAll = new QPushButton(AppLocalization::kShowAll(QString()), central);
     m_showAll->setObjectName(QStringLiteral("ShowAllOwnersRowsButton"));

@@ -3,6 +3,7 @@
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
+#include "shell/ColumnFit.h"
 #include "shell/core/AppLocalization.h"
 
 #include <QAbstractTableModel>
@@ -231,9 +232,7 @@ TemplateContainer::TemplateContainer(QWidget* parent)
     m_elementsModel = new TemplateElementsModel(this);
     m_elementsList = MakeList(this, QStringLiteral("TemplateElementsListBox"));
     m_elementsList->setModel(m_elementsModel);
-    m_elementsList->setColumnWidth(0, 50);
-    m_elementsList->setColumnWidth(1, 80);
-    m_elementsList->horizontalHeader()->setStretchLastSection(true);
+    new ColumnFit(m_elementsList, {{50, 1, true}, {80, 1, false}, {0, 1, false}});
 
     m_use = SmallButton(this, QStringLiteral("TemplateUseThisButton"),
                         AppLocalization::kUse(QString()));

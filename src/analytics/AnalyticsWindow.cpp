@@ -4,6 +4,7 @@
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
+#include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 #include "tools/Controls.h"
@@ -47,9 +48,10 @@ QTableView* MakeCategoryList(QWidget* parent, CategoryListModel* model)
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setSectionsMovable(false);
-    view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->setDragEnabled(false);
+    // 70 % the category, 30 % its amount, which is never cut.
+    new ColumnFit(view, {{0, 70, false}, {0, 30, true}});
     return view;
 }
 

@@ -7,6 +7,7 @@
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
 #include "grid/MainDataViewModel.h"
+#include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
@@ -199,15 +200,12 @@ void MainDataViewContainer::BuildControls()
         h->setSortIndicator(column, order);
         m_model->sort(column, order);
     });
-    const int widths[12] = {50, 45, 30, 30, 45, -1, -1, -1, 70, 80, 30, 100};
-    for (int c = 0; c < 12; ++c) {
-        if (widths[c] < 0) {
-            m_list->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-        } else {
-            m_list->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
-            m_list->setColumnWidth(c, widths[c]);
-        }
-    }
+    // Figures and headings are never cut; account, reference and
+    // transaction id share the rest of the width.
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    new ColumnFit(m_list, {{50, 1, true}, {45, 1, true}, {30, 1, true}, {30, 1, true}, {45, 1, true},
+                           {0, 1, false}, {0, 1, false}, {0, 1, false}, {70, 1, true}, {80, 1, true},
+                           {30, 1, true}, {100, 1, true}});
     const QString headers[12] = {QStringLiteral("#"), AppLocalization::kY(), AppLocalization::kM(),
                                  AppLocalization::kD(), AppLocalization::kSTAGED(), AppLocalization::kAccount(),
                                  AppLocalization::kReference(), AppLocalization::kTransId(), AppLocalization::kDate(),

@@ -155,6 +155,7 @@ void CashflowWindow::CreateControls()
     m_summary->setItemDelegate(new FlowBarDelegate(this, m_summary));
     m_footerModel = new Reports::TextRowsModel(this);
     m_footer = Reports::NewTotalsList(m_footerModel, central);
+    Reports::FitColumns(m_summary, m_footer);
 
     m_pastAllFuture = Reports::NewChoice(
         QStringLiteral("PastAllFutureSegmentedButton"),

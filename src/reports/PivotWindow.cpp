@@ -100,6 +100,7 @@ void PivotWindow::CreateControls()
             [this] { SummaryListBox_SelectionChanged(); });
     m_footerModel = new Reports::TextRowsModel(this);
     m_footer = Reports::NewTotalsList(m_footerModel, central);
+    Reports::FitColumns(m_summary, m_footer);
 
     m_fixedVariableAll = Reports::NewChoice(
         QStringLiteral("FixedVariableAllSegmentedButton"),

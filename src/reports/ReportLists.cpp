@@ -1,5 +1,6 @@
 #include "reports/ReportLists.h"
 
+#include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
 
 #include <QGuiApplication>
@@ -62,11 +63,12 @@ void SetUpList(QTableView* view, bool headerShown, bool multiSelect)
     view->setSortingEnabled(false);
     view->setDragEnabled(false);
     view->setWordWrap(false);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setVisible(headerShown);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The widths are the column fit's (ColumnFit): the user does not drag them.
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->horizontalHeader()->setSectionsMovable(false);
     view->horizontalHeader()->setSectionsClickable(false);
     view->horizontalHeader()->setHighlightSections(false);
@@ -117,6 +119,14 @@ QTableView* NewTotalsList(QAbstractItemModel* model, QWidget* parent)
     list->setModel(model);
     list->setFixedHeight(list->verticalHeader()->defaultSectionSize() + 2 * list->frameWidth());
     return list;
+}
+
+void FitColumns(QTableView* periods, QTableView* totals)
+{
+    // Every column shares the width; none is narrower than its heading or
+    // its widest figure in either list, and the totals scroll with the periods.
+    auto* fit = new ColumnFit(periods, {}, ColumnFit::Column{0, 1, true});
+    fit->Follow(totals);
 }
 
 void SelectPeriodRow(QTableView* list, int row)

@@ -40,6 +40,9 @@ SegmentedButton* NewChoice(const QString& objectName, const QStringList& caption
 QTableView* NewPeriodList(QAbstractItemModel* model, QWidget* parent);
 // The totals row under it on model: no header, one row high.
 QTableView* NewTotalsList(QAbstractItemModel* model, QWidget* parent);
+// Lays out the columns of both lists alike (ColumnFit): shared width, none
+// narrower than its heading or widest figure, scrolling sideways together.
+void FitColumns(QTableView* periods, QTableView* totals);
 // Makes a row of the period list current and selected and scrolls it to
 // the top; row -1 (no current period listed) clears the selection.
 void SelectPeriodRow(QTableView* list, int row);

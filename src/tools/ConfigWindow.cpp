@@ -6,6 +6,7 @@
 #include "grid/MainDataViewContainer.h"
 #include "mainwindow/OperationsWindow.h"
 #include "shell/App.h"
+#include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
@@ -152,11 +153,10 @@ void ConfigWindow::CreateControls()
     m_AccountTypeListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_AccountTypeListBox->verticalHeader()->hide();
     m_AccountTypeListBox->horizontalHeader()->setSectionsMovable(false);
-    m_AccountTypeListBox->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_AccountTypeListBox->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    m_AccountTypeListBox->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
-    m_AccountTypeListBox->horizontalHeader()->resizeSection(1, 110);
-    m_AccountTypeListBox->horizontalHeader()->resizeSection(2, 110);
+    m_AccountTypeListBox->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The account takes three fifths; type and direction a fifth each,
+    // never narrower than their captions.
+    new ColumnFit(m_AccountTypeListBox, {{0, 3, false}, {0, 1, true}, {0, 1, true}});
 
     m_SelectedAccountLabel = new QLabel(AppLocalization::kSelectedAccount(), page);
     m_SelectedAccountLabel->setObjectName(QStringLiteral("SelectedAccountLabel"));
