@@ -7,6 +7,8 @@
 #include "data/QuillmontTemplates.h"
 #include "data/Utils.h"
 #include "shell/ColumnFit.h"
+#include "shell/RecentSearches.h"
+#include "shell/RowDrag.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
@@ -84,7 +86,8 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        // Rows are dragged to another place of the list (RowDrag).
+        Qt::ItemFlags f = QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::ItemIsDropEnabled);
         if (!index.isValid())
             return f;
         if (index.column() == 0)
@@ -139,18 +142,17 @@ public:
                 c = CellText(x, column).compare(CellText(y, column), Qt::CaseInsensitive);
             return order == Qt::AscendingOrder ? c < 0 : c > 0;
         });
-        std::vector<int> sorted(idx.size());
-        std::vector<int> newRowOf(idx.size());
-        for (std::size_t i = 0; i < idx.size(); ++i) {
-            sorted[i] = m_tags[idx[i]];
-            newRowOf[idx[i]] = int(i);
-        }
-        m_tags = std::move(sorted);
-        QModelIndexList after;
-        for (const QModelIndex& i : before)
-            after << index(newRowOf[std::size_t(i.row())], i.column());
-        changePersistentIndexList(before, after);
-        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        ApplyOrder(std::vector<int>(idx.begin(), idx.end()), before);
+    }
+
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+
+    // Moves list rows to stand before list row `before`: the order shown
+    // changes, nothing else (every row keeps its action's index).
+    void MoveRows(const std::vector<int>& rows, int before)
+    {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        ApplyOrder(RowDrag::MovedOrder(int(m_tags.size()), rows, before), persistentIndexList());
     }
 
     static QString CellText(const Json::object& action, int column)
@@ -187,6 +189,24 @@ public:
     void RowChanged(int listRow) { Q_EMIT dataChanged(index(listRow, 0), index(listRow, 3)); }
 
 private:
+    // Puts the list rows in a new order (order[i]: the old position of the
+    // row now at i) after layoutAboutToBeChanged; selection follows.
+    void ApplyOrder(const std::vector<int>& order, const QModelIndexList& before)
+    {
+        std::vector<int> sorted(order.size());
+        std::vector<int> newRowOf(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            sorted[i] = m_tags[std::size_t(order[i])];
+            newRowOf[std::size_t(order[i])] = int(i);
+        }
+        m_tags = std::move(sorted);
+        QModelIndexList after;
+        for (const QModelIndex& i : before)
+            after << index(newRowOf[std::size_t(i.row())], i.column());
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
     ActionsDataViewContainer* m_owner;
     std::vector<int> m_tags;
 };
@@ -279,6 +299,7 @@ ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("FreeTextSearchField"));
     m_search->setClearButtonEnabled(true);
+    new RecentSearches(m_search);
     m_add = new QPushButton(QStringLiteral("+"), this);
     m_add->setObjectName(QStringLiteral("ActionAddButton"));
     m_delete = new QPushButton(QStringLiteral("-"), this);
@@ -305,6 +326,8 @@ ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
     m_list->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     new ColumnFit(m_list, {{40, 1, true}, {70, 1, true}, {120, 1, false}, {0, 1, false}});
+    // The user drags rows to another place: only the order shown changes.
+    RowDrag::Enable(m_list, [this](const std::vector<int>& rows, int before) { m_model->MoveRows(rows, before); });
     m_list->setSortingEnabled(true);
     m_list->horizontalHeader()->setSortIndicatorShown(false);
 

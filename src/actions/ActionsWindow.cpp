@@ -7,6 +7,7 @@
 #include "data/Utils.h"
 #include "shell/MainMenuBar.h"
 #include "shell/ColumnFit.h"
+#include "shell/RecentSearches.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
@@ -70,6 +71,7 @@ ActionsWindow::ActionsWindow()
     m_search = new QLineEdit(central);
     m_search->setObjectName(QStringLiteral("FreeTextSearchField"));
     m_search->setClearButtonEnabled(true);
+    new RecentSearches(m_search);
     auto* label1 = new QLabel(AppLocalization::kCompleted(QString()), central);
     label1->setObjectName(QStringLiteral("Label1"));
     auto* label2 = new QLabel(AppLocalization::kSEARCH(QString()), central);

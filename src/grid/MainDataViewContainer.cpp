@@ -8,6 +8,8 @@
 #include "grid/GridFormat.h"
 #include "grid/MainDataViewModel.h"
 #include "shell/ColumnFit.h"
+#include "shell/RecentSearches.h"
+#include "shell/RowDrag.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
@@ -206,6 +208,8 @@ void MainDataViewContainer::BuildControls()
     new ColumnFit(m_list, {{50, 1, true}, {45, 1, true}, {30, 1, true}, {30, 1, true}, {45, 1, true},
                            {0, 1, false}, {0, 1, false}, {0, 1, false}, {70, 1, true}, {80, 1, true},
                            {30, 1, true}, {100, 1, true}});
+    // The user drags rows to another place: only the order shown changes.
+    RowDrag::Enable(m_list, [this](const std::vector<int>& rows, int before) { m_model->MoveRows(rows, before); });
     const QString headers[12] = {QStringLiteral("#"), AppLocalization::kY(), AppLocalization::kM(),
                                  AppLocalization::kD(), AppLocalization::kSTAGED(), AppLocalization::kAccount(),
                                  AppLocalization::kReference(), AppLocalization::kTransId(), AppLocalization::kDate(),
@@ -219,6 +223,7 @@ void MainDataViewContainer::BuildControls()
 
     m_freeText = field("FreeTextSearchField", 0);
     m_freeText->setClearButtonEnabled(true);
+    new RecentSearches(m_freeText);
     m_year = field("YearSearchTextField", 64);
     m_month = field("MonthSearchTextField", 64);
     m_day = field("DaySearchTextField", 64);

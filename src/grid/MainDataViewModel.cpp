@@ -3,6 +3,7 @@
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewContainer.h"
+#include "shell/RowDrag.h"
 
 #include <algorithm>
 #include <numeric>
@@ -124,9 +125,10 @@ QString MainDataViewModel::Header(int column) const { return m_headers.value(col
 
 Qt::ItemFlags MainDataViewModel::flags(const QModelIndex& index) const
 {
+    // Rows are dragged to another place of the list (RowDrag).
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (index.column() == 4)
         f |= Qt::ItemIsUserCheckable;
     else if (m_grid->ColumnIsWritableAt(index.column()))
@@ -219,13 +221,20 @@ void MainDataViewModel::sort(int column, Qt::SortOrder order)
         const int c = compare(a, b);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
+    ApplyOrder(order_);
+}
 
+void MainDataViewModel::ApplyOrder(const std::vector<size_t>& order)
+{
+    const size_t n = m_ids.size();
+    if (order.size() != n)
+        return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPos(n);
     std::vector<std::string> sorted(n);
     for (size_t i = 0; i < n; ++i) {
-        newPos[order_[i]] = int(i);
-        sorted[i] = std::move(m_ids[order_[i]]);
+        newPos[order[i]] = int(i);
+        sorted[i] = std::move(m_ids[order[i]]);
     }
     m_ids = std::move(sorted);
     const QModelIndexList from = persistentIndexList();
@@ -235,4 +244,10 @@ void MainDataViewModel::sort(int column, Qt::SortOrder order)
         to << index(newPos[size_t(idx.row())], idx.column());
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void MainDataViewModel::MoveRows(const std::vector<int>& rows, int before)
+{
+    const std::vector<int> moved = RowDrag::MovedOrder(int(m_ids.size()), rows, before);
+    ApplyOrder(std::vector<size_t>(moved.begin(), moved.end()));
 }

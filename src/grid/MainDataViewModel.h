@@ -29,6 +29,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void sort(int column, Qt::SortOrder order) override;
+    // The user drags rows to another place (RowDrag).
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+    // Moves list rows to stand before list row `before`: the order shown
+    // changes, nothing else.
+    void MoveRows(const std::vector<int>& rows, int before);
 
     // The header line ("#", Y, M, D, stage caption, ...).
     void SetHeader(int column, const QString& text);
@@ -53,6 +58,9 @@ public:
 
 private:
     const Json::object* Row(int row) const;
+    // Puts the list rows in a new order: order[i] is the old position of
+    // the row that stands at i. Selection and current row follow.
+    void ApplyOrder(const std::vector<size_t>& order);
 
     MainDataViewContainer* m_grid;
     std::vector<std::string> m_ids;
