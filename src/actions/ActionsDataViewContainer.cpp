@@ -318,6 +318,7 @@ ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_list->setShowGrid(true);
+    m_list->setTabKeyNavigation(false);
     m_list->setWordWrap(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

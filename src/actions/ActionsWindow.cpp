@@ -10,6 +10,7 @@
 #include "shell/RecentSearches.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
+#include "shell/FocusOrder.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -162,6 +163,9 @@ ActionsWindow::ActionsWindow()
     layout->addLayout(filters);
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
+    // Tab follows the window from the top left to the bottom right.
+    FocusOrder::Set(this, {m_nextOnly, m_topic, m_completed, m_due, m_direction, m_search, m_owners, m_operations,
+                     m_showAll, m_showRow});
 
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);

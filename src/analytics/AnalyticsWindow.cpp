@@ -9,6 +9,7 @@
 #include "shell/core/AppLocalization.h"
 #include "tools/Controls.h"
 #include "tools/NumberText.h"
+#include "shell/FocusOrder.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -135,6 +136,16 @@ AnalyticsWindow::AnalyticsWindow()
     Layout();
     CreateControls();
     ConnectHandlers();
+    // Tab follows the window from the top left to the bottom right; in each
+    // date box the year, month and day, then their buttons, as in the grid.
+    FocusOrder::Set(this, {m_SmartQueryAddButton, m_SmartQueryUpdateButton, m_SmartQueryRemoveButton, m_SmartQueryListBox,
+                     m_ActualCheckBox, m_OrderCheckBox, m_ProspectCheckBox, m_BudgetCheckBox, m_WithVATCheckBox,
+                     m_DirectionSegmentedButton, m_YearFromSearchTextField, m_MonthFromSearchTextField,
+                     m_DayFromSearchTextField, m_YearFromButton, m_MonthFromButton, m_DayFromButton,
+                     m_DatePrevFromButton, m_DateNextFromButton, m_YearToSearchTextField, m_MonthToSearchTextField,
+                     m_DayToSearchTextField, m_YearToButton, m_MonthToButton, m_DayToButton, m_DatePrevToButton,
+                     m_DateNextToButton, m_ReferenceDateRadioGroup, m_StagedRadioGroup, m_CategorizeBySegmentedButton,
+                     m_CategoryListBox, m_SubCategorizeBySegmentedButton, m_SubCategoryListBox});
 }
 
 AnalyticsWindow::~AnalyticsWindow() { SharedWindow<AnalyticsWindow>::Forget(this); }

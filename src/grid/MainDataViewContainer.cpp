@@ -189,6 +189,9 @@ void MainDataViewContainer::BuildControls()
     m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_list->setShowGrid(true);
+    // Tab leaves the list for the filters (an edited cell passes Tab on
+    // itself, see GridDelegate).
+    m_list->setTabKeyNavigation(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->verticalHeader()->hide();
     m_list->setSortingEnabled(false);

@@ -22,6 +22,7 @@
 #include "sync/SyncEngine.h"
 #include "tools/MultiUpdateWindow.h"
 #include "tools/SplitWindow.h"
+#include "shell/FocusOrder.h"
 
 #include <QAction>
 #include <QDir>
@@ -100,8 +101,9 @@ OperationsWindow::OperationsWindow()
     connect(m_grid, &MainDataViewContainer::RowInserted, this,
             [this](const QString& topic, const QString& id) { m_rowDetail->RowSet(topic, id); });
     connect(m_rowDetail, &RowDetailContainer::UndoConvertRequested, this, [this] { m_grid->RowConvertUndo(); });
-    setTabOrder(m_grid, m_rowDetail);
-    setTabOrder(m_rowDetail, m_actions);
+    // Tab goes from the grid to the row detail and on to the actions grid;
+    // the topic selector takes no focus.
+    FocusOrder::Set(this, {m_grid, m_rowDetail, m_actions});
 }
 
 OperationsWindow::~OperationsWindow()

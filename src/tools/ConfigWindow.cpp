@@ -9,6 +9,7 @@
 #include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
+#include "shell/FocusOrder.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -197,6 +198,13 @@ void ConfigWindow::CreateControls()
     auto* all = new QVBoxLayout(this);
     all->addWidget(m_TabPanel1, 1);
     all->addLayout(buttons);
+
+    // Tab: the list, then the buttons from left to right (the one page's
+    // tab takes no focus).
+    m_TabPanel1->setFocusPolicy(Qt::NoFocus);
+    m_TabPanel1->tabBar()->setFocusPolicy(Qt::NoFocus);
+    FocusOrder::Set(this, {m_AccountTypeListBox, m_AccountTypeSegmentedButton, m_AccountDirectionSegmentedButton,
+                     m_kSelectAttachmentFolderButton, m_RowRenumberButton, m_CleanButton, m_CloseButton});
 
     connect(m_AccountTypeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ConfigWindow::AccountTypeListBox_SelectionChanged);

@@ -3,6 +3,7 @@
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 #include "tools/NumberText.h"
+#include "shell/FocusOrder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,6 +101,10 @@ void SplitWindow::CreateControls()
     all->addWidget(m_IncrementSegmentedButton);
     all->addStretch(1);
     all->addLayout(NewButtonRow());
+
+    // Tab: the count, the amount choice, then OK and Cancel.
+    FocusOrder::Set(this, {m_SplitCountField, m_IncrementSegmentedButton, m_SplitAmountCheckBox, m_CopyActionsCheckBox,
+                     OkButton(), CancelButton()});
 
     // Handlers last: the layout's "1" is not taken as the count.
     connect(OkButton(), &QPushButton::clicked, this, &SplitWindow::OkButton_Pressed);
