@@ -14,6 +14,18 @@
 #include "reports/PivotWindow.h"
 #include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
+#include "shell/core/AppLocalization.h"
+#include "actions/TemplatesWindow.h"
+#include "analytics/AnalyticsWindow.h"
+#include "shell/SyncLogWindow.h"
+#include "tools/ConfigWindow.h"
+#include "tools/MultiUpdateWindow.h"
+#include "tools/SplitWindow.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -92,6 +104,34 @@ void VerifyNothingCut(QTableView* view, const QList<int>& figures = {})
     }
 }
 
+// The captions of window's buttons, labels and group boxes that are cut.
+QStringList CutCaptions(QWidget* window)
+{
+    QStringList cut;
+    auto note = [&cut](QWidget* w, const QString& text, int have, int need) {
+        if (have < need)
+            cut << QStringLiteral("%1 \"%2\" %3<%4").arg(w->objectName(), text).arg(have).arg(need);
+    };
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(window) || b->text().isEmpty() || b->inherits("QToolButton"))
+            continue;
+        const QString text = QString(b->text()).remove(QLatin1Char('&'));
+        int need = b->fontMetrics().horizontalAdvance(text) + 6;
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+            need = b->sizeHint().width() - 2;
+        note(b, text, b->width(), need);
+    }
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(window) || l->text().isEmpty() || l->wordWrap())
+            continue;
+        note(l, l->text(), l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+    }
+    for (QGroupBox* g : window->findChildren<QGroupBox*>())
+        if (g->isVisibleTo(window) && !g->title().isEmpty())
+            note(g, g->title(), g->width(), g->fontMetrics().horizontalAdvance(g->title()) + 8);
+    return cut;
+}
+
 } // namespace
 
 class TestListLayout : public QObject {
@@ -104,6 +144,56 @@ private Q_SLOTS:
         OperationsWindow::InstallHooks();
     }
     void cleanup() { CloseAll(); }
+
+    void captionsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("window");
+        for (const char* language : {"en", "it"})
+            for (const char* window : {"main", "overview", "cashflow", "pivot", "analytics", "configuration",
+                                       "split", "multiple update", "templates", "sync log"})
+                QTest::addRow("%s, %s", window, language) << QString::fromLatin1(language) << QString::fromLatin1(window);
+    }
+    void captionsWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, window);
+        AppLocalization::InstallTranslations(language);
+        Fixture::InstallDocument(ManyAccounts(2));
+        QWidget* w = nullptr;
+        if (window == "main") {
+            OperationsWindow* m = OperationsWindow::Instance();
+            m->ActionsViewToggle();
+            m->TopicSelectByName(QStringLiteral("budget"));
+            w = m;
+        } else if (window == "overview") {
+            w = ActionsWindow::Instance();
+        } else if (window == "cashflow") {
+            w = CashflowWindow::Instance();
+        } else if (window == "pivot") {
+            w = PivotWindow::Instance();
+        } else if (window == "analytics") {
+            w = AnalyticsWindow::Instance();
+        } else if (window == "configuration") {
+            w = ConfigWindow::Instance();
+        } else if (window == "split") {
+            w = SplitWindow::Instance();
+        } else if (window == "multiple update") {
+            w = MultiUpdateWindow::Instance();
+        } else if (window == "templates") {
+            w = TemplatesWindow::Instance();
+        } else {
+            w = LogWindow::Instance();
+        }
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        Flush();
+        const QStringList cut = CutCaptions(w);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        w->close();
+        Flush();
+        AppLocalization::InstallTranslations(QStringLiteral("en"));
+    }
 
     void gridFiguresAndHeadingsWhole_data()
     {

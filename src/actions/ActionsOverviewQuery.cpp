@@ -2,6 +2,7 @@
 
 #include "data/DataLayer.h"
 #include "data/Utils.h"
+#include "grid/GridFormat.h"
 #include "shell/core/AppLocalization.h"
 
 #include <algorithm>
@@ -55,18 +56,10 @@ int64_t WholeAmount(double amount)
 
 QString FormatAmountText(double x)
 {
-    // "-###,##0.00": minus sign when negative, thousands grouped with ",".
+    // "-###,##0.00" with the user's separators, as every list shows amounts.
     if (!std::isfinite(x))
         return QString();
-    const double rounded = std::round(std::fabs(x) * 100.0) / 100.0;
-    QString digits = QString::number(rounded, 'f', 2);
-    const qsizetype dot = digits.indexOf('.');
-    QString whole = digits.left(dot);
-    const QString frac = digits.mid(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, ',');
-    const bool negative = x < 0 && rounded != 0.0;
-    return (negative ? QStringLiteral("-") : QString()) + whole + frac;
+    return GridFormat::Amount(x);
 }
 
 QString YearMonthDay(const Json::object& row)

@@ -217,19 +217,17 @@ void AnalyticsWindow::CreateControls()
     top->addLayout(right, 1);
 
     auto* lists = new QGridLayout();
-    auto* catHead = new QHBoxLayout();
-    catHead->addWidget(m_Label1);
-    catHead->addWidget(m_CategorizeBySegmentedButton, 1);
-    auto* subHead = new QHBoxLayout();
-    subHead->addWidget(m_Label2);
-    subHead->addWidget(m_SubCategorizeBySegmentedButton, 1);
-    lists->addLayout(catHead, 0, 0);
-    lists->addLayout(subHead, 0, 1);
-    lists->addWidget(m_CategoryListBox, 1, 0);
-    lists->addWidget(m_SubCategoryListBox, 1, 1);
-    lists->addWidget(m_CategoryTotalLabel, 2, 0);
-    lists->addWidget(m_SubCategoryTotalLabel, 2, 1);
-    lists->setRowStretch(1, 1);
+    // Each caption above its eight choices, which then have the whole
+    // width of their list for their captions.
+    lists->addWidget(m_Label1, 0, 0);
+    lists->addWidget(m_Label2, 0, 1);
+    lists->addWidget(m_CategorizeBySegmentedButton, 1, 0);
+    lists->addWidget(m_SubCategorizeBySegmentedButton, 1, 1);
+    lists->addWidget(m_CategoryListBox, 2, 0);
+    lists->addWidget(m_SubCategoryListBox, 2, 1);
+    lists->addWidget(m_CategoryTotalLabel, 3, 0);
+    lists->addWidget(m_SubCategoryTotalLabel, 3, 1);
+    lists->setRowStretch(2, 1);
     lists->setColumnStretch(0, 1);
     lists->setColumnStretch(1, 1);
 
@@ -237,9 +235,12 @@ void AnalyticsWindow::CreateControls()
     all->addLayout(top);
     all->addLayout(lists, 1);
 
-    // Amount column a third of the 70/30 split of a half-window list.
-    m_CategoryListBox->horizontalHeader()->resizeSection(1, 150);
-    m_SubCategoryListBox->horizontalHeader()->resizeSection(1, 150);
+    // The width is fixed at 1024, or at what the captions of the user's
+    // language need when that is more.
+    const int width = std::max(1024, central->minimumSizeHint().width());
+    setMinimumWidth(width);
+    setMaximumWidth(width);
+    resize(width, height());
 }
 
 void AnalyticsWindow::_CreateControls0()

@@ -282,9 +282,10 @@ void MainDataViewContainer::BuildControls()
     strip->addWidget(m_direction, 1, 6);
     strip->addWidget(m_clear, 1, 7);
     strip->setColumnStretch(5, 1);
-    m_expired->setFixedWidth(118);
-    m_staged->setFixedWidth(118);
-    m_direction->setFixedWidth(135);
+    // Their design widths, wider when the captions need it.
+    m_expired->SetDesignWidth(118);
+    m_staged->SetDesignWidth(118);
+    m_direction->SetDesignWidth(135);
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("Rectangle1"));

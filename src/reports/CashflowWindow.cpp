@@ -3,6 +3,7 @@
 #include "data/QuillmontSummary.h"
 #include "data/Utils.h"
 #include "reports/ReportLists.h"
+#include "shell/ColumnFit.h"
 #include "shell/MainMenuBar.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
@@ -272,6 +273,13 @@ void CashflowWindow::Run()
             }
         }
         m_summaryModel->Set(&headers, std::move(rows));
+        // The flow bars get a column as wide as a figure column; the other
+        // columns share the width as their figures allow.
+        std::vector<ColumnFit::Column> fit(std::size_t(columns), ColumnFit::Column{0, 1, true});
+        fit.back() = ColumnFit::Column{m_summary->fontMetrics().horizontalAdvance(QStringLiteral("-0,000,000.00")) + 12,
+                                       1, false};
+        if (ColumnFit* f = ColumnFit::Of(m_summary))
+            f->SetColumns(std::move(fit));
 
         QStringList footer{AppLocalization::kTotals(QString()), QString()};
         for (double s : sums)

@@ -210,6 +210,12 @@ void ColumnFit::Refit()
         }
     }
 
+    // The cell the user is at stays in view when its column or the ones
+    // before it widen.
+    const QModelIndex current = m_view->currentIndex();
+    const bool currentShown = current.isValid() && m_view->viewport()->rect().intersects(m_view->visualRect(current));
+    bool changed = false;
+
     m_applying = true;
     auto apply = [&](QTableView* view) {
         QHeaderView* header = view->horizontalHeader();
@@ -218,8 +224,10 @@ void ColumnFit::Refit()
             const QHeaderView::ResizeMode mode = header->sectionResizeMode(c);
             if (mode == QHeaderView::Stretch || mode == QHeaderView::ResizeToContents)
                 header->setSectionResizeMode(c, QHeaderView::Interactive);
-            if (header->sectionSize(c) != widths[std::size_t(c)] && !view->isColumnHidden(c))
+            if (header->sectionSize(c) != widths[std::size_t(c)] && !view->isColumnHidden(c)) {
                 header->resizeSection(c, widths[std::size_t(c)]);
+                changed = true;
+            }
         }
     };
     apply(m_view);
@@ -228,6 +236,14 @@ void ColumnFit::Refit()
         f->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->value());
     }
     m_applying = false;
+
+    if (changed && currentShown) {
+        // After the list has laid out its new widths.
+        QTimer::singleShot(0, m_view, [view = m_view, cell = QPersistentModelIndex(current)] {
+            if (cell.isValid())
+                view->scrollTo(cell);
+        });
+    }
 }
 
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event)

@@ -28,7 +28,13 @@ MainMenuBar& MainMenuBar::Instance()
         g_bar = bar;
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
             app->installEventFilter(bar);
-            connect(app, &QApplication::focusChanged, bar, [bar] { bar->UpdateItemStates(); });
+            connect(app, &QApplication::focusChanged, bar, [bar](QWidget*, QWidget* now) {
+                // Opening a menu from the keyboard gives the focus to the
+                // menu bar: the Edit items still act on the control before.
+                if (now && !qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenu*>(now))
+                    bar->m_editTarget = now;
+                bar->UpdateItemStates();
+            });
         }
         for (QMenu* m : bar->m_menus)
             connect(m, &QMenu::aboutToShow, bar, [bar] { bar->UpdateItemStates(); });
@@ -176,9 +182,17 @@ QMenuBar* MainMenuBar::CreateMenuBar(QWidget* parent)
 
 void MainMenuBar::AttachTo(QMainWindow* window) { window->setMenuBar(CreateMenuBar(window)); }
 
+QWidget* MainMenuBar::EditTarget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && !qobject_cast<QMenuBar*>(focus) && !qobject_cast<QMenu*>(focus))
+        return focus;
+    return g_bar ? g_bar->m_editTarget.data() : nullptr;
+}
+
 void MainMenuBar::EditAction(const QString& name)
 {
-    QWidget* w = QApplication::focusWidget();
+    QWidget* w = EditTarget();
     if (!w)
         return;
     if (auto* le = qobject_cast<QLineEdit*>(w)) {
@@ -238,7 +252,7 @@ bool MainMenuBar::Answered(const QString& name, QWidget* front)
     if (App::HandlesMenu(name))
         return true;
     if (name.startsWith(QLatin1String("Edit")))
-        return CanEdit(name, QApplication::focusWidget());
+        return CanEdit(name, EditTarget());
     return false;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -67,8 +68,12 @@ private:
                      bool visible = true);
     void EditAction(const QString& name);
     static bool CanEdit(const QString& name, QWidget* focus);
+    // The control the Edit items act on: the focused one, or the one that
+    // had the focus before a menu took it.
+    static QWidget* EditTarget();
 
     QList<QMenu*> m_menus;
     QList<QAction*> m_items; // every entry but the menus and separators
     QMenu* m_recentMenu = nullptr;
+    QPointer<QWidget> m_editTarget;
 };

@@ -37,12 +37,17 @@ void SegmentedButton::AddSegment(const QString& caption)
     b->setFocusPolicy(m_sizing.focus);
     if (m_sizing.expanding)
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const int least = m_sizing.fitCaption ? std::max(m_sizing.minWidth, b->sizeHint().width()) : m_sizing.minWidth;
-    if (least > 0)
-        b->setMinimumWidth(least);
+    // A caption is never cut, whatever the sizing: the segment is at least
+    // as wide as its text and a little air (the button's full size when the
+    // sizing fits captions).
+    const int text = b->fontMetrics().horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 12;
+    const int least = std::max({m_sizing.fitCaption ? b->sizeHint().width() : 0, m_sizing.minWidth, text});
+    b->setMinimumWidth(least);
     m_group->addButton(b, SegmentCount());
     m_layout->addWidget(b, m_sizing.stretch);
 }
+
+void SegmentedButton::SetDesignWidth(int width) { setFixedWidth(std::max(width, minimumSizeHint().width())); }
 
 void SegmentedButton::RemoveAllSegments()
 {

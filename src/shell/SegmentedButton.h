@@ -37,6 +37,9 @@ public:
 
     // The sizing of the segments added from now on.
     void SetSizing(const SegmentSizing& sizing) { m_sizing = sizing; }
+    // Fixes the width at a design width, or at what the captions need when
+    // that is more (call after the segments are added).
+    void SetDesignWidth(int width);
 
     // Appends a segment after the last one; its index is the former count.
     void AddSegment(const QString& caption);

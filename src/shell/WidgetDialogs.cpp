@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +18,19 @@ QWidget* Parent() { return QApplication::activeWindow(); }
 QString Caption(const Dialogs::FileRequest& r)
 {
     return r.title.isEmpty() ? r.prompt : r.title;
+}
+
+// Room for the file list's columns (name, size, type, date) whole.
+void GiveRoom(QFileDialog& dialog)
+{
+    dialog.resize(dialog.size().expandedTo(QSize(900, 560)));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < header->count(); ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
 }
 } // namespace
 
@@ -60,6 +75,7 @@ bool WidgetDialogs::Ask(const Dialogs::Question& q)
 QStringList WidgetDialogs::OpenFiles(const Dialogs::FileRequest& r)
 {
     QFileDialog dialog(Parent(), Caption(r), r.initialFolder, r.filter);
+    GiveRoom(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!r.actionCaption.isEmpty())
@@ -75,6 +91,7 @@ QString WidgetDialogs::SaveFile(const Dialogs::FileRequest& r)
     if (!r.suggestedName.isEmpty())
         start = start.isEmpty() ? r.suggestedName : QDir(start).filePath(r.suggestedName);
     QFileDialog dialog(Parent(), Caption(r), start, r.filter);
+    GiveRoom(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!r.actionCaption.isEmpty())
@@ -87,6 +104,7 @@ QString WidgetDialogs::SaveFile(const Dialogs::FileRequest& r)
 QString WidgetDialogs::SelectFolder(const Dialogs::FileRequest& r)
 {
     QFileDialog dialog(Parent(), Caption(r), r.initialFolder);
+    GiveRoom(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (!r.actionCaption.isEmpty())

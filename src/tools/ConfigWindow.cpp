@@ -103,8 +103,12 @@ QVariant AccountTypeListModel::headerData(int section, Qt::Orientation orientati
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const headers[3] = {"Account", "Type", "Direction"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(headers[section]) : QVariant();
+    switch (section) {
+    case 0: return AppLocalization::kAccount();
+    case 1: return AppLocalization::kType();
+    case 2: return AppLocalization::kDIRECTION();
+    default: return {};
+    }
 }
 
 // ---------------------------------------------------------------- window

@@ -310,5 +310,5 @@ void MultiUpdateWindow::showEvent(QShowEvent* e)
     // empty what was typed.
     if (!e->spontaneous())
         Event_Activated();
-    QDialog::showEvent(e);
+    ToolDialog::showEvent(e);
 }

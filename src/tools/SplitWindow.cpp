@@ -170,5 +170,5 @@ void SplitWindow::Event_Activated() { ClearOkButtonPressed(); }
 void SplitWindow::showEvent(QShowEvent* e)
 {
     Event_Activated();
-    QDialog::showEvent(e);
+    ToolDialog::showEvent(e);
 }

@@ -47,6 +47,12 @@ bool ToolDialog::ExecOver(ToolDialog* dialog, QWidget* parent)
     return w && w->OkButtonPressed();
 }
 
+void ToolDialog::showEvent(QShowEvent* e)
+{
+    resize(size().expandedTo(minimumSizeHint()));
+    QDialog::showEvent(e);
+}
+
 void ToolDialog::closeEvent(QCloseEvent* e)
 {
     QDialog::closeEvent(e);

@@ -38,6 +38,8 @@ protected:
     static bool ExecOver(ToolDialog* dialog, QWidget* parent);
 
     void closeEvent(QCloseEvent* e) override;
+    // Opens at least as large as its captions need in the user's language.
+    void showEvent(QShowEvent* e) override;
 
 private:
     QPushButton* m_OkButton = nullptr;
