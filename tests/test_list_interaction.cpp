@@ -5,6 +5,7 @@
 
 #include "DocFixture.h"
 #include "UiFixture.h"
+#include "WindowsByName.h"
 #include "actions/ActionsDataViewContainer.h"
 #include "actions/ActionsWindow.h"
 #include "actions/TemplatesWindow.h"
@@ -90,25 +91,7 @@ QWidget* Container(const QString& which)
             w->ActionsViewToggle();
         return w;
     }
-    if (which == "actions overview")
-        return ActionsWindow::Instance();
-    if (which == "cash flow")
-        return CashflowWindow::Instance();
-    if (which == "pivot")
-        return PivotWindow::Instance();
-    if (which == "analytics")
-        return AnalyticsWindow::Instance();
-    if (which == "configuration")
-        return ConfigWindow::Instance();
-    if (which == "split")
-        return SplitWindow::Instance();
-    if (which == "multiple update")
-        return MultiUpdateWindow::Instance();
-    if (which == "templates")
-        return TemplatesWindow::Instance();
-    if (which == "sync log")
-        return LogWindow::Instance();
-    return nullptr;
+    return Fixture::WindowNamed(which);
 }
 
 QStringList AccountsShown(const QTableView* grid)
@@ -167,14 +150,14 @@ private Q_SLOTS:
         QTest::newRow("actions grid") << "actions grid" << actionsGrid;
         QTest::newRow("main window") << "main window" << grid + detail + actionsGrid;
         QTest::newRow("actions overview")
-            << "actions overview"
+            << "overview"
             << QStringList{"NextActionsOnlyCheckBox"} + Repeat("TopicFilterSegmentedButton", 5)
                    + Repeat("CompletedYesNoAllFilterSegmentedButton", 3)
                    + Repeat("DueOnYesNoAllFilterSegmentedButton", 3)
                    + Repeat("DirectionInOutAllFilterSegmentedButton", 3)
                    + QStringList{"FreeTextSearchField", "OwnersListBox", "OperationsListBox", "ShowAllOwnersRowsButton",
                                  "ShowConnectedRowButton"};
-        QTest::newRow("cash flow") << "cash flow" << QStringList{"SummaryListBox", "FooterListBox"};
+        QTest::newRow("cash flow") << "cashflow" << QStringList{"SummaryListBox", "FooterListBox"};
         QTest::newRow("pivot") << "pivot" << QStringList{"SummaryListBox", "FooterListBox"};
         QTest::newRow("analytics")
             << "analytics"

@@ -6,6 +6,7 @@
 
 #include "DocFixture.h"
 #include "UiFixture.h"
+#include "WindowsByName.h"
 #include "actions/ActionsWindow.h"
 #include "data/DataLayer.h"
 #include "grid/MainDataViewContainer.h"
@@ -160,30 +161,10 @@ private Q_SLOTS:
         QFETCH(QString, window);
         AppLocalization::InstallTranslations(language);
         Fixture::InstallDocument(ManyAccounts(2));
-        QWidget* w = nullptr;
+        QWidget* w = Fixture::WindowNamed(window);
         if (window == "main") {
-            OperationsWindow* m = OperationsWindow::Instance();
-            m->ActionsViewToggle();
-            m->TopicSelectByName(QStringLiteral("budget"));
-            w = m;
-        } else if (window == "overview") {
-            w = ActionsWindow::Instance();
-        } else if (window == "cashflow") {
-            w = CashflowWindow::Instance();
-        } else if (window == "pivot") {
-            w = PivotWindow::Instance();
-        } else if (window == "analytics") {
-            w = AnalyticsWindow::Instance();
-        } else if (window == "configuration") {
-            w = ConfigWindow::Instance();
-        } else if (window == "split") {
-            w = SplitWindow::Instance();
-        } else if (window == "multiple update") {
-            w = MultiUpdateWindow::Instance();
-        } else if (window == "templates") {
-            w = TemplatesWindow::Instance();
-        } else {
-            w = LogWindow::Instance();
+            OperationsWindow::Instance()->ActionsViewToggle();
+            OperationsWindow::Instance()->TopicSelectByName(QStringLiteral("budget"));
         }
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));

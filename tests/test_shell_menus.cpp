@@ -7,6 +7,7 @@
 
 #include "DocFixture.h"
 #include "UiFixture.h"
+#include "WindowsByName.h"
 #include "actions/ActionsDataViewContainer.h"
 #include "actions/ActionsWindow.h"
 #include "analytics/AnalyticsWindow.h"
@@ -49,22 +50,6 @@ const char* kDocument =
     "\"attachments\":[\"a.txt\"],"
     "\"actions\":[{\"completed\":false,\"dueon\":1704412800.0,\"owner\":\"ANN\",\"description\":\"call\"}]}},"
     "\"order\":{},\"prospect\":{},\"budget\":{}}";
-
-QWidget* Front(const char* kind)
-{
-    const QByteArray k(kind);
-    if (k == "main")
-        return OperationsWindow::Instance();
-    if (k == "pivot")
-        return PivotWindow::Instance();
-    if (k == "cashflow")
-        return CashflowWindow::Instance();
-    if (k == "overview")
-        return ActionsWindow::Instance();
-    if (k == "analytics")
-        return AnalyticsWindow::Instance();
-    return nullptr;
-}
 
 bool ShowActive(QWidget* w)
 {
@@ -196,7 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, front);
         QFETCH(QString, item);
         QFETCH(bool, enabled);
-        QWidget* w = Front(front.toLatin1().constData());
+        QWidget* w = Fixture::WindowNamed(front);
         QCOMPARE(MainMenuBar::Answered(item, w), enabled);
     }
 

@@ -240,15 +240,20 @@ bool MainMenuBar::CanEdit(const QString& name, QWidget* focus)
     return text && !readOnly;
 }
 
+namespace {
+// The program's window that front belongs to, or nullptr.
+DesktopExtendedWindow* ProgramWindow(QWidget* front)
+{
+    return front ? qobject_cast<DesktopExtendedWindow*>(front->window()) : nullptr;
+}
+} // namespace
+
 bool MainMenuBar::Answered(const QString& name, QWidget* front)
 {
     if (name == QLatin1String("FileQuit"))
         return true;
-    if (front) {
-        if (auto* w = qobject_cast<DesktopExtendedWindow*>(front->window()))
-            if (w->HandlesMenu(name))
-                return true;
-    }
+    if (DesktopExtendedWindow* w = ProgramWindow(front); w && w->HandlesMenu(name))
+        return true;
     if (App::HandlesMenu(name))
         return true;
     if (name.startsWith(QLatin1String("Edit")))
@@ -286,11 +291,8 @@ bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
 bool MainMenuBar::Dispatch(const QString& name, QWidget* front)
 {
     App::CommandScope scope;
-    if (front) {
-        if (auto* w = qobject_cast<DesktopExtendedWindow*>(front->window()))
-            if (w->HandleMenu(name))
-                return true;
-    }
+    if (DesktopExtendedWindow* w = ProgramWindow(front); w && w->HandleMenu(name))
+        return true;
     if (App::HandleMenu(name))
         return true;
     if (name == QLatin1String("FileQuit")) {
