@@ -20,12 +20,16 @@ struct Env : Fixture::SyncEnvBase {
     int available = 0;
     int statusCalls = 0;
 
+    QStringList changing;
+
     explicit Env(FakeSyncService& server) : SyncEnvBase(server)
     {
-        SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; }});
+        SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; },
+                              [this](const QString& t) { changing << t; }});
         Communications::SetURL(server.BaseUrl());
         Communications::SetRequestTimeoutForTests(3000);
         Communications::SetRealm(QStringLiteral("realm1"));
+        DataLayer::SetPersistenceFolderItem(QDir(TestEnv::Documents()).filePath(QStringLiteral("sync.json")));
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                            [](bool r) { DataLayer::ReachableChanged(r); }});
         DataLayer::PersistenceSyncCheckForAvailableRegister({this, "available", [this] { ++available; }});
@@ -55,6 +59,30 @@ Json::object FileDocument(const QString& path)
 {
     auto v = Json::Parse(Fixture::ReadFile(path).toStdString());
     return v && v->is_object() ? v->as_object() : Json::object();
+}
+
+// Runs one sync to its end.
+void Sync()
+{
+    DataLayer::PersistenceSyncDownStart();
+    QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+    QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+}
+
+const Json::object* StoreRow(const FakeSyncService& server, const char* topic, const char* id)
+{
+    const Json::object* rows = Json::FindObject(server.store, topic);
+    return rows ? Json::FindObject(*rows, id) : nullptr;
+}
+
+QStringList Posts(const FakeSyncService& server)
+{
+    QStringList sent;
+    for (const auto& r : server.requests)
+        if (r.method == "POST")
+            sent << r.segments[0] + "/" + r.segments[2] + "/" + r.segments[3];
+    sent.sort();
+    return sent;
 }
 
 } // namespace
@@ -156,7 +184,7 @@ private Q_SLOTS:
         Env env(server);
         const QString file = DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
-            "{\"actual\":{\"r1\":{\"account\":\"A\",\"note\":\"local\",\"localonly\":1,\"_lastSync\":-1},"
+            "{\"actual\":{\"r1\":{\"account\":\"A\",\"note\":\"old\",\"localonly\":1,\"_lastSync\":30},"
             "\"r3\":{\"account\":\"C\",\"_lastSync\":40}},"
             "\"order\":{\"o1\":{\"account\":\"O\",\"_lastSync\":41}},\"_deleted_order\":{},"
             "\"_lastSync\":50}"));
@@ -184,6 +212,7 @@ private Q_SLOTS:
         QCOMPARE(env.Count(" : Row removed from topic : actual, id: r3"), 1);
         QCOMPARE(env.Count("gone"), 0);
         QCOMPARE(env.Count(" : LastSync : "), 4);
+        QCOMPARE(env.Count("???? "), 0);
 
         const Json::object& r1 = Row("actual", "r1");
         QCOMPARE(Json::ReadString(r1, "note"), QStringLiteral("remote"));
@@ -196,6 +225,8 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::PersistenceLastSync(), 64.0);
         QCOMPARE(env.refreshed.size(), 2);
         QVERIFY(env.refreshed.contains("actual") && env.refreshed.contains("order"));
+        // Every answer first lets an open editor of its topic commit.
+        QCOMPARE(env.changing.size(), 2);
 
         // Nothing was due: the sync ends at once, saved because rows came.
         QCOMPARE(env.Count(" : Sync done"), 1);
@@ -205,6 +236,197 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::DataAvailableCount(), 0);
     }
 
+    // What a sync does with a row that both sides touched: nothing typed
+    // here is lost without a trace, a row deleted here stays deleted.
+    void rowTouchedOnBothSides_data()
+    {
+        QTest::addColumn<QString>("local");   // the row here ("" = none)
+        QTest::addColumn<bool>("deletedHere"); // its id waits in the deleted map
+        QTest::addColumn<QString>("remote");  // what the service sends
+        QTest::addColumn<QString>("noteAfter"); // the row's note here after the sync ("-" = no row)
+        QTest::addColumn<QString>("sent");     // the request sent up ("" = none)
+        QTest::addColumn<QString>("logged");   // a "???? " line holding this text ("" = none)
+        QTest::addColumn<QString>("serviceNote"); // the note the service ends with ("-" = deleted)
+
+        const QString changedHere = "{\"account\":\"A\",\"note\":\"here\",\"_lastSync\":-1,\"lastedit\":5}";
+        const QString changedNoAccount = "{\"account\":\"\",\"note\":\"here\",\"_lastSync\":-1}";
+        const QString clean = "{\"account\":\"A\",\"note\":\"here\",\"_lastSync\":30}";
+        const QString changedThere = "{\"account\":\"A\",\"note\":\"there\"}";
+        const QString removedThere = "deleted";
+        QTest::newRow("changed on both sides")
+            << changedHere << false << changedThere << "here" << "update/actual/r" << "\"note\":\"there\"" << "here";
+        QTest::newRow("changed here, removed on the service")
+            << changedHere << false << removedThere << "here" << "update/actual/r" << "kept and sent again" << "here";
+        QTest::newRow("deleted here, changed on the service")
+            << "" << true << changedThere << "-" << "delete/actual/r" << "\"note\":\"there\"" << "-";
+        QTest::newRow("deleted here and on the service")
+            << "" << true << removedThere << "-" << "delete/actual/r" << "" << "-";
+        QTest::newRow("changed here without account, changed on the service")
+            << changedNoAccount << false << changedThere << "there" << "" << "\"note\":\"here\"" << "there";
+        QTest::newRow("changed here without account, removed on the service")
+            << changedNoAccount << false << removedThere << "-" << "" << "\"note\":\"here\"" << "-";
+        QTest::newRow("same change on both sides")
+            << changedHere << false << "{\"account\":\"A\",\"note\":\"here\"}" << "here" << "" << "" << "here";
+        QTest::newRow("clean here, changed on the service")
+            << clean << false << changedThere << "there" << "" << "" << "there";
+        QTest::newRow("clean here, removed on the service") << clean << false << removedThere << "-" << "" << "" << "-";
+    }
+    void rowTouchedOnBothSides()
+    {
+        QFETCH(QString, local);
+        QFETCH(bool, deletedHere);
+        QFETCH(QString, remote);
+        QFETCH(QString, noteAfter);
+        QFETCH(QString, sent);
+        QFETCH(QString, logged);
+        QFETCH(QString, serviceNote);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        Json::object doc = Fixture::Object("{\"actual\":{},\"_lastSync\":50}");
+        if (!local.isEmpty())
+            doc["actual"].as_object()["r"] = Fixture::Object(local);
+        if (deletedHere)
+            doc["_deleted_actual"] = Fixture::Object("{\"r\":50}");
+        DataLayer::PersistenceReplace(doc);
+        DataLayer::DataChangedLocallyDetect();
+        server.stamp = 60;
+        if (remote == "deleted")
+            server.PutDeleted("actual", "r");
+        else
+            server.Put("actual", "r", Fixture::Object(remote));
+
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QCOMPARE(Posts(server), sent.isEmpty() ? QStringList() : QStringList{sent});
+        const Json::object* row = DataLayer::RowFind("actual", "r");
+        QCOMPARE(row ? Json::ReadString(*row, "note") : QStringLiteral("-"), noteAfter);
+        QStringList problems;
+        for (const QString& l : env.log)
+            if (l.startsWith("???? "))
+                problems << l;
+        if (logged.isEmpty()) {
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        } else {
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems[0].contains(logged) && problems[0].contains("id: r"), qPrintable(problems[0]));
+        }
+        const Json::object* there = StoreRow(server, "actual", "r");
+        QVERIFY(there);
+        QCOMPARE(Json::Find(*there, "_deleted") ? QStringLiteral("-") : Json::ReadString(*there, "note"), serviceNote);
+        // Nothing waits any more.
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
+        if (const Json::object* map = Json::FindObject(DataLayer::Persistence(), "_deleted_actual"))
+            QVERIFY(map->empty());
+
+        // A second sync changes nothing more and has nothing to say.
+        env.log.clear();
+        server.requests.clear();
+        Sync();
+        QCOMPARE(env.Count("???? "), 0);
+        QVERIFY(Posts(server).isEmpty());
+        const Json::object* again = DataLayer::RowFind("actual", "r");
+        QCOMPARE(again ? Json::ReadString(*again, "note") : QStringLiteral("-"), noteAfter);
+        QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), DataLayer::PersistenceLastSync());
+    }
+
+    // A deletion survives failed syncs and a restart until the service has
+    // acknowledged it; the row never comes back meanwhile.
+    void localDeletionSurvivesFailuresAndRestart()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"keep\":{\"account\":\"K\",\"_lastSync\":10}},\"_deleted_actual\":{\"r\":10},"
+            "\"_config\":{\"realm\":\"realm1\"},\"_lastSync\":10}"));
+        server.stamp = 20;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"A\",\"note\":\"there\"}"));
+        bool dropDeletes = true;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (dropDeletes && r.segments.value(0) == "delete") {
+                FakeSyncService::Reply drop;
+                drop.drop = true;
+                return drop;
+            }
+            return std::nullopt;
+        };
+        Sync();
+        QCOMPARE(env.Count("Sync ended with errors"), 1);
+        QVERIFY(!DataLayer::RowFind("actual", "r"));
+        QVERIFY(Json::Find(*Json::FindObject(DataLayer::Persistence(), "_deleted_actual"), "r"));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), 1);
+
+        // The program starts again with the file as the failed sync left it.
+        DataLayer::PersistenceReplace(Json::object());
+        DataLayer::SetDataDeletedLocallyCount(0);
+        QVERIFY(DataLayer::PersistenceOpen(file));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), 1);
+        QVERIFY(!DataLayer::RowFind("actual", "r"));
+
+        dropDeletes = false;
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QVERIFY(!DataLayer::RowFind("actual", "r"));
+        QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_actual")->empty());
+        QVERIFY(Json::Find(*StoreRow(server, "actual", "r"), "_deleted"));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
+
+        // Later syncs, also from a fresh start, keep it away.
+        Sync();
+        QVERIFY(Fixture::ReadFile(file).contains("\"_deleted_actual\""));
+        QVERIFY(DataLayer::PersistenceOpen(file));
+        Sync();
+        QVERIFY(!DataLayer::RowFind("actual", "r"));
+        QVERIFY(DataLayer::RowFind("actual", "keep"));
+    }
+
+    // Another client writes while our updates are on their way: its row has
+    // a stamp below ours and must still arrive.
+    void rowWrittenBetweenDownAndUpArrivesAtTheNextSync()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"mine\":{\"account\":\"A\",\"_lastSync\":-1,\"lastedit\":1}},\"_lastSync\":50}"));
+        server.stamp = 50;
+        bool written = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update" && !written) {
+                written = true;
+                server.Put("actual", "theirs", Fixture::Object("{\"account\":\"T\"}")); // 51
+            }
+            return std::nullopt; // ours gets 52
+        };
+        Sync();
+        QVERIFY(written);
+        QCOMPARE(Json::ReadInt(Row("actual", "mine"), "_lastSync", 0), 52);
+        QVERIFY(!DataLayer::RowFind("actual", "theirs"));
+        // The acknowledgement did not move the stamp past the other row.
+        QCOMPARE(DataLayer::PersistenceLastSync(), 50.0);
+        QCOMPARE(env.Count(" : LastSync : 52"), 0);
+
+        // Edited again before the next sync, which brings the other row and
+        // our own version back: ours is not news, the new edit goes up.
+        Json::object& mine = Row("actual", "mine");
+        mine["note"] = "again";
+        DataLayer::PersistenceMarkAsChanged(mine);
+        env.log.clear();
+        Sync();
+        QVERIFY(DataLayer::RowFind("actual", "theirs"));
+        QVERIFY(DataLayer::PersistenceLastSync() >= 52.0);
+        QCOMPARE(env.Count("???? "), 0);
+        QCOMPARE(env.Count(" : Row updated for topic : actual, id: mine"), 0);
+        QCOMPARE(Posts(server), QStringList({"update/actual/mine", "update/actual/mine"}));
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "mine"), "note"), QStringLiteral("again"));
+        QCOMPARE(Json::ReadString(Row("actual", "mine"), "note"), QStringLiteral("again"));
+    }
     void removalOfAnUnknownRowStillReachesTheFile()
     {
         FakeSyncService server;
@@ -275,9 +497,11 @@ private Q_SLOTS:
         QVERIFY(!Json::Find(Row("budget", "b"), "senton"));
         QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_budget")->empty());
         QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_order")->empty());
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
+        // The counters are taken from the document: the row without account waits.
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
         QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
-        QCOMPARE(DataLayer::PersistenceLastSync(), double(server.stamp));
+        // Acknowledgements do not move the stamp the next sync asks from.
+        QCOMPARE(DataLayer::PersistenceLastSync(), 12.0);
 
         // The end of the sync saved the acknowledged marks.
         const Json::object saved = FileDocument(file);
@@ -286,14 +510,18 @@ private Q_SLOTS:
         QVERIFY(Json::FindObject(saved, "_deleted_order")->empty());
         QVERIFY(Json::FindObject(*Json::FindObject(server.store, "order"), "y")->contains("_deleted"));
 
-        // A second sync has nothing to send: counters and file stay.
+        // A second sync has nothing to send; it fetches our own rows back.
         env.log.clear();
-        DataLayer::SetDataChangedLocallyCount(1); // a row without account stays counted
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
         QCOMPARE(env.Count(">>>> "), 1); // the list request of "budget" alone
         QCOMPARE(env.Count(" : Sync done"), 1);
+        QCOMPARE(env.Count("???? "), 0);
         QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
+        double newest = 0;
+        for (const auto& kv : *Json::FindObject(server.store, "budget"))
+            newest = std::max(newest, Json::ReadDouble(kv.value().as_object(), "_lastSync", 0));
+        QCOMPARE(DataLayer::PersistenceLastSync(), newest);
     }
 
     void editWhileTheRowIsOnItsWayKeepsTheMark()
