@@ -214,6 +214,15 @@ private Q_SLOTS:
         QTest::newRow("count not a number") << 200
                                             << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":{}}")
                                             << " wrong response: ";
+        QTest::newRow("count as text") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":\"3\"}")
+                                       << " wrong response: ";
+        QTest::newRow("count negative") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":-1}")
+                                        << " wrong response: ";
+        QTest::newRow("count a fraction") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":1.5}")
+                                          << " wrong response: ";
+        QTest::newRow("count huge") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":1e300}")
+                                    << " wrong response: ";
+        QTest::newRow("key refused") << 401 << QByteArray("{\"ok\":false}") << " error from server: 401 response: ";
     }
     void failedAndMalformedAnswers()
     {
@@ -233,10 +242,15 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::CommunicationQueueCount(), 0);
         // The availability check says it once, with what the service answered.
         QCOMPARE(env.log.size(), 1);
-        QVERIFY2(env.log[0].startsWith("???? ") && env.log[0].contains(" : Sync service answers with errors (")
+        const bool keyRefused = status == 401;
+        QVERIFY2(env.log[0].startsWith("???? ")
+                     && env.log[0].contains(keyRefused ? " : Sync not available: the service refused the API key ("
+                                                       : " : Sync service answers with errors (")
                      && env.log[0].contains(firstLine.trimmed()),
                  qPrintable(env.log[0]));
-        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::BadAnswers);
+        QCOMPARE(Communications::CurrentProblem(),
+                 keyRefused ? Communications::Problem::KeyRefused : Communications::Problem::BadAnswers);
+        QCOMPARE(DataLayer::DataAvailableCount(), 0);
         DataLayer::PersistenceSyncCheckForAvailableStart();
         QTRY_COMPARE(env.reachable.size(), 2);
         QCOMPARE(env.log.size(), 1);

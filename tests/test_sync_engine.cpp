@@ -12,6 +12,9 @@
 #include "sync/SyncEngine.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -610,6 +613,316 @@ private Q_SLOTS:
         QVERIFY(Json::ReadInt(*Json::FindObject(*Json::FindObject(FileDocument(file), "actual"), "a"),
                               "_lastSync", 0)
                 > 0);
+    }
+
+    // A row of a wrong type or with a wrong stamp is refused and changes
+    // nothing; the rest of its answer is applied.
+    void badRowsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("stamp as text") << QByteArray("{\"account\":\"B\",\"_lastSync\":\"70\"}") << "_lastSync is not a stamp";
+        QTest::newRow("negative stamp") << QByteArray("{\"account\":\"B\",\"_lastSync\":-5}") << "_lastSync is not a stamp";
+        QTest::newRow("infinite stamp") << QByteArray("{\"account\":\"B\",\"_lastSync\":1e999}") << "_lastSync is not a stamp";
+        QTest::newRow("stamp beyond 2^53") << QByteArray("{\"account\":\"B\",\"_lastSync\":1e17}") << "_lastSync is not a stamp";
+        QTest::newRow("stamp a boolean") << QByteArray("{\"account\":\"B\",\"_lastSync\":true}") << "_lastSync is not a stamp";
+        QTest::newRow("no stamp") << QByteArray("{\"account\":\"B\"}") << "no _lastSync";
+        QTest::newRow("removal without stamp") << QByteArray("{\"_deleted\":true}") << "no _lastSync";
+        QTest::newRow("account a number") << QByteArray("{\"account\":12,\"_lastSync\":70}") << "account of a wrong type";
+        QTest::newRow("amount as text") << QByteArray("{\"amount\":\"12\",\"_lastSync\":70}") << "amount of a wrong type";
+        QTest::newRow("actions an object") << QByteArray("{\"actions\":{},\"_lastSync\":70}") << "actions of a wrong type";
+        QTest::newRow("stage as text") << QByteArray("{\"stage\":\"yes\",\"_lastSync\":70}") << "stage of a wrong type";
+        QTest::newRow("row not an object") << QByteArray("5") << "not an object";
+    }
+    void badRowsAreRefused()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, fault);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"r3\":{\"account\":\"C\",\"note\":\"kept\",\"_lastSync\":40}},\"_lastSync\":50}"));
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) != "list")
+                return std::nullopt;
+            return FakeSyncService::Reply{200, "{\"ok\":true,\"action\":\"list\",\"topic\":\"actual\",\"data\":{\"r3\":" + row
+                                                   + ",\"good\":{\"account\":\"G\",\"_lastSync\":65}}}"};
+        };
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QCOMPARE(env.Count("???? "), 1);
+        const QString refused = env.log.filter("???? ").value(0);
+        QVERIFY2(refused.contains(" : Row refused, " + fault) && refused.contains("topic : actual, id: r3"),
+                 qPrintable(refused));
+        QCOMPARE(Json::ReadString(Row("actual", "r3"), "note"), QStringLiteral("kept"));
+        QCOMPARE(Json::ReadInt(Row("actual", "r3"), "_lastSync", 0), 40);
+        QVERIFY(DataLayer::RowFind("actual", "good"));
+        QCOMPARE(DataLayer::PersistenceLastSync(), 65.0);
+    }
+
+    // An acknowledgement without a whole stamp is refused: the row keeps its
+    // mark, and the next sync sends it again.
+    void badAcknowledgementsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("stamp");
+        QTest::newRow("fraction") << QByteArray("1.5");
+        QTest::newRow("negative") << QByteArray("-1");
+        QTest::newRow("text") << QByteArray("\"7\"");
+        QTest::newRow("huge") << QByteArray("1e300");
+        QTest::newRow("null") << QByteArray("null");
+    }
+    void badAcknowledgementsAreRefused()
+    {
+        QFETCH(QByteArray, stamp);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"));
+        bool bad = true;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!bad || r.segments.value(0) != "update")
+                return std::nullopt;
+            return FakeSyncService::Reply{200, "{\"ok\":true,\"action\":\"update\",\"id\":\"a\",\"topic\":\"actual\","
+                                               "\"_lastSync\":" + stamp + "}"};
+        };
+        Sync();
+        QCOMPARE(env.Count(" : Acknowledgement refused, its _lastSync is not a whole stamp"), 1);
+        QCOMPARE(env.Count(" wrong response: "), 1);
+        QCOMPARE(env.Count("Sync ended with errors"), 1);
+        QCOMPARE(Json::ReadInt(Row("actual", "a"), "_lastSync", 0), -1);
+        QCOMPARE(DataLayer::PersistenceLastSync(), 50.0);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
+
+        // One bad answer does not stop the next sync.
+        bad = false;
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QVERIFY(Json::ReadInt(Row("actual", "a"), "_lastSync", 0) > 1000);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
+    }
+
+    // A service that drips its answer, or sends far too much, ends the sync
+    // without changing anything; the next sync runs as usual.
+    void slowOrHugeListAnswerEndsTheSync_data()
+    {
+        QTest::addColumn<bool>("drip");
+        QTest::newRow("drip feed") << true;
+        QTest::newRow("larger than the cap") << false;
+    }
+    void slowOrHugeListAnswerEndsTheSync()
+    {
+        QFETCH(bool, drip);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"order\":{},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}"));
+        bool misbehave = true;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!misbehave || r.segments.value(0) != "list" || r.segments.value(2) != "order")
+                return std::nullopt;
+            FakeSyncService::Reply reply{200, "{\"ok\":true,\"action\":\"list\",\"topic\":\"order\",\"data\":{},\"pad\":\""
+                                                  + QByteArray(8192, 'x') + "\"}"};
+            if (drip)
+                reply.dripMs = 20;
+            return reply;
+        };
+        Communications::SetRequestTimeoutForTests(drip ? 300 : 3000);
+        Communications::SetAnswerCapForTests(drip ? 0 : 4096);
+        Sync();
+        Communications::SetAnswerCapForTests(0);
+        QCOMPARE(env.Count("Sync abandoned, nothing sent"), 1);
+        QCOMPARE(env.Count(" : Sync done"), 0);
+        QCOMPARE(env.Count(drip ? " : Sync not available: the service did not answer in time"
+                                : " answer refused, larger than 4096 bytes: "),
+                 1);
+        QCOMPARE(DataLayer::PersistenceLastSync(), 50.0);
+        QVERIFY(Posts(server).isEmpty());
+        QCOMPARE(Json::ReadInt(Row("actual", "a"), "_lastSync", 0), -1);
+
+        misbehave = false;
+        Communications::SetRequestTimeoutForTests(3000);
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QVERIFY(DataLayer::RowFind("actual", "r"));
+        QCOMPARE(Posts(server), QStringList{"update/actual/a"});
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::None);
+    }
+
+    void noRealmSendsNothing()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Communications::SetRealm(QStringLiteral("NOTDEFINED"));
+        DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}}}"));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QVERIFY(!DataLayer::DataAvailableChecking());
+        DataLayer::PersistenceSyncDownStart();
+        QVERIFY(!DataLayer::SyncStatusSyncing());
+        QCOMPARE(env.Count(" : Sync not started, no data file is open"), 1);
+        QCOMPARE(env.Count(" : Sync done"), 0);
+        QCOMPARE(Communications::ConnectionsInFlight(), 0);
+        QTest::qWait(50);
+        QVERIFY(server.requests.isEmpty());
+        QVERIFY(ScriptedDialogs::Instance().saveRequests.isEmpty());
+    }
+
+    // A document without a file is given one once, before anything is sent.
+    void syncWithoutFileAsksForOneOnce_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("dialog cancelled") << false;
+    }
+    void syncWithoutFileAsksForOneOnce()
+    {
+        QFETCH(bool, chosen);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString path = DataFile();
+        DataLayer::SetPersistenceFolderItem(QString());
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}"));
+        ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        if (chosen)
+            dialogs.saveAnswers.enqueue(path);
+        Sync();
+        QCOMPARE(dialogs.saveRequests.size(), 1);
+        if (chosen) {
+            QCOMPARE(env.Count(" : Sync done"), 1);
+            QCOMPARE(Posts(server), QStringList{"update/actual/a"});
+            QVERIFY(Json::FindObject(*Json::FindObject(FileDocument(path), "actual"), "r"));
+        } else {
+            QCOMPARE(env.Count(" : Sync not started, the document has no data file"), 1);
+            QCOMPARE(env.Count(" : Sync done"), 0);
+            QVERIFY(server.requests.isEmpty());
+            QVERIFY(!QFile::exists(path));
+        }
+    }
+
+    // "Sync done" is written only when the result of the sync is in the file.
+    void syncDoneOnlyWhenSaved_data()
+    {
+        QTest::addColumn<bool>("withUpdate");
+        QTest::newRow("after acknowledgements") << true;
+        QTest::newRow("nothing to send") << false;
+    }
+    void syncDoneOnlyWhenSaved()
+    {
+        QFETCH(bool, withUpdate);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString path = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            withUpdate ? "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"
+                       : "{\"actual\":{},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}"));
+        // The file's place is taken by a folder: no write can succeed there.
+        auto block = [&path] {
+            QFile::remove(path);
+            QDir().mkpath(path);
+        };
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update")
+                block();
+            return std::nullopt;
+        };
+        if (!withUpdate)
+            block();
+        ScriptedDialogs::Instance().Reset();
+        Sync();
+        QDir(path).removeRecursively();
+        QCOMPARE(env.Count(" : Sync done"), 0);
+        QCOMPARE(env.Count(" : Sync not saved, the data file was not written"), 1);
+        QVERIFY(ScriptedDialogs::Instance().messages.contains("Error writing PERSISTENCE file."));
+        QVERIFY(DataLayer::PersistenceDirty());
+    }
+
+    // The save right after sending fails and its message box turns the event
+    // loop, in which every acknowledgement arrives: the end of the sync waits
+    // for that box instead of stacking a second save and message on it.
+    void failedSaveWhileSendingStacksNoSecondMessage()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString path = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}")); // makes the document dirty
+        QDir().mkpath(path); // no write can succeed there
+        ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        int open = 0, most = 0;
+        dialogs.whileMessageShown = [&](const QString&) {
+            most = std::max(most, ++open);
+            QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000);
+            --open;
+        };
+        Sync();
+        dialogs.whileMessageShown = nullptr;
+        QDir(path).removeRecursively();
+        QCOMPARE(most, 1);
+        QCOMPARE(dialogs.messages.size(), 2); // after sending, then at the end
+        QCOMPARE(env.Count(" : Sync not saved, the data file was not written"), 1);
+        QCOMPARE(env.Count(" : Sync done"), 0);
+        QVERIFY(Json::ReadInt(Row("actual", "a"), "_lastSync", 0) > 60);
+    }
+
+    // The counters on the Sync button are the document's, however a sync ends.
+    void countersAreRecountedAtTheEndOfEverySync_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("done") << "done" << 1 << 0;
+        QTest::newRow("nothing to send") << "nothing" << 1 << 0;
+        QTest::newRow("abandoned") << "abandoned" << 2 << 1;
+        QTest::newRow("with errors") << "errors" << 2 << 0;
+    }
+    void countersAreRecountedAtTheEndOfEverySync()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, changed);
+        QFETCH(int, deleted);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataLayer::PersistenceReplace(Fixture::Object(
+            mode == "nothing"
+                ? "{\"actual\":{\"b\":{\"account\":\"\"},\"c\":{\"account\":\"C\",\"_lastSync\":30}}}"
+                : "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1},\"b\":{\"account\":\"\"},"
+                  "\"c\":{\"account\":\"C\",\"_lastSync\":30}},\"_deleted_actual\":{\"z\":1}}"));
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (mode == "abandoned" && r.segments.value(0) == "list")
+                return FakeSyncService::Reply{500, "down"};
+            if (mode == "errors" && r.segments.value(0) == "update") {
+                FakeSyncService::Reply drop;
+                drop.drop = true;
+                return drop;
+            }
+            return std::nullopt;
+        };
+        // Counters that drifted away from the document.
+        DataLayer::SetDataChangedLocallyCount(42);
+        DataLayer::SetDataDeletedLocallyCount(17);
+        Sync();
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(changed));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(deleted));
     }
 
     void malformedListAnswers_data()

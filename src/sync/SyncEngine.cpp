@@ -77,6 +77,7 @@ std::unordered_map<std::string, std::unordered_set<std::string>> g_deleteAcks;
 std::unordered_map<std::string, double> g_ownVersions;
 
 SyncEngine::Hooks g_hooks;
+bool g_savingWhileSending = false;
 
 QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
@@ -181,6 +182,8 @@ void EndSyncDown()
 
 void EndSyncUp()
 {
+    if (g_savingWhileSending)
+        return; // ended by the sending loop once its save has returned
     g_phase = Phase::None;
     FlushDeleteAcks();
     const bool saved = DataLayer::PersistenceSave();
@@ -447,10 +450,19 @@ void PersistenceSyncUpStart()
             }
         }
     }
-    // Saves at once when the sync down brought rows. A save dialog runs an
-    // event loop in which acknowledgements may already end the sync.
+    // Saves at once when the sync down brought rows. A message box of the
+    // save runs an event loop in which every acknowledgement may arrive: the
+    // end of the sync then waits for this save to return, so that two saves
+    // (and their messages) are never stacked.
+    const bool sent = g_queueCount > 0;
+    g_savingWhileSending = true;
     SetPreventPersistenceSave(false);
+    g_savingWhileSending = false;
     if (g_phase == Phase::Up && g_serial == serial && g_queueCount == 0) {
+        if (sent) {
+            EndSyncUp();
+            return;
+        }
         // Nothing to send: done once what the sync down brought is saved.
         if (PersistenceDirty())
             Log("???? ", QStringLiteral(" : Sync not saved, the data file was not written"));
@@ -502,6 +514,8 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
                 (*row)["_lastSync"] = *stamp;
             (*row)["senton"] = SyncSeconds();
             Log("<<<< ", " : Row sent OK for topic : " + topicText + ", id: " + idText);
+            // Unsaved until the end of the sync has written the file.
+            SetPersistenceDirty(true);
         }
         g_sentRows.erase(key);
     } else {
@@ -511,6 +525,7 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
         if (map && Json::Find(*map, id) && !pending.count(id)) {
             pending.insert(id);
             Log("<<<< ", " : Row removed OK for topic : " + topicText + ", id: " + idText);
+            SetPersistenceDirty(true);
         }
     }
     if (g_queueCount == 0)
@@ -585,6 +600,7 @@ void ResetForTests()
     g_sentRows.clear();
     g_deleteAcks.clear();
     g_ownVersions.clear();
+    g_savingWhileSending = false;
     g_hooks = {};
     // The serial keeps growing: answers of an earlier test stay late.
     g_serial += 1;
