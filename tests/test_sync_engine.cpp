@@ -904,8 +904,8 @@ private Q_SLOTS:
         Env env(server);
         DataLayer::PersistenceReplace(Fixture::Object(
             mode == "nothing"
-                ? "{\"actual\":{\"b\":{\"account\":\"\"},\"c\":{\"account\":\"C\",\"_lastSync\":30}}}"
-                : "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1},\"b\":{\"account\":\"\"},"
+                ? "{\"actual\":{\"b\":{\"account\":\"\",\"_lastSync\":-1},\"c\":{\"account\":\"C\",\"_lastSync\":30}}}"
+                : "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1},\"b\":{\"account\":\"\",\"_lastSync\":-1},"
                   "\"c\":{\"account\":\"C\",\"_lastSync\":30}},\"_deleted_actual\":{\"z\":1}}"));
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (mode == "abandoned" && r.segments.value(0) == "list")

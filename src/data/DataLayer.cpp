@@ -208,7 +208,10 @@ void DataChangedLocallyDetect()
                 const Json::object* row = r.value().if_object();
                 if (!row)
                     continue;
-                if (Json::ReadInt(*row, "_lastSync", -1) == -1)
+                // Marked changed, or never sent and due at the next sync; a
+                // blank row that nobody has filled in is no change.
+                const Json::value* mark = Json::Find(*row, "_lastSync");
+                if (mark ? Json::ToInt(*mark).value_or(-1) == -1 : !Json::ReadStringView(*row, "account").empty())
                     ++g_changedCount;
             }
         }
