@@ -389,47 +389,78 @@ private Q_SLOTS:
     }
 
     // Another client writes while our updates are on their way: its row has
-    // a stamp below ours and must still arrive.
-    void rowWrittenBetweenDownAndUpArrivesAtTheNextSync()
+    // a stamp below the one of our acknowledgement. The sync asks again from
+    // its stamp before sending, so the row arrives in the same sync; when
+    // that fails, the stamp has not moved and the next sync brings it.
+    void rowWrittenWhileSendingArrives_data()
     {
+        QTest::addColumn<bool>("askingAgainFails");
+        QTest::newRow("in the same sync") << false;
+        QTest::newRow("at the next sync") << true;
+    }
+    void rowWrittenWhileSendingArrives()
+    {
+        QFETCH(bool, askingAgainFails);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
-        DataFile();
+        const QString file = DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"mine\":{\"account\":\"A\",\"_lastSync\":-1,\"lastedit\":1}},\"_lastSync\":50}"));
         server.stamp = 50;
         bool written = false;
+        bool failLists = false;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(0) == "update" && !written) {
                 written = true;
+                failLists = askingAgainFails;
                 server.Put("actual", "theirs", Fixture::Object("{\"account\":\"T\"}")); // 51
+            } else if (failLists && r.segments.value(0) == "list") {
+                return FakeSyncService::Reply{503, "busy"};
             }
             return std::nullopt; // ours gets 52
         };
         Sync();
         QVERIFY(written);
+        QCOMPARE(env.Count(" : Topic requested : actual"), 2);
         QCOMPARE(Json::ReadInt(Row("actual", "mine"), "_lastSync", 0), 52);
+        // The acknowledgement itself never moves the stamp.
+        QCOMPARE(env.Count(" : LastSync : 52"), askingAgainFails ? 0 : 1);
+        if (!askingAgainFails) {
+            QCOMPARE(env.Count(" : Sync done"), 1);
+            QVERIFY(DataLayer::RowFind("actual", "theirs"));
+            QCOMPARE(DataLayer::PersistenceLastSync(), 52.0);
+            // Our own row came back once: nothing to say about it.
+            QCOMPARE(env.Count("???? "), 0);
+            QCOMPARE(env.Count(" : Row updated for topic : actual, id: mine"), 0);
+            QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), 52.0);
+            return;
+        }
+        QCOMPARE(env.Count("Sync ended with errors"), 1);
         QVERIFY(!DataLayer::RowFind("actual", "theirs"));
-        // The acknowledgement did not move the stamp past the other row.
         QCOMPARE(DataLayer::PersistenceLastSync(), 50.0);
-        QCOMPARE(env.Count(" : LastSync : 52"), 0);
+        // What was acknowledged is in the file all the same.
+        QCOMPARE(Json::ReadInt(*Json::FindObject(*Json::FindObject(FileDocument(file), "actual"), "mine"),
+                               "_lastSync", 0),
+                 52);
 
         // Edited again before the next sync, which brings the other row and
         // our own version back: ours is not news, the new edit goes up.
+        failLists = false;
         Json::object& mine = Row("actual", "mine");
         mine["note"] = "again";
         DataLayer::PersistenceMarkAsChanged(mine);
         env.log.clear();
         Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
         QVERIFY(DataLayer::RowFind("actual", "theirs"));
         QVERIFY(DataLayer::PersistenceLastSync() >= 52.0);
         QCOMPARE(env.Count("???? "), 0);
         QCOMPARE(env.Count(" : Row updated for topic : actual, id: mine"), 0);
         QCOMPARE(Posts(server), QStringList({"update/actual/mine", "update/actual/mine"}));
         QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "mine"), "note"), QStringLiteral("again"));
-        QCOMPARE(Json::ReadString(Row("actual", "mine"), "note"), QStringLiteral("again"));
     }
+
     void removalOfAnUnknownRowStillReachesTheFile()
     {
         FakeSyncService server;
@@ -503,27 +534,32 @@ private Q_SLOTS:
         // The counters are taken from the document: the row without account waits.
         QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
         QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
-        // Acknowledgements do not move the stamp the next sync asks from.
-        QCOMPARE(DataLayer::PersistenceLastSync(), 12.0);
+        // Having sent, the sync asked the topic again and took our own rows
+        // back without a word: the stamp is the newest of the topic.
+        QCOMPARE(env.Count(" : Asking again for the rows written while sending"), 1);
+        QCOMPARE(env.Count(" : Topic requested : budget"), 2);
+        QCOMPARE(env.Count("???? "), 0);
+        double newest = 0;
+        for (const auto& kv : *Json::FindObject(server.store, "budget"))
+            newest = std::max(newest, Json::ReadDouble(kv.value().as_object(), "_lastSync", 0));
+        QCOMPARE(DataLayer::PersistenceLastSync(), newest);
 
         // The end of the sync saved the acknowledged marks.
         const Json::object saved = FileDocument(file);
         QCOMPARE(Json::ReadInt(*Json::FindObject(*Json::FindObject(saved, "budget"), "d"), "_lastSync", 0),
                  Json::ReadInt(d, "_lastSync", 0));
         QVERIFY(Json::FindObject(saved, "_deleted_order")->empty());
+        QCOMPARE(Json::ReadDouble(saved, "_lastSync", 0), newest);
         QVERIFY(Json::FindObject(*Json::FindObject(server.store, "order"), "y")->contains("_deleted"));
 
-        // A second sync has nothing to send; it fetches our own rows back.
+        // A second sync has nothing to fetch and nothing to send.
         env.log.clear();
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
         QCOMPARE(env.Count(">>>> "), 1); // the list request of "budget" alone
         QCOMPARE(env.Count(" : Sync done"), 1);
-        QCOMPARE(env.Count("???? "), 0);
+        QCOMPARE(env.Count("<<<< "), 0);
         QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
-        double newest = 0;
-        for (const auto& kv : *Json::FindObject(server.store, "budget"))
-            newest = std::max(newest, Json::ReadDouble(kv.value().as_object(), "_lastSync", 0));
         QCOMPARE(DataLayer::PersistenceLastSync(), newest);
     }
 

@@ -78,6 +78,12 @@ std::unordered_map<std::string, double> g_ownVersions;
 
 SyncEngine::Hooks g_hooks;
 bool g_savingWhileSending = false;
+// A sync that sent something asks the topics once more afterwards (the
+// catch-up), from the stamp it started the sending with: rows other clients
+// wrote meanwhile arrive in the same sync, and our own rows come back once,
+// so that the waiting count does not show them.
+bool g_catchUp = false;
+int64_t g_acknowledged = 0;
 
 QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
@@ -132,6 +138,7 @@ QString RowText(const Json::object& row) { return QString::fromStdString(Json::W
 void SyncEnded()
 {
     g_phase = Phase::None;
+    g_catchUp = false;
     g_sentRows.clear();
     DataLayer::SetSyncStatusSyncing(false);
     DataLayer::DataChangedLocallyDetect();
@@ -167,16 +174,41 @@ void EndCheck()
     DataLayer::SetDataAvailableChecking(false);
 }
 
+void RequestLists();
+
+// Saves what the sync brought and ends it.
+void FinishSync(bool withErrors)
+{
+    g_phase = Phase::None;
+    FlushDeleteAcks();
+    const bool saved = DataLayer::PersistenceSave();
+    if (withErrors)
+        Log("???? ", QStringLiteral(" : Sync ended with errors, what is missing is sent or fetched at the next sync"));
+    else if (!saved)
+        Log("???? ", QStringLiteral(" : Sync not saved, the data file was not written"));
+    else
+        Log("==== ", QStringLiteral(" : Sync done"));
+    SyncEnded();
+}
+
 void EndSyncDown()
 {
     if (g_failed) {
+        if (g_catchUp) {
+            FinishSync(true); // what was sent is acknowledged and kept
+            return;
+        }
         Log("???? ", QStringLiteral(" : Sync abandoned, nothing sent"));
         SyncEnded();
         return;
     }
-    Log("==== ", QStringLiteral(": Running PersistenceSyncUpStart"));
     DataLayer::SetDataAvailableCount(0);
     DataLayer::DataAvailableNotify();
+    if (g_catchUp) {
+        FinishSync(false);
+        return;
+    }
+    Log("==== ", QStringLiteral(": Running PersistenceSyncUpStart"));
     DataLayer::PersistenceSyncUpStart();
 }
 
@@ -184,16 +216,36 @@ void EndSyncUp()
 {
     if (g_savingWhileSending)
         return; // ended by the sending loop once its save has returned
-    g_phase = Phase::None;
+    if (g_failed || g_acknowledged == 0) {
+        FinishSync(g_failed);
+        return;
+    }
     FlushDeleteAcks();
-    const bool saved = DataLayer::PersistenceSave();
-    if (g_failed)
-        Log("???? ", QStringLiteral(" : Sync ended with errors, unsent rows are kept for the next sync"));
-    else if (!saved)
-        Log("???? ", QStringLiteral(" : Sync not saved, the data file was not written"));
-    else
-        Log("==== ", QStringLiteral(" : Sync done"));
-    SyncEnded();
+    g_catchUp = true;
+    Log("==== ", QStringLiteral(" : Asking again for the rows written while sending"));
+    RequestLists();
+}
+
+// Asks every topic for its rows changed since the document's stamp.
+void RequestLists()
+{
+    g_queueCount = 0;
+    // A check still on its way is superseded by the sync.
+    DataLayer::SetDataAvailableChecking(false);
+    NewPhase(Phase::Down);
+    const double since = DataLayer::PersistenceLastSync();
+    g_startStamp.reset();
+    if (const Json::value* cur = Json::Find(DataLayer::Persistence(), "_lastSync"))
+        g_startStamp = *cur;
+    const QStringList topics = DataLayer::TopicNames();
+    for (const QString& topic : topics) {
+        g_queueCount += 1;
+        Communications::List(topic, since);
+        Log(">>>> ", " : Topic requested : " + topic + ", queuecount: " + QString::number(g_queueCount)
+                         + ", lastSync: " + SyncEngine::StampText(since));
+    }
+    if (topics.empty())
+        EndSyncDown(); // nothing to fetch: straight on
 }
 
 void AnswerCounted()
@@ -279,24 +331,9 @@ void PersistenceSyncDownStart()
             return;
         }
     }
-    g_queueCount = 0;
-    // A check still on its way is superseded by the sync.
-    SetDataAvailableChecking(false);
     FlushDeleteAcks();
-    NewPhase(Phase::Down);
-    const double since = PersistenceLastSync();
-    g_startStamp.reset();
-    if (const Json::value* cur = Json::Find(Persistence(), "_lastSync"))
-        g_startStamp = *cur;
-    const QStringList topics = TopicNames();
-    for (const QString& topic : topics) {
-        g_queueCount += 1;
-        Communications::List(topic, since);
-        Log(">>>> ", " : Topic requested : " + topic + ", queuecount: " + QString::number(g_queueCount)
-                         + ", lastSync: " + SyncEngine::StampText(since));
-    }
-    if (topics.empty())
-        EndSyncDown(); // nothing to fetch: straight on to sending
+    g_catchUp = false;
+    RequestLists();
 }
 
 bool PersistenceSyncDownExecute(Json::object& answer, const Communications::RequestInfo* req)
@@ -417,6 +454,7 @@ void PersistenceSyncUpStart()
     const uint64_t serial = NewPhase(Phase::Up);
     g_sentRows.clear();
     g_deleteAcks.clear();
+    g_acknowledged = 0;
     const std::string deletedPrefix = "_deleted_";
     for (const auto& kv : Persistence()) {
         const std::string_view key = kv.key();
@@ -499,6 +537,7 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
         return true;
     }
     g_queueCount -= 1;
+    g_acknowledged += 1;
     // The stamp of an acknowledgement does not move the document's stamp:
     // another client may have written a row with a smaller stamp meanwhile,
     // which the next sync down must still ask for.
@@ -601,6 +640,8 @@ void ResetForTests()
     g_deleteAcks.clear();
     g_ownVersions.clear();
     g_savingWhileSending = false;
+    g_catchUp = false;
+    g_acknowledged = 0;
     g_hooks = {};
     // The serial keeps growing: answers of an earlier test stay late.
     g_serial += 1;

@@ -17,8 +17,11 @@
 // version is sent in the same sync and the service's version is written
 // whole to the log. A row deleted here stays deleted until the service has
 // acknowledged the deletion. Only rows received by a sync down move the
-// document's stamp, so a row another client wrote while our own updates
-// were on their way is fetched at the next sync. A row or stamp of a wrong
+// document's stamp, never an acknowledgement: a sync that sent something
+// asks the topics once more from the stamp it had before sending, so a row
+// another client wrote while our updates were on their way arrives in the
+// same sync (or, when that fails, at the next one), and our own rows come
+// back once. A row or stamp of a wrong
 // type is refused with a "???? " line and changes nothing.
 #pragma once
 
