@@ -13,6 +13,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <chrono>
 #include <charconv>
 #include <cmath>
@@ -30,23 +35,53 @@ std::function<void(const QString&)> g_logWindowHook;
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// The system's reason for the last failure on f, or a general one when the
+// device has none to give.
+QString FailureReason(const QFileDevice& f, const QString& fallback)
+{
+    const QString reason = f.errorString();
+    return reason.isEmpty() || reason == QLatin1String("Unknown error") ? fallback : reason;
+}
+
+} // namespace
+
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, QStringLiteral("The file cannot be created"));
         return false;
     }
-    if (!write(f)) {
+    // A write into the device's buffer succeeds even when the disk is full;
+    // the failure shows only when the buffer goes out, and commit() may not
+    // report it. So every write is checked, the buffer is flushed and
+    // checked, and the data are on the disk before the rename: any failure
+    // abandons the temporary file and leaves the old one as it was.
+    const auto fail = [&](const QString& fallback) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, fallback);
+        f.cancelWriting();
+        return false;
+    };
+    if (!write(f) || f.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("The file could not be written"));
+    if (!f.flush() || f.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("The file could not be written"));
+#ifdef Q_OS_UNIX
+    if (::fsync(f.handle()) != 0) {
+        const QString reason = qt_error_string(errno);
+        if (error)
+            *error = reason;
         f.cancelWriting();
         return false;
     }
+#endif
     if (!f.commit()) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, QStringLiteral("The file could not be written"));
         return false;
     }
     return true;
@@ -56,6 +91,16 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, QString
 {
     return WriteFileAtomically(
         path, [&content](QIODevice& f) { return f.write(content) == content.size(); }, error);
+}
+
+QString FailureMessage(const QString& text, const QString& path, const QString& reason)
+{
+    QString message = text;
+    message += QLatin1Char('\n');
+    message += QDir::toNativeSeparators(path);
+    if (!reason.isEmpty())
+        message += QStringLiteral(": ") + reason;
+    return message;
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)
@@ -249,8 +294,9 @@ QString ExportFileSave(const QString& listName, const QString& text)
     const qint64 seconds = qint64(std::llround(Now()));
     const QString name = FilePrefix() + "_" + listName + "_" + QString::number(seconds) + ".csv";
     const QString path = QDir(DocumentsFolder()).filePath(name);
-    if (!WriteFileAtomically(path, text.toUtf8())) {
-        Dialogs::MessageBox(QStringLiteral("Error writing EXPORT file."));
+    QString reason;
+    if (!WriteFileAtomically(path, text.toUtf8(), &reason)) {
+        Dialogs::MessageBox(FailureMessage(QStringLiteral("Error writing EXPORT file."), path, reason));
         return QString();
     }
     Dialogs::MessageBox("Data exported to file: " + QDir::toNativeSeparators(path));
