@@ -1,5 +1,6 @@
 #include "data/Utils.h"
 
+#include "data/AppState.h"
 #include "data/Dialogs.h"
 
 #include <QAbstractItemModel>
@@ -37,12 +38,17 @@ std::function<void(const QString&)> g_logWindowHook;
 
 namespace {
 
-// The system's reason for the last failure on f, or a general one when the
-// device has none to give.
-QString FailureReason(const QFileDevice& f, const QString& fallback)
+// The system's reason for the failure that just happened on f: Qt's own
+// text when it has one, else the system's error number of the failed call
+// (a buffered write that fails at the flush leaves Qt without a text).
+QString FailureReason(const QFileDevice& f, int systemError)
 {
     const QString reason = f.errorString();
-    return reason.isEmpty() || reason == QLatin1String("Unknown error") ? fallback : reason;
+    if (!reason.isEmpty() && reason != QLatin1String("Unknown error"))
+        return reason;
+    if (systemError != 0)
+        return qt_error_string(systemError);
+    return QStringLiteral("The file could not be written");
 }
 
 } // namespace
@@ -50,38 +56,38 @@ QString FailureReason(const QFileDevice& f, const QString& fallback)
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
     QSaveFile f(path);
+    errno = 0;
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = FailureReason(f, QStringLiteral("The file cannot be created"));
+            *error = FailureReason(f, errno);
         return false;
     }
     // A write into the device's buffer succeeds even when the disk is full;
     // the failure shows only when the buffer goes out, and commit() may not
-    // report it. So every write is checked, the buffer is flushed and
-    // checked, and the data are on the disk before the rename: any failure
-    // abandons the temporary file and leaves the old one as it was.
-    const auto fail = [&](const QString& fallback) {
+    // report it (nor a short write). So every write is checked, the buffer
+    // is flushed and checked, and the data are on the disk before the
+    // rename: any failure abandons the temporary file and leaves the old
+    // one as it was.
+    const auto fail = [&](int systemError) {
         if (error)
-            *error = FailureReason(f, fallback);
+            *error = FailureReason(f, systemError);
         f.cancelWriting();
         return false;
     };
+    errno = 0;
     if (!write(f) || f.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("The file could not be written"));
+        return fail(errno);
+    errno = 0;
     if (!f.flush() || f.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("The file could not be written"));
+        return fail(errno);
 #ifdef Q_OS_UNIX
-    if (::fsync(f.handle()) != 0) {
-        const QString reason = qt_error_string(errno);
-        if (error)
-            *error = reason;
-        f.cancelWriting();
-        return false;
-    }
+    if (::fsync(f.handle()) != 0)
+        return fail(errno);
 #endif
+    errno = 0;
     if (!f.commit()) {
         if (error)
-            *error = FailureReason(f, QStringLiteral("The file could not be written"));
+            *error = FailureReason(f, errno);
         return false;
     }
     return true;
@@ -286,7 +292,12 @@ QString CsvFromModel(const QAbstractItemModel& model, const QItemSelectionModel*
 void CSVExportFromListBox(const QString& listName, const QAbstractItemModel& model,
                           const QItemSelectionModel* selection)
 {
-    ExportFileSave(listName, CsvFromModel(model, selection));
+    QString text;
+    {
+        AppState::BusyScope busy;
+        text = CsvFromModel(model, selection);
+    }
+    ExportFileSave(listName, text);
 }
 
 QString ExportFileSave(const QString& listName, const QString& text)
@@ -295,7 +306,12 @@ QString ExportFileSave(const QString& listName, const QString& text)
     const QString name = FilePrefix() + "_" + listName + "_" + QString::number(seconds) + ".csv";
     const QString path = QDir(DocumentsFolder()).filePath(name);
     QString reason;
-    if (!WriteFileAtomically(path, text.toUtf8(), &reason)) {
+    bool written = false;
+    {
+        AppState::BusyScope busy;
+        written = WriteFileAtomically(path, text.toUtf8(), &reason);
+    }
+    if (!written) {
         Dialogs::MessageBox(FailureMessage(QStringLiteral("Error writing EXPORT file."), path, reason));
         return QString();
     }

@@ -56,6 +56,32 @@ bool WidgetDialogs::Ask(const Dialogs::Question& q)
     return box.clickedButton() == action;
 }
 
+Dialogs::Choice WidgetDialogs::Choose(const Dialogs::Question& q, const QString& alternative)
+{
+    QMessageBox box(Parent());
+    box.setWindowTitle(QStringLiteral("Quillmont"));
+    box.setIcon(q.icon == Dialogs::Icon::Note ? QMessageBox::Information
+                : q.icon == Dialogs::Icon::Stop ? QMessageBox::Critical
+                                                : QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(q.message);
+    box.setInformativeText(q.explanation);
+    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        info->setTextFormat(Qt::PlainText);
+    QPushButton* action = box.addButton(q.actionCaption, QMessageBox::DestructiveRole);
+    QPushButton* other = box.addButton(alternative, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(q.cancelCaption, QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    // Return never throws work away: Cancel is the default.
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == action)
+        return Dialogs::Choice::Action;
+    if (box.clickedButton() == other)
+        return Dialogs::Choice::Alternative;
+    return Dialogs::Choice::Cancel;
+}
+
 QStringList WidgetDialogs::OpenFiles(const Dialogs::FileRequest& r)
 {
     QFileDialog dialog(Parent(), Caption(r), r.initialFolder, r.filter);
