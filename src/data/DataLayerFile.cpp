@@ -98,23 +98,32 @@ QString LockPath(const QString& path)
     return info.absoluteDir().filePath("." + info.fileName() + ".lock");
 }
 
+// Takes the lock of path when it is free. A lock counts as stale only when
+// its process has gone (a crash, kill -9), never because it is old: a copy
+// of the program may run for days. heldElsewhere tells a lock held by a
+// running copy from one that cannot be made here (a read-only folder).
+std::unique_ptr<QLockFile> TryLock(const QString& path, bool& heldElsewhere)
+{
+    auto lock = std::make_unique<QLockFile>(LockPath(path));
+    lock->setStaleLockTime(0);
+    const bool taken = lock->tryLock(0);
+    heldElsewhere = !taken && lock->error() == QLockFile::LockFailedError;
+    return taken ? std::move(lock) : nullptr;
+}
+
 // The lock for path, taken before the file is read. Sets proceed to false
 // when another running copy of the program holds it and the user cancels.
 // The result is empty when the file is already ours, when it is opened
-// anyway, or when no lock can be made there (a read-only folder).
+// anyway, or when no lock can be made there.
 std::unique_ptr<QLockFile> LockForOpening(const QString& path, bool& proceed)
 {
     proceed = true;
     if (g_lock && g_lockedPath == path)
         return nullptr;
-    auto lock = std::make_unique<QLockFile>(LockPath(path));
-    // A lock is stale only when its process has gone (a crash, kill -9),
-    // never because it is old: a copy of the program may run for days.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
+    bool heldElsewhere = false;
+    std::unique_ptr<QLockFile> lock = TryLock(path, heldElsewhere);
+    if (!heldElsewhere)
         return lock;
-    if (lock->error() != QLockFile::LockFailedError)
-        return nullptr;
     Dialogs::Question q;
     q.icon = Dialogs::Icon::Caution;
     q.message = AppLocalization::kFileOpenInAnotherCopy();
@@ -145,9 +154,8 @@ std::unique_ptr<QLockFile> LockIfFree(const QString& path)
 {
     if (g_lock && g_lockedPath == path)
         return nullptr;
-    auto lock = std::make_unique<QLockFile>(LockPath(path));
-    lock->setStaleLockTime(0);
-    return lock->tryLock(0) ? std::move(lock) : nullptr;
+    bool heldElsewhere = false;
+    return TryLock(path, heldElsewhere);
 }
 
 enum class Overwrite { Write, SaveAs, Cancel };

@@ -17,6 +17,22 @@ QString Caption(const Dialogs::FileRequest& r)
 {
     return r.title.isEmpty() ? r.prompt : r.title;
 }
+
+// The title, icon and texts of a question; the buttons are the caller's.
+void SetUpQuestion(QMessageBox& box, const Dialogs::Question& q)
+{
+    box.setWindowTitle(QStringLiteral("Quillmont"));
+    switch (q.icon) {
+    case Dialogs::Icon::Note: box.setIcon(QMessageBox::Information); break;
+    case Dialogs::Icon::Caution: box.setIcon(QMessageBox::Warning); break;
+    case Dialogs::Icon::Stop: box.setIcon(QMessageBox::Critical); break;
+    }
+    box.setTextFormat(Qt::PlainText);
+    box.setText(q.message);
+    box.setInformativeText(q.explanation);
+    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        info->setTextFormat(Qt::PlainText);
+}
 } // namespace
 
 void WidgetDialogs::MessageBox(const QString& text)
@@ -34,17 +50,7 @@ void WidgetDialogs::MessageBox(const QString& text)
 bool WidgetDialogs::Ask(const Dialogs::Question& q)
 {
     QMessageBox box(Parent());
-    box.setWindowTitle(QStringLiteral("Quillmont"));
-    switch (q.icon) {
-    case Dialogs::Icon::Note: box.setIcon(QMessageBox::Information); break;
-    case Dialogs::Icon::Caution: box.setIcon(QMessageBox::Warning); break;
-    case Dialogs::Icon::Stop: box.setIcon(QMessageBox::Critical); break;
-    }
-    box.setTextFormat(Qt::PlainText);
-    box.setText(q.message);
-    box.setInformativeText(q.explanation);
-    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        info->setTextFormat(Qt::PlainText);
+    SetUpQuestion(box, q);
     QPushButton* action = box.addButton(q.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     if (q.cancelVisible) {
@@ -59,15 +65,7 @@ bool WidgetDialogs::Ask(const Dialogs::Question& q)
 Dialogs::Choice WidgetDialogs::Choose(const Dialogs::Question& q, const QString& alternative)
 {
     QMessageBox box(Parent());
-    box.setWindowTitle(QStringLiteral("Quillmont"));
-    box.setIcon(q.icon == Dialogs::Icon::Note ? QMessageBox::Information
-                : q.icon == Dialogs::Icon::Stop ? QMessageBox::Critical
-                                                : QMessageBox::Warning);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(q.message);
-    box.setInformativeText(q.explanation);
-    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        info->setTextFormat(Qt::PlainText);
+    SetUpQuestion(box, q);
     QPushButton* action = box.addButton(q.actionCaption, QMessageBox::DestructiveRole);
     QPushButton* other = box.addButton(alternative, QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(q.cancelCaption, QMessageBox::RejectRole);
