@@ -659,7 +659,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::newRow("stamp as text") << QByteArray("{\"account\":\"B\",\"_lastSync\":\"70\"}") << "_lastSync is not a stamp";
         QTest::newRow("negative stamp") << QByteArray("{\"account\":\"B\",\"_lastSync\":-5}") << "_lastSync is not a stamp";
-        QTest::newRow("infinite stamp") << QByteArray("{\"account\":\"B\",\"_lastSync\":1e999}") << "_lastSync is not a stamp";
         QTest::newRow("stamp beyond 2^53") << QByteArray("{\"account\":\"B\",\"_lastSync\":1e17}") << "_lastSync is not a stamp";
         QTest::newRow("stamp a boolean") << QByteArray("{\"account\":\"B\",\"_lastSync\":true}") << "_lastSync is not a stamp";
         QTest::newRow("no stamp") << QByteArray("{\"account\":\"B\"}") << "no _lastSync";
@@ -883,7 +882,7 @@ private Q_SLOTS:
         QDir(path).removeRecursively();
         QCOMPARE(env.Count(" : Sync done"), 0);
         QCOMPARE(env.Count(" : Sync not saved, the data file was not written"), 1);
-        QVERIFY(ScriptedDialogs::Instance().messages.contains("Error writing PERSISTENCE file."));
+        QCOMPARE(ScriptedDialogs::Instance().messages.filter("Error writing PERSISTENCE file.").size(), 1);
         QVERIFY(DataLayer::PersistenceDirty());
     }
 
@@ -906,7 +905,7 @@ private Q_SLOTS:
         int open = 0, most = 0;
         dialogs.whileMessageShown = [&](const QString&) {
             most = std::max(most, ++open);
-            QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000);
+            QVERIFY(QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000));
             --open;
         };
         Sync();
@@ -969,6 +968,9 @@ private Q_SLOTS:
                                                           "\"data\":[]}");
         QTest::newRow("another topic") << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":\"_config\","
                                                      "\"data\":{\"realm\":{\"_lastSync\":1}}}");
+        // A number beyond a double makes the whole answer unreadable.
+        QTest::newRow("infinite stamp") << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":\"actual\","
+                                                      "\"data\":{\"x\":{\"account\":\"B\",\"_lastSync\":1e999}}}");
     }
     void malformedListAnswers()
     {
