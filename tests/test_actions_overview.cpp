@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(first.cells[ColOwner], QStringLiteral("ANNA"));
         QCOMPARE(first.cells[ColYMD], QStringLiteral("2023-04-07"));
         QCOMPARE(first.cells[ColAccount], QStringLiteral("Laboratory"));
-        QCOMPARE(first.cells[ColAmount], QStringLiteral("1,000.00"));
+        QCOMPARE(first.cells[ColAmount], Fixture::Num("1,000.00"));
         QCOMPARE(first.cells[ColDueOn], Utils::DateFormatShort(4000000000.0));
         QCOMPARE(r.lines[4].cells[ColTopic], QStringLiteral("Orders"));
         QCOMPARE(r.lines[4].amount, 900.0);
@@ -279,13 +279,13 @@ private Q_SLOTS:
         b.cells[ColAmount] = FormatAmount(900);
         c.amount = 1000;
         c.cells[ColAmount] = FormatAmount(1000);
-        QCOMPARE(c.cells[ColAmount], QStringLiteral("1,000.00"));
-        QCOMPARE(a.cells[ColAmount], QStringLiteral("-50.00"));
+        QCOMPARE(c.cells[ColAmount], Fixture::Num("1,000.00"));
+        QCOMPARE(a.cells[ColAmount], Fixture::Num("-50.00"));
         QVERIFY(CompareLines(a, b, ColAmount) < 0 && CompareLines(b, c, ColAmount) < 0);
         // As texts "1,000.00" would come before "900.00".
         QVERIFY(CompareLines(c, b, ColReference) == 0);
-        QCOMPARE(FormatAmount(-1234567.891), QStringLiteral("-1,234,567.89"));
-        QCOMPARE(FormatAmount(0), QStringLiteral("0.00"));
+        QCOMPARE(FormatAmount(-1234567.891), Fixture::Num("-1,234,567.89"));
+        QCOMPARE(FormatAmount(0), Fixture::Num("0.00"));
     }
 
     // ------------------------------------------------------------ window
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("Operations"));
         QCOMPARE(w->LinesModel()->rowCount(), 0);
         QCOMPARE(w->OwnerLinesModel()->rowCount(), 0);
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("0.00"));
         QVERIFY(w->OperationsListBox()->isVisible() && w->OwnersListBox()->isVisible());
         QVERIFY(!w->ShowConnectedRowButton()->isEnabled());
         QCOMPARE(w->TopicFilterSegmentedButton()->SelectedSegmentIndex(), 0);
@@ -319,7 +319,7 @@ private Q_SLOTS:
         for (int i = 1; i < lines->rowCount(); ++i)
             QVERIFY(lines->LineAt(i - 1)->dueon <= lines->LineAt(i)->dueon);
         QCOMPARE(w->OwnerLinesModel()->Owners().back().owner, QStringLiteral("DARIO"));
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("1,900.40"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("1,900.40"));
 
         // Selecting the owner BRUNO lists only BRUNO's actions at once.
         int bruno = -1;
@@ -416,7 +416,7 @@ private Q_SLOTS:
                 orderLine = i;
         list->selectRow(orderLine);
         QVERIFY(w->ShowConnectedRowButton()->isEnabled());
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("1,900.40"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("1,900.40"));
         w->ShowConnectedRowButton()->click();
         QCOMPARE(shownTopic, QStringLiteral("order"));
         QCOMPARE(shownRow, QStringLiteral("o1"));

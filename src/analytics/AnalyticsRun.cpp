@@ -6,11 +6,13 @@
 #include "tools/NumberText.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Analytics {
 
@@ -237,6 +239,36 @@ QString TopicLabel(const QString& topic)
     if (topic == QLatin1String("budget"))
         return AppLocalization::kBudgetLabel();
     return topic;
+}
+
+QString RangeBoundCheck(DateTexts& bound)
+{
+    static const QRegularExpression twoDigits(QStringLiteral("^\\s*[0-9]{1,2}\\s*$"));
+    if (twoDigits.match(bound.year).hasMatch())
+        bound.year = QString::number(Utils::NearestCenturyYear(bound.year.trimmed().toInt()));
+    struct Part {
+        const QString* text;
+        QString caption;
+        int64_t hi;
+        std::optional<int64_t> value;
+    };
+    Part parts[3] = {{&bound.year, AppLocalization::kYEAR(), 9999, std::nullopt},
+                     {&bound.month, AppLocalization::kMONTH(), 12, std::nullopt},
+                     {&bound.day, AppLocalization::kDAY(), 31, std::nullopt}};
+    for (Part& part : parts) {
+        const QString text = part.text->trimmed();
+        if (text.isEmpty())
+            continue;
+        const std::optional<double> v = Utils::ValFromStringChecked(text);
+        if (!v || std::trunc(*v) != *v || *v < 1 || *v > double(part.hi))
+            return AppLocalization::kWholeNumberBetween().arg(part.caption, text, QStringLiteral("1"),
+                                                              QString::number(part.hi));
+        part.value = int64_t(*v);
+    }
+    if (parts[0].value && parts[1].value && parts[2].value
+        && *parts[2].value > Utils::DaysInMonth(*parts[0].value, *parts[1].value))
+        return AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth();
+    return QString();
 }
 
 DateStepResult DateStep(const DateTexts& current, bool forward)

@@ -70,9 +70,10 @@ protected:
     void ForgetSharedInstance() override;
 
 private:
-    // Falls back on the last edited list row when nothing is selected;
-    // false (after a message) when there is none.
+    // True when a row is selected; false, after a message, when none is.
     bool SelectionGuard();
+    // The selected rows named one a line ("#12   1/20/2027   Rent   1,075.50").
+    QString SelectedRowsDescription() const;
 
     MainToolBar* m_toolBar = nullptr;
     QWidget* m_central = nullptr;
