@@ -8,6 +8,7 @@
 #include "analytics/AnalyticsModels.h"
 #include "analytics/AnalyticsWindow.h"
 #include "data/DataLayer.h"
+#include "data/Utils.h"
 #include "data/Settings.h"
 #include "mainwindow/OperationsWindow.h"
 #include "shell/MainToolBar.h"
@@ -78,6 +79,58 @@ private Q_SLOTS:
         if (AnalyticsWindow* w = AnalyticsWindow::Existing())
             w->close();
         Flush();
+    }
+
+    // A typed bound is checked once the field is left (or Return pressed),
+    // never at each keystroke; a one- or two-digit year takes the nearest
+    // century.
+    void rangeCheckedWhenLeft_data()
+    {
+        QTest::addColumn<QString>("field");   // Year, Month or Day, From or To
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");   // the field's text afterwards
+        QTest::addColumn<QString>("message"); // empty: none
+        const int next = QDate::currentDate().year() + 1;
+        QTest::newRow("year") << "YearFrom" << "2024" << "2024" << "";
+        QTest::newRow("two-digit year") << "YearTo" << QString::number(next % 100) << QString::number(next) << "";
+        QTest::newRow("one-digit year") << "YearFrom" << "7" << QString::number(Utils::NearestCenturyYear(7)) << "";
+        QTest::newRow("year 0") << "YearFrom" << "0" << "2000" << "";
+        QTest::newRow("year 10000") << "YearTo" << "10000" << "10000"
+                                    << "Year: \"10000\" is not a whole number between 1 and 9999.";
+        QTest::newRow("month 13") << "MonthFrom" << "13" << "13"
+                                  << "Month: \"13\" is not a whole number between 1 and 12.";
+        QTest::newRow("day as a word") << "DayTo" << "x" << "x" << "Day: \"x\" is not a whole number between 1 and 31.";
+        QTest::newRow("31 April") << "DayFrom" << "31" << "31" << "Day has to be a value compatible with Month";
+    }
+    void rangeCheckedWhenLeft()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        // Year and month of both bounds given, so that the day is checked
+        // against its month (April 2023).
+        w->YearFromSearchTextField()->setText("2023");
+        w->MonthFromSearchTextField()->setText("4");
+        w->YearToSearchTextField()->setText("2023");
+        w->MonthToSearchTextField()->setText("4");
+        QLineEdit* f = w->findChild<QLineEdit*>(field + "SearchTextField");
+        QVERIFY(f);
+        f->setFocus();
+        f->clear();
+        QTest::keyClicks(f, text);
+        QVERIFY(dialogs.messages.isEmpty()); // typing is never interrupted
+        QTest::keyClick(f, Qt::Key_Return);
+        QCOMPARE(f->text(), shown);
+        QCOMPARE(dialogs.messages, message.isEmpty() ? QStringList() : QStringList({message}));
+        // Leaving the field again with the same fault tells nothing more.
+        w->DateRangeField_EditingFinished(f);
+        QCOMPARE(dialogs.messages.size(), message.isEmpty() ? 0 : 1);
     }
 
     void initialState()

@@ -6,19 +6,22 @@
 #include "DocFixture.h"
 #include "UiFixture.h"
 #include "actions/ActionsDataViewContainer.h"
+#include "actions/ActionsOverviewQuery.h"
 #include "data/Catalogs.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
-#include "shell/SegmentedButton.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/HistoryElementContainer.h"
 #include "mainwindow/OperationsWindow.h"
 #include "mainwindow/RowDetailContainer.h"
+#include "reports/ReportLists.h"
+#include "tools/NumberText.h"
 #include "shell/MainToolBar.h"
+#include "shell/SegmentedButton.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -1152,6 +1155,32 @@ private Q_SLOTS:
         QCOMPARE(lines[0], QStringLiteral("#;Y;M;D;Shipped;Account;Reference;Tr. ID;Date;Amount;VAT;Total"));
         QVERIFY2(lines[1].startsWith("7;2090;5;1;No;Order A;;;"), qPrintable(lines[1]));
         QVERIFY2(lines[1].endsWith(Fixture::Num(";10.00;0.00;10.00")), qPrintable(lines[1]));
+    }
+
+    // One rounding of money everywhere: half away from zero on the decimal
+    // value, so 1000.005 shows 1,000.01 in the grid, its sums, its CSV, the
+    // reports, the analytics and the actions overview.
+    void moneyRoundsTheSameEverywhere()
+    {
+        m_grid->Model()->setData(m_grid->Model()->index(RowOf(m_grid, "a0"), 10), "0", Qt::EditRole);
+        m_grid->Model()->setData(m_grid->Model()->index(RowOf(m_grid, "a0"), 9), Fixture::Num("1000.005"), Qt::EditRole);
+        const Json::object* a0 = DataLayer::RowFind("actual", "a0");
+        QCOMPARE(Json::ReadDouble(*a0, "amount", 0), 1000.005);
+        QCOMPARE(Json::ReadDouble(*a0, "total", 0), 1000.01);
+        const QString shown = Fixture::Num("1,000.01");
+        QCOMPARE(Cell(m_grid, "a0", 9), Fixture::Num("1,000.005")); // the amount as it is held
+        QCOMPARE(Cell(m_grid, "a0", 11), shown);
+        m_grid->FreeTextSearchField()->setText("rent");
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(m_grid->AmountSum()->text(), shown);
+        QCOMPARE(m_grid->TotalSum()->text(), shown);
+        for (const QString& text : {Reports::AmountText(1000.005), ActionsOverview::FormatAmount(1000.005),
+                                    NumberText::FormatAmount(1000.005), GridFormat::Amount(1000.005)})
+            QCOMPARE(text, shown);
+        m_window->CSVExport();
+        const QString path = ScriptedDialogs::Instance().messages.last().section(": ", 1);
+        const QString csv = QString::fromUtf8(Fixture::ReadFile(path));
+        QVERIFY2(csv.section('\r', 1).endsWith(";" + shown), qPrintable(csv));
     }
 
     void largeTopicLoadsAndFiltersWithoutWidgets()
