@@ -26,17 +26,6 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return q;
 }
 
-// Days from 1970-01-01 of a calendar date (month 1-12, day 1-31).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // Bounds that keep every computation below far from the 64-bit limits.
 constexpr int64_t kYearLimit = 10'000'000;
 constexpr int64_t kMonthLimit = 1'000'000'000;
@@ -89,7 +78,7 @@ int64_t DayNumber(int64_t year, int64_t month, int64_t day)
     const int64_t m0 = month - 1;
     const int64_t y = year + FloorDiv(m0, 12);
     const int64_t m = m0 - FloorDiv(m0, 12) * 12 + 1;
-    return DaysFromCivil(y, m, 1) + (day - 1);
+    return Utils::DaysFromCivil(y, m, 1) + (day - 1);
 }
 
 double LocalSeconds(int64_t dayNumber, int hour, int minute, int second)

@@ -333,18 +333,6 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return q;
 }
 
-// Days from 1970-01-01 of a calendar date, and back (proleptic Gregorian,
-// with a year 0).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d)
 {
     z += 719468;
@@ -359,6 +347,16 @@ void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d)
 }
 
 } // namespace
+
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = FloorDiv(y, 400);
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
 
 void AddMonths(int64_t& year, int64_t& month, int64_t& day, int64_t months)
 {

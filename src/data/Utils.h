@@ -120,6 +120,9 @@ void StepMonth(int64_t& year, int64_t& month, bool forward);
 // lands in: 31 January plus one month is 28 or 29 February. AddDays makes
 // the date a calendar date that way, then moves it by whole days. Years
 // far beyond the calendar (more than ten million) are held at that bound.
+// Days from 1970-01-01 of a calendar date (month 1 to 12, day 1 to 31) in
+// the proleptic Gregorian calendar, with a year 0.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
 void AddMonths(int64_t& year, int64_t& month, int64_t& day, int64_t months);
 void AddDays(int64_t& year, int64_t& month, int64_t& day, int64_t days);
 // Reads a typed number, the whole text: either "." or "," may be the

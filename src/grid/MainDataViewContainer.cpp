@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -193,6 +194,11 @@ void MainDataViewContainer::BuildControls()
             m_list->setColumnWidth(c, widths[c]);
         }
     }
+    // A date shows its four-digit year and a VAT its decimals: the columns
+    // are at least as wide as such a text in the user's locale.
+    const QFontMetrics metrics(m_list->font());
+    m_list->setColumnWidth(8, std::max(widths[8], metrics.horizontalAdvance(Utils::DateShow(QDate(2000, 12, 28))) + 12));
+    m_list->setColumnWidth(10, std::max(widths[10], metrics.horizontalAdvance(Utils::DecimalText(22.5)) + 12));
     const QString headers[12] = {QStringLiteral("#"), AppLocalization::kY(), AppLocalization::kM(),
                                  AppLocalization::kD(), AppLocalization::kSTAGED(), AppLocalization::kAccount(),
                                  AppLocalization::kReference(), AppLocalization::kTransId(), AppLocalization::kDate(),
@@ -528,15 +534,23 @@ std::vector<std::string> MainDataViewContainer::SelectedIds() const
 
 void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids)
 {
+    // One pass over the list, runs of neighbouring rows as one range: a
+    // refill with every row of a large topic selected stays quick.
+    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
+    const std::vector<std::string>& listed = m_model->Ids();
+    const int lastColumn = m_model->columnCount() - 1;
     QItemSelection selection;
     int first = -1;
-    for (const std::string& id : ids) {
-        const int at = m_model->IndexOfId(id);
-        if (at < 0)
+    for (int r = 0; r < int(listed.size()); ++r) {
+        if (wanted.empty() || !wanted.count(listed[size_t(r)]))
             continue;
-        selection.select(m_model->index(at, 0), m_model->index(at, m_model->columnCount() - 1));
-        if (first < 0 || at < first)
-            first = at;
+        int end = r;
+        while (end + 1 < int(listed.size()) && wanted.count(listed[size_t(end + 1)]))
+            ++end;
+        selection.select(m_model->index(r, 0), m_model->index(end, lastColumn));
+        if (first < 0)
+            first = r;
+        r = end;
     }
     m_restoringSelection = true;
     if (first >= 0) {
