@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(first.cells[ColOwner], QStringLiteral("ANNA"));
         QCOMPARE(first.cells[ColYMD], QStringLiteral("2023-04-07"));
         QCOMPARE(first.cells[ColAccount], QStringLiteral("Laboratory"));
-        QCOMPARE(first.cells[ColAmount], QStringLiteral("1,000.00"));
+        QCOMPARE(first.cells[ColAmount], Fixture::Num("1,000.00"));
         QCOMPARE(first.cells[ColDueOn], Utils::DateFormatShort(4000000000.0));
         QCOMPARE(r.lines[4].cells[ColTopic], QStringLiteral("Orders"));
         QCOMPARE(r.lines[4].amount, 900.0);
@@ -279,13 +279,13 @@ private Q_SLOTS:
         b.cells[ColAmount] = FormatAmount(900);
         c.amount = 1000;
         c.cells[ColAmount] = FormatAmount(1000);
-        QCOMPARE(c.cells[ColAmount], QStringLiteral("1,000.00"));
-        QCOMPARE(a.cells[ColAmount], QStringLiteral("-50.00"));
+        QCOMPARE(c.cells[ColAmount], Fixture::Num("1,000.00"));
+        QCOMPARE(a.cells[ColAmount], Fixture::Num("-50.00"));
         QVERIFY(CompareLines(a, b, ColAmount) < 0 && CompareLines(b, c, ColAmount) < 0);
         // As texts "1,000.00" would come before "900.00".
         QVERIFY(CompareLines(c, b, ColReference) == 0);
-        QCOMPARE(FormatAmount(-1234567.891), QStringLiteral("-1,234,567.89"));
-        QCOMPARE(FormatAmount(0), QStringLiteral("0.00"));
+        QCOMPARE(FormatAmount(-1234567.891), Fixture::Num("-1,234,567.89"));
+        QCOMPARE(FormatAmount(0), Fixture::Num("0.00"));
     }
 
     // ------------------------------------------------------------ window
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("Operations"));
         QCOMPARE(w->LinesModel()->rowCount(), 0);
         QCOMPARE(w->OwnerLinesModel()->rowCount(), 0);
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("0.00"));
         QVERIFY(w->OperationsListBox()->isVisible() && w->OwnersListBox()->isVisible());
         QVERIFY(!w->ShowConnectedRowButton()->isEnabled());
         QCOMPARE(w->TopicFilterSegmentedButton()->SelectedSegmentIndex(), 0);
@@ -319,7 +319,7 @@ private Q_SLOTS:
         for (int i = 1; i < lines->rowCount(); ++i)
             QVERIFY(lines->LineAt(i - 1)->dueon <= lines->LineAt(i)->dueon);
         QCOMPARE(w->OwnerLinesModel()->Owners().back().owner, QStringLiteral("DARIO"));
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("1,900.40"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("1,900.40"));
 
         // Selecting the owner BRUNO lists only BRUNO's actions at once.
         int bruno = -1;
@@ -398,6 +398,67 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::DataChangedLocallyCount(), changed + 1);
     }
 
+    // The check box acts on the action its line shows, found again by what
+    // it is; an action that is gone or cannot be told apart is left alone.
+    void windowActsOnTheActionByIdentity()
+    {
+        ActionsWindow* w = ActionsWindow::Instance();
+        w->OperationsQuery();
+        OverviewLinesModel* lines = w->LinesModel();
+        auto lineOf = [lines](const char* row, const char* description) {
+            for (int i = 0; i < lines->rowCount(); ++i)
+                if (lines->LineAt(i)->rowid == row && lines->LineAt(i)->cells[ColDescription] == description)
+                    return i;
+            return -1;
+        };
+        const int visit = lineOf("r1", "visit"); // r1's action at index 2
+        QVERIFY(visit >= 0);
+        // The list is a snapshot: r1's first action goes meanwhile, so
+        // index 2 no longer exists and "visit" stands at 1.
+        Json::array& r1 = Quillmont::RowGetFromTopicWithId("actual", "r1")->at("actions").as_array();
+        r1.erase(r1.begin());
+        QVERIFY(lines->setData(lines->index(visit, ColCompleted), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(Json::ReadBool(Action("actual", "r1", 1), "completed", false), true);
+        QCOMPARE(Json::ReadString(Action("actual", "r1", 1), "description"), QStringLiteral("visit"));
+        QCOMPARE(Json::ReadBool(Action("actual", "r1", 0), "completed", false), true); // "sent", as it was
+
+        // An action changed since the query is not the one shown: nothing.
+        const int second = lineOf("o1", "second");
+        QVERIFY(second >= 0);
+        Json::object& o1second = Quillmont::RowGetFromTopicWithId("order", "o1")->at("actions").as_array()[1].as_object();
+        o1second["description"] = "renamed";
+        DataLayer::SetPersistenceDirty(false);
+        QVERIFY(lines->setData(lines->index(second, ColCompleted), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(Json::ReadBool(o1second, "completed", true), false);
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    // Another document, or a change of this one, lists the actions again.
+    void windowFollowsTheDocument()
+    {
+        const int listeners = DataLayer::DataChangedLocallyListenerCount();
+        ActionsWindow* w = ActionsWindow::Instance();
+        QCOMPARE(DataLayer::DataChangedLocallyListenerCount(), listeners + 1);
+        w->OperationsQuery();
+        const int runs = w->QueryRunCount();
+        QVERIFY(w->LinesModel()->rowCount() > 0);
+        Fixture::InstallDocument(Fixture::Object(
+            "{\"actual\":{\"n1\":{\"amount\":1,\"actions\":[{\"completed\":false,\"dueon\":1.0,"
+            "\"owner\":\"zoe\",\"description\":\"only\"}]}},\"order\":{},\"prospect\":{},\"budget\":{}}"));
+        DataLayer::DataChangedLocallyDetect();
+        QTRY_VERIFY(w->QueryRunCount() > runs);
+        QCOMPARE(w->LinesModel()->rowCount(), 1);
+        QCOMPARE(w->LinesModel()->LineAt(0)->rowid, std::string("n1"));
+        // A row changed elsewhere (a new mark) lists again too.
+        const int after = w->QueryRunCount();
+        DataLayer::PersistenceMarkAsChanged(*Quillmont::RowGetFromTopicWithId("actual", "n1"));
+        QTRY_VERIFY(w->QueryRunCount() > after);
+        // Once closed, the window no longer listens.
+        CloseOverview();
+        QCOMPARE(DataLayer::DataChangedLocallyListenerCount(), listeners);
+        DataLayer::DataChangedLocallyDetect();
+    }
+
     void windowShowRowAndExport()
     {
         QString shownTopic, shownRow;
@@ -416,7 +477,7 @@ private Q_SLOTS:
                 orderLine = i;
         list->selectRow(orderLine);
         QVERIFY(w->ShowConnectedRowButton()->isEnabled());
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("1,900.40"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("1,900.40"));
         w->ShowConnectedRowButton()->click();
         QCOMPARE(shownTopic, QStringLiteral("order"));
         QCOMPARE(shownRow, QStringLiteral("o1"));

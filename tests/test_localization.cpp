@@ -2,7 +2,9 @@
 
 #include "shell/core/AppLocalization.h"
 
+#include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
 
@@ -117,7 +119,17 @@ private Q_SLOTS:
                          && !def.contains(QLatin1Char('\t')),
                      e.name);
         }
-        QCOMPARE(AppLocalization::Entries().size(), std::size_t(141));
+        // Every text the header declares is in the table, and no other.
+        QFile header(QStringLiteral(QM_SOURCE_DIR "/src/shell/core/AppLocalization.h"));
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        static const QRegularExpression declaration(QStringLiteral("^QString ([kK]\\w+)\\(const QString& language"),
+                                                    QRegularExpression::MultilineOption);
+        QSet<QString> declared;
+        for (auto it = declaration.globalMatch(QString::fromUtf8(header.readAll())); it.hasNext();)
+            declared.insert(it.next().captured(1));
+        QCOMPARE(folded.size(), declared.size());
+        for (const QString& name : declared)
+            QVERIFY2(folded.contains(name.toLower()), qPrintable(name));
         QCOMPARE(capitalK, 2);
     }
 

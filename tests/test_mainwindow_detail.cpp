@@ -7,12 +7,14 @@
 #include "data/Attachments.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
+#include "data/Utils.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/HistoryElementContainer.h"
 #include "mainwindow/OperationsWindow.h"
 #include "mainwindow/RowDetailContainer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -88,7 +90,9 @@ private Q_SLOTS:
         QVERIFY(!m_detail->HistoryElementOrder()->isHidden());
         QVERIFY(!m_detail->HistoryElementProspect()->isHidden());
         QVERIFY(m_detail->HistoryElementBudget()->isHidden());
-        QCOMPARE(m_detail->HistoryElementOrder()->AmountLabel()->text(), QStringLiteral("-1,234.50"));
+        QCOMPARE(m_detail->HistoryElementOrder()->AmountLabel()->text(), Fixture::Num("-1,234.50"));
+        QCOMPARE(m_detail->HistoryElementOrder()->DueDateOnDateLabel()->text(),
+                 Utils::DateShow(QDateTime::fromSecsSinceEpoch(4102444800).date()));
         // The prospect father has no date: its date label keeps its text.
         QCOMPARE(m_detail->HistoryElementProspect()->DueDateOnDateLabel()->text(), QStringLiteral("16/12/70"));
         QCOMPARE(m_detail->HistoryElementOrder()->YMDLabel()->text(), QStringLiteral("2022-03-02"));
@@ -100,10 +104,12 @@ private Q_SLOTS:
         QVERIFY(!m_detail->UndoConvertButton()->isHidden());
         QVERIFY(m_detail->HistoryElementOrder()->isHidden());
 
-        // An id the topic lacks leaves the controls as they were.
+        // An id the topic lacks shows nothing, not the row shown before.
         m_detail->RowSet("actual", "nope");
         QVERIFY(!m_detail->HasRow());
-        QCOMPARE(m_detail->NoteTextArea()->toPlainText(), QStringLiteral("old"));
+        QVERIFY(m_detail->NoteTextArea()->toPlainText().isEmpty());
+        QVERIFY(!m_detail->NoteTextArea()->isEnabled());
+        QVERIFY(m_detail->HistoryElementOrder()->isHidden() && m_detail->UndoConvertButton()->isHidden());
         m_detail->NoteTextArea_FocusLost(); // writes nothing
         QVERIFY(!DataLayer::PersistenceDirty());
 
@@ -120,7 +126,7 @@ private Q_SLOTS:
         grid->SelectListRow(grid->Model()->IndexOfId("a1"));
         QCOMPARE(m_detail->RowId(), QStringLiteral("a1"));
         Focus(m_detail->NoteTextArea(), QEvent::FocusIn);
-        m_detail->NoteTextArea()->setPlainText("paid late");
+        m_detail->NoteTextArea()->insertPlainText("paid late");
         // The selection moves on before the focus leaves.
         grid->SelectListRow(grid->Model()->IndexOfId("a2"));
         Focus(m_detail->NoteTextArea(), QEvent::FocusOut);
@@ -130,10 +136,11 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a2"), "note"), QStringLiteral("old"));
         QVERIFY(!DataLayer::RowFind("actual", "a2")->contains("lastedit"));
         QVERIFY(DataLayer::PersistenceDirty());
-        // Entering and leaving without typing still marks the row.
+        // Entering and leaving without typing marks nothing.
         Focus(m_detail->NoteTextArea(), QEvent::FocusIn);
         Focus(m_detail->NoteTextArea(), QEvent::FocusOut);
-        QVERIFY(DataLayer::RowFind("actual", "a2")->contains("lastedit"));
+        QVERIFY(!DataLayer::RowFind("actual", "a2")->contains("lastedit"));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a2"), "note"), QStringLiteral("old"));
     }
 
     void noteTypedAfterTheSelectionMovedBelongsToTheNewRow()

@@ -130,8 +130,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, whileOnItsWay);
         QTableView* view = m_grid->DataViewListBox();
-        // The user sorted by account, descending, and works on row a2.
-        Q_EMIT view->horizontalHeader()->sectionClicked(5);
+        // The user sorted by account, descending (a header click turns the
+        // arrow, then the list follows it), and works on row a2.
+        view->horizontalHeader()->setSortIndicator(5, Qt::DescendingOrder);
         Q_EMIT view->horizontalHeader()->sectionClicked(5);
         QCOMPARE(ListedIds(m_grid), QStringLiteral("a2,a1"));
         const int row = m_grid->Model()->IndexOfId("a2");

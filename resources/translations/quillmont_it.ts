@@ -59,6 +59,11 @@
         <translation>Analisi</translation>
     </message>
     <message>
+        <source>AppLocalization.kAndMoreRows</source>
+        <extracomment>... and %1 more</extracomment>
+        <translation>... e altre %1</translation>
+    </message>
+    <message>
         <source>AppLocalization.kAttachmentFolderItemNeedToBeSet</source>
         <extracomment>Attachment folder need to be set</extracomment>
         <translation>La cartella degli allegati deve essere impostata</translation>
@@ -152,6 +157,11 @@
         <source>AppLocalization.kDate</source>
         <extracomment>Date</extracomment>
         <translation>Data</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kDateNotReadable</source>
+        <extracomment>&quot;%1&quot; is not a valid date (expected e.g. %2).</extracomment>
+        <translation>&quot;%1&quot; non è una data valida (ad esempio %2).</translation>
     </message>
     <message>
         <source>AppLocalization.kDAY</source>
@@ -332,6 +342,11 @@
         <source>AppLocalization.kNone</source>
         <extracomment>None</extracomment>
         <translation>Nessuno</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kNotANumber</source>
+        <extracomment>&quot;%1&quot; is not a number.</extracomment>
+        <translation>&quot;%1&quot; non è un numero.</translation>
     </message>
     <message>
         <source>AppLocalization.kNotARegularFile</source>
@@ -534,6 +549,11 @@
         <translation>Dividi importo</translation>
     </message>
     <message>
+        <source>AppLocalization.kSplitCountOutOfRange</source>
+        <extracomment>The number of rows has to be between 1 and %1.</extracomment>
+        <translation>Il numero di righe deve essere compreso tra 1 e %1.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSplitRowIn</source>
         <extracomment>Split selected row in</extracomment>
         <translation>Dividi la riga selezionata in</translation>
@@ -657,6 +677,11 @@
         <source>AppLocalization.kVat</source>
         <extracomment>VAT</extracomment>
         <translation>IVA</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kWholeNumberBetween</source>
+        <extracomment>%1: &quot;%2&quot; is not a whole number between %3 and %4.</extracomment>
+        <translation>%1: &quot;%2&quot; non è un numero intero compreso tra %3 e %4.</translation>
     </message>
     <message>
         <source>AppLocalization.kWindows</source>

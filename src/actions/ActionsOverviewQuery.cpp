@@ -53,22 +53,6 @@ int64_t WholeAmount(double amount)
     return int64_t(amount);
 }
 
-QString FormatAmountText(double x)
-{
-    // "-###,##0.00": minus sign when negative, thousands grouped with ",".
-    if (!std::isfinite(x))
-        return QString();
-    const double rounded = std::round(std::fabs(x) * 100.0) / 100.0;
-    QString digits = QString::number(rounded, 'f', 2);
-    const qsizetype dot = digits.indexOf('.');
-    QString whole = digits.left(dot);
-    const QString frac = digits.mid(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, ',');
-    const bool negative = x < 0 && rounded != 0.0;
-    return (negative ? QStringLiteral("-") : QString()) + whole + frac;
-}
-
 QString YearMonthDay(const Json::object& row)
 {
     const int64_t y = Json::ReadInt(row, "year", 0);
@@ -82,7 +66,7 @@ int CompareDoubles(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 } // namespace
 
-QString FormatAmount(double x) { return FormatAmountText(x); }
+QString FormatAmount(double x) { return Utils::AmountText(x); }
 
 QString TopicLabel(std::string_view topic)
 {
@@ -207,7 +191,7 @@ Result Run(Json::object& doc, const Filters& f, double now)
                 if (!rowCellsMade) {
                     ymd = YearMonthDay(*row);
                     dateText = Utils::DateFormatShort(date);
-                    amountText = FormatAmountText(amount);
+                    amountText = Utils::AmountText(amount);
                     rowCellsMade = true;
                 }
 
@@ -220,6 +204,8 @@ Result Run(Json::object& doc, const Filters& f, double now)
                 line.completed = completed;
                 line.checked = completed;
                 line.date = date;
+                line.owner = Json::ReadString(*action, "owner");
+                line.description = Json::ReadString(*action, "description");
                 line.cells = {topicLabel, QString(), Utils::DateFormatShort(dueon), owner, description, ymd,
                               account, reference, transactionId, dateText, amountText};
                 result.lines.push_back(std::move(line));
@@ -237,6 +223,32 @@ Result Run(Json::object& doc, const Filters& f, double now)
         }
     }
     return result;
+}
+
+Json::object* FindAction(Json::object& doc, const Line& line)
+{
+    Json::object* rows = DataLayer::IsTopicKey(line.topic) ? Json::FindObject(doc, line.topic) : nullptr;
+    Json::object* row = rows ? Json::FindObject(*rows, line.rowid) : nullptr;
+    Json::array* actions = row ? Json::FindArray(*row, "actions") : nullptr;
+    if (!actions)
+        return nullptr;
+    auto same = [&line](const Json::object& a) {
+        return Json::ReadDouble(a, "dueon", 0) == line.dueon && Json::ReadString(a, "owner") == line.owner
+               && Json::ReadString(a, "description") == line.description;
+    };
+    if (line.action >= 0 && std::size_t(line.action) < actions->size())
+        if (Json::object* a = (*actions)[std::size_t(line.action)].if_object(); a && same(*a))
+            return a;
+    Json::object* found = nullptr;
+    for (Json::value& v : *actions) {
+        Json::object* a = v.if_object();
+        if (!a || !same(*a))
+            continue;
+        if (found)
+            return nullptr; // two alike: which one was meant is not known
+        found = a;
+    }
+    return found;
 }
 
 QColor LineTextColour(const Line& line, double now)

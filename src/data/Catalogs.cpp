@@ -52,10 +52,9 @@ bool AsciiUpper(std::string_view s, std::string& out)
 
 void AccountAddToCatalog(const QString& account, double /*amount*/)
 {
-    const QString trimmed = account.trimmed();
-    if (trimmed.isEmpty())
+    const std::string key = AccountKey(Json::ToStd(account));
+    if (key.empty())
         return;
-    const std::string key = UpperKey(trimmed);
     Json::object& accounts = Accounts();
     if (accounts.find(key) != accounts.end())
         return;
@@ -90,19 +89,21 @@ void AccountCleanUnused()
 {
     // One pass over the rows counting the upper-cased accounts in use, then
     // one pass over the catalog.
+    // Names are compared by their catalog keys (trimmed, upper-cased), so an
+    // account a row writes with a blank at its end is still in use.
     std::unordered_map<std::string, int> used;
     DataLayer::ForEachRow(std::as_const(DataLayer::Persistence()), [&](const Json::object& row) {
         const std::string_view a = Json::ReadStringView(row, "account");
         if (!a.empty())
-            ++used[UpperKey(Json::ToQString(a))];
+            ++used[AccountKey(a)];
     });
-    const QString adjust = AppLocalization::kCashflowAdjustAccount();
+    const std::string adjust = AccountKey(Json::ToStd(AppLocalization::kCashflowAdjustAccount()));
     std::vector<std::string> unused;
     for (const auto& kv : Accounts()) {
-        const QString key = Json::ToQString(kv.key());
-        if (key.compare(adjust, Qt::CaseInsensitive) == 0)
+        const std::string key = AccountKey(kv.key());
+        if (key == adjust)
             continue;
-        if (!used.count(UpperKey(key)))
+        if (!used.count(key))
             unused.emplace_back(kv.key());
     }
     if (unused.empty())

@@ -18,6 +18,9 @@ struct Question {
     QString actionCaption = QStringLiteral("OK");
     QString cancelCaption = QStringLiteral("Cancel");
     bool cancelVisible = true;
+    // Return presses Cancel instead of the action button (questions whose
+    // action cannot be undone).
+    bool cancelIsDefault = false;
 };
 
 struct FileRequest {

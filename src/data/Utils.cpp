@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <charconv>
@@ -342,14 +343,6 @@ double Now()
     return double(ns) / 1e9;
 }
 
-QString DateFormatShort(double secondsSince1970)
-{
-    if (!std::isfinite(secondsSince1970))
-        return QString();
-    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)));
-    return QLocale().toString(dt.date(), QLocale::ShortFormat);
-}
-
 int DaysInMonth(int64_t year, int64_t month)
 {
     switch (month) {
@@ -404,100 +397,61 @@ void StepMonth(int64_t& year, int64_t& month, bool forward)
     }
 }
 
-double RoundAtDecimalPlaces(double x)
-{
-    const double p = 100.0;
-    return std::round(x * p) / p;
-}
-
 namespace {
 
-// Normalises the separators: the earlier of "." and "," decides which one is
-// the decimal separator; the other one is dropped.
-QString NormaliseSeparators(const QString& input)
+constexpr int64_t kYearBound = 10'000'000;
+
+int64_t FloorDiv(int64_t a, int64_t b)
 {
-    QString s = input.trimmed();
-    const int point = s.indexOf('.');
-    const int comma = s.indexOf(',');
-    if (point < comma) {
-        s.remove('.');
-        const int first = s.indexOf(',');
-        if (first >= 0)
-            s[first] = '.';
-    } else {
-        s.remove(',');
-    }
-    return s;
+    int64_t q = a / b;
+    if (a % b != 0 && ((a < 0) != (b < 0)))
+        --q;
+    return q;
 }
 
-// Reads the leading number of s; returns the number of characters used.
-std::size_t ReadLeadingNumber(const std::string& s, double& out)
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d)
 {
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    const std::size_t digitsStart = i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-        ++i;
-    std::size_t intDigits = i - digitsStart;
-    std::size_t fracDigits = 0;
-    if (i < s.size() && s[i] == '.') {
-        std::size_t j = i + 1;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
-            ++j;
-        fracDigits = j - i - 1;
-        if (intDigits + fracDigits > 0)
-            i = j;
-    }
-    if (intDigits + fracDigits == 0) {
-        out = 0;
-        return 0;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
-            ++j;
-        const std::size_t expStart = j;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
-            ++j;
-        if (j > expStart)
-            i = j;
-    }
-    const char* begin = s.data();
-    if (*begin == '+')
-        ++begin;
-    double v = 0;
-    auto res = std::from_chars(begin, s.data() + i, v);
-    if (res.ec != std::errc()) {
-        out = 0;
-        return 0;
-    }
-    out = v;
-    return i;
+    z += 719468;
+    const int64_t era = FloorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
 }
 
 } // namespace
 
-double ValFromStringWithDecimals(const QString& text)
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
 {
-    const std::string s = NormaliseSeparators(text).toStdString();
-    double v = 0;
-    ReadLeadingNumber(s, v);
-    return v;
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = FloorDiv(y, 400);
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
 }
 
-std::optional<double> ValFromStringChecked(const QString& text)
+void AddMonths(int64_t& year, int64_t& month, int64_t& day, int64_t months)
 {
-    const std::string s = NormaliseSeparators(text).toStdString();
-    if (s.empty())
-        return std::nullopt;
-    // "1,234,567" must not quietly read as 1.234: after normalising, a second
-    // separator of either kind is an error.
-    double v = 0;
-    const std::size_t used = ReadLeadingNumber(s, v);
-    if (used == 0 || used != s.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    const int64_t limit = kYearBound * 12;
+    const int64_t index = std::clamp<int64_t>(std::clamp(year, -kYearBound, kYearBound) * 12
+                                                  + std::clamp(month - 1, -limit, limit) + std::clamp(months, -limit, limit),
+                                              -limit, limit);
+    year = FloorDiv(index, 12);
+    month = index - year * 12 + 1;
+    day = std::clamp<int64_t>(day, 1, DaysInMonth(year, month));
+}
+
+void AddDays(int64_t& year, int64_t& month, int64_t& day, int64_t days)
+{
+    AddMonths(year, month, day, 0);
+    const int64_t bound = DaysFromCivil(kYearBound, 12, 31);
+    const int64_t n = std::clamp<int64_t>(DaysFromCivil(year, month, day) + std::clamp(days, -2 * bound, 2 * bound),
+                                          -bound, bound);
+    CivilFromDays(n, year, month, day);
 }
 
 void ResetForTests()

@@ -7,11 +7,13 @@
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
 #include "grid/MainDataViewModel.h"
+#include "shell/CellEditDelegate.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,10 +36,11 @@ namespace {
 
 // The cell editor of the grid: Tab and Return end the edit and move on
 // (the grid decides where); account and reference cells report every
-// typed text for the suggestions.
-class GridDelegate : public QStyledItemDelegate {
+// typed text for the suggestions. An editor left with the text it was
+// opened with writes nothing (CellEditDelegate).
+class GridDelegate : public CellEditDelegate {
 public:
-    explicit GridDelegate(MainDataViewContainer* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit GridDelegate(MainDataViewContainer* grid) : CellEditDelegate(grid), m_grid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -57,7 +60,7 @@ public:
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        CellEditDelegate::initStyleOption(option, index);
         if (option->state & QStyle::State_Selected) {
             const QVariant c = index.data(MainDataViewModel::SelectedForegroundRole);
             if (c.isValid())
@@ -82,7 +85,7 @@ protected:
                 return true;
             }
         }
-        return QStyledItemDelegate::eventFilter(object, event);
+        return CellEditDelegate::eventFilter(object, event);
     }
 
 private:
@@ -103,28 +106,6 @@ QString TextOf(const Json::object& row, std::string_view key)
     const Json::value* v = Json::Find(row, key);
     return v ? Json::ValueText(*v) : QString();
 }
-
-// A date typed in a cell or a dialog: the locale's short and long forms,
-// or ISO 8601.
-QDate ParseDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    const QLocale locale;
-    for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
-        const QDate d = locale.toDate(t, f);
-        if (d.isValid())
-            return d;
-    }
-    return QDate::fromString(t, Qt::ISODate);
-}
-
-QString DateParseError(const QString& text)
-{
-    return QStringLiteral("\"%1\" is not a valid date (expected e.g. %2).")
-        .arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-}
-
-QString NotANumber(const QString& text) { return QStringLiteral("\"%1\" is not a number.").arg(text); }
 
 void StoreDate(QLineEdit* field, int64_t value) { field->setText(QString::number(value)); }
 
@@ -181,7 +162,14 @@ void MainDataViewContainer::BuildControls()
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("DataViewListBox"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new GridDelegate(this));
+    auto* delegate = new GridDelegate(this);
+    m_list->setItemDelegate(delegate);
+    // The suggestions belong to the open account or reference cell: they
+    // go when it closes, whatever closed it.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+        if (editor && editor->property("gridColumn").toInt() == m_suggestedColumn)
+            HideSuggestions();
+    });
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -192,13 +180,10 @@ void MainDataViewContainer::BuildControls()
     m_list->setSortingEnabled(false);
     m_list->horizontalHeader()->setSortIndicatorShown(true);
     m_list->horizontalHeader()->setSectionsClickable(true);
+    // A click on a header has already turned its arrow (ascending on a new
+    // column, the other way on the same one): the list follows the arrow.
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        QHeaderView* h = m_list->horizontalHeader();
-        const Qt::SortOrder order = (h->sortIndicatorSection() == column && h->sortIndicatorOrder() == Qt::AscendingOrder)
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
-        h->setSortIndicator(column, order);
-        m_model->sort(column, order);
+        m_model->sort(column, m_list->horizontalHeader()->sortIndicatorOrder());
     });
     const int widths[12] = {50, 45, 30, 30, 45, -1, -1, -1, 70, 80, 30, 100};
     for (int c = 0; c < 12; ++c) {
@@ -209,6 +194,11 @@ void MainDataViewContainer::BuildControls()
             m_list->setColumnWidth(c, widths[c]);
         }
     }
+    // A date shows its four-digit year and a VAT its decimals: the columns
+    // are at least as wide as such a text in the user's locale.
+    const QFontMetrics metrics(m_list->font());
+    m_list->setColumnWidth(8, std::max(widths[8], metrics.horizontalAdvance(Utils::DateShow(QDate(2000, 12, 28))) + 12));
+    m_list->setColumnWidth(10, std::max(widths[10], metrics.horizontalAdvance(Utils::DecimalText(22.5)) + 12));
     const QString headers[12] = {QStringLiteral("#"), AppLocalization::kY(), AppLocalization::kM(),
                                  AppLocalization::kD(), AppLocalization::kSTAGED(), AppLocalization::kAccount(),
                                  AppLocalization::kReference(), AppLocalization::kTransId(), AppLocalization::kDate(),
@@ -400,7 +390,11 @@ QString MainDataViewContainer::CellText(const Json::object& row, int column)
     const std::optional<double> d = Json::ToDouble(*v);
     if (!d)
         return Json::ValueText(*v);
-    if (column == 9 || column == 11)
+    // An amount or a VAT shows every decimal it holds, so that the text
+    // never rounds a stored value away; the computed total is money.
+    if (column == 9 || column == 10)
+        return Utils::DecimalText(*d, 2);
+    if (column == 11)
         return GridFormat::Amount(*d);
     return GridFormat::Whole(*d);
 }
@@ -431,10 +425,13 @@ void MainDataViewContainer::RowCalculate(Json::object& row)
 void MainDataViewContainer::DataLoad()
 {
     DataViewListBoxClear();
-    if (DataModel().empty())
+    if (DataModel().empty()) {
         RowAppend(std::string());
-    else
+        HideSuggestions();
+        RestoreSelection({});
+    } else {
         DataViewListBoxRowsPresent();
+    }
     Calculate();
 }
 
@@ -498,6 +495,7 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
     if (m_preventRowPresent)
         return;
     m_searchTimer->stop();
+    std::vector<std::string> keep = SelectedIds();
     DataViewListBoxClear();
     const double now = Utils::Now();
     std::vector<std::string> ids;
@@ -512,18 +510,65 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
     m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_model->sort(0, Qt::AscendingOrder);
     m_insertMode = false;
-    Calculate();
+    HideSuggestions();
     if (!m_rowIdToShow.isEmpty()) {
         // Consumed here: a row that no refill can list (converted, gone)
         // is not chased again.
         const QString id = m_rowIdToShow;
         m_rowIdToShow.clear();
-        const int at = m_model->IndexOfId(Json::ToStd(id));
-        if (at >= 0) {
-            SelectListRow(at);
-            m_list->scrollTo(m_model->index(at, 0), QAbstractItemView::PositionAtTop);
-        }
+        if (m_model->IndexOfId(Json::ToStd(id)) >= 0)
+            keep = {Json::ToStd(id)};
     }
+    // The rows selected before the refill stay selected while they are
+    // listed; the detail views follow what is selected now.
+    RestoreSelection(keep);
+}
+
+std::vector<std::string> MainDataViewContainer::SelectedIds() const
+{
+    std::vector<std::string> ids;
+    for (int r : SelectedListRows())
+        ids.push_back(m_model->RowTag(r));
+    return ids;
+}
+
+void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids)
+{
+    // One pass over the list, runs of neighbouring rows as one range: a
+    // refill with every row of a large topic selected stays quick.
+    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
+    const std::vector<std::string>& listed = m_model->Ids();
+    const int lastColumn = m_model->columnCount() - 1;
+    QItemSelection selection;
+    int first = -1;
+    for (int r = 0; r < int(listed.size()); ++r) {
+        if (wanted.empty() || !wanted.count(listed[size_t(r)]))
+            continue;
+        int end = r;
+        while (end + 1 < int(listed.size()) && wanted.count(listed[size_t(end + 1)]))
+            ++end;
+        selection.select(m_model->index(r, 0), m_model->index(end, lastColumn));
+        if (first < 0)
+            first = r;
+        r = end;
+    }
+    m_restoringSelection = true;
+    if (first >= 0) {
+        m_list->selectionModel()->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
+        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (ids.size() == 1)
+            m_list->scrollTo(m_model->index(first, 0), QAbstractItemView::PositionAtTop);
+    } else {
+        m_list->selectionModel()->clearSelection();
+    }
+    m_restoringSelection = false;
+    DataViewListBox_SelectionChanged();
+}
+
+void MainDataViewContainer::HideSuggestions()
+{
+    m_suggestions->hide();
+    m_suggestedRowId.clear();
 }
 
 std::string MainDataViewContainer::RowAppend(const std::string& id)
@@ -566,14 +611,26 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
         const std::optional<double> v = Utils::ValFromStringChecked(text);
         const bool whole = v && std::trunc(*v) == *v && std::fabs(*v) < 1e9;
         const int64_t n = whole ? int64_t(*v) : 0;
+        // A year or month that leaves the stored day outside its month (31
+        // January with the month set to 2) is refused like an impossible day.
+        const int64_t storedDay = Json::ReadInt(row, "day", 0);
         if (field == QLatin1String("year")) {
             if (!whole || n <= 0) {
                 Dialogs::MessageBox(AppLocalization::kYearHasToBeAPositiveNumber());
                 return false;
             }
+            const int64_t month = Json::ReadInt(row, "month", 0);
+            if (month >= 1 && month <= 12 && storedDay > Utils::DaysInMonth(n, month)) {
+                Dialogs::MessageBox(AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth());
+                return false;
+            }
         } else if (field == QLatin1String("month")) {
             if (!whole || n < 1 || n > 12) {
                 Dialogs::MessageBox(AppLocalization::kMonthHasToBeAValueBetweenOneAndTwelve());
+                return false;
+            }
+            if (storedDay > Utils::DaysInMonth(Json::ReadInt(row, "year", 0), n)) {
+                Dialogs::MessageBox(AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth());
                 return false;
             }
         } else {
@@ -592,16 +649,16 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
             out = *old;
             return true;
         }
-        const QDate d = ParseDate(text);
-        if (!d.isValid()) {
-            Dialogs::MessageBox(DateParseError(text));
+        const std::optional<QDate> d = Utils::DateRead(text);
+        if (!d) {
+            Dialogs::MessageBox(Utils::DateReadError(text));
             return false;
         }
         // The time of day of the stored moment is kept.
         QTime time(0, 0);
         if (const std::optional<double> old = NumberOf(row, "date"); old && std::isfinite(*old))
             time = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*old * 1000.0))).time();
-        out = double(QDateTime(d, time).toMSecsSinceEpoch()) / 1000.0;
+        out = double(QDateTime(*d, time).toMSecsSinceEpoch()) / 1000.0;
         return true;
     }
     if (field == QLatin1String("amount") || field == QLatin1String("vat")) {
@@ -611,7 +668,7 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
         }
         const std::optional<double> v = Utils::ValFromStringChecked(text);
         if (!v) {
-            Dialogs::MessageBox(NotANumber(text));
+            Dialogs::MessageBox(AppLocalization::kNotANumber().arg(text));
             return false;
         }
         out = *v;
@@ -823,6 +880,8 @@ void MainDataViewContainer::DataViewListBox_CellTextTyped(int row, int column, c
 
 void MainDataViewContainer::DataViewListBox_SelectionChanged()
 {
+    if (m_restoringSelection)
+        return;
     Calculate();
     const std::vector<int> selected = SelectedListRows();
     if (selected.size() == 1)
@@ -833,20 +892,24 @@ void MainDataViewContainer::DataViewListBox_SelectionChanged()
 
 void MainDataViewContainer::SuggestionsSegmentedButton_Pressed(int index)
 {
-    // The pick goes to the row whose cell the search read; without it, to
-    // the selected row.
-    int row = m_suggestedRowId.empty() ? -1 : m_model->IndexOfId(m_suggestedRowId);
-    if (row < 0) {
-        const std::vector<int> selected = SelectedListRows();
-        row = selected.size() == 1 ? selected.front() : -1;
-    }
-    if (row >= 0 && index >= 0 && index < m_possibleValues.size()) {
+    // A suggestion belongs to the cell whose text the search read: it goes
+    // into that cell of that row, or nowhere.
+    const int row = m_suggestedRowId.empty() ? -1 : m_model->IndexOfId(m_suggestedRowId);
+    const int column = m_suggestedColumn;
+    if (row >= 0 && index >= 0 && index < m_possibleValues.size() && (column == 5 || column == 6)) {
         const QString value = m_possibleValues.at(index);
-        const int column = m_suggestedColumn;
-        EditCell(row, column + 1);
-        RowUpdate(row, column, value);
+        const QModelIndex cell = m_model->index(row, column);
+        if (auto* editor = qobject_cast<QLineEdit*>(m_list->indexWidget(cell))) {
+            // The cell is still open: the pick becomes its text, and moving
+            // on to the next cell writes it like any typed text.
+            editor->setText(value);
+            EditCell(row, column + 1);
+        } else {
+            RowUpdate(row, column, value);
+            EditCell(row, column + 1);
+        }
     }
-    m_suggestions->hide();
+    HideSuggestions();
 }
 
 void MainDataViewContainer::CurrentYearButton_Pressed()

@@ -24,6 +24,7 @@
 #include "tools/SplitWindow.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -407,15 +408,37 @@ void OperationsWindow::DataViewsResize()
 
 bool OperationsWindow::SelectionGuard()
 {
+    // Only what the user selected in the shown topic is acted on, never a
+    // position remembered from an earlier edit.
     if (m_grid->SelectedCount() > 0)
         return true;
-    const int64_t working = m_grid->WorkingRowNumber();
-    if (working < 0 || working >= m_grid->Model()->rowCount()) {
-        Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
-        return false;
+    Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
+    return false;
+}
+
+QString OperationsWindow::SelectedRowsDescription() const
+{
+    constexpr int kNamed = 10;
+    QStringList lines;
+    const std::vector<std::string> ids = m_grid->SelectedIds();
+    for (const std::string& id : ids) {
+        if (lines.size() == kNamed) {
+            lines << AppLocalization::kAndMoreRows().arg(int(ids.size()) - kNamed);
+            break;
+        }
+        const Json::object* row = m_grid->FindRow(id);
+        if (!row)
+            continue;
+        const QDate day(int(Json::ReadInt(*row, "year", 0)), int(Json::ReadInt(*row, "month", 0)),
+                        int(Json::ReadInt(*row, "day", 0)));
+        QStringList parts{QStringLiteral("#") + MainDataViewContainer::CellText(*row, 0)};
+        parts << (day.isValid() ? Utils::DateShow(day)
+                                : MainDataViewContainer::CellText(*row, 1) + '-' + MainDataViewContainer::CellText(*row, 2)
+                                      + '-' + MainDataViewContainer::CellText(*row, 3));
+        parts << MainDataViewContainer::CellText(*row, 5) << MainDataViewContainer::CellText(*row, 9);
+        lines << parts.join(QStringLiteral("   "));
     }
-    m_grid->SelectListRow(int(working));
-    return true;
+    return lines.join('\n');
 }
 
 QString OperationsWindow::HelpPagePath()
@@ -453,13 +476,18 @@ void OperationsWindow::MainToolBar1_Pressed(QAction* item)
     if (is("DeleteButton")) {
         if (!SelectionGuard())
             return;
+        // The question names the rows it is about, and Return keeps them.
         Dialogs::Question q;
         q.icon = Dialogs::Icon::Caution;
         q.actionCaption = AppLocalization::kDELETE();
         q.cancelVisible = true;
-        q.message = AppLocalization::kDELETEMESSAGE();
+        q.cancelCaption = AppLocalization::kCancel();
+        q.cancelIsDefault = true;
+        q.message = AppLocalization::kDELETEMESSAGE() + QStringLiteral("\n\n") + SelectedRowsDescription();
         q.explanation = AppLocalization::KDELETEEXPLANATION();
-        if (Dialogs::Ask(q))
+        const std::vector<std::string> asked = m_grid->SelectedIds();
+        // The question ran an event loop: only the rows it named go.
+        if (Dialogs::Ask(q) && m_grid->SelectedIds() == asked)
             m_grid->SeletectedRowsDelete();
     }
     if (is("AnalyticsButton"))

@@ -82,8 +82,7 @@ protected:
     void ForgetSharedInstance() override;
 
 private:
-    // Falls back on the last edited list row when nothing is selected;
-    // false (after a message) when there is none.
+    // True when a row is selected; false, after a message, when none is.
     bool SelectionGuard();
     // Enables the Sync button when a sync may start; its tooltip says why not.
     void SyncButtonStateSet(bool reachable);
@@ -91,6 +90,9 @@ private:
     struct GridViewState;
     std::unique_ptr<GridViewState> m_syncView; // kept between the two halves of a sync refill
     QTimer* m_recount = nullptr;
+
+    // The selected rows named one a line ("#12   1/20/2027   Rent   1,075.50").
+    QString SelectedRowsDescription() const;
 
     MainToolBar* m_toolBar = nullptr;
     QWidget* m_central = nullptr;

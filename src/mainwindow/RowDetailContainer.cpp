@@ -155,6 +155,10 @@ void RowDetailContainer::NoteTextArea_FocusLost()
         return;
     }
     m_noteOpen = false;
+    // Entering and leaving the note without typing changes nothing.
+    if (!m_note->document()->isModified())
+        return;
+    m_note->document()->setModified(false);
     Json::object* row = DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(id));
     if (!row)
         return;
@@ -182,13 +186,21 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
                                   ? DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(rowId))
                                   : nullptr;
     m_hasRow = row != nullptr;
-    if (!row)
+    if (!row) {
+        // A row that is gone shows nothing rather than the row before it.
+        RowUnset();
         return;
+    }
     m_synced->setText(DataLayer::isDataSynced(*row) ? AppLocalization::kYes() : AppLocalization::kNo());
     const Json::value* number = Json::Find(*row, "number");
     const std::optional<int64_t> n = number ? Json::ToInt(*number) : std::nullopt;
     m_number->setText(n ? QString::number(*n) : QString());
-    m_note->setPlainText(Json::ReadString(*row, "note"));
+    // The same text is not set again: a note being typed keeps its cursor
+    // when a refill shows its row once more.
+    const QString note = Json::ReadString(*row, "note");
+    if (m_note->toPlainText() != note)
+        m_note->setPlainText(note);
+    m_note->document()->setModified(false);
     m_note->setEnabled(true);
     if (m_noteCommitted) {
         // The note area still has the focus: what is typed now belongs to
@@ -244,6 +256,7 @@ void RowDetailContainer::RowUnset()
     m_add->setEnabled(false);
     m_undo->hide();
     m_note->clear();
+    m_note->document()->setModified(false);
     m_note->setEnabled(false);
     m_number->clear();
     m_histBudget->hide();

@@ -57,7 +57,7 @@ bool WidgetDialogs::Ask(const Dialogs::Question& q)
         cancel = box.addButton(q.cancelCaption, QMessageBox::RejectRole);
         box.setEscapeButton(cancel);
     }
-    box.setDefaultButton(action);
+    box.setDefaultButton(cancel && q.cancelIsDefault ? cancel : action);
     box.exec();
     return box.clickedButton() == action;
 }

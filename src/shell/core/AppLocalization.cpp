@@ -186,6 +186,7 @@ QM_LOCALIZED_TEXT(kAdd, "Add")
 QM_LOCALIZED_TEXT(kAll, "All")
 QM_LOCALIZED_TEXT(kAmount, "Amount")
 QM_LOCALIZED_TEXT(kAnalytics, "Analytics")
+QM_LOCALIZED_TEXT(kAndMoreRows, "... and %1 more")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSet, "Attachment folder need to be set")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSetExplanation, "Attachment folder need to be set to identify attachments during syncronization")
 QM_LOCALIZED_TEXT(kBudgetLabel, "Budget")
@@ -205,6 +206,7 @@ QM_LOCALIZED_TEXT(kD, "D")
 QM_LOCALIZED_TEXT(kDATAENTRY, "Data entry")
 QM_LOCALIZED_TEXT(kDataFileTooLarge, "The file is too large to open: a data file may have at most %1 MiB.")
 QM_LOCALIZED_TEXT(kDate, "Date")
+QM_LOCALIZED_TEXT(kDateNotReadable, "\"%1\" is not a valid date (expected e.g. %2).")
 QM_LOCALIZED_TEXT(kDAY, "Day")
 QM_LOCALIZED_TEXT(kDayHasToBeAValueCompatibleWithSelectedMonth, "Day has to be a value compatible with Month")
 QM_LOCALIZED_TEXT(kDELETE, "Delete")
@@ -241,6 +243,7 @@ QM_LOCALIZED_TEXT(kMultiUpdate, "Multi update")
 QM_LOCALIZED_TEXT(kNextActions, "Next actions")
 QM_LOCALIZED_TEXT(kNo, "No")
 QM_LOCALIZED_TEXT(kNone, "None")
+QM_LOCALIZED_TEXT(kNotANumber, "\"%1\" is not a number.")
 QM_LOCALIZED_TEXT(kNotARegularFile, "This is not a regular file.")
 QM_LOCALIZED_TEXT(kNotesForRow, "Notes for row")
 QM_LOCALIZED_TEXT(kOpen, "Open")
@@ -281,6 +284,7 @@ QM_LOCALIZED_TEXT(kSHOWConfig, "Show Config")
 QM_LOCALIZED_TEXT(kShowConnectedRow, "Show connected row")
 QM_LOCALIZED_TEXT(kSplit, "Split")
 QM_LOCALIZED_TEXT(kSplitAmount, "Split amount")
+QM_LOCALIZED_TEXT(kSplitCountOutOfRange, "The number of rows has to be between 1 and %1.")
 QM_LOCALIZED_TEXT(kSplitRowIn, "Split selected row in")
 QM_LOCALIZED_TEXT(kSTAGED, "Staged")
 QM_LOCALIZED_TEXT(kSub, "Subtract")
@@ -306,6 +310,7 @@ QM_LOCALIZED_TEXT(kUndoConvert, "Undo convert")
 QM_LOCALIZED_TEXT(kUpdateActionsDate, "Update actions date")
 QM_LOCALIZED_TEXT(kVariable, "Variable")
 QM_LOCALIZED_TEXT(kVat, "VAT")
+QM_LOCALIZED_TEXT(kWholeNumberBetween, "%1: \"%2\" is not a whole number between %3 and %4.")
 QM_LOCALIZED_TEXT(kWindows, "Windows")
 QM_LOCALIZED_TEXT(kWithVat, "With VAT")
 QM_LOCALIZED_TEXT(kWON, "Won")
@@ -332,6 +337,7 @@ const Entry kEntries[] = {
     {"kAll", "All", &kAll},
     {"kAmount", "Amount", &kAmount},
     {"kAnalytics", "Analytics", &kAnalytics},
+    {"kAndMoreRows", "... and %1 more", &kAndMoreRows},
     {"kAttachmentFolderItemNeedToBeSet", "Attachment folder need to be set", &kAttachmentFolderItemNeedToBeSet},
     {"kAttachmentFolderItemNeedToBeSetExplanation", "Attachment folder need to be set to identify attachments during syncronization", &kAttachmentFolderItemNeedToBeSetExplanation},
     {"kBudgetLabel", "Budget", &kBudgetLabel},
@@ -351,6 +357,7 @@ const Entry kEntries[] = {
     {"kDATAENTRY", "Data entry", &kDATAENTRY},
     {"kDataFileTooLarge", "The file is too large to open: a data file may have at most %1 MiB.", &kDataFileTooLarge},
     {"kDate", "Date", &kDate},
+    {"kDateNotReadable", "\"%1\" is not a valid date (expected e.g. %2).", &kDateNotReadable},
     {"kDAY", "Day", &kDAY},
     {"kDayHasToBeAValueCompatibleWithSelectedMonth", "Day has to be a value compatible with Month", &kDayHasToBeAValueCompatibleWithSelectedMonth},
     {"kDELETE", "Delete", &kDELETE},
@@ -387,6 +394,7 @@ const Entry kEntries[] = {
     {"kNextActions", "Next actions", &kNextActions},
     {"kNo", "No", &kNo},
     {"kNone", "None", &kNone},
+    {"kNotANumber", "\"%1\" is not a number.", &kNotANumber},
     {"kNotARegularFile", "This is not a regular file.", &kNotARegularFile},
     {"kNotesForRow", "Notes for row", &kNotesForRow},
     {"kOpen", "Open", &kOpen},
@@ -427,6 +435,7 @@ const Entry kEntries[] = {
     {"kShowConnectedRow", "Show connected row", &kShowConnectedRow},
     {"kSplit", "Split", &kSplit},
     {"kSplitAmount", "Split amount", &kSplitAmount},
+    {"kSplitCountOutOfRange", "The number of rows has to be between 1 and %1.", &kSplitCountOutOfRange},
     {"kSplitRowIn", "Split selected row in", &kSplitRowIn},
     {"kSTAGED", "Staged", &kSTAGED},
     {"kSub", "Subtract", &kSub},
@@ -452,6 +461,7 @@ const Entry kEntries[] = {
     {"kUpdateActionsDate", "Update actions date", &kUpdateActionsDate},
     {"kVariable", "Variable", &kVariable},
     {"kVat", "VAT", &kVat},
+    {"kWholeNumberBetween", "%1: \"%2\" is not a whole number between %3 and %4.", &kWholeNumberBetween},
     {"kWindows", "Windows", &kWindows},
     {"kWithVat", "With VAT", &kWithVat},
     {"kWON", "Won", &kWON},
