@@ -159,40 +159,35 @@ private Q_SLOTS:
         QVERIFY(none.lines.empty() && none.owners.empty());
     }
 
+    // Each row's next action is its open action due first; finding it writes
+    // nothing into the document (marks stored by earlier versions stay).
     void queryNextActions()
     {
         const int64_t changed = DataLayer::DataChangedLocallyCount();
+        Quillmont::RowGetFromTopicWithId("order", "o1")->at("actions").as_array()[1].as_object()["nextaction"] = true;
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
         Filters f;
         f.nextOnly = true;
         Result r = Run(DataLayer::Persistence(), f, kNow);
-        // r1: the earliest open action; r3: the system action wins the mark
-        // and is then dropped; o1: of two due at the same second, the first.
+        // r1: the earliest open action; r3: the system action is its next one
+        // and is then dropped; o1: of two due at the same second, the first
+        // (whatever an old stored mark says).
         QCOMPARE(Keys(r.lines), QStringList({"actual/r1/2", "order/o1/0"}));
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 0), "nextaction", true), false);
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 1), "nextaction", true), false);
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 2), "nextaction", false), true);
-        QCOMPARE(Json::ReadBool(Action("actual", "r3", 0), "nextaction", false), true);
-        QCOMPARE(Json::ReadBool(Action("order", "o1", 1), "nextaction", true), false);
-        // The marks change no row.
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
         QCOMPARE(DataLayer::DataChangedLocallyCount(), changed);
         QVERIFY(!DataLayer::PersistenceDirty());
-        QCOMPARE(Json::ReadDouble(*Quillmont::RowGetFromTopicWithId("actual", "r1"), "_lastSync", 0), 5.0);
-        QVERIFY(!Quillmont::RowGetFromTopicWithId("actual", "r2")->at("actions").as_array()[0].as_object().contains("nextaction"));
 
         // Next actions together with "completed" lists nothing.
         f.completed = 0;
         QVERIFY(Run(DataLayer::Persistence(), f, kNow).lines.empty());
 
-        // Only the scanned topic is re-marked; switching off keeps the marks.
+        // Completing the next action makes the following one next.
         Quillmont::RowGetFromTopicWithId("actual", "r1")->at("actions").as_array()[2].as_object()["completed"] = true;
         f.completed = 2;
-        f.topic = 2;
-        Run(DataLayer::Persistence(), f, kNow);
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 2), "nextaction", false), true);
-        f.topic = 0;
+        r = Run(DataLayer::Persistence(), f, kNow);
+        QVERIFY(!Keys(r.lines).contains(QStringLiteral("actual/r1/2")));
         f.nextOnly = false;
-        Run(DataLayer::Persistence(), f, kNow);
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 2), "nextaction", false), true);
+        QVERIFY(Run(DataLayer::Persistence(), f, kNow).lines.size() > r.lines.size());
     }
 
     void dueBoundaryAndDirection_data()

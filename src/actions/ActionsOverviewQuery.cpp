@@ -120,22 +120,22 @@ Result Run(Json::object& doc, const Filters& f, double now)
                 continue;
             ++rowSerial;
 
+            // The row's next action: its not-completed action due first (the
+            // earlier in the list on a tie). Found afresh at each run and
+            // never written into the row: looking is not editing.
+            std::optional<std::size_t> nextAction;
             if (f.nextOnly) {
-                std::optional<std::size_t> best;
                 double earliest = 1e29;
                 for (std::size_t i = 0; i < actions->size(); ++i) {
-                    Json::object* action = (*actions)[i].if_object();
+                    const Json::object* action = (*actions)[i].if_object();
                     if (!action)
                         continue;
-                    (*action)["nextaction"] = false;
                     const double dueon = Json::ReadDouble(*action, "dueon", 0);
                     if (!Json::ReadBool(*action, "completed", false) && earliest > dueon) {
-                        best = i;
+                        nextAction = i;
                         earliest = dueon;
                     }
                 }
-                if (best)
-                    (*actions)[*best].get_object()["nextaction"] = true;
             }
 
             const double amount = Json::ReadDouble(*row, "amount", 0);
@@ -156,7 +156,7 @@ Result Run(Json::object& doc, const Filters& f, double now)
                     continue;
                 if (!selectedOwners.empty() && !selectedOwners.count(owner))
                     continue;
-                if (f.nextOnly && !Json::ReadBool(*action, "nextaction", false))
+                if (f.nextOnly && nextAction != i)
                     continue;
                 const bool completed = Json::ReadBool(*action, "completed", false);
                 if (f.completed == 0 && !completed)

@@ -70,8 +70,8 @@ QString TopicLabel(std::string_view topic);
 // "Sistema", the current text of kSystem).
 bool IsSystemOwner(const QString& ownerUpper);
 
-// Runs the query over doc. Writes only the "nextaction" marks (while
-// filters.nextOnly), without marking rows changed.
+// Runs the query over doc. Writes nothing: with filters.nextOnly each row's
+// next action is found afresh (stored "nextaction" marks are left as they are).
 Result Run(Json::object& doc, const Filters& filters, double now);
 
 // The colour of a line's text (invalid = the list's default); selected
