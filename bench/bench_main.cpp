@@ -194,6 +194,8 @@ void Breakdown(std::size_t n, const QString& path, const QString& floorPath, int
     std::string text;
     std::vector<Step> steps = {
         {"PersistenceOpen (all of it)", [&] { DataLayer::PersistenceOpen(path); }},
+        {"  Json::ParseFile", [&] { Bench::Consume(double(Json::ParseFile(path)->as_object().size())); }},
+        {"  SettingsLastOpenedFilesAdd", [&] { SettingsManagement::SettingsLastOpenedFilesAdd(path); }},
         {"  (walk) DataModelUpdate", [&] { Quillmont::DataModelUpdate(); }},
         {"  (walk) AccountsCatalogLoad", [&] { Quillmont::AccountsCatalogLoad(); }},
         {"  (walk) ReferencesCatalogLoad", [&] { Quillmont::ReferencesCatalogLoad(); }},
