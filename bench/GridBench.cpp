@@ -3,10 +3,11 @@
 #include "BenchUtil.h"
 #include "Generator.h"
 
+#include "data/AppState.h"
 #include "data/DataLayer.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
-#include "shell/core/AppLocalization.h"
+#include "mainwindow/OperationsWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -88,33 +89,23 @@ void RunGrid(const GridOptions& opt)
 {
     const QString path = opt.folder + "/bench_grid_" + QString::number(opt.rows) + ".json";
     const int64_t size = WriteDocumentFile(path, DocumentWithTopicOf(opt.rows, opt.seed));
+    // The main window as the program opens it: the file read shows it, and
+    // its start lists the topic "actual".
+    OperationsWindow::InstallHooks();
     if (size < 0 || !DataLayer::PersistenceOpen(path)) {
         std::fprintf(stderr, "could not write or open %s\n", qPrintable(path));
         std::exit(1);
     }
+    OperationsWindow* window = OperationsWindow::Instance();
+    window->resize(1400, 900);
+    QApplication::processEvents();
+    MainDataViewContainer* grid = window->MainDataView();
     const std::size_t n = opt.rows;
     std::printf("-- grid: topic \"actual\" of %zu rows (file %s), %d runs each, platform %s\n", n,
                 FormatBytes(size).c_str(), opt.runs, qPrintable(QApplication::platformName()));
 
-    // The grid as the main window sets it up, shown.
-    auto* grid = new MainDataViewContainer();
-    grid->ColumnConfigReset();
-    const std::pair<const char*, bool> columns[12] = {
-        {"number", false}, {"year", true},          {"month", true}, {"day", true},
-        {"stage", true},   {"account", true},       {"reference", true},
-        {"transactionid", true}, {"date", true}, {"amount", true}, {"vat", true},
-        {"total", false}};
-    for (const auto& [field, writable] : columns)
-        grid->ColumnConfigAdd(QString::fromLatin1(field), writable);
-    grid->CustomizeStageHeader(AppLocalization::kPAYED());
-    grid->resize(1400, 900);
-    grid->show();
-    grid->SetTopic(QString::fromLatin1(kTopic.data(), qsizetype(kTopic.size())));
-    QApplication::processEvents();
-
     QLineEdit* search = grid->FreeTextSearchField();
-    const Json::object& rows = Quillmont::TopicItemsGet(kTopic);
-    const auto floor = [&] { Consume(TopicPass(rows)); };
+    const auto floor = [] { Consume(TopicPass(Quillmont::TopicItemsGet(kTopic))); };
     const char* floorName = "plain pass (filter fields, amounts)";
     const Target target{3.0, 50.0};
 
@@ -164,7 +155,9 @@ void RunGrid(const GridOptions& opt)
                     grid->Model()->Ids().size());
     }
 
-    delete grid;
+    DataLayer::SetPersistenceDirty(false);
+    window->close();
+    AppState::InstallMainWindowHooks({});
     DataLayer::PersistenceReplace(Json::object());
     DataLayer::SetPersistenceFolderItem(QString());
     QFile::remove(path);
