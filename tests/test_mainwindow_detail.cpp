@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -200,6 +201,42 @@ private Q_SLOTS:
         QCOMPARE(dialogs.opened.size(), 1);
         QCOMPARE(dialogs.messages.size(), 2);
         QVERIFY(dialogs.messages.first().startsWith("File does not exist: "));
+    }
+
+    // Showing rows never asks for the attachments folder; opening an
+    // attachment without one does, and Cancel there opens nothing.
+    void attachmentsFolderIsAskedForOnlyWhenOpening()
+    {
+        Attachments::ResetForTests();
+        SettingsManagement::SettingPut("attachmentsfolder", Json::value(""));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        MainDataViewContainer* grid = m_window->MainDataView();
+        grid->SelectListRow(grid->Model()->IndexOfId("a1"));
+        m_detail->RowSet("actual", "a2");
+        m_detail->RowSet("actual", "a1");
+        QVERIFY(dialogs.questions.isEmpty());
+        QVERIFY(dialogs.folderRequests.isEmpty());
+        QListWidget* list = m_detail->AttachmentsListBox();
+        QCOMPARE(list->count(), 3); // listed by name
+        QCOMPARE(list->item(0)->text(), QStringLiteral("a.txt"));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("b.txt"));
+        list->item(2)->setSelected(true);
+        QVERIFY(m_detail->AttachmentOpenButton()->isEnabled());
+        QVERIFY(!m_detail->AttachmentRemoveButton()->isEnabled());
+
+        m_detail->AttachmentOpenButton_Pressed(); // the question is cancelled
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY(dialogs.opened.isEmpty());
+        QVERIFY(Attachments::AttachmentsFolderItems().isEmpty());
+
+        list->item(2)->setSelected(true);
+        dialogs.askAnswers.enqueue(true);
+        dialogs.folderAnswers.enqueue(m_folder);
+        m_detail->AttachmentOpenButton_Pressed();
+        QCOMPARE(Attachments::AttachmentsFolderItems(), m_folder);
+        QCOMPARE(dialogs.opened, QStringList({QUrl::fromLocalFile(m_folder + "/b.txt").toString()}));
+        QVERIFY(!DataLayer::PersistenceDirty());
     }
 };
 

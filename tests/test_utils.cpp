@@ -2,11 +2,14 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "FileSizeLimit.h"
 #include "data/Utils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
+
+#include <cerrno>
 
 class TestUtils : public QObject {
     Q_OBJECT
@@ -206,6 +209,47 @@ private Q_SLOTS:
             QSKIP("running with permissions that ignore a read-only folder (root)");
         QVERIFY(!error.isEmpty());
         QCOMPARE(Fixture::ReadFile(path), QByteArray("old content"));
+    }
+
+    // A real failing write (a file-size limit, as a full disk): whatever the
+    // size of the text, nothing is left behind and no success is reported.
+    void failedExportIsReported_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("within the write buffer") << 3000;
+        QTest::newRow("beyond the write buffer") << 200000;
+    }
+    void failedExportIsReported()
+    {
+        QFETCH(int, size);
+        Utils::SetFilePrefix("Full");
+        const QString docs = Utils::DocumentsFolder();
+        const QStringList before = QDir(docs).entryList(QDir::Files);
+        QString path;
+        {
+            FileSizeLimit small(1024);
+            QVERIFY(small.ok());
+            path = Utils::ExportFileSave("ACTUAL", QString(size, QChar('x')));
+        }
+        QVERIFY(path.isEmpty());
+        QCOMPARE(QDir(docs).entryList(QDir::Files), before);
+        const QStringList& messages = ScriptedDialogs::Instance().messages;
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith("Error writing EXPORT file.\n" + QDir::toNativeSeparators(docs) + "/Full_ACTUAL_"));
+        QVERIFY(messages[0].endsWith(".csv: " + qt_error_string(EFBIG)));
+    }
+
+    void failedWriteKeepsTheOldFileByteForByte()
+    {
+        const QString path = Fixture::WriteFile(TestEnv::Home(), "old.txt", QByteArray(600, 'o'));
+        for (int size : {900, 5000, 100000}) {
+            QString error;
+            FileSizeLimit small(800);
+            QVERIFY(!Utils::WriteFileAtomically(path, QByteArray(size, 'n'), &error));
+            QCOMPARE(error, qt_error_string(EFBIG));
+        }
+        QCOMPARE(Fixture::ReadFile(path), QByteArray(600, 'o'));
+        QCOMPARE(QDir(TestEnv::Home()).entryList({"old.txt*"}, QDir::Files | QDir::Hidden), QStringList({"old.txt"}));
     }
 };
 

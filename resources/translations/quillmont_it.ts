@@ -144,6 +144,11 @@
         <translation>Inserimento dati</translation>
     </message>
     <message>
+        <source>AppLocalization.kDataFileTooLarge</source>
+        <extracomment>The file is too large to open: a data file may have at most %1 MiB.</extracomment>
+        <translation>Il file è troppo grande per essere aperto: un file di dati può avere al massimo %1 MiB.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kDate</source>
         <extracomment>Date</extracomment>
         <translation>Data</translation>
@@ -224,6 +229,16 @@
         <translation>La riga di origine non esiste più, impossibile annullare la conversione</translation>
     </message>
     <message>
+        <source>AppLocalization.kFileChangedByAnotherProgram</source>
+        <extracomment>The file was changed by another program after it was opened or last saved.</extracomment>
+        <translation>Il file è stato modificato da un altro programma dopo l'apertura o l'ultimo salvataggio.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileChangedByAnotherProgramExplanation</source>
+        <extracomment>Overwrite it with the data shown here, save the data under another name, or cancel.</extracomment>
+        <translation>Sovrascriverlo con i dati mostrati qui, salvare i dati con un altro nome, oppure annullare.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFileDoesNotExist</source>
         <extracomment>File does not exist</extracomment>
         <translation>Il file non esiste</translation>
@@ -237,6 +252,16 @@
         <source>AppLocalization.kFileOpen</source>
         <extracomment>Open</extracomment>
         <translation>Apri</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileOpenInAnotherCopy</source>
+        <extracomment>The file is already open in another copy of Quillmont.</extracomment>
+        <translation>Il file è già aperto in un'altra copia di Quillmont.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileOpenInAnotherCopyExplanation</source>
+        <extracomment>If both copies save it, the changes of one of them are lost.</extracomment>
+        <translation>Se entrambe le copie lo salvano, le modifiche di una delle due vanno perse.</translation>
     </message>
     <message>
         <source>AppLocalization.kFixed</source>
@@ -309,6 +334,11 @@
         <translation>Nessuno</translation>
     </message>
     <message>
+        <source>AppLocalization.kNotARegularFile</source>
+        <extracomment>This is not a regular file.</extracomment>
+        <translation>Questo non è un file normale.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kNotesForRow</source>
         <extracomment>Notes for row</extracomment>
         <translation>Note della riga</translation>
@@ -317,6 +347,11 @@
         <source>AppLocalization.kOpen</source>
         <extracomment>Open</extracomment>
         <translation>Apri</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kOpenAnyway</source>
+        <extracomment>Open Anyway</extracomment>
+        <translation>Apri comunque</translation>
     </message>
     <message>
         <source>AppLocalization.kOperation</source>
@@ -337,6 +372,11 @@
         <source>AppLocalization.kOutcome</source>
         <extracomment>Outcome</extracomment>
         <translation>Uscita</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kOverwrite</source>
+        <extracomment>Overwrite</extracomment>
+        <translation>Sovrascrivi</translation>
     </message>
     <message>
         <source>AppLocalization.kOwner</source>

@@ -321,6 +321,7 @@ void ReachableChanged(bool reachable)
 
 void ResetForTests()
 {
+    ReleaseDataFile();
     g_doc = Json::object();
     g_file.clear();
     g_changedCount = 0;

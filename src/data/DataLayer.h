@@ -105,8 +105,20 @@ void SetPersistenceDirty(bool value);
 
 // ---------------------------------------------------------------- file operations
 
+// The largest data file that is opened (1 GiB, about twice the size of a
+// file of a million rows); a larger one is refused with a message.
+inline constexpr qint64 kMaxDataFileSize = qint64(1024) << 20;
+
+// While a data file is the current file, a lock file beside it (".NAME.lock")
+// tells other running copies of the program; opening a file locked by a
+// running copy asks first. Saving over the current file asks first when
+// another program changed or replaced it since it was read or saved.
 void Init();
 void PersistenceLoad(bool showDialog, const QString& initialFolder = QString());
+// Offers the sample files of examplesFolder; the one chosen is copied into
+// the Documents folder (numbered when the name is taken) and the copy is
+// opened. A file chosen outside examplesFolder is opened as it is.
+bool PersistenceOpenExample(const QString& examplesFolder);
 // Reads the current file. Returns true when the document now holds it.
 bool PersistenceReadFile();
 // Reads path and makes it the current file; on failure (message shown) the
@@ -155,6 +167,8 @@ void ReachableChanged(bool reachable);
 
 // Resets every piece of module state (tests only).
 void ResetForTests();
+// Releases the current file's lock and forgets its stamp.
+void ReleaseDataFile();
 
 } // namespace DataLayer
 

@@ -30,6 +30,9 @@ struct FileRequest {
     bool multiple = false;   // open dialog only
 };
 
+// The answer to a question with a second action beside the action and Cancel.
+enum class Choice { Action, Alternative, Cancel };
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -37,6 +40,13 @@ public:
     virtual void MessageBox(const QString& text) = 0;
     // A message dialog; true when the action button was pressed.
     virtual bool Ask(const Question& q) = 0;
+    // A message dialog with a second action button captioned alternative.
+    // Backends without one offer the action and Cancel only.
+    virtual Choice Choose(const Question& q, const QString& alternative)
+    {
+        (void)alternative;
+        return Ask(q) ? Choice::Action : Choice::Cancel;
+    }
     // Chosen files (empty when cancelled).
     virtual QStringList OpenFiles(const FileRequest& r) = 0;
     // Chosen file or empty when cancelled.
@@ -54,6 +64,7 @@ Backend& Current();
 
 inline void MessageBox(const QString& text) { Current().MessageBox(text); }
 inline bool Ask(const Question& q) { return Current().Ask(q); }
+inline Choice Choose(const Question& q, const QString& alternative) { return Current().Choose(q, alternative); }
 QString OpenFile(const FileRequest& r);
 inline QStringList OpenFiles(const FileRequest& r) { return Current().OpenFiles(r); }
 inline QString SaveFile(const FileRequest& r) { return Current().SaveFile(r); }

@@ -1,5 +1,6 @@
 #include "data/Utils.h"
 
+#include "data/AppState.h"
 #include "data/Dialogs.h"
 
 #include <QAbstractItemModel>
@@ -13,6 +14,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <chrono>
 #include <charconv>
 #include <cmath>
@@ -30,23 +36,58 @@ std::function<void(const QString&)> g_logWindowHook;
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// The system's reason for the failure that just happened on f: Qt's own
+// text when it has one, else the system's error number of the failed call
+// (a buffered write that fails at the flush leaves Qt without a text).
+QString FailureReason(const QFileDevice& f, int systemError)
+{
+    const QString reason = f.errorString();
+    if (!reason.isEmpty() && reason != QLatin1String("Unknown error"))
+        return reason;
+    if (systemError != 0)
+        return qt_error_string(systemError);
+    return QStringLiteral("The file could not be written");
+}
+
+} // namespace
+
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
     QSaveFile f(path);
+    errno = 0;
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, errno);
         return false;
     }
-    if (!write(f)) {
+    // A write into the device's buffer succeeds even when the disk is full;
+    // the failure shows only when the buffer goes out, and commit() may not
+    // report it (nor a short write). So every write is checked, the buffer
+    // is flushed and checked, and the data are on the disk before the
+    // rename: any failure abandons the temporary file and leaves the old
+    // one as it was.
+    const auto fail = [&](int systemError) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, systemError);
         f.cancelWriting();
         return false;
-    }
+    };
+    errno = 0;
+    if (!write(f) || f.error() != QFileDevice::NoError)
+        return fail(errno);
+    errno = 0;
+    if (!f.flush() || f.error() != QFileDevice::NoError)
+        return fail(errno);
+#ifdef Q_OS_UNIX
+    if (::fsync(f.handle()) != 0)
+        return fail(errno);
+#endif
+    errno = 0;
     if (!f.commit()) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, errno);
         return false;
     }
     return true;
@@ -56,6 +97,16 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, QString
 {
     return WriteFileAtomically(
         path, [&content](QIODevice& f) { return f.write(content) == content.size(); }, error);
+}
+
+QString FailureMessage(const QString& text, const QString& path, const QString& reason)
+{
+    QString message = text;
+    message += QLatin1Char('\n');
+    message += QDir::toNativeSeparators(path);
+    if (!reason.isEmpty())
+        message += QStringLiteral(": ") + reason;
+    return message;
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)
@@ -241,7 +292,12 @@ QString CsvFromModel(const QAbstractItemModel& model, const QItemSelectionModel*
 void CSVExportFromListBox(const QString& listName, const QAbstractItemModel& model,
                           const QItemSelectionModel* selection)
 {
-    ExportFileSave(listName, CsvFromModel(model, selection));
+    QString text;
+    {
+        AppState::BusyScope busy;
+        text = CsvFromModel(model, selection);
+    }
+    ExportFileSave(listName, text);
 }
 
 QString ExportFileSave(const QString& listName, const QString& text)
@@ -249,8 +305,14 @@ QString ExportFileSave(const QString& listName, const QString& text)
     const qint64 seconds = qint64(std::llround(Now()));
     const QString name = FilePrefix() + "_" + listName + "_" + QString::number(seconds) + ".csv";
     const QString path = QDir(DocumentsFolder()).filePath(name);
-    if (!WriteFileAtomically(path, text.toUtf8())) {
-        Dialogs::MessageBox(QStringLiteral("Error writing EXPORT file."));
+    QString reason;
+    bool written = false;
+    {
+        AppState::BusyScope busy;
+        written = WriteFileAtomically(path, text.toUtf8(), &reason);
+    }
+    if (!written) {
+        Dialogs::MessageBox(FailureMessage(QStringLiteral("Error writing EXPORT file."), path, reason));
         return QString();
     }
     Dialogs::MessageBox("Data exported to file: " + QDir::toNativeSeparators(path));

@@ -16,13 +16,18 @@ class QItemSelectionModel;
 namespace Utils {
 
 // ---------------------------------------------------------------- files
-// Writes a whole file through a temporary file and a rename: the old file
-// stays intact when anything fails. Returns false and fills error then.
+// Writes a whole file through a temporary file and a rename: every write is
+// checked and the data reach the disk before the rename, so the old file
+// stays byte for byte when anything fails (a full disk, a size limit).
+// Returns false and fills error with the system's reason then.
 bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr);
 // The same, with the content written by write into the temporary file; a
 // false from write abandons the new file.
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
                          QString* error = nullptr);
+// A failure message: text, then on its own line the file and the reason
+// ("...\n/home/u/a.json: No space left on device").
+QString FailureMessage(const QString& text, const QString& path, const QString& reason);
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error = nullptr);
 

@@ -228,8 +228,9 @@ bool OperationsWindow::HandleMenu(const QString& name)
         return true;
     }
     if (name == QLatin1String("FileDuplicate")) {
-        if (App::MainWindowActivated())
-            close();
+        // Cancel at the unsaved-data question writes nothing.
+        if (!App::CloseMainWindowForReplace())
+            return true;
         DataLayer::PersistenceDuplicate();
         return true;
     }

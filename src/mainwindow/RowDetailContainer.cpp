@@ -260,21 +260,25 @@ void RowDetailContainer::UndoConvertButton_Pressed() { Q_EMIT UndoConvertRequest
 
 void RowDetailContainer::AttachmentsListboxPopulate()
 {
-    if (Attachments::AttachmentsFolderItems().isEmpty())
-        Attachments::SelectFolderForAttachments();
+    // Showing a row never asks for the attachments folder: without one, the
+    // entries are listed by name and opening one asks for the folder.
+    const bool folderSet = !Attachments::AttachmentsFolderItems().isEmpty();
     m_attachments->setUpdatesEnabled(false);
     m_attachments->clear();
-    // The dialog above ran an event loop: the row is looked up only now.
     if (const Json::object* row = DataLayer::RowFind(Json::ToStd(m_topic), Json::ToStd(m_rowId))) {
         if (const Json::array* list = Json::FindArray(*row, "attachments")) {
             for (const Json::value& v : *list) {
                 if (!v.is_string())
                     continue;
-                const QString path = Attachments::AttachmentFolderItemFromPath(Json::ToQString(v.get_string()));
-                if (path.isEmpty())
+                const QString entry = Json::ToQString(v.get_string());
+                const QString path = Attachments::AttachmentFolderItemFromPath(entry);
+                if (folderSet && path.isEmpty())
                     continue;
-                auto* item = new QListWidgetItem(QFileInfo(path).fileName(), m_attachments);
+                const QString name = folderSet ? QFileInfo(path).fileName()
+                                               : QFileInfo(QString(entry).replace('\\', '/')).fileName();
+                auto* item = new QListWidgetItem(name, m_attachments);
                 item->setData(Qt::UserRole, path);
+                item->setData(Qt::UserRole + 1, entry);
             }
         }
     }
@@ -285,7 +289,7 @@ void RowDetailContainer::AttachmentsListboxPopulate()
 void RowDetailContainer::AttachmentsListBox_SelectionChanged()
 {
     const bool any = !m_attachments->selectedItems().isEmpty();
-    m_remove->setEnabled(any);
+    m_remove->setEnabled(any && !Attachments::AttachmentsFolderItems().isEmpty());
     m_open->setEnabled(any);
 }
 
@@ -293,12 +297,21 @@ void RowDetailContainer::AttachmentsListBox_DoublePressed() { AttachmentOpenButt
 
 void RowDetailContainer::AttachmentOpenButton_Pressed()
 {
-    QStringList paths;
+    QStringList entries;
     for (int i = 0; i < m_attachments->count(); ++i)
         if (m_attachments->item(i)->isSelected())
-            paths << m_attachments->item(i)->data(Qt::UserRole).toString();
-    for (const QString& p : paths)
-        Attachments::AttachmentOpen(p);
+            entries << m_attachments->item(i)->data(Qt::UserRole + 1).toString();
+    if (entries.isEmpty())
+        return;
+    if (Attachments::AttachmentsFolderItems().isEmpty()) {
+        // The first attachment opened without a folder asks for it.
+        if (!Attachments::EnsureFolderForAttachments())
+            return;
+        if (m_hasRow)
+            AttachmentsListboxPopulate();
+    }
+    for (const QString& entry : entries)
+        Attachments::AttachmentOpenEntry(entry);
 }
 
 void RowDetailContainer::AttachmentAddButton_Pressed()

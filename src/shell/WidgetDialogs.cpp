@@ -17,6 +17,22 @@ QString Caption(const Dialogs::FileRequest& r)
 {
     return r.title.isEmpty() ? r.prompt : r.title;
 }
+
+// The title, icon and texts of a question; the buttons are the caller's.
+void SetUpQuestion(QMessageBox& box, const Dialogs::Question& q)
+{
+    box.setWindowTitle(QStringLiteral("Quillmont"));
+    switch (q.icon) {
+    case Dialogs::Icon::Note: box.setIcon(QMessageBox::Information); break;
+    case Dialogs::Icon::Caution: box.setIcon(QMessageBox::Warning); break;
+    case Dialogs::Icon::Stop: box.setIcon(QMessageBox::Critical); break;
+    }
+    box.setTextFormat(Qt::PlainText);
+    box.setText(q.message);
+    box.setInformativeText(q.explanation);
+    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        info->setTextFormat(Qt::PlainText);
+}
 } // namespace
 
 void WidgetDialogs::MessageBox(const QString& text)
@@ -34,17 +50,7 @@ void WidgetDialogs::MessageBox(const QString& text)
 bool WidgetDialogs::Ask(const Dialogs::Question& q)
 {
     QMessageBox box(Parent());
-    box.setWindowTitle(QStringLiteral("Quillmont"));
-    switch (q.icon) {
-    case Dialogs::Icon::Note: box.setIcon(QMessageBox::Information); break;
-    case Dialogs::Icon::Caution: box.setIcon(QMessageBox::Warning); break;
-    case Dialogs::Icon::Stop: box.setIcon(QMessageBox::Critical); break;
-    }
-    box.setTextFormat(Qt::PlainText);
-    box.setText(q.message);
-    box.setInformativeText(q.explanation);
-    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        info->setTextFormat(Qt::PlainText);
+    SetUpQuestion(box, q);
     QPushButton* action = box.addButton(q.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     if (q.cancelVisible) {
@@ -54,6 +60,24 @@ bool WidgetDialogs::Ask(const Dialogs::Question& q)
     box.setDefaultButton(action);
     box.exec();
     return box.clickedButton() == action;
+}
+
+Dialogs::Choice WidgetDialogs::Choose(const Dialogs::Question& q, const QString& alternative)
+{
+    QMessageBox box(Parent());
+    SetUpQuestion(box, q);
+    QPushButton* action = box.addButton(q.actionCaption, QMessageBox::DestructiveRole);
+    QPushButton* other = box.addButton(alternative, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(q.cancelCaption, QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    // Return never throws work away: Cancel is the default.
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == action)
+        return Dialogs::Choice::Action;
+    if (box.clickedButton() == other)
+        return Dialogs::Choice::Alternative;
+    return Dialogs::Choice::Cancel;
 }
 
 QStringList WidgetDialogs::OpenFiles(const Dialogs::FileRequest& r)

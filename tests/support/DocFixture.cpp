@@ -27,6 +27,7 @@ void ResetCore()
     Communications::ResetForTests();
     AppState::SetMainWindowActivated(false);
     AppState::LastMainWindowRecord() = {};
+    AppState::InstallBusyHooks({});
     if (&ScriptedDialogs::Instance())
         ScriptedDialogs::Instance().Reset();
 }

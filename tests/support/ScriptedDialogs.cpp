@@ -21,6 +21,8 @@ void ScriptedDialogs::Reset()
     folderRequests.clear();
     opened.clear();
     askAnswers.clear();
+    chooseAnswers.clear();
+    alternatives.clear();
     openAnswers.clear();
     saveAnswers.clear();
     folderAnswers.clear();
@@ -33,6 +35,13 @@ bool ScriptedDialogs::Ask(const Dialogs::Question& q)
 {
     questions << q;
     return askAnswers.isEmpty() ? false : askAnswers.dequeue();
+}
+
+Dialogs::Choice ScriptedDialogs::Choose(const Dialogs::Question& q, const QString& alternative)
+{
+    questions << q;
+    alternatives << alternative;
+    return chooseAnswers.isEmpty() ? Dialogs::Choice::Cancel : chooseAnswers.dequeue();
 }
 
 QStringList ScriptedDialogs::OpenFiles(const Dialogs::FileRequest& r)

@@ -22,6 +22,8 @@ public:
 
     // What to answer next
     QQueue<bool> askAnswers;                 // default: false (Cancel)
+    QQueue<Dialogs::Choice> chooseAnswers;   // default: Cancel; questions records these too
+    QStringList alternatives;                // the second action of each Choose
     QQueue<QStringList> openAnswers;         // default: cancelled
     QQueue<QString> saveAnswers;             // default: cancelled
     QQueue<QString> folderAnswers;           // default: cancelled
@@ -31,6 +33,7 @@ public:
 
     void MessageBox(const QString& text) override;
     bool Ask(const Dialogs::Question& q) override;
+    Dialogs::Choice Choose(const Dialogs::Question& q, const QString& alternative) override;
     QStringList OpenFiles(const Dialogs::FileRequest& r) override;
     QString SaveFile(const Dialogs::FileRequest& r) override;
     QString SelectFolder(const Dialogs::FileRequest& r) override;

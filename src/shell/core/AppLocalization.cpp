@@ -203,6 +203,7 @@ QM_LOCALIZED_TEXT(kCopyActions, "Copy actions")
 QM_LOCALIZED_TEXT(kCSVExport, "CSVExport")
 QM_LOCALIZED_TEXT(kD, "D")
 QM_LOCALIZED_TEXT(kDATAENTRY, "Data entry")
+QM_LOCALIZED_TEXT(kDataFileTooLarge, "The file is too large to open: a data file may have at most %1 MiB.")
 QM_LOCALIZED_TEXT(kDate, "Date")
 QM_LOCALIZED_TEXT(kDAY, "Day")
 QM_LOCALIZED_TEXT(kDayHasToBeAValueCompatibleWithSelectedMonth, "Day has to be a value compatible with Month")
@@ -219,9 +220,13 @@ QM_LOCALIZED_TEXT(kDuplicate, "Duplicate")
 QM_LOCALIZED_TEXT(kExamples, "Examples")
 QM_LOCALIZED_TEXT(kEXPIRED, "Expired")
 QM_LOCALIZED_TEXT(kFatherRowNoMorePresent, "Father row no more present, undo conversion is not possible")
+QM_LOCALIZED_TEXT(kFileChangedByAnotherProgram, "The file was changed by another program after it was opened or last saved.")
+QM_LOCALIZED_TEXT(kFileChangedByAnotherProgramExplanation, "Overwrite it with the data shown here, save the data under another name, or cancel.")
 QM_LOCALIZED_TEXT(kFileDoesNotExist, "File does not exist")
 QM_LOCALIZED_TEXT(kFileNew, "New")
 QM_LOCALIZED_TEXT(kFileOpen, "Open")
+QM_LOCALIZED_TEXT(kFileOpenInAnotherCopy, "The file is already open in another copy of Quillmont.")
+QM_LOCALIZED_TEXT(kFileOpenInAnotherCopyExplanation, "If both copies save it, the changes of one of them are lost.")
 QM_LOCALIZED_TEXT(kFixed, "Fixed")
 QM_LOCALIZED_TEXT(kFORECAST_TO, "Forecast to")
 QM_LOCALIZED_TEXT(kFuture, "Future")
@@ -236,12 +241,15 @@ QM_LOCALIZED_TEXT(kMultiUpdate, "Multi update")
 QM_LOCALIZED_TEXT(kNextActions, "Next actions")
 QM_LOCALIZED_TEXT(kNo, "No")
 QM_LOCALIZED_TEXT(kNone, "None")
+QM_LOCALIZED_TEXT(kNotARegularFile, "This is not a regular file.")
 QM_LOCALIZED_TEXT(kNotesForRow, "Notes for row")
 QM_LOCALIZED_TEXT(kOpen, "Open")
+QM_LOCALIZED_TEXT(kOpenAnyway, "Open Anyway")
 QM_LOCALIZED_TEXT(kOperation, "Operation")
 QM_LOCALIZED_TEXT(kOperations, "Operations")
 QM_LOCALIZED_TEXT(kOrderLabel, "Orders")
 QM_LOCALIZED_TEXT(kOutcome, "Outcome")
+QM_LOCALIZED_TEXT(kOverwrite, "Overwrite")
 QM_LOCALIZED_TEXT(kOwner, "Owner")
 QM_LOCALIZED_TEXT(kPast, "Past")
 QM_LOCALIZED_TEXT(kPAYED, "Payed")
@@ -336,6 +344,7 @@ const Entry kEntries[] = {
     {"kCSVExport", "CSVExport", &kCSVExport},
     {"kD", "D", &kD},
     {"kDATAENTRY", "Data entry", &kDATAENTRY},
+    {"kDataFileTooLarge", "The file is too large to open: a data file may have at most %1 MiB.", &kDataFileTooLarge},
     {"kDate", "Date", &kDate},
     {"kDAY", "Day", &kDAY},
     {"kDayHasToBeAValueCompatibleWithSelectedMonth", "Day has to be a value compatible with Month", &kDayHasToBeAValueCompatibleWithSelectedMonth},
@@ -352,9 +361,13 @@ const Entry kEntries[] = {
     {"kExamples", "Examples", &kExamples},
     {"kEXPIRED", "Expired", &kEXPIRED},
     {"kFatherRowNoMorePresent", "Father row no more present, undo conversion is not possible", &kFatherRowNoMorePresent},
+    {"kFileChangedByAnotherProgram", "The file was changed by another program after it was opened or last saved.", &kFileChangedByAnotherProgram},
+    {"kFileChangedByAnotherProgramExplanation", "Overwrite it with the data shown here, save the data under another name, or cancel.", &kFileChangedByAnotherProgramExplanation},
     {"kFileDoesNotExist", "File does not exist", &kFileDoesNotExist},
     {"kFileNew", "New", &kFileNew},
     {"kFileOpen", "Open", &kFileOpen},
+    {"kFileOpenInAnotherCopy", "The file is already open in another copy of Quillmont.", &kFileOpenInAnotherCopy},
+    {"kFileOpenInAnotherCopyExplanation", "If both copies save it, the changes of one of them are lost.", &kFileOpenInAnotherCopyExplanation},
     {"kFixed", "Fixed", &kFixed},
     {"kFORECAST_TO", "Forecast to", &kFORECAST_TO},
     {"kFuture", "Future", &kFuture},
@@ -369,12 +382,15 @@ const Entry kEntries[] = {
     {"kNextActions", "Next actions", &kNextActions},
     {"kNo", "No", &kNo},
     {"kNone", "None", &kNone},
+    {"kNotARegularFile", "This is not a regular file.", &kNotARegularFile},
     {"kNotesForRow", "Notes for row", &kNotesForRow},
     {"kOpen", "Open", &kOpen},
+    {"kOpenAnyway", "Open Anyway", &kOpenAnyway},
     {"kOperation", "Operation", &kOperation},
     {"kOperations", "Operations", &kOperations},
     {"kOrderLabel", "Orders", &kOrderLabel},
     {"kOutcome", "Outcome", &kOutcome},
+    {"kOverwrite", "Overwrite", &kOverwrite},
     {"kOwner", "Owner", &kOwner},
     {"kPast", "Past", &kPast},
     {"kPAYED", "Payed", &kPAYED},
