@@ -160,6 +160,7 @@ void RunGrid(const GridOptions& opt)
     AppState::InstallMainWindowHooks({});
     DataLayer::PersistenceReplace(Json::object());
     DataLayer::SetPersistenceFolderItem(QString());
+    DataLayer::ReleaseDataFile();
     QFile::remove(path);
 }
 

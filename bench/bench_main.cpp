@@ -374,6 +374,9 @@ void RunSize(std::size_t n, const Options& opt)
         Breakdown(n, path, floorPath, runs);
 
     if (opt.peak) {
+        // A fresh process opens the file as a second copy of the program
+        // would: this one lets go of it first.
+        DataLayer::ReleaseDataFile();
         const int64_t peakOpen = PeakOf("--peak-open", path);
         const int64_t peakParse = PeakOf("--peak-parse", path);
         const double ratio = size > 0 && peakOpen >= 0 ? double(peakOpen) / double(size) : 0;
@@ -390,6 +393,7 @@ void RunSize(std::size_t n, const Options& opt)
     std::fflush(stdout);
     DataLayer::PersistenceReplace(Json::object());
     DataLayer::SetPersistenceFolderItem(QString());
+    DataLayer::ReleaseDataFile();
     QFile::remove(path);
     QFile::remove(floorPath);
 }
