@@ -100,7 +100,8 @@ private Q_SLOTS:
         const QByteArray text =
             R"({"budget":{"b1":{"account":"Rent","reference":"inv-1","_lastSync":5},)"
             R"("b2":{"account":"rent ","reference":"INV-1","transactionid":"","_lastSync":-1},)"
-            R"("b3":{"account":7,"reference":42,"transactionid":"x","_lastSync":"-1"}},)"
+            R"("b3":{"account":7,"reference":42,"transactionid":"x","_lastSync":"-1"},)"
+            R"("b4":{"account":"","reference":"","transactionid":""}},)"
             R"("actual":{"a1":{"account":"Ünïcode","reference":"ñandú-ß","transactionid":"","_lastSync":null},)"
             R"("a2":{"account":"","reference":"","transactionid":"","_lastSync":12},)"
             R"("a3":{"account":"Zeta","reference":"po 7","transactionid":"","converted":true}},)"
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(opened.deleted, walked.deleted);
         QCOMPARE(opened.dirty, walked.dirty);
         // What they are.
-        QCOMPARE(opened.changed, int64_t(4)); // b2, b3, a1, a3: no mark or the mark -1
+        QCOMPARE(opened.changed, int64_t(4)); // b2, b3, a1: the mark -1 or unreadable; a3: no mark, an account
         QCOMPARE(opened.deleted, int64_t(3));
         QVERIFY(opened.dirty); // b1 got its "transactionid", new accounts came in
         QCOMPARE(Quillmont::ReferenceSearch("ñ"), QStringList({"ÑANDÚ-SS"}));

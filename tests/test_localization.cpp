@@ -117,7 +117,7 @@ private Q_SLOTS:
                          && !def.contains(QLatin1Char('\t')),
                      e.name);
         }
-        QCOMPARE(AppLocalization::Entries().size(), std::size_t(136));
+        QCOMPARE(AppLocalization::Entries().size(), std::size_t(141));
         QCOMPARE(capitalK, 2);
     }
 

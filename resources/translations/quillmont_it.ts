@@ -554,9 +554,34 @@
         <translation>Sincronizza</translation>
     </message>
     <message>
+        <source>AppLocalization.kSyncCertificateError</source>
+        <extracomment>Sync is not available: the certificate of the sync service could not be verified</extracomment>
+        <translation>Sincronizzazione non disponibile: non è stato possibile verificare il certificato del servizio di sincronizzazione</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSynced</source>
         <extracomment>Synced</extracomment>
         <translation>Sincronizzato</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSyncKeyRefused</source>
+        <extracomment>Sync is not available: the sync service refused the API key</extracomment>
+        <translation>Sincronizzazione non disponibile: il servizio di sincronizzazione ha rifiutato la chiave API</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSyncNotSecure</source>
+        <extracomment>Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it</extracomment>
+        <translation>Sincronizzazione non disponibile: l'indirizzo del servizio di sincronizzazione non è HTTPS, la chiave API non gli viene inviata</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSyncTimedOut</source>
+        <extracomment>Sync is not available: the sync service did not answer in time</extracomment>
+        <translation>Sincronizzazione non disponibile: il servizio di sincronizzazione non ha risposto in tempo</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSyncUnreachable</source>
+        <extracomment>Sync is not available: the sync service cannot be reached</extracomment>
+        <translation>Sincronizzazione non disponibile: il servizio di sincronizzazione non è raggiungibile</translation>
     </message>
     <message>
         <source>AppLocalization.kSystem</source>

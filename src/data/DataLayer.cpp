@@ -197,7 +197,13 @@ void SetDataChangedLocallyCount(int64_t n) { g_changedCount = n; }
 int64_t DataDeletedLocallyCount() { return g_deletedCount; }
 void SetDataDeletedLocallyCount(int64_t n) { g_deletedCount = n; }
 
-bool RowChangedLocally(const Json::object& row) { return Json::ReadInt(row, "_lastSync", -1) == -1; }
+bool RowChangedLocally(const Json::object& row)
+{
+    // Marked changed, or never sent and due at the next sync; a blank row
+    // that nobody has filled in is no change.
+    const Json::value* mark = Json::Find(row, "_lastSync");
+    return mark ? Json::ToInt(*mark).value_or(-1) == -1 : !Json::ReadStringView(row, "account").empty();
+}
 
 void DataChangedLocallyDetect()
 {

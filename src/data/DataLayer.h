@@ -83,7 +83,8 @@ void DataChangedLocallyDetect();
 // The same with the rows changed locally counted by the caller (a walk over
 // the rows that does other work too).
 void DataChangedLocallySet(int64_t changedRows);
-// A row counts as changed locally while it has no sync mark, or the mark -1.
+// A row counts as changed locally while its sync mark is -1 (or cannot be
+// read), or while it has no mark and has an account.
 bool RowChangedLocally(const Json::object& row);
 void DataChangedLocallyNotify();
 

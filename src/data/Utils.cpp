@@ -32,6 +32,7 @@ bool g_logOn = false;
 QString g_logFile;
 bool g_logErrorShown = false;
 std::function<void(const QString&)> g_logWindowHook;
+std::function<void(const QString&)> g_logOpenWindowHook;
 } // namespace
 
 // ---------------------------------------------------------------- files
@@ -244,6 +245,19 @@ void LogToWindow(const QString& text)
 }
 
 void SetLogWindowHook(std::function<void(const QString&)> hook) { g_logWindowHook = std::move(hook); }
+
+void LogToOpenWindow(const QString& text)
+{
+    if (!g_logOn)
+        return;
+    Log(text);
+    if (g_logOpenWindowHook)
+        g_logOpenWindowHook(text);
+    else if (g_logWindowHook)
+        g_logWindowHook(text);
+}
+
+void SetLogOpenWindowHook(std::function<void(const QString&)> hook) { g_logOpenWindowHook = std::move(hook); }
 
 // ---------------------------------------------------------------- CSV export
 
@@ -493,6 +507,7 @@ void ResetForTests()
     g_logFile.clear();
     g_logErrorShown = false;
     g_logWindowHook = nullptr;
+    g_logOpenWindowHook = nullptr;
 }
 
 } // namespace Utils

@@ -55,6 +55,10 @@ void Log(const QString& text);
 // Logs the line and shows it in the sync log window (hook set by the window).
 void LogToWindow(const QString& text);
 void SetLogWindowHook(std::function<void(const QString&)> hook);
+// Logs the line and adds it to the sync log window only when one is open
+// (hook set by the window; without it the line goes where LogToWindow's go).
+void LogToOpenWindow(const QString& text);
+void SetLogOpenWindowHook(std::function<void(const QString&)> hook);
 // The log file's path once the first line was written; empty before.
 QString LogFilePath();
 

@@ -27,9 +27,15 @@ void ScriptedDialogs::Reset()
     saveAnswers.clear();
     folderAnswers.clear();
     openWithDefaultResult = true;
+    whileMessageShown = nullptr;
 }
 
-void ScriptedDialogs::MessageBox(const QString& text) { messages << text; }
+void ScriptedDialogs::MessageBox(const QString& text)
+{
+    messages << text;
+    if (whileMessageShown)
+        whileMessageShown(text);
+}
 
 bool ScriptedDialogs::Ask(const Dialogs::Question& q)
 {

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 class ScriptedDialogs : public Dialogs::Backend {
 public:
     static ScriptedDialogs& Instance(); // the one installed by QM_TEST_MAIN
@@ -28,6 +30,9 @@ public:
     QQueue<QString> saveAnswers;             // default: cancelled
     QQueue<QString> folderAnswers;           // default: cancelled
     bool openWithDefaultResult = true;
+    // Runs while a message box is "open" (a test may turn the event loop
+    // there, as a modal box does).
+    std::function<void(const QString&)> whileMessageShown;
 
     void Reset();
 

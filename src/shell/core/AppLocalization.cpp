@@ -285,7 +285,12 @@ QM_LOCALIZED_TEXT(kSplitRowIn, "Split selected row in")
 QM_LOCALIZED_TEXT(kSTAGED, "Staged")
 QM_LOCALIZED_TEXT(kSub, "Subtract")
 QM_LOCALIZED_TEXT(kSync, "Sync")
+QM_LOCALIZED_TEXT(kSyncCertificateError, "Sync is not available: the certificate of the sync service could not be verified")
 QM_LOCALIZED_TEXT(kSynced, "Synced")
+QM_LOCALIZED_TEXT(kSyncKeyRefused, "Sync is not available: the sync service refused the API key")
+QM_LOCALIZED_TEXT(kSyncNotSecure, "Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it")
+QM_LOCALIZED_TEXT(kSyncTimedOut, "Sync is not available: the sync service did not answer in time")
+QM_LOCALIZED_TEXT(kSyncUnreachable, "Sync is not available: the sync service cannot be reached")
 QM_LOCALIZED_TEXT(kSystem, "System")
 QM_LOCALIZED_TEXT(kTemplateElements, "Elementi del modello")
 QM_LOCALIZED_TEXT(kTemplates, "Modelli")
@@ -426,7 +431,12 @@ const Entry kEntries[] = {
     {"kSTAGED", "Staged", &kSTAGED},
     {"kSub", "Subtract", &kSub},
     {"kSync", "Sync", &kSync},
+    {"kSyncCertificateError", "Sync is not available: the certificate of the sync service could not be verified", &kSyncCertificateError},
     {"kSynced", "Synced", &kSynced},
+    {"kSyncKeyRefused", "Sync is not available: the sync service refused the API key", &kSyncKeyRefused},
+    {"kSyncNotSecure", "Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it", &kSyncNotSecure},
+    {"kSyncTimedOut", "Sync is not available: the sync service did not answer in time", &kSyncTimedOut},
+    {"kSyncUnreachable", "Sync is not available: the sync service cannot be reached", &kSyncUnreachable},
     {"kSystem", "System", &kSystem},
     {"kTemplateElements", "Elementi del modello", &kTemplateElements},
     {"kTemplates", "Modelli", &kTemplates},
