@@ -92,6 +92,58 @@ private Q_SLOTS:
         QCOMPARE(Quillmont::ReferenceSearch("inv"), QStringList({"INV-1"}));
     }
 
+    // Opening reads every row once, while checking the shapes: the rows'
+    // completion, both catalogs and the counters come out as the separate
+    // walks over the opened document make them.
+    void oneWalkAtOpenMatchesTheSeparateWalks()
+    {
+        const QByteArray text =
+            R"({"budget":{"b1":{"account":"Rent","reference":"inv-1","_lastSync":5},)"
+            R"("b2":{"account":"rent ","reference":"INV-1","transactionid":"","_lastSync":-1},)"
+            R"("b3":{"account":7,"reference":42,"transactionid":"x","_lastSync":"-1"},)"
+            R"("b4":{"account":"","reference":"","transactionid":""}},)"
+            R"("actual":{"a1":{"account":"Ünïcode","reference":"ñandú-ß","transactionid":"","_lastSync":null},)"
+            R"("a2":{"account":"","reference":"","transactionid":"","_lastSync":12},)"
+            R"("a3":{"account":"Zeta","reference":"po 7","transactionid":"","converted":true}},)"
+            R"("_deleted_prospect":{"p9":3,"p8":4},"_deleted_actual":{"gone":1},"_misc":[1],)"
+            R"("_accounts":{"CASH FLOW ADJUST":{"type":1,"direction":2},"ZETA":{"type":0}},)"
+            R"("_templates":[],"_config":{"realm":"1111111111-2222222222222222-03333"}})";
+        const QString path = Fixture::WriteFile(dir, "walk.json", text);
+
+        struct State {
+            std::string doc, accounts, references;
+            int64_t changed, deleted;
+            bool dirty;
+        };
+        const auto state = [] {
+            return State{Json::WriteCompact(Persistence()), Json::WriteCompact(Quillmont::Accounts()),
+                         Json::WriteCompact(Quillmont::References()), DataChangedLocallyCount(),
+                         DataDeletedLocallyCount(), PersistenceDirty()};
+        };
+        QVERIFY(PersistenceOpen(path));
+        const State opened = state();
+
+        Fixture::ResetCore();
+        PersistenceReplace(Json::Parse(text.toStdString())->as_object());
+        Quillmont::DataLayerPrepare();
+        Quillmont::AccountsCatalogLoad();
+        Quillmont::ReferencesCatalogLoad();
+        DataChangedLocallyDetect();
+        const State walked = state();
+
+        QCOMPARE(opened.doc, walked.doc);
+        QCOMPARE(opened.accounts, walked.accounts);
+        QCOMPARE(opened.references, walked.references);
+        QCOMPARE(opened.changed, walked.changed);
+        QCOMPARE(opened.deleted, walked.deleted);
+        QCOMPARE(opened.dirty, walked.dirty);
+        // What they are.
+        QCOMPARE(opened.changed, int64_t(4)); // b2, b3, a1: the mark -1 or unreadable; a3: no mark, an account
+        QCOMPARE(opened.deleted, int64_t(3));
+        QVERIFY(opened.dirty); // b1 got its "transactionid", new accounts came in
+        QCOMPARE(Quillmont::ReferenceSearch("ñ"), QStringList({"ÑANDÚ-SS"}));
+    }
+
     void fileLackingTheAdjustmentAccountIsRewritten()
     {
         QByteArray text = complete();
@@ -130,6 +182,8 @@ private Q_SLOTS:
         QTest::newRow("top level array") << QByteArray("[]");
         QTest::newRow("topic not an object") << QByteArray(R"({"actual":[]})");
         QTest::newRow("row not an object") << QByteArray(R"({"actual":{"r":5}})");
+        QTest::newRow("row not an object after good ones")
+            << QByteArray(R"({"budget":{"a":{"account":"Newacc","reference":"New-1"}},"actual":{"b":{"reference":"n2"},"r":5}})");
         QTest::newRow("accounts not an object") << QByteArray(R"({"_accounts":"x"})");
         QTest::newRow("config not an object") << QByteArray(R"({"_config":1})");
         QTest::newRow("templates not an array") << QByteArray(R"({"_templates":{}})");
@@ -154,6 +208,11 @@ private Q_SLOTS:
         QVERIFY(PersistenceDirty());
         QCOMPARE(Fixture::ReadFile(bad), content); // untouched on disk
         QCOMPARE(Communications::Realm(), QString("1111111111-2222222222222222-03333"));
+        // Nor did the rows read before the fault reach the catalogs.
+        QCOMPARE(Quillmont::ReferenceSearch("n"), QStringList());
+        QCOMPARE(Quillmont::ReferenceSearch("inv"), QStringList({"INV-1"}));
+        QVERIFY(!Json::FindObject(Quillmont::Accounts(), "NEWACC"));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(1));
     }
 
     void startUpWithABrokenNewestFileOffersTheOpenDialog()

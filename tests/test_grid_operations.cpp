@@ -401,6 +401,51 @@ private Q_SLOTS:
         QCOMPARE(m_grid->StagedFilterSegmentedButton()->SelectedSegmentIndex(), 2);
     }
 
+    // The search and the date filters compare with the text a cell shows,
+    // whatever the stored type, letters in any case, accented ones too.
+    void searchAndDatesMatchTheShownText_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("ascii any case") << "" << "kEL" << QStringList({"k1", "k2"});
+        QTest::newRow("accented text, plain typed") << "" << "societ" << QStringList({"s1"});
+        QTest::newRow("accented typed") << "" << "SOCIETÀ" << QStringList({"s1"});
+        QTest::newRow("accented typed, other case") << "" << "società" << QStringList({"s1"});
+        QTest::newRow("number as text") << "" << "234" << QStringList({"n1"});
+        QTest::newRow("note") << "" << "Second" << QStringList({"n1"});
+        QTest::newRow("not found") << "" << "zz" << QStringList();
+        QTest::newRow("year as number, text, decimal") << "2091" << "" << QStringList({"k1", "k2", "n1"});
+        QTest::newRow("year with a leading zero") << "02091" << "" << QStringList({"s1"});
+        QTest::newRow("year and text") << "2091" << "kel" << QStringList({"k1", "k2"});
+        QTest::newRow("year not ascii") << "２０９１" << "" << QStringList();
+    }
+    void searchAndDatesMatchTheShownText()
+    {
+        QFETCH(QString, year);
+        QFETCH(QString, text);
+        QFETCH(QStringList, ids);
+        Json::object actual;
+        actual["k1"] = Row(1, 2091, 1, 1, 1, 0, false, "Kelvin", "");
+        actual["k2"] = Row(2, 2091, 1, 1, 1, 0, false, "", "");
+        actual["k2"].as_object()["account"] = Json::FromQString(QString(QChar(0x212A)) + "elvin"); // Kelvin sign
+        actual["k2"].as_object()["year"] = "2091";
+        actual["s1"] = Row(3, 2091, 1, 1, 1, 0, false, "Rent", "");
+        actual["s1"].as_object()["reference"] = Json::FromQString(QString::fromUtf8("Società Srl"));
+        actual["s1"].as_object()["year"] = "02091";
+        actual["n1"] = Row(4, 2091, 1, 1, 1, 0, false, "Rent", "");
+        actual["n1"].as_object()["transactionid"] = int64_t(12345);
+        actual["n1"].as_object()["note"] = "second call";
+        actual["n1"].as_object()["year"] = 2091.0;
+        Json::object doc;
+        doc["actual"] = std::move(actual);
+        Fixture::InstallDocument(std::move(doc));
+        m_grid->YearSearchTextField()->setText(year);
+        m_grid->FreeTextSearchField()->setText(text);
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(ListedIds(m_grid), ids);
+    }
+
     void selectionSumsAndDetail()
     {
         m_grid->SelectListRow(RowOf(m_grid, "a0"));

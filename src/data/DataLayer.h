@@ -80,6 +80,12 @@ void SetDataDeletedLocallyCount(int64_t n);
 
 // Recounts both counters from the document, then notifies.
 void DataChangedLocallyDetect();
+// The same with the rows changed locally counted by the caller (a walk over
+// the rows that does other work too).
+void DataChangedLocallySet(int64_t changedRows);
+// A row counts as changed locally while its sync mark is -1 (or cannot be
+// read), or while it has no mark and has an account.
+bool RowChangedLocally(const Json::object& row);
 void DataChangedLocallyNotify();
 
 // A listener without argument. Two listeners are equal when they have the
@@ -175,8 +181,12 @@ namespace Quillmont {
 Json::object& TopicItemsGet(std::string_view key);
 // The "_accounts" catalog of the current document.
 Json::object& Accounts();
-// Completes the document with its default keys and the adjustment account.
-void DataLayerPrepare();
+// Completes the document with its default keys and the adjustment account,
+// then its rows (DataModelUpdate). rowsComplete: the caller has seen every
+// row and none lacks a key, so the rows are not walked again.
+void DataLayerPrepare(bool rowsComplete = false);
+// Whether DataModelUpdate would give the row a key.
+bool RowLacksKeys(const Json::object& row);
 // Gives every row the keys it lacks; sets the dirty flag.
 void DataModelUpdate();
 

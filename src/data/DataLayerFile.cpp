@@ -184,9 +184,30 @@ Overwrite ConfirmOverwrite(const QString& path)
     return Overwrite::Cancel;
 }
 
-// The shapes the program relies on: topics and rows are objects, so are
-// "_accounts" and "_config"; "_templates" is an array.
-bool HasExpectedShape(const Json::object& doc)
+// What opening a file needs to know of every row, gathered in the one walk
+// over the rows that checks their shape: whether a row lacks a key that the
+// program adds, the catalogs, and how many rows are changed locally.
+struct RowsRead {
+    explicit RowsRead(std::size_t rows) : catalogs(rows, true, true) {}
+    bool complete = true;
+    int64_t changed = 0;
+    Quillmont::CatalogsLoader catalogs;
+};
+
+std::size_t RowCount(const Json::object& doc)
+{
+    std::size_t n = 0;
+    for (const auto& kv : doc)
+        if (IsTopicKey(kv.key()))
+            if (const Json::object* rows = kv.value().if_object())
+                n += rows->size();
+    return n;
+}
+
+// Checks the shapes the program relies on (topics and rows are objects, so
+// are "_accounts" and "_config"; "_templates" is an array) and reads every
+// row into out on the way. False at the first wrong shape.
+bool ReadRows(const Json::object& doc, RowsRead& out)
 {
     for (const auto& kv : doc) {
         const std::string_view key = kv.key();
@@ -194,9 +215,14 @@ bool HasExpectedShape(const Json::object& doc)
             const Json::object* rows = kv.value().if_object();
             if (!rows)
                 return false;
-            for (const auto& r : *rows)
-                if (!r.value().is_object())
+            for (const auto& r : *rows) {
+                const Json::object* row = r.value().if_object();
+                if (!row)
                     return false;
+                out.complete = out.complete && !Quillmont::RowLacksKeys(*row);
+                out.changed += RowChangedLocally(*row) ? 1 : 0;
+                out.catalogs.AddRow(*row);
+            }
         } else if (key == "_accounts" || key == "_config") {
             if (!kv.value().is_object())
                 return false;
@@ -208,13 +234,22 @@ bool HasExpectedShape(const Json::object& doc)
     return true;
 }
 
+struct DocumentRead {
+    Json::object doc;
+    RowsRead rows;
+};
+
 // Reads and checks a data file without touching the current document.
-std::optional<Json::object> ReadDocument(const QString& path)
+std::optional<DocumentRead> ReadDocument(const QString& path)
 {
     auto parsed = Json::ParseFile(path);
-    if (!parsed || !parsed->is_object() || !HasExpectedShape(parsed->get_object()))
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
-    return std::move(parsed->as_object());
+    Json::object doc = std::move(parsed->as_object());
+    RowsRead rows(RowCount(doc));
+    if (!ReadRows(doc, rows))
+        return std::nullopt;
+    return DocumentRead{std::move(doc), std::move(rows)};
 }
 
 // Streams the indented text into the temporary file: the whole text is
@@ -278,26 +313,27 @@ bool ReadFileAt(const QString& path, bool reportMissing)
         return false;
     // Taken before the read: a change made while reading shows at the next save.
     const FileStamp stamp = StampOf(path);
-    std::optional<Json::object> doc;
+    std::optional<DocumentRead> read;
     {
         AppState::BusyScope busy;
-        doc = ReadDocument(path);
+        read = ReadDocument(path);
     }
-    if (!doc) {
+    if (!read) {
         ReadError(path);
         return false;
     }
-    PersistenceReplace(std::move(*doc));
+    // The rows were read while their shape was checked: what the walks of
+    // the completion, the catalogs and the counters would find is known.
+    PersistenceReplace(std::move(read->doc));
     AdoptFile(path, std::move(lock));
     g_stamp = stamp;
     SettingsManagement::SettingsLastOpenedFilesAdd(path);
-    Quillmont::DataLayerPrepare();
+    Quillmont::DataLayerPrepare(read->rows.complete);
     {
         AppState::BusyScope busy;
-        Quillmont::AccountsCatalogLoad();
-        Quillmont::ReferencesCatalogLoad();
+        read->rows.catalogs.Commit();
         Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
-        DataChangedLocallyDetect();
+        DataChangedLocallySet(read->rows.changed);
     }
     AppState::MainWindowShow();
     return true;
@@ -518,7 +554,7 @@ Json::object& TopicItemsGet(std::string_view key)
 
 Json::object& Accounts() { return TopicItemsGet("_accounts"); }
 
-void DataLayerPrepare()
+void DataLayerPrepare(bool rowsComplete)
 {
     Json::object& doc = DataLayer::Persistence();
     for (std::string_view topic : kTopics)
@@ -545,16 +581,21 @@ void DataLayerPrepare()
         // unsaved; a new document without a file has nothing to lose.
         unsaved = !DataLayer::PersistenceSave() && !DataLayer::PersistenceFolderItem().isEmpty();
     }
-    DataModelUpdate();
+    if (rowsComplete)
+        DataLayer::SetPersistenceDirty(false); // what DataModelUpdate finds then
+    else
+        DataModelUpdate();
     if (unsaved)
         DataLayer::SetPersistenceDirty(true);
 }
+
+bool RowLacksKeys(const Json::object& row) { return row.find("transactionid") == row.end(); }
 
 void DataModelUpdate()
 {
     bool changed = false;
     DataLayer::ForEachRow(DataLayer::Persistence(), [&](Json::object& row) {
-        if (row.find("transactionid") == row.end()) {
+        if (RowLacksKeys(row)) {
             row["transactionid"] = "";
             changed = true;
         }

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <unordered_set>
 
@@ -117,6 +118,145 @@ int64_t FieldNumber(const QLineEdit* field)
     // A date part far out of range must not overflow the conversion.
     return int64_t(std::trunc(std::clamp(v, -1e9, 1e9)));
 }
+
+bool IsAscii(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+
+// Whether lowerNeedle (lower case, not empty) occurs in text, ASCII letters
+// compared without case.
+bool AsciiContainsNoCase(std::string_view text, std::string_view lowerNeedle)
+{
+    const std::size_t n = lowerNeedle.size();
+    if (n > text.size())
+        return false;
+    const char first = lowerNeedle.front();
+    for (std::size_t i = 0; i + n <= text.size(); ++i) {
+        if (AsciiLower(text[i]) != first)
+            continue;
+        std::size_t k = 1;
+        while (k < n && AsciiLower(text[i + k]) == lowerNeedle[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+// The filter strip as it stands, read once for a whole refill. A row's
+// field is matched as the text a cell shows for it; where both sides are
+// plain ASCII the match runs on the stored bytes, which gives the same
+// answer (ASCII letters have no other case forms) without making a text
+// per row. Anything else takes the QString route.
+class RowFilter {
+public:
+    explicit RowFilter(const MainDataViewContainer& grid)
+        : m_insertMode(grid.InsertMode()),
+          m_staged(grid.StagedFilterSegmentedButton()->SelectedSegmentIndex()),
+          m_expired(grid.ExpiredFilterSegmentedButton()->SelectedSegmentIndex()),
+          m_direction(grid.PositiveNegativeAllSegmentedButton()->SelectedSegmentIndex()),
+          m_text(grid.FreeTextSearchField()->text())
+    {
+        const QLineEdit* dates[3] = {grid.YearSearchTextField(), grid.MonthSearchTextField(),
+                                     grid.DaySearchTextField()};
+        for (int i = 0; i < 3; ++i) {
+            m_date[i] = dates[i]->text();
+            m_dateStd[i] = Json::ToStd(m_date[i]);
+            m_dateAscii[i] = IsAscii(m_dateStd[i]);
+        }
+        const std::string text = Json::ToStd(m_text);
+        m_textAscii = IsAscii(text);
+        if (m_textAscii)
+            for (const char c : text)
+                m_textLower.push_back(AsciiLower(c));
+    }
+
+    bool Passes(const Json::object& row, double now) const
+    {
+        if (Json::ReadBool(row, "converted", false))
+            return false;
+        if (m_insertMode)
+            return true;
+        static const char* const kDateKeys[3] = {"year", "month", "day"};
+        for (int i = 0; i < 3; ++i)
+            if (!m_date[i].isEmpty() && !DateMatches(Json::Find(row, kDateKeys[i]), i))
+                return false;
+        if (m_staged == 0 && !Json::ReadBool(row, "stage", false))
+            return false;
+        if (m_expired == 0 || m_expired == 1) {
+            const bool isExpired = Quillmont::RecordIsExpired(row, now);
+            if ((m_expired == 0) != isExpired)
+                return false;
+        }
+        if (m_staged == 1 && Json::ReadBool(row, "stage", false))
+            return false;
+        if (!m_text.isEmpty()) {
+            bool found = false;
+            for (const char* key : {"account", "reference", "transactionid", "note"}) {
+                // Taken as text, whatever the stored type.
+                if (TextMatches(Json::Find(row, key))) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return false;
+        }
+        if (m_direction == 0 || m_direction == 1) {
+            const double total = Json::ReadDouble(row, "total", 0.0);
+            const int64_t whole = std::isfinite(total) ? int64_t(std::trunc(total)) : 0;
+            if (m_direction == 0 && !(whole > 0))
+                return false;
+            if (m_direction == 1 && !(whole < 0))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // The cell text of the date part equals the typed text.
+    bool DateMatches(const Json::value* v, int part) const
+    {
+        if (!v)
+            return false; // an empty text never equals a typed one
+        if (m_dateAscii[part]) {
+            if (const boost::json::string* s = v->if_string())
+                return std::string_view(*s) == m_dateStd[part];
+            if (v->is_int64()) {
+                char buf[24];
+                const auto end = std::to_chars(buf, buf + sizeof buf, v->get_int64()).ptr;
+                return std::string_view(buf, std::size_t(end - buf)) == m_dateStd[part];
+            }
+        }
+        return Json::ValueText(*v) == m_date[part];
+    }
+
+    // The cell text of the field holds the typed text, in any case.
+    bool TextMatches(const Json::value* v) const
+    {
+        if (!v)
+            return false; // an empty text holds no typed text
+        if (m_textAscii)
+            if (const boost::json::string* s = v->if_string(); s && IsAscii(*s))
+                return AsciiContainsNoCase(*s, m_textLower);
+        return Json::ValueText(*v).contains(m_text, Qt::CaseInsensitive);
+    }
+
+    bool m_insertMode;
+    int m_staged, m_expired, m_direction;
+    QString m_date[3];
+    std::string m_dateStd[3];
+    bool m_dateAscii[3] = {};
+    QString m_text;
+    bool m_textAscii = false;
+    std::string m_textLower;
+};
 
 } // namespace
 
@@ -424,13 +564,15 @@ void MainDataViewContainer::RowCalculate(Json::object& row)
 
 void MainDataViewContainer::DataLoad()
 {
+    if (!DataModel().empty() && !m_preventRowPresent) {
+        DataViewListBoxRowsPresent(); // clears, lists and sums
+        return;
+    }
     DataViewListBoxClear();
     if (DataModel().empty()) {
         RowAppend(std::string());
         HideSuggestions();
         RestoreSelection({});
-    } else {
-        DataViewListBoxRowsPresent();
     }
     Calculate();
 }
@@ -444,50 +586,7 @@ void MainDataViewContainer::DataViewListBoxClear()
 
 bool MainDataViewContainer::RowRender(const Json::object& row, double now) const
 {
-    if (Json::ReadBool(row, "converted", false))
-        return false;
-    if (m_insertMode)
-        return true;
-    const std::pair<QLineEdit*, const char*> dateFilters[3] = {{m_year, "year"}, {m_month, "month"}, {m_day, "day"}};
-    for (const auto& [field, key] : dateFilters) {
-        const QString want = field->text();
-        if (!want.isEmpty() && TextOf(row, key) != want)
-            return false;
-    }
-    const int staged = m_staged->SelectedSegmentIndex();
-    if (staged == 0 && !Json::ReadBool(row, "stage", false))
-        return false;
-    const int expired = m_expired->SelectedSegmentIndex();
-    if (expired == 0 || expired == 1) {
-        const bool isExpired = Quillmont::RecordIsExpired(row, now);
-        if ((expired == 0) != isExpired)
-            return false;
-    }
-    if (staged == 1 && Json::ReadBool(row, "stage", false))
-        return false;
-    const QString text = m_freeText->text();
-    if (!text.isEmpty()) {
-        bool found = false;
-        for (const char* key : {"account", "reference", "transactionid", "note"}) {
-            // Taken as text, whatever the stored type.
-            if (TextOf(row, key).contains(text, Qt::CaseInsensitive)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
-    }
-    const int direction = m_direction->SelectedSegmentIndex();
-    if (direction == 0 || direction == 1) {
-        const double total = Json::ReadDouble(row, "total", 0.0);
-        const int64_t whole = std::isfinite(total) ? int64_t(std::trunc(total)) : 0;
-        if (direction == 0 && !(whole > 0))
-            return false;
-        if (direction == 1 && !(whole < 0))
-            return false;
-    }
-    return true;
+    return RowFilter(*this).Passes(row, now);
 }
 
 void MainDataViewContainer::DataViewListBoxRowsPresent()
@@ -498,15 +597,21 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
     std::vector<std::string> keep = SelectedIds();
     DataViewListBoxClear();
     const double now = Utils::Now();
+    const RowFilter filter(*this);
     std::vector<std::string> ids;
+    std::vector<uint32_t> at; // where each listed row sits in the topic
     const Json::object& rows = DataModel();
     ids.reserve(rows.size());
-    for (const auto& kv : rows) {
-        const Json::object* row = kv.value().if_object();
-        if (row && RowRender(*row, now))
-            ids.emplace_back(kv.key());
+    at.reserve(rows.size());
+    uint32_t i = 0;
+    for (auto kv = rows.begin(); kv != rows.end(); ++kv, ++i) {
+        const Json::object* row = kv->value().if_object();
+        if (row && filter.Passes(*row, now)) {
+            ids.emplace_back(kv->key());
+            at.push_back(i);
+        }
     }
-    m_model->ResetIds(std::move(ids));
+    m_model->ResetIds(std::move(ids), std::move(at));
     m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_model->sort(0, Qt::AscendingOrder);
     m_insertMode = false;
@@ -754,18 +859,19 @@ void MainDataViewContainer::Calculate()
 {
     double amount = 0, total = 0;
     const std::vector<int> selected = SelectedListRows();
-    auto add = [&](const std::string& id) {
-        if (const Json::object* row = FindRow(id)) {
+    const Json::object& topic = DataModel();
+    auto add = [&](const Json::object* row) {
+        if (row) {
             amount += Json::ReadDouble(*row, "amount", 0.0);
             total += Json::ReadDouble(*row, "total", 0.0);
         }
     };
     if (selected.size() >= 2) {
         for (int r : selected)
-            add(m_model->RowTag(r));
+            add(m_model->Record(topic, r));
     } else {
-        for (const std::string& id : m_model->Ids())
-            add(id);
+        for (const Json::object* row : m_model->Records(topic))
+            add(row);
     }
     m_totalSum->setText(GridFormat::Amount(total));
     m_amountSum->setText(GridFormat::Amount(amount));
