@@ -11,7 +11,8 @@ namespace Bench {
 
 namespace {
 volatile double g_sink = 0;
-}
+bool g_allMet = true;
+} // namespace
 
 double TimeMs(const std::function<void()>& f)
 {
@@ -64,6 +65,75 @@ std::string FormatBytes(int64_t bytes)
     else
         std::snprintf(buf, sizeof buf, "%.1f KiB", double(bytes) / 1024.0);
     return buf;
+}
+
+void PrintHeader()
+{
+    std::printf("%-8s  %-36s %11s %11s  %-36s %7s %12s  %s\n", "rows", "operation", "median ms", "floor ms",
+                "floor", "ratio", "target", "result");
+}
+
+namespace {
+
+std::string TargetText(Target t)
+{
+    if (t.ratio <= 0)
+        return "-";
+    char buf[48];
+    if (t.limitMs > 0)
+        std::snprintf(buf, sizeof buf, "%.1fx, %.0fms", t.ratio, t.limitMs);
+    else
+        std::snprintf(buf, sizeof buf, "%.1fx", t.ratio);
+    return buf;
+}
+
+} // namespace
+
+void PrintText(std::size_t rows, const std::string& operation, const std::string& value,
+               const std::string& floorValue, const std::string& floor, double ratio, Target target)
+{
+    std::printf("%-8zu  %-36s %11s %11s  %-36s %6.2fx %12s", rows, operation.c_str(), value.c_str(),
+                floorValue.c_str(), floor.c_str(), ratio, TargetText(target).c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void Print(std::size_t rows, const std::string& operation, double ms, double floorMs, const std::string& floor,
+           Target target)
+{
+    const double ratio = floorMs > 0 ? ms / floorMs : 0;
+    std::printf("%-8zu  %-36s %11.2f %11.2f  %-36s %6.2fx %12s", rows, operation.c_str(), ms, floorMs,
+                floor.c_str(), ratio, TargetText(target).c_str());
+    if (target.ratio > 0) {
+        const bool met = ratio <= target.ratio && (target.limitMs <= 0 || ms <= target.limitMs);
+        g_allMet = g_allMet && met;
+        std::printf("  %s", met ? "ok" : "MISSED");
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool AllMet() { return g_allMet; }
+
+void SetMissed() { g_allMet = false; }
+
+void Measure(std::size_t rows, const std::string& operation, int runs, const std::function<void()>& op,
+             const std::string& floorName, const std::function<void()>& floor, Target target,
+             const std::function<void()>& prepare)
+{
+    std::vector<double> a, b;
+    // Warm-up: first-touch costs belong to neither side.
+    if (prepare)
+        prepare();
+    op();
+    floor();
+    for (int i = 0; i < runs; ++i) {
+        b.push_back(TimeMs(floor));
+        if (prepare)
+            prepare();
+        a.push_back(TimeMs(op));
+    }
+    Print(rows, operation, Median(a), Median(b), floorName, target);
 }
 
 } // namespace Bench

@@ -11,6 +11,7 @@
 //   qm_bench --peak-parse FILE   reads and parses FILE with Boost.JSON alone
 #include "BenchUtil.h"
 #include "Generator.h"
+#include "GridBench.h"
 
 #include "data/Catalogs.h"
 #include "data/DataLayer.h"
@@ -20,6 +21,7 @@
 #include "data/Settings.h"
 #include "data/Utils.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -177,56 +179,6 @@ Json::array AnalyticsRows(const Json::object& doc)
     return out;
 }
 
-// ------------------------------------------------------------------ report
-
-struct Line {
-    std::size_t rows;
-    std::string operation;
-    double ms;
-    double floorMs;
-    std::string floor;
-    double target;
-};
-
-bool g_allMet = true;
-
-void PrintHeader()
-{
-    std::printf("%-8s  %-34s %11s %11s  %-34s %7s %7s  %s\n", "rows", "operation", "median ms", "floor ms",
-                "floor", "ratio", "target", "result");
-}
-
-void Print(const Line& l)
-{
-    const double ratio = l.floorMs > 0 ? l.ms / l.floorMs : 0;
-    if (l.target <= 0) {
-        std::printf("%-8zu  %-34s %11.2f %11.2f  %-34s %6.2fx %7s\n", l.rows, l.operation.c_str(), l.ms,
-                    l.floorMs, l.floor.c_str(), ratio, "-");
-        std::fflush(stdout);
-        return;
-    }
-    const bool met = ratio <= l.target;
-    g_allMet = g_allMet && met;
-    std::printf("%-8zu  %-34s %11.2f %11.2f  %-34s %6.2fx %6.1fx  %s\n", l.rows, l.operation.c_str(), l.ms,
-                l.floorMs, l.floor.c_str(), ratio, l.target, met ? "ok" : "MISSED");
-    std::fflush(stdout);
-}
-
-// Runs op and floor alternately, runs times each, and prints the medians
-// (a target of 0: shown for scale only).
-void Measure(std::size_t rows, const std::string& operation, int runs, const std::function<void()>& op,
-             const std::string& floorName, const std::function<void()>& floor, double target)
-{
-    std::vector<double> a, b;
-    op(); // warm-up: first-touch costs belong to neither side
-    floor();
-    for (int i = 0; i < runs; ++i) {
-        b.push_back(Bench::TimeMs(floor));
-        a.push_back(Bench::TimeMs(op));
-    }
-    Print({rows, operation, Bench::Median(a), Bench::Median(b), floorName, target});
-}
-
 // ------------------------------------------------------------------ breakdown
 
 // The steps of opening and saving a file timed one by one, with the public
@@ -242,10 +194,13 @@ void Breakdown(std::size_t n, const QString& path, const QString& floorPath, int
     std::string text;
     std::vector<Step> steps = {
         {"PersistenceOpen (all of it)", [&] { DataLayer::PersistenceOpen(path); }},
-        {"  DataLayerPrepare", [&] { Quillmont::DataLayerPrepare(); }},
-        {"  AccountsCatalogLoad", [&] { Quillmont::AccountsCatalogLoad(); }},
-        {"  ReferencesCatalogLoad", [&] { Quillmont::ReferencesCatalogLoad(); }},
-        {"  DataChangedLocallyDetect", [&] { DataLayer::DataChangedLocallyDetect(); }},
+        {"  Json::ParseFile", [&] { Bench::Consume(double(Json::ParseFile(path)->as_object().size())); }},
+        {"  SettingsLastOpenedFilesAdd", [&] { SettingsManagement::SettingsLastOpenedFilesAdd(path); }},
+        {"  (walk) DataModelUpdate", [&] { Quillmont::DataModelUpdate(); }},
+        {"  (walk) AccountsCatalogLoad", [&] { Quillmont::AccountsCatalogLoad(); }},
+        {"  (walk) ReferencesCatalogLoad", [&] { Quillmont::ReferencesCatalogLoad(); }},
+        {"  (walk) CatalogsLoad (both)", [&] { Quillmont::CatalogsLoad(); }},
+        {"  (walk) DataChangedLocallyDetect", [&] { DataLayer::DataChangedLocallyDetect(); }},
         {"bare read of the whole file", [&] { bytes = ReadAll(path); }},
         {"bare boost::json::parse of it",
          [&] { Bench::Consume(double(boost::json::parse(*bytes).as_object().size())); }},
@@ -332,11 +287,14 @@ struct Options {
     uint64_t seed = 1;
     bool peak = true;
     bool breakdown = false;
+    std::size_t gridRows = 25000; // 0: no grid figures
+    int gridRuns = 15;
 };
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: qm_bench [--million] [--rows N[,N...]] [--runs R] [--seed S] [--no-peak] [--breakdown]\n");
+    std::fprintf(stderr, "usage: qm_bench [--million] [--rows N[,N...]] [--runs R] [--seed S] [--no-peak] [--breakdown]\n"
+                         "                [--grid-rows N] [--no-grid] [--only-grid]\n");
     return 2;
 }
 
@@ -363,22 +321,22 @@ void RunSize(std::size_t n, const Options& opt)
             std::exit(1);
         }
     };
-    Measure(
+    Bench::Measure(
         n, "open (PersistenceOpen)", runs,
         [&] {
             open();
             DataLayer::PersistenceReplace(Json::object());
         },
-        "read + boost::json::parse", [&] { Bench::Consume(BareParse(path)); }, 1.5);
+        "read + boost::json::parse", [&] { Bench::Consume(BareParse(path)); }, {1.2});
     // Opening a file over an open one also frees the old document, which
     // has to outlive the parse of the new file (a damaged file leaves the
     // open document as it was). Shown for scale, no target.
     open();
-    Measure(n, "  open over an open document", runs, open, "read + boost::json::parse",
-            [&] { Bench::Consume(BareParse(path)); }, 0);
+    Bench::Measure(n, "  open over an open document", runs, open, "read + boost::json::parse",
+            [&] { Bench::Consume(BareParse(path)); }, {});
 
     // The document now holds the file, and the file is the current one.
-    Measure(
+    Bench::Measure(
         n, "save (PersistenceSave)", runs,
         [&] {
             if (!DataLayer::PersistenceSave()) {
@@ -387,54 +345,55 @@ void RunSize(std::size_t n, const Options& opt)
             }
         },
         "boost::json::serialize + write", [&] { BareSerializeWrite(DataLayer::Persistence(), floorPath); },
-        1.5);
+        {1.5});
 
     const Json::object& doc = DataLayer::Persistence();
     const auto plain = [&] { Bench::Consume(PlainPass(doc)); };
     const char* plainName = "plain pass (date, amount)";
     static const char* kRes[] = {"year", "month", "day"};
     for (int r = 0; r < 3; ++r)
-        Measure(
+        Bench::Measure(
             n, std::string("cash-flow summary by ") + kRes[r], runs,
-            [&] { Bench::Consume(double(Quillmont::Summarize(doc, r).size())); }, plainName, plain, 3.0);
-    Measure(
+            [&] { Bench::Consume(double(Quillmont::Summarize(doc, r).size())); }, plainName, plain, {3.0});
+    Bench::Measure(
         n, "pivot by month", runs,
         [&] { Bench::Consume(double(Quillmont::Pivotize(doc, 1, 3, 2, 2).periods.size())); }, plainName, plain,
-        3.0);
+        {3.0});
     const Json::array analytics = AnalyticsRows(doc);
-    Measure(
+    Bench::Measure(
         n, "categorisation by account", runs,
         [&] {
             Bench::Consume(double(Quillmont::Categorize(doc, analytics, Quillmont::kCategoryAccount, true, 0).size()));
         },
-        "plain pass over the same rows", [&] { Bench::Consume(PlainPassArray(analytics)); }, 3.0);
-    Measure(
-        n, "catalog rebuild (accounts+refs)", runs,
-        [&] {
-            Quillmont::AccountsCatalogLoad();
-            Quillmont::ReferencesCatalogLoad();
-        },
-        plainName, plain, 3.0);
+        "plain pass over the same rows", [&] { Bench::Consume(PlainPassArray(analytics)); }, {3.0});
+    Bench::Measure(
+        n, "catalog rebuild (accounts+refs)", runs, [&] { Quillmont::CatalogsLoad(); },
+        plainName, plain, {1.5});
 
     if (opt.breakdown)
         Breakdown(n, path, floorPath, runs);
 
     if (opt.peak) {
+        // A fresh process opens the file as a second copy of the program
+        // would: this one lets go of it first.
+        DataLayer::ReleaseDataFile();
         const int64_t peakOpen = PeakOf("--peak-open", path);
         const int64_t peakParse = PeakOf("--peak-parse", path);
         const double ratio = size > 0 && peakOpen >= 0 ? double(peakOpen) / double(size) : 0;
         const bool met = peakOpen >= 0 && ratio < 4.0;
-        g_allMet = g_allMet && met;
-        std::printf("%-8zu  %-34s %11s %11s  %-34s %6.2fx %6.1fx  %s\n", n, "peak memory of open (VmHWM)",
-                    Bench::FormatBytes(peakOpen).c_str(), Bench::FormatBytes(size).c_str(), "file size", ratio, 4.0,
-                    met ? "ok" : "MISSED");
-        std::printf("%-8zu  %-34s %11s %11s  %-34s %6.2fx\n", n, "  (bare read + parse, for scale)",
+        if (!met)
+            Bench::SetMissed();
+        std::printf("%-8zu  %-36s %11s %11s  %-36s %6.2fx %12s  %s\n", n, "peak memory of open (VmHWM)",
+                    Bench::FormatBytes(peakOpen).c_str(), Bench::FormatBytes(size).c_str(), "file size", ratio,
+                    "4.0x", met ? "ok" : "MISSED");
+        std::printf("%-8zu  %-36s %11s %11s  %-36s %6.2fx\n", n, "  (bare read + parse, for scale)",
                     Bench::FormatBytes(peakParse).c_str(), Bench::FormatBytes(size).c_str(), "file size",
                     size > 0 && peakParse >= 0 ? double(peakParse) / double(size) : 0);
     }
     std::fflush(stdout);
     DataLayer::PersistenceReplace(Json::object());
     DataLayer::SetPersistenceFolderItem(QString());
+    DataLayer::ReleaseDataFile();
     QFile::remove(path);
     QFile::remove(floorPath);
 }
@@ -448,51 +407,67 @@ int main(int argc, char** argv)
         return 1;
     }
     int rc = 0;
-    {
+    const bool peakChild = argc == 3 && (std::string(argv[1]) == "--peak-open" || std::string(argv[1]) == "--peak-parse");
+    if (peakChild) {
         QCoreApplication app(argc, argv);
         const QStringList args = app.arguments();
-        if (args.size() == 3 && (args[1] == "--peak-open" || args[1] == "--peak-parse")) {
-            rc = PeakChild(args[1], args[2]);
-        } else {
-            Options opt;
-            bool bad = false;
-            for (int i = 1; i < args.size() && !bad; ++i) {
-                const QString a = args[i];
-                bool ok = true;
-                if (a == "--million") {
-                    opt.sizes.push_back(1000000);
-                } else if (a == "--breakdown") {
-                    opt.breakdown = true;
-                } else if (a == "--no-peak") {
-                    opt.peak = false;
-                } else if (a == "--rows" && i + 1 < args.size()) {
-                    opt.sizes.clear();
-                    for (const QString& s : args[++i].split(',')) {
-                        opt.sizes.push_back(s.toULongLong(&ok));
-                        bad = bad || !ok || opt.sizes.back() == 0;
-                    }
-                } else if (a == "--runs" && i + 1 < args.size()) {
-                    opt.runs = args[++i].toInt(&ok);
-                    bad = !ok || opt.runs < 1;
-                } else if (a == "--seed" && i + 1 < args.size()) {
-                    opt.seed = args[++i].toULongLong(&ok);
-                    bad = !ok;
-                } else {
-                    bad = true;
+        rc = PeakChild(args[1], args[2]);
+    } else {
+        // The grid figures need widgets; they are drawn off screen unless
+        // a platform is asked for.
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || !*platform)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        QApplication app(argc, argv);
+        const QStringList args = app.arguments();
+        Options opt;
+        bool bad = false;
+        for (int i = 1; i < args.size() && !bad; ++i) {
+            const QString a = args[i];
+            bool ok = true;
+            if (a == "--million") {
+                opt.sizes.push_back(1000000);
+            } else if (a == "--breakdown") {
+                opt.breakdown = true;
+            } else if (a == "--no-grid") {
+                opt.gridRows = 0;
+            } else if (a == "--only-grid") {
+                opt.sizes.clear();
+            } else if (a == "--grid-rows" && i + 1 < args.size()) {
+                opt.gridRows = args[++i].toULongLong(&ok);
+                bad = !ok;
+            } else if (a == "--no-peak") {
+                opt.peak = false;
+            } else if (a == "--rows" && i + 1 < args.size()) {
+                opt.sizes.clear();
+                for (const QString& s : args[++i].split(',')) {
+                    opt.sizes.push_back(s.toULongLong(&ok));
+                    bad = bad || !ok || opt.sizes.back() == 0;
                 }
-            }
-            if (bad) {
-                rc = Usage();
+            } else if (a == "--runs" && i + 1 < args.size()) {
+                opt.runs = args[++i].toInt(&ok);
+                bad = !ok || opt.runs < 1;
+            } else if (a == "--seed" && i + 1 < args.size()) {
+                opt.seed = args[++i].toULongLong(&ok);
+                bad = !ok;
             } else {
-#ifndef NDEBUG
-                std::printf("note: not a Release build; take figures from a Release build\n");
-#endif
-                SettingsManagement::SettingsLoad();
-                PrintHeader();
-                for (std::size_t n : opt.sizes)
-                    RunSize(n, opt);
-                std::printf(g_allMet ? "all targets met\n" : "some targets MISSED\n");
+                bad = true;
             }
+        }
+        if (bad) {
+            rc = Usage();
+        } else {
+#ifndef NDEBUG
+            std::printf("note: not a Release build; take figures from a Release build\n");
+#endif
+            SettingsManagement::SettingsLoad();
+            Bench::PrintHeader();
+            for (std::size_t n : opt.sizes)
+                RunSize(n, opt);
+            if (opt.gridRows > 0)
+                Bench::RunGrid({opt.gridRows, opt.runs > 0 ? opt.runs : opt.gridRuns, opt.seed,
+                                g_home + "/Documents"});
+            std::printf(Bench::AllMet() ? "all targets met\n" : "some targets MISSED\n");
         }
     }
     QDir(g_home).removeRecursively();

@@ -3,6 +3,7 @@
 // then runs the event loop; start-up goes on in App::Event_Opening.
 #include "mainwindow/OperationsWindow.h"
 #include "shell/App.h"
+#include "shell/BusyCursor.h"
 #include "shell/SyncLogWindow.h"
 #include "shell/WidgetDialogs.h"
 #include "shell/core/FileTypeGroup1.h"
@@ -41,13 +42,15 @@ int main(int argc, char** argv)
     WidgetDialogs dialogs;
     Dialogs::SetBackend(&dialogs);
     OperationsWindow::InstallHooks();
+    BusyCursor::InstallForDataLayer();
     LogWindow::InstallLogHook();
     SyncEngine::Install({[] {
                              LogWindow* w = LogWindow::Instance();
                              w->show();
                              w->raise();
                          },
-                         [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); }});
+                         [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); },
+                         [](const QString& topic) { OperationsWindow::TopicRowsChanging(topic); }});
 
     const int rc = app.exec();
     Dialogs::SetBackend(nullptr);

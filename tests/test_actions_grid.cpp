@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
 #include "actions/ActionsDataViewContainer.h"
 #include "shell/SegmentedButton.h"
 #include "actions/TemplatesWindow.h"
@@ -14,6 +15,7 @@
 #include "data/Utils.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QLocale>
@@ -100,17 +102,23 @@ private Q_SLOTS:
         QCOMPARE(m->index(0, 1).data().toString(), Utils::DateFormatShort(1000000000.0));
         QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Due on"));
 
-        // A row without "actions" gets an empty array, unmarked.
+        // A row without "actions" shows none and is left as it is: looking
+        // is not editing. Its first action brings the list.
         grid->RowSet("actual", "r2");
-        QVERIFY(Json::FindArray(*Quillmont::RowGetFromTopicWithId("actual", "r2"), "actions"));
+        QVERIFY(!Quillmont::RowGetFromTopicWithId("actual", "r2")->contains("actions"));
         QCOMPARE(m->rowCount(), 0);
+        QVERIFY(grid->ActionAddButton()->isEnabled());
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
         QVERIFY(!DataLayer::PersistenceDirty());
+        grid->RowInsertNew();
+        QCOMPARE(Actions("r2").size(), std::size_t(1));
+        QCOMPARE(m->rowCount(), 1);
 
-        // An unknown row changes nothing shown and allows no edit.
+        // An unknown row shows nothing (not the row before it) and allows no edit.
         grid->RowSet("actual", "r1");
         grid->RowSet("actual", "nope");
-        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->rowCount(), 0);
+        QVERIFY(!grid->ActionAddButton()->isEnabled());
         grid->RowInsertNew();
         QCOMPARE(Actions("r1").size(), std::size_t(3));
 
@@ -171,23 +179,30 @@ private Q_SLOTS:
         // The row stays where it is until the next refill.
         QCOMPARE(m->index(anna, 2).data().toString(), QStringLiteral("DARIO"));
 
-        // Due date: always stored and marked, also when unchanged.
+        // Due date: typed in the locale's short form (two-digit year: the
+        // nearest century), stored and marked; the date as shown again is
+        // no change, its time of day stays.
         const QString text = QLocale().toString(QDate(2031, 5, 17), QLocale::ShortFormat);
         m->setData(m->index(anna, 1), text, Qt::EditRole);
-        const double due = Json::ReadDouble(Actions("r1")[0].as_object(), "dueon", 0);
+        double due = Json::ReadDouble(Actions("r1")[0].as_object(), "dueon", 0);
         QCOMPARE(QDateTime::fromSecsSinceEpoch(qint64(due)).date(), QDate(2031, 5, 17));
         QVERIFY(Marked("r1"));
+        Actions("r1")[0].as_object()["dueon"] = due + 3600.0 * 9.5;
+        due = due + 3600.0 * 9.5;
         Unmark("r1");
-        m->setData(m->index(anna, 1), text, Qt::EditRole);
-        QVERIFY(Marked("r1"));
+        QCOMPARE(m->index(anna, 1).data().toString(), Utils::DateShow(QDate(2031, 5, 17)));
+        m->setData(m->index(anna, 1), Utils::DateShow(QDate(2031, 5, 17)), Qt::EditRole);
+        QCOMPARE(Json::ReadDouble(Actions("r1")[0].as_object(), "dueon", 0), due);
+        QVERIFY(!DataLayer::PersistenceDirty());
 
-        // A date that does not parse: a message, the old value, still marked.
-        Unmark("r1");
+        // A date that does not parse: a message, the old value, no mark.
         ScriptedDialogs::Instance().messages.clear();
         m->setData(m->index(anna, 1), QStringLiteral("soon"), Qt::EditRole);
         QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QVERIFY(ScriptedDialogs::Instance().messages[0].startsWith("\"soon\" is not a valid date"));
         QCOMPARE(Json::ReadDouble(Actions("r1")[0].as_object(), "dueon", 0), due);
-        QVERIFY(Marked("r1"));
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(Json::ReadDouble(RowR1(), "_lastSync", 0), 5.0);
 
         // A list row whose action has gone is ignored.
         Actions("r1").clear();
@@ -311,6 +326,36 @@ private Q_SLOTS:
         QLineEdit* next = list->viewport()->findChild<QLineEdit*>();
         QTest::keyClick(next, Qt::Key_Tab);
         QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 3));
+    }
+
+    // Entering and leaving each cell through its editor (Tab, Return,
+    // Escape, a click elsewhere) without typing writes and marks nothing.
+    void lookingAtCellsWritesNothing()
+    {
+        grid->resize(900, 300);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        Actions("r1")[0].as_object()["description"] = " trailing blank ";
+        Actions("r1")[0].as_object()["dueon"] = 4000000000.25;
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+        grid->RowSet("actual", "r1");
+        QTableView* list = grid->DataViewListBox();
+        QAbstractItemModel* m = list->model();
+        for (int column = 1; column <= 3; ++column) {
+            for (int key : {int(Qt::Key_Escape), int(Qt::Key_Tab), int(Qt::Key_Return)}) {
+                // Not in the last row: Return there would add an action.
+                list->setCurrentIndex(m->index(0, column));
+                list->edit(m->index(0, column));
+                QLineEdit* editor = Fixture::OpenEditor(list);
+                QVERIFY(editor);
+                QTest::keyClick(editor, Qt::Key(key));
+                QCoreApplication::processEvents();
+                list->setFocus();
+            }
+        }
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
     }
 
     void deleteActions()

@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(first.cells[ColOwner], QStringLiteral("ANNA"));
         QCOMPARE(first.cells[ColYMD], QStringLiteral("2023-04-07"));
         QCOMPARE(first.cells[ColAccount], QStringLiteral("Laboratory"));
-        QCOMPARE(first.cells[ColAmount], QStringLiteral("1,000.00"));
+        QCOMPARE(first.cells[ColAmount], Fixture::Num("1,000.00"));
         QCOMPARE(first.cells[ColDueOn], Utils::DateFormatShort(4000000000.0));
         QCOMPARE(r.lines[4].cells[ColTopic], QStringLiteral("Orders"));
         QCOMPARE(r.lines[4].amount, 900.0);
@@ -159,40 +159,35 @@ private Q_SLOTS:
         QVERIFY(none.lines.empty() && none.owners.empty());
     }
 
+    // Each row's next action is its open action due first; finding it writes
+    // nothing into the document (marks stored by earlier versions stay).
     void queryNextActions()
     {
         const int64_t changed = DataLayer::DataChangedLocallyCount();
+        Quillmont::RowGetFromTopicWithId("order", "o1")->at("actions").as_array()[1].as_object()["nextaction"] = true;
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
         Filters f;
         f.nextOnly = true;
         Result r = Run(DataLayer::Persistence(), f, kNow);
-        // r1: the earliest open action; r3: the system action wins the mark
-        // and is then dropped; o1: of two due at the same second, the first.
+        // r1: the earliest open action; r3: the system action is its next one
+        // and is then dropped; o1: of two due at the same second, the first
+        // (whatever an old stored mark says).
         QCOMPARE(Keys(r.lines), QStringList({"actual/r1/2", "order/o1/0"}));
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 0), "nextaction", true), false);
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 1), "nextaction", true), false);
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 2), "nextaction", false), true);
-        QCOMPARE(Json::ReadBool(Action("actual", "r3", 0), "nextaction", false), true);
-        QCOMPARE(Json::ReadBool(Action("order", "o1", 1), "nextaction", true), false);
-        // The marks change no row.
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
         QCOMPARE(DataLayer::DataChangedLocallyCount(), changed);
         QVERIFY(!DataLayer::PersistenceDirty());
-        QCOMPARE(Json::ReadDouble(*Quillmont::RowGetFromTopicWithId("actual", "r1"), "_lastSync", 0), 5.0);
-        QVERIFY(!Quillmont::RowGetFromTopicWithId("actual", "r2")->at("actions").as_array()[0].as_object().contains("nextaction"));
 
         // Next actions together with "completed" lists nothing.
         f.completed = 0;
         QVERIFY(Run(DataLayer::Persistence(), f, kNow).lines.empty());
 
-        // Only the scanned topic is re-marked; switching off keeps the marks.
+        // Completing the next action makes the following one next.
         Quillmont::RowGetFromTopicWithId("actual", "r1")->at("actions").as_array()[2].as_object()["completed"] = true;
         f.completed = 2;
-        f.topic = 2;
-        Run(DataLayer::Persistence(), f, kNow);
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 2), "nextaction", false), true);
-        f.topic = 0;
+        r = Run(DataLayer::Persistence(), f, kNow);
+        QVERIFY(!Keys(r.lines).contains(QStringLiteral("actual/r1/2")));
         f.nextOnly = false;
-        Run(DataLayer::Persistence(), f, kNow);
-        QCOMPARE(Json::ReadBool(Action("actual", "r1", 2), "nextaction", false), true);
+        QVERIFY(Run(DataLayer::Persistence(), f, kNow).lines.size() > r.lines.size());
     }
 
     void dueBoundaryAndDirection_data()
@@ -279,13 +274,13 @@ private Q_SLOTS:
         b.cells[ColAmount] = FormatAmount(900);
         c.amount = 1000;
         c.cells[ColAmount] = FormatAmount(1000);
-        QCOMPARE(c.cells[ColAmount], QStringLiteral("1,000.00"));
-        QCOMPARE(a.cells[ColAmount], QStringLiteral("-50.00"));
+        QCOMPARE(c.cells[ColAmount], Fixture::Num("1,000.00"));
+        QCOMPARE(a.cells[ColAmount], Fixture::Num("-50.00"));
         QVERIFY(CompareLines(a, b, ColAmount) < 0 && CompareLines(b, c, ColAmount) < 0);
         // As texts "1,000.00" would come before "900.00".
         QVERIFY(CompareLines(c, b, ColReference) == 0);
-        QCOMPARE(FormatAmount(-1234567.891), QStringLiteral("-1,234,567.89"));
-        QCOMPARE(FormatAmount(0), QStringLiteral("0.00"));
+        QCOMPARE(FormatAmount(-1234567.891), Fixture::Num("-1,234,567.89"));
+        QCOMPARE(FormatAmount(0), Fixture::Num("0.00"));
     }
 
     // ------------------------------------------------------------ window
@@ -297,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("Operations"));
         QCOMPARE(w->LinesModel()->rowCount(), 0);
         QCOMPARE(w->OwnerLinesModel()->rowCount(), 0);
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("0.00"));
         QVERIFY(w->OperationsListBox()->isVisible() && w->OwnersListBox()->isVisible());
         QVERIFY(!w->ShowConnectedRowButton()->isEnabled());
         QCOMPARE(w->TopicFilterSegmentedButton()->SelectedSegmentIndex(), 0);
@@ -319,7 +314,7 @@ private Q_SLOTS:
         for (int i = 1; i < lines->rowCount(); ++i)
             QVERIFY(lines->LineAt(i - 1)->dueon <= lines->LineAt(i)->dueon);
         QCOMPARE(w->OwnerLinesModel()->Owners().back().owner, QStringLiteral("DARIO"));
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("1,900.40"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("1,900.40"));
 
         // Selecting the owner BRUNO lists only BRUNO's actions at once.
         int bruno = -1;
@@ -398,6 +393,67 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::DataChangedLocallyCount(), changed + 1);
     }
 
+    // The check box acts on the action its line shows, found again by what
+    // it is; an action that is gone or cannot be told apart is left alone.
+    void windowActsOnTheActionByIdentity()
+    {
+        ActionsWindow* w = ActionsWindow::Instance();
+        w->OperationsQuery();
+        OverviewLinesModel* lines = w->LinesModel();
+        auto lineOf = [lines](const char* row, const char* description) {
+            for (int i = 0; i < lines->rowCount(); ++i)
+                if (lines->LineAt(i)->rowid == row && lines->LineAt(i)->cells[ColDescription] == description)
+                    return i;
+            return -1;
+        };
+        const int visit = lineOf("r1", "visit"); // r1's action at index 2
+        QVERIFY(visit >= 0);
+        // The list is a snapshot: r1's first action goes meanwhile, so
+        // index 2 no longer exists and "visit" stands at 1.
+        Json::array& r1 = Quillmont::RowGetFromTopicWithId("actual", "r1")->at("actions").as_array();
+        r1.erase(r1.begin());
+        QVERIFY(lines->setData(lines->index(visit, ColCompleted), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(Json::ReadBool(Action("actual", "r1", 1), "completed", false), true);
+        QCOMPARE(Json::ReadString(Action("actual", "r1", 1), "description"), QStringLiteral("visit"));
+        QCOMPARE(Json::ReadBool(Action("actual", "r1", 0), "completed", false), true); // "sent", as it was
+
+        // An action changed since the query is not the one shown: nothing.
+        const int second = lineOf("o1", "second");
+        QVERIFY(second >= 0);
+        Json::object& o1second = Quillmont::RowGetFromTopicWithId("order", "o1")->at("actions").as_array()[1].as_object();
+        o1second["description"] = "renamed";
+        DataLayer::SetPersistenceDirty(false);
+        QVERIFY(lines->setData(lines->index(second, ColCompleted), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(Json::ReadBool(o1second, "completed", true), false);
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    // Another document, or a change of this one, lists the actions again.
+    void windowFollowsTheDocument()
+    {
+        const int listeners = DataLayer::DataChangedLocallyListenerCount();
+        ActionsWindow* w = ActionsWindow::Instance();
+        QCOMPARE(DataLayer::DataChangedLocallyListenerCount(), listeners + 1);
+        w->OperationsQuery();
+        const int runs = w->QueryRunCount();
+        QVERIFY(w->LinesModel()->rowCount() > 0);
+        Fixture::InstallDocument(Fixture::Object(
+            "{\"actual\":{\"n1\":{\"amount\":1,\"actions\":[{\"completed\":false,\"dueon\":1.0,"
+            "\"owner\":\"zoe\",\"description\":\"only\"}]}},\"order\":{},\"prospect\":{},\"budget\":{}}"));
+        DataLayer::DataChangedLocallyDetect();
+        QTRY_VERIFY(w->QueryRunCount() > runs);
+        QCOMPARE(w->LinesModel()->rowCount(), 1);
+        QCOMPARE(w->LinesModel()->LineAt(0)->rowid, std::string("n1"));
+        // A row changed elsewhere (a new mark) lists again too.
+        const int after = w->QueryRunCount();
+        DataLayer::PersistenceMarkAsChanged(*Quillmont::RowGetFromTopicWithId("actual", "n1"));
+        QTRY_VERIFY(w->QueryRunCount() > after);
+        // Once closed, the window no longer listens.
+        CloseOverview();
+        QCOMPARE(DataLayer::DataChangedLocallyListenerCount(), listeners);
+        DataLayer::DataChangedLocallyDetect();
+    }
+
     void windowShowRowAndExport()
     {
         QString shownTopic, shownRow;
@@ -416,7 +472,7 @@ private Q_SLOTS:
                 orderLine = i;
         list->selectRow(orderLine);
         QVERIFY(w->ShowConnectedRowButton()->isEnabled());
-        QCOMPARE(w->AmountSum()->text(), QStringLiteral("1,900.40"));
+        QCOMPARE(w->AmountSum()->text(), Fixture::Num("1,900.40"));
         w->ShowConnectedRowButton()->click();
         QCOMPARE(shownTopic, QStringLiteral("order"));
         QCOMPARE(shownRow, QStringLiteral("o1"));

@@ -11,6 +11,7 @@
 #include "data/QuillmontTemplates.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QPushButton>
 #include <QTableView>
 
@@ -71,8 +72,8 @@ private Q_SLOTS:
         TemplateContainer c;
         QVERIFY(Names(c).isEmpty());
         QVERIFY(!c.TemplateUseThisButton()->isEnabled());
-        QVERIFY(c.TemplateDeleteButton()->isEnabled());
-        c.TemplateDeleteButton()->click();
+        QVERIFY(!c.TemplateDeleteButton()->isEnabled());
+        c.TemplateDeleteButton_Pressed();
         c.TemplateElementCreateAtEndButton()->click();
         c.TemplateElementCreateInsideButton()->click();
         QVERIFY(Elements(c).isEmpty());
@@ -109,35 +110,61 @@ private Q_SLOTS:
 
     void editElements_data()
     {
+        // A day offset is stored, shown and applied as the same whole days.
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("stored");
+        QTest::addColumn<qlonglong>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("12 with letters") << "12abc" << 12.0 << "12";
-        QTest::newRow("letters") << "abc" << 0.0 << "0";
-        QTest::newRow("minus 3") << "-3" << -3.0 << "-3";
-        QTest::newRow("2.6") << "2.6" << 2.6 << "3";
-        QTest::newRow("comma") << "4,5" << 4.0 << "4";
+        QTest::newRow("12 with letters") << "12abc" << 12LL << "12";
+        QTest::newRow("letters") << "abc" << 0LL << "0";
+        QTest::newRow("minus 3") << "-3" << -3LL << "-3";
+        QTest::newRow("2.6 is two days") << "2.6" << 2LL << "2";
+        QTest::newRow("comma") << "4,5" << 4LL << "4";
+        QTest::newRow("minus 2.7 is minus two days") << "-2,7" << -2LL << "-2";
     }
     void editElements()
     {
         QFETCH(QString, typed);
-        QFETCH(double, stored);
+        QFETCH(qlonglong, stored);
         QFETCH(QString, shown);
         TemplateContainer c;
         QAbstractItemModel* m = c.TemplateElementsListBox()->model();
         QVERIFY(m->setData(m->index(0, 0), typed, Qt::EditRole));
         const Json::value& day = ElementsOf("tA")[0].as_object().at("day");
-        QVERIFY(day.is_double()); // a number typed here is stored as a double
-        QCOMPARE(day.as_double(), stored);
+        QCOMPARE(qlonglong(*Json::ToInt(day)), stored);
+        QCOMPARE(*Json::ToDouble(day), double(stored));
         QVERIFY(DataLayer::PersistenceDirty());
         c.TemplateShow(c.Master());
         QCOMPARE(m->index(0, 0).data().toString(), shown);
+
+        // Applied to a row, the due time lies the shown days after its date.
+        Json::object row = Fixture::Object("{\"date\":1700000000.0}");
+        Json::object one = Fixture::Object("{\"id\":\"x\",\"name\":\"x\",\"elements\":[]}");
+        one["elements"].as_array().emplace_back(ElementsOf("tA")[0]);
+        QCOMPARE(Quillmont::RowActionsFillWithTemplate(row, one), 1);
+        const double due = row.at("actions").as_array()[0].as_object().at("dueon").to_number<double>();
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(1700000000).date().daysTo(QDateTime::fromSecsSinceEpoch(qint64(due)).date()),
+                 qint64(shown.toLongLong()));
+
+        // Entering a cell and leaving it with its text writes nothing.
+        DataLayer::SetPersistenceDirty(false);
+        QVERIFY(m->setData(m->index(0, 0), shown, Qt::EditRole));
+        QVERIFY(m->setData(m->index(1, 2), QStringLiteral("az"), Qt::EditRole));
+        QVERIFY(!DataLayer::PersistenceDirty());
 
         // Owner and description are stored exactly as typed.
         m->setData(m->index(1, 1), QStringLiteral(" eva "), Qt::EditRole);
         m->setData(m->index(1, 2), QStringLiteral("Call "), Qt::EditRole);
         QCOMPARE(Json::ReadString(ElementsOf("tA")[1].as_object(), "owner"), QStringLiteral(" eva "));
         QCOMPARE(Json::ReadString(ElementsOf("tA")[1].as_object(), "description"), QStringLiteral("Call "));
+    }
+
+    void fractionalDayOfAnOldFileShowsAsApplied()
+    {
+        ElementsOf("tA")[0].as_object()["day"] = 2.6;
+        ElementsOf("tA")[1].as_object()["day"] = -1.5;
+        TemplateContainer c;
+        QCOMPARE(Elements(c), QStringList({"2|Y|ay", "-1|Z|az"}));
+        QVERIFY(!DataLayer::PersistenceDirty());
     }
 
     void elementOperations()
@@ -209,13 +236,35 @@ private Q_SLOTS:
         QVERIFY(w->isHidden());
         QCOMPARE(c->TemplateToUse(), QStringLiteral("tc"));
 
-        // A template added to the document later is not listed; the
-        // selection is the one left.
-        Json::object extra = Fixture::Object("{\"id\":\"td\",\"name\":\"d\",\"elements\":[]}");
+        // Each opening lists the document's templates: one added since is
+        // listed, the selection stays on the template chosen before.
+        Json::object extra = Fixture::Object("{\"id\":\"td\",\"name\":\"0 first\",\"elements\":[]}");
         Quillmont::TemplatesGet().emplace_back(std::move(extra));
+        QStringList shown;
+        TemplatesWindow::SetModalRunner([&](TemplatesWindow* d) {
+            shown = Names(*d->TemplateContainer1());
+            d->TemplateContainer1()->TemplateUseThisButton()->click();
+        });
+        TemplatesWindow::ShowModal(w);
+        QCOMPARE(shown, QStringList({"0 first", "A", "b", "c"}));
+        QCOMPARE(c->TemplateToUse(), QStringLiteral("tc"));
+
+        // Another document (Open, New): its templates, none of the old one.
+        Fixture::InstallDocument(Fixture::Object(
+            "{\"actual\":{},\"order\":{},\"prospect\":{},\"budget\":{},\"_templates\":["
+            "{\"id\":\"tz\",\"name\":\"Other\",\"elements\":[{\"day\":3,\"owner\":\"Q\",\"description\":\"q\"}]}]}"));
+        TemplatesWindow::ShowModal(w);
+        QCOMPARE(shown, QStringList({"Other"}));
+        QCOMPARE(c->Master(), QStringLiteral("tz"));
+        QCOMPARE(Elements(*c), QStringList({"3|Q|q"}));
+        Fixture::InstallDocument(Fixture::Object("{\"actual\":{},\"order\":{},\"prospect\":{},\"budget\":{}}"));
+        TemplatesWindow::ShowModal(w);
+        QVERIFY(shown.isEmpty());
+        QVERIFY(c->Master().isEmpty());
+        QVERIFY(Elements(*c).isEmpty());
+        QVERIFY(!c->TemplateUseThisButton()->isEnabled());
+        TemplatesWindow::SetModalRunner(nullptr);
         w->show();
-        QCOMPARE(Names(*c), QStringList({"A", "b", "c"}));
-        QVERIFY(c->TemplatesListBox()->selectionModel()->isRowSelected(2, QModelIndex()));
         w->Button1()->click();
         QVERIFY(w->isHidden());
     }

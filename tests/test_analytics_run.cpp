@@ -311,12 +311,12 @@ private Q_SLOTS:
 
     void amountFormat()
     {
-        QCOMPARE(NumberText::FormatAmount(0), QString("0.00"));
-        QCOMPARE(NumberText::FormatAmount(1234567.891), QString("1,234,567.89"));
-        QCOMPARE(NumberText::FormatAmount(-50), QString("-50.00"));
-        QCOMPARE(NumberText::FormatAmount(-0.001), QString("0.00"));
-        QCOMPARE(NumberText::FormatAmount(999.999), QString("1,000.00"));
-        QCOMPARE(NumberText::FormatAmountUngrouped(-1234567.5), QString("-1234567.50"));
+        QCOMPARE(NumberText::FormatAmount(0), Fixture::Num("0.00"));
+        QCOMPARE(NumberText::FormatAmount(1234567.891), Fixture::Num("1,234,567.89"));
+        QCOMPARE(NumberText::FormatAmount(-50), Fixture::Num("-50.00"));
+        QCOMPARE(NumberText::FormatAmount(-0.001), Fixture::Num("0.00"));
+        QCOMPARE(NumberText::FormatAmount(999.999), Fixture::Num("1,000.00"));
+        QCOMPARE(NumberText::FormatAmountUngrouped(-1234567.5), Fixture::Num("-1234567.50"));
     }
 };
 

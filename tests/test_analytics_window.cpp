@@ -8,6 +8,7 @@
 #include "analytics/AnalyticsModels.h"
 #include "analytics/AnalyticsWindow.h"
 #include "data/DataLayer.h"
+#include "data/Utils.h"
 #include "data/Settings.h"
 #include "mainwindow/OperationsWindow.h"
 #include "shell/MainToolBar.h"
@@ -80,6 +81,58 @@ private Q_SLOTS:
         Flush();
     }
 
+    // A typed bound is checked once the field is left (or Return pressed),
+    // never at each keystroke; a one- or two-digit year takes the nearest
+    // century.
+    void rangeCheckedWhenLeft_data()
+    {
+        QTest::addColumn<QString>("field");   // Year, Month or Day, From or To
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");   // the field's text afterwards
+        QTest::addColumn<QString>("message"); // empty: none
+        const int next = QDate::currentDate().year() + 1;
+        QTest::newRow("year") << "YearFrom" << "2024" << "2024" << "";
+        QTest::newRow("two-digit year") << "YearTo" << QString::number(next % 100) << QString::number(next) << "";
+        QTest::newRow("one-digit year") << "YearFrom" << "7" << QString::number(Utils::NearestCenturyYear(7)) << "";
+        QTest::newRow("year 0") << "YearFrom" << "0" << "2000" << "";
+        QTest::newRow("year 10000") << "YearTo" << "10000" << "10000"
+                                    << "Year: \"10000\" is not a whole number between 1 and 9999.";
+        QTest::newRow("month 13") << "MonthFrom" << "13" << "13"
+                                  << "Month: \"13\" is not a whole number between 1 and 12.";
+        QTest::newRow("day as a word") << "DayTo" << "x" << "x" << "Day: \"x\" is not a whole number between 1 and 31.";
+        QTest::newRow("31 April") << "DayFrom" << "31" << "31" << "Day has to be a value compatible with Month";
+    }
+    void rangeCheckedWhenLeft()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        // Year and month of both bounds given, so that the day is checked
+        // against its month (April 2023).
+        w->YearFromSearchTextField()->setText("2023");
+        w->MonthFromSearchTextField()->setText("4");
+        w->YearToSearchTextField()->setText("2023");
+        w->MonthToSearchTextField()->setText("4");
+        QLineEdit* f = w->findChild<QLineEdit*>(field + "SearchTextField");
+        QVERIFY(f);
+        f->setFocus();
+        f->clear();
+        QTest::keyClicks(f, text);
+        QVERIFY(dialogs.messages.isEmpty()); // typing is never interrupted
+        QTest::keyClick(f, Qt::Key_Return);
+        QCOMPARE(f->text(), shown);
+        QCOMPARE(dialogs.messages, message.isEmpty() ? QStringList() : QStringList({message}));
+        // Leaving the field again with the same fault tells nothing more.
+        w->DateRangeField_EditingFinished(f);
+        QCOMPARE(dialogs.messages.size(), message.isEmpty() ? 0 : 1);
+    }
+
     void initialState()
     {
         AnalyticsWindow* w = AnalyticsWindow::Instance();
@@ -125,7 +178,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!w->RunPending());
         // The run saw the box checked again and the whole year text.
         QCOMPARE(Lines(w->CategoryListBox()),
-                 QStringList({"Prospects=366.00", "Orders=244.00", "Actual=84.20", "Budget=-500.00"}));
+                 Fixture::Num(QStringList({"Prospects=366.00", "Orders=244.00", "Actual=84.20", "Budget=-500.00"})));
     }
 
     void categoriesAndTotals()
@@ -133,43 +186,43 @@ private Q_SLOTS:
         AnalyticsWindow* w = AnalyticsWindow::Instance();
         w->Run();
         QCOMPARE(Lines(w->CategoryListBox()),
-                 QStringList({"Prospects=366.00", "Orders=244.00", "Actual=84.20", "Budget=-500.00"}));
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("194.20"));
-        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("0.00"));
+                 Fixture::Num(QStringList({"Prospects=366.00", "Orders=244.00", "Actual=84.20", "Budget=-500.00"})));
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("194.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), Fixture::Num("0.00"));
 
         // One category: its rows by reference; the run's total stays.
         Select(w->CategoryListBox(), {"Actual"});
-        QCOMPARE(Lines(w->SubCategoryListBox()), QStringList({"ACME=134.20", "ZERO=0.00", "LANDLORD=-50.00"}));
-        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("84.20"));
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("194.20"));
+        QCOMPARE(Lines(w->SubCategoryListBox()), Fixture::Num(QStringList({"ACME=134.20", "ZERO=0.00", "LANDLORD=-50.00"})));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), Fixture::Num("84.20"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("194.20"));
 
         // Two categories: both labels show their sum.
         Select(w->CategoryListBox(), {"Actual", "Orders"});
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("328.20"));
-        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("328.20"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("328.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), Fixture::Num("328.20"));
         QCOMPARE(Lines(w->SubCategoryListBox()),
-                 QStringList({"BETA=244.00", "ACME=134.20", "ZERO=0.00", "LANDLORD=-50.00"}));
+                 Fixture::Num(QStringList({"BETA=244.00", "ACME=134.20", "ZERO=0.00", "LANDLORD=-50.00"})));
 
         // Selecting sub-categories: one leaves the label, two show their sum.
         Select(w->SubCategoryListBox(), {"ACME"});
-        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("328.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), Fixture::Num("328.20"));
         Select(w->SubCategoryListBox(), {"ACME", "LANDLORD"});
-        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("84.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), Fixture::Num("84.20"));
 
         // Back to one category: the category label keeps the two-category sum.
         Select(w->CategoryListBox(), {"Actual"});
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("328.20"));
-        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("84.20"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("328.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), Fixture::Num("84.20"));
 
         // A sub-category press regroups the selected categories at once.
         w->SubCategorizeBySegmentedButton()->Press(1);
-        QCOMPARE(Lines(w->SubCategoryListBox()), QStringList({"Sales=134.20", "=0.00", "RENT=-50.00"}));
+        QCOMPARE(Lines(w->SubCategoryListBox()), Fixture::Num(QStringList({"Sales=134.20", "=0.00", "RENT=-50.00"})));
 
         // No category selected: empty sub-list, formatted zero, category label kept.
         w->CategoryListBox()->selectionModel()->clearSelection();
         QCOMPARE(w->SubCategoryModel()->rowCount(), 0);
-        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("0.00"));
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("328.20"));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), Fixture::Num("0.00"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("328.20"));
     }
 
     void categoriesByEachCriterion_data()
@@ -180,17 +233,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("account, as stored")
             << 1 << true << 0
-            << QStringList({"NEWACC=366.00", "SALES=244.00", "Sales=134.20", "=0.00", "RENT=-550.00"});
+            << Fixture::Num(QStringList({"NEWACC=366.00", "SALES=244.00", "Sales=134.20", "=0.00", "RENT=-550.00"}));
         QTest::newRow("direction: unknown accounts share the empty name")
-            << 3 << true << 0 << QStringList({"Income=378.20", "=366.00", "Outcome=-550.00"});
-        QTest::newRow("type without VAT") << 4 << false << 0 << QStringList({"Variable=310.00", "=300.00", "Fixed=-550.00"});
+            << 3 << true << 0 << Fixture::Num(QStringList({"Income=378.20", "=366.00", "Outcome=-550.00"}));
+        QTest::newRow("type without VAT") << 4 << false << 0 << Fixture::Num(QStringList({"Variable=310.00", "=300.00", "Fixed=-550.00"}));
         QTest::newRow("year") << 5 << true << 0
-                              << QStringList({"2024=378.20", "2023=316.00", "2022=0.00", "2025=-500.00"});
+                              << Fixture::Num(QStringList({"2024=378.20", "2023=316.00", "2022=0.00", "2025=-500.00"}));
         QTest::newRow("month") << 6 << true << 0
-                               << QStringList({"2024-02=366.00", "2023-02=244.00", "2023-05=122.00", "2024-04=12.20",
-                                               "2022-01=0.00", "2023-12=-50.00", "2025-01=-500.00"});
+                               << Fixture::Num(QStringList({"2024-02=366.00", "2023-02=244.00", "2023-05=122.00", "2024-04=12.20",
+                                               "2022-01=0.00", "2023-12=-50.00", "2025-01=-500.00"}));
         QTest::newRow("day by time stamp") << 7 << true << 1
-                                           << QStringList({"2023-05-07=122.00", "2020-01-01=72.20"});
+                                           << Fixture::Num(QStringList({"2023-05-07=122.00", "2020-01-01=72.20"}));
     }
 
     void categoriesByEachCriterion()
@@ -218,12 +271,12 @@ private Q_SLOTS:
         w->Run();
         QVERIFY(!w->LastRunError().isEmpty());
         QCOMPARE(Lines(w->CategoryListBox()), before);
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("194.20"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("194.20"));
         // Without VAT and with every direction the row is not read for total.
         w->WithVATCheckBox()->setChecked(false);
         w->Run();
         QVERIFY(w->LastRunError().isEmpty());
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("60.00"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("60.00"));
     }
 
     void rangeButtons()
@@ -303,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(w->ReferenceDateRadioGroup()->SelectedIndex(), 0);
         QCOMPARE(w->CategorizeBySegmentedButton()->SelectedSegmentIndex(), 0);
         QCOMPARE(w->SubCategorizeBySegmentedButton()->SelectedSegmentIndex(), 2);
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("194.20"));
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("194.20"));
 
         // Query 1 back, with its odd year text.
         SelectQuery(w, 1);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 using namespace Attachments;
@@ -30,22 +31,58 @@ private Q_SLOTS:
         DataLayer::PersistenceReplace(Fixture::Object(R"({"actual":{"r":{"_lastSync":3}}})"));
     }
 
-    void withoutAFolderAttachingAsksForTheConfiguration()
+    void withoutAFolderAttachingAsksForItFirst()
     {
         dialogs().askAnswers.enqueue(true); // "Show Config"
         dialogs().folderAnswers.enqueue(folder);
-        QVERIFY(!RowAttachFiles("actual", "r"));
+        dialogs().openAnswers.enqueue({folder + "/sub/a.pdf"});
+        QVERIFY(RowAttachFiles("actual", "r")); // the attach goes on once the folder is chosen
         QCOMPARE(dialogs().questions.first().message, QString("Attachment folder need to be set"));
         QCOMPARE(dialogs().questions.first().actionCaption, QString("Show Config"));
         QCOMPARE(AttachmentsFolderItems(), folder);
-        QVERIFY(dialogs().openRequests.isEmpty()); // no file chosen in this call
-        QVERIFY(!list());
+        QCOMPARE(dialogs().openRequests.size(), 1);
+        QCOMPARE(dialogs().openRequests[0].initialFolder, folder);
+        QCOMPARE(Json::ToQString(list()->at(0).get_string()), QString("/sub/a.pdf"));
         // the folder survives a restart through the settings
         Attachments::ResetForTests();
         SettingsManagement::ResetForTests();
         SettingsManagement::SettingsLoad();
         Attachments::Init();
         QCOMPARE(AttachmentsFolderItems(), folder);
+    }
+
+    void cancellingTheFolderCancelsOnlyThatAttach_data()
+    {
+        QTest::addColumn<bool>("atQuestion");
+        QTest::newRow("at the question") << true;
+        QTest::newRow("at the folder dialog") << false;
+    }
+    void cancellingTheFolderCancelsOnlyThatAttach()
+    {
+        QFETCH(bool, atQuestion);
+        const QByteArray settings = Fixture::ReadFile(SettingsManagement::SettingsFolderItem());
+        dialogs().askAnswers.enqueue(!atQuestion);
+        QVERIFY(!RowAttachFiles("actual", "r"));
+        QCOMPARE(dialogs().folderRequests.size(), atQuestion ? 0 : 1);
+        QVERIFY(dialogs().openRequests.isEmpty());
+        QVERIFY(AttachmentsFolderItems().isEmpty());
+        QVERIFY(!list());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(Fixture::ReadFile(SettingsManagement::SettingsFolderItem()), settings);
+    }
+
+    // The folder must be a whole leading part of the file's path.
+    void folderIsMatchedByWholePathParts()
+    {
+        const QString sibling = TestEnv::Home() + "/attic";
+        Fixture::WriteFile(sibling, "f.pdf", "pdf");
+        dialogs().folderAnswers.enqueue(folder);
+        QVERIFY(SelectFolderForAttachments());
+        dialogs().openAnswers.enqueue({sibling + "/f.pdf", folder + "/sub/a.pdf", folder + "/../attic/f.pdf"});
+        QVERIFY(RowAttachFiles("actual", "r"));
+        QCOMPARE(Json::ToQString(list()->at(0).get_string()), QDir::toNativeSeparators(sibling + "/f.pdf"));
+        QCOMPARE(Json::ToQString(list()->at(1).get_string()), QString("/sub/a.pdf"));
+        QCOMPARE(Json::ToQString(list()->at(2).get_string()), QDir::toNativeSeparators(sibling + "/f.pdf"));
     }
 
     void attachResolveOpenDetach()

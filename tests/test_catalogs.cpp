@@ -86,8 +86,8 @@ private Q_SLOTS:
         QVERIFY(Json::FindObject(Accounts(), "CASH FLOW ADJUST"));
         QVERIFY(!Json::FindObject(Accounts(), "GONE"));
         QVERIFY(!Json::FindObject(Accounts(), "FIX"));
-        // "Old " (with a blank) is not OLD: nothing is trimmed when counting
-        QVERIFY(!Json::FindObject(Accounts(), "OLD"));
+        // A row's "Old " (with a blank) is the account OLD: still in use.
+        QVERIFY(Json::FindObject(Accounts(), "OLD"));
         QVERIFY(DataLayer::PersistenceDirty());
         // order of the kept keys is unchanged
         QCOMPARE(Accounts().begin()->key(), std::string_view("CASH FLOW ADJUST"));

@@ -2,17 +2,26 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "FileSizeLimit.h"
 #include "data/AppState.h"
 #include "data/Catalogs.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
 #include "sync/Communications.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace DataLayer;
 
@@ -83,6 +92,58 @@ private Q_SLOTS:
         QCOMPARE(Quillmont::ReferenceSearch("inv"), QStringList({"INV-1"}));
     }
 
+    // Opening reads every row once, while checking the shapes: the rows'
+    // completion, both catalogs and the counters come out as the separate
+    // walks over the opened document make them.
+    void oneWalkAtOpenMatchesTheSeparateWalks()
+    {
+        const QByteArray text =
+            R"({"budget":{"b1":{"account":"Rent","reference":"inv-1","_lastSync":5},)"
+            R"("b2":{"account":"rent ","reference":"INV-1","transactionid":"","_lastSync":-1},)"
+            R"("b3":{"account":7,"reference":42,"transactionid":"x","_lastSync":"-1"},)"
+            R"("b4":{"account":"","reference":"","transactionid":""}},)"
+            R"("actual":{"a1":{"account":"Ünïcode","reference":"ñandú-ß","transactionid":"","_lastSync":null},)"
+            R"("a2":{"account":"","reference":"","transactionid":"","_lastSync":12},)"
+            R"("a3":{"account":"Zeta","reference":"po 7","transactionid":"","converted":true}},)"
+            R"("_deleted_prospect":{"p9":3,"p8":4},"_deleted_actual":{"gone":1},"_misc":[1],)"
+            R"("_accounts":{"CASH FLOW ADJUST":{"type":1,"direction":2},"ZETA":{"type":0}},)"
+            R"("_templates":[],"_config":{"realm":"1111111111-2222222222222222-03333"}})";
+        const QString path = Fixture::WriteFile(dir, "walk.json", text);
+
+        struct State {
+            std::string doc, accounts, references;
+            int64_t changed, deleted;
+            bool dirty;
+        };
+        const auto state = [] {
+            return State{Json::WriteCompact(Persistence()), Json::WriteCompact(Quillmont::Accounts()),
+                         Json::WriteCompact(Quillmont::References()), DataChangedLocallyCount(),
+                         DataDeletedLocallyCount(), PersistenceDirty()};
+        };
+        QVERIFY(PersistenceOpen(path));
+        const State opened = state();
+
+        Fixture::ResetCore();
+        PersistenceReplace(Json::Parse(text.toStdString())->as_object());
+        Quillmont::DataLayerPrepare();
+        Quillmont::AccountsCatalogLoad();
+        Quillmont::ReferencesCatalogLoad();
+        DataChangedLocallyDetect();
+        const State walked = state();
+
+        QCOMPARE(opened.doc, walked.doc);
+        QCOMPARE(opened.accounts, walked.accounts);
+        QCOMPARE(opened.references, walked.references);
+        QCOMPARE(opened.changed, walked.changed);
+        QCOMPARE(opened.deleted, walked.deleted);
+        QCOMPARE(opened.dirty, walked.dirty);
+        // What they are.
+        QCOMPARE(opened.changed, int64_t(4)); // b2, b3, a1: the mark -1 or unreadable; a3: no mark, an account
+        QCOMPARE(opened.deleted, int64_t(3));
+        QVERIFY(opened.dirty); // b1 got its "transactionid", new accounts came in
+        QCOMPARE(Quillmont::ReferenceSearch("ñ"), QStringList({"ÑANDÚ-SS"}));
+    }
+
     void fileLackingTheAdjustmentAccountIsRewritten()
     {
         QByteArray text = complete();
@@ -121,10 +182,13 @@ private Q_SLOTS:
         QTest::newRow("top level array") << QByteArray("[]");
         QTest::newRow("topic not an object") << QByteArray(R"({"actual":[]})");
         QTest::newRow("row not an object") << QByteArray(R"({"actual":{"r":5}})");
+        QTest::newRow("row not an object after good ones")
+            << QByteArray(R"({"budget":{"a":{"account":"Newacc","reference":"New-1"}},"actual":{"b":{"reference":"n2"},"r":5}})");
         QTest::newRow("accounts not an object") << QByteArray(R"({"_accounts":"x"})");
         QTest::newRow("config not an object") << QByteArray(R"({"_config":1})");
         QTest::newRow("templates not an array") << QByteArray(R"({"_templates":{}})");
         QTest::newRow("empty file") << QByteArray("");
+        QTest::newRow("number beyond a double") << QByteArray(R"({"actual":{"r":{"amount":1e400}}})");
     }
     void badFilesAreRefusedWithTheOldStateKept()
     {
@@ -144,6 +208,11 @@ private Q_SLOTS:
         QVERIFY(PersistenceDirty());
         QCOMPARE(Fixture::ReadFile(bad), content); // untouched on disk
         QCOMPARE(Communications::Realm(), QString("1111111111-2222222222222222-03333"));
+        // Nor did the rows read before the fault reach the catalogs.
+        QCOMPARE(Quillmont::ReferenceSearch("n"), QStringList());
+        QCOMPARE(Quillmont::ReferenceSearch("inv"), QStringList({"INV-1"}));
+        QVERIFY(!Json::FindObject(Quillmont::Accounts(), "NEWACC"));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(1));
     }
 
     void startUpWithABrokenNewestFileOffersTheOpenDialog()
@@ -171,19 +240,320 @@ private Q_SLOTS:
 
     void saveAsCancelledKeepsTheDocument()
     {
-        QVERIFY(PersistenceOpen(Fixture::WriteFile(dir, "a.json", complete())));
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
         PersistenceMarkAsChanged(*RowFind("actual", "r1"));
         QVERIFY(!PersistenceSaveAs());
-        QCOMPARE(PersistenceFolderItem(), QString());
+        QCOMPARE(PersistenceFolderItem(), a); // still the current file
         QVERIFY(PersistenceDirty());
         QVERIFY(RowFind("actual", "r1"));
-        // a later save asks again, this time with a name without extension
+        QCOMPARE(Fixture::ReadFile(a), complete());
+        // again, this time with a name without extension
         dialogs().saveAnswers.enqueue(dir + "/b");
-        QVERIFY(PersistenceSave());
+        QVERIFY(PersistenceSaveAs());
         QCOMPARE(PersistenceFolderItem(), dir + "/b.json");
         QVERIFY(!PersistenceDirty());
         QCOMPARE(dialogs().saveRequests.last().suggestedName, QString("Quillmont"));
         QCOMPARE(Utils::FilePrefix(), QString("b"));
+        QCOMPARE(AppState::LastMainWindowRecord().title, QString("b.json"));
+        QCOMPARE(Fixture::ReadFile(a), complete());
+    }
+
+    void failedSaveAsAndDuplicateKeepTheCurrentFileAndTitle()
+    {
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        AppState::MainWindowSetTitle("a.json");
+        Utils::FilePrefixSet("a.json");
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        dialogs().saveAnswers.enqueue(dir + "/nofolder/b.json");
+        QVERIFY(!PersistenceSaveAs());
+        QVERIFY(dialogs().messages.last().startsWith("Error writing PERSISTENCE file.\n"));
+        QCOMPARE(PersistenceFolderItem(), a);
+        QCOMPARE(AppState::LastMainWindowRecord().title, QString("a.json"));
+        QCOMPARE(Utils::FilePrefix(), QString("a"));
+        QVERIFY(PersistenceDirty());
+
+        // the copy cannot be written: a folder stands where it would go
+        const QDir folder(dir);
+        for (qint64 s = qint64(Utils::Now()) - 1; s <= qint64(Utils::Now()) + 5; ++s)
+            folder.mkpath("a_" + QString::number(s) + ".json");
+        QVERIFY(!PersistenceDuplicate());
+        QCOMPARE(PersistenceFolderItem(), a);
+        QCOMPARE(AppState::LastMainWindowRecord().title, QString("a.json"));
+        QVERIFY(PersistenceDirty());
+        QCOMPARE(Fixture::ReadFile(a), complete());
+    }
+
+    // A write that fails half-way (here: a file-size limit, as a full disk
+    // would) is a failed save: the old file stays byte for byte, the
+    // document stays unsaved, and the message gives the file and the reason.
+    void failedWritesKeepTheOldFile_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("text within the write buffer") << 20 << 1024;
+        QTest::newRow("text beyond the write buffer") << 20000 << 65536;
+    }
+    void failedWritesKeepTheOldFile()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, limit);
+        const QString path = Fixture::WriteFile(dir, "full.json", complete());
+        QVERIFY(PersistenceOpen(path));
+        Json::object& actual = Quillmont::TopicItemsGet("actual");
+        for (int i = 0; i < rows; ++i) {
+            Json::object row;
+            row["account"] = "Rent";
+            row["amount"] = -10.25 - i;
+            actual[Json::ToStd(IdGenerateUniqueIn(actual))] = std::move(row);
+        }
+        SetPersistenceDirty(true);
+        dialogs().Reset();
+        {
+            FileSizeLimit small(rlim_t(limit + 0));
+            QVERIFY(small.ok());
+            QVERIFY(!PersistenceSave());
+        }
+        QCOMPARE(dialogs().messages.size(), 1);
+        QCOMPARE(dialogs().messages[0],
+                 "Error writing PERSISTENCE file.\n" + QDir::toNativeSeparators(path) + ": " + qt_error_string(EFBIG));
+        QCOMPARE(Fixture::ReadFile(path), complete());
+        QVERIFY(PersistenceDirty());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({".full.json.lock", "full.json"})); // no temporary file left
+        // without the limit the same save works
+        QVERIFY(PersistenceSave());
+        QVERIFY(!PersistenceDirty());
+        QVERIFY(Fixture::ReadFile(path).size() > limit);
+    }
+
+    void failedCompletionSaveAtOpenKeepsTheFile()
+    {
+        QByteArray text = complete();
+        text.replace(R"("CASH FLOW ADJUST":{"type":1,"direction":2},)", "");
+        const QString path = Fixture::WriteFile(dir, "noadj.json", text);
+        {
+            FileSizeLimit small(64);
+            QVERIFY(PersistenceOpen(path));
+        }
+        QCOMPARE(Fixture::ReadFile(path), text);
+        QVERIFY(PersistenceDirty());
+        QVERIFY(dialogs().messages.last().endsWith(qt_error_string(EFBIG)));
+        QVERIFY(Json::FindObject(Quillmont::Accounts(), "CASH FLOW ADJUST")); // in memory, to be saved
+    }
+
+    // Another program wrote the file after it was read: saving over it asks.
+    void changedFileAsksBeforeOverwriting_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced"); // put in place by a rename, same size
+        QTest::newRow("cancel") << int(Dialogs::Choice::Cancel) << false;
+        QTest::newRow("overwrite") << int(Dialogs::Choice::Action) << false;
+        QTest::newRow("save as") << int(Dialogs::Choice::Alternative) << false;
+        QTest::newRow("replaced, cancel") << int(Dialogs::Choice::Cancel) << true;
+        QTest::newRow("replaced, overwrite") << int(Dialogs::Choice::Action) << true;
+    }
+    void changedFileAsksBeforeOverwriting()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        const QString path = Fixture::WriteFile(dir, "shared.json", complete());
+        QVERIFY(PersistenceOpen(path));
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        QByteArray theirs = complete();
+        theirs.replace("inv-1", replaced ? "inv-2" : "inv-2 from the other program");
+        if (replaced) {
+            Fixture::WriteFile(dir, "other.json", theirs);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(dir + "/other.json", path));
+        } else {
+            Fixture::WriteFile(dir, "shared.json", theirs);
+        }
+        dialogs().Reset();
+        dialogs().chooseAnswers.enqueue(Dialogs::Choice(answer));
+        dialogs().saveAnswers.enqueue(dir + "/mine.json");
+        const bool saved = PersistenceSave();
+        QCOMPARE(dialogs().questions.size(), 1);
+        QCOMPARE(dialogs().questions[0].message, AppLocalization::kFileChangedByAnotherProgram());
+        QCOMPARE(dialogs().questions[0].actionCaption, AppLocalization::kOverwrite());
+        QCOMPARE(dialogs().alternatives, QStringList({AppLocalization::kSaveAs()}));
+        switch (Dialogs::Choice(answer)) {
+        case Dialogs::Choice::Cancel:
+            QVERIFY(!saved);
+            QCOMPARE(Fixture::ReadFile(path), theirs);
+            QVERIFY(PersistenceDirty());
+            QCOMPARE(PersistenceFolderItem(), path);
+            break;
+        case Dialogs::Choice::Action:
+            QVERIFY(saved);
+            QVERIFY(Fixture::ReadFile(path).contains("\"_lastSync\": -1"));
+            QVERIFY(!PersistenceDirty());
+            break;
+        case Dialogs::Choice::Alternative:
+            QVERIFY(saved);
+            QCOMPARE(Fixture::ReadFile(path), theirs);
+            QCOMPARE(PersistenceFolderItem(), dir + "/mine.json");
+            QVERIFY(Fixture::ReadFile(dir + "/mine.json").contains("\"_lastSync\": -1"));
+            break;
+        }
+        // once written (or chosen), the next save asks no more
+        if (saved) {
+            dialogs().Reset();
+            PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+            QVERIFY(PersistenceSave());
+            QVERIFY(dialogs().questions.isEmpty());
+        }
+    }
+
+    void unchangedOrRemovedFileIsSavedWithoutAQuestion()
+    {
+        const QString path = Fixture::WriteFile(dir, "mine.json", complete());
+        QVERIFY(PersistenceOpen(path));
+        for (int i = 0; i < 2; ++i) {
+            PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+            QVERIFY(PersistenceSave());
+        }
+        QVERIFY(QFile::remove(path));
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        QVERIFY(PersistenceSave());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(dialogs().questions.isEmpty());
+    }
+
+    // A second copy of the program holds the lock of the file.
+    void fileLockedByAnotherCopyAsksBeforeOpening_data()
+    {
+        QTest::addColumn<bool>("openAnyway");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("open anyway") << true;
+    }
+    void fileLockedByAnotherCopyAsksBeforeOpening()
+    {
+        QFETCH(bool, openAnyway);
+        const QString first = Fixture::WriteFile(dir, "first.json", complete());
+        QVERIFY(PersistenceOpen(first));
+        QVERIFY(QFileInfo::exists(dir + "/.first.json.lock"));
+        const QString second = Fixture::WriteFile(dir, "second.json", complete());
+        QLockFile other(dir + "/.second.json.lock"); // held by a running process
+        QVERIFY(other.tryLock(0));
+        dialogs().Reset();
+        dialogs().askAnswers.enqueue(openAnyway);
+        QCOMPARE(PersistenceOpen(second), openAnyway);
+        QCOMPARE(dialogs().questions.size(), 1);
+        QCOMPARE(dialogs().questions[0].message, AppLocalization::kFileOpenInAnotherCopy());
+        QCOMPARE(dialogs().questions[0].actionCaption, AppLocalization::kOpenAnyway());
+        QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(PersistenceFolderItem(), openAnyway ? second : first);
+        // the first file's lock goes only when another file is opened
+        QCOMPARE(QFileInfo::exists(dir + "/.first.json.lock"), !openAnyway);
+        QVERIFY(other.isLocked());
+        other.unlock();
+    }
+
+    void staleLockOfADeadProcessIsTakenOver()
+    {
+        const QString path = Fixture::WriteFile(dir, "crashed.json", complete());
+        // a child that has ended: its pid is no running process
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        QVERIFY(child > 0);
+        waitpid(child, nullptr, 0);
+        QLockFile probe(dir + "/probe.lock");
+        QVERIFY(probe.tryLock(0));
+        QByteArray info = Fixture::ReadFile(dir + "/probe.lock");
+        probe.unlock();
+        info.replace(0, info.indexOf('\n'), QByteArray::number(qint64(child)));
+        Fixture::WriteFile(dir, ".crashed.json.lock", info);
+        QVERIFY(PersistenceOpen(path));
+        QVERIFY(dialogs().questions.isEmpty());
+        QVERIFY(Fixture::ReadFile(dir + "/.crashed.json.lock").startsWith(QByteArray::number(qint64(getpid())) + "\n"));
+        ReleaseDataFile();
+        QVERIFY(!QFileInfo::exists(dir + "/.crashed.json.lock"));
+    }
+
+    void onlyRegularFilesOfASensibleSizeAreOpened()
+    {
+        const QString good = Fixture::WriteFile(dir, "good.json", complete());
+        QVERIFY(PersistenceOpen(good));
+        const QString pipe = dir + "/pipe.json";
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!PersistenceOpen(pipe)); // returns at once instead of waiting for a writer
+        QCOMPARE(dialogs().messages.last(), "Error accessing PERSISTENCE file:" + QDir::toNativeSeparators(pipe) + "\n"
+                                                + AppLocalization::kNotARegularFile());
+        QVERIFY(!PersistenceOpen(dir)); // a folder
+        const QString huge = dir + "/huge.json";
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kMaxDataFileSize + 1)); // sparse: takes no room
+        f.close();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!PersistenceOpen(huge));
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(dialogs().messages.last(), "Error accessing PERSISTENCE file:" + QDir::toNativeSeparators(huge) + "\n"
+                                                + AppLocalization::kDataFileTooLarge().arg(1024));
+        QFile::remove(huge);
+        QCOMPARE(PersistenceFolderItem(), good);
+    }
+
+    void openingAndSavingShowTheBusyCursor()
+    {
+        int begins = 0, ends = 0, messagesAtEnd = -1;
+        AppState::InstallBusyHooks({[&] { ++begins; }, [&] { ++ends; }});
+        const QString path = Fixture::WriteFile(dir, "busy.json", complete());
+        QVERIFY(PersistenceOpen(path));
+        QVERIFY(begins >= 1);
+        const int afterOpen = begins;
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        QVERIFY(PersistenceSave());
+        QVERIFY(begins > afterOpen);
+        const int afterSave = begins;
+        Utils::ExportFileSave("LIST", "a;b");
+        QVERIFY(begins > afterSave);
+        QCOMPARE(begins, ends);
+        QCOMPARE(AppState::BusyDepth(), 0);
+        // no message is shown under the busy cursor
+        dialogs().Reset();
+        SetPersistenceFolderItem(dir + "/nofolder/x.json");
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        AppState::InstallBusyHooks({[&] { ++begins; }, [&] {
+                                        ++ends;
+                                        messagesAtEnd = int(dialogs().messages.size());
+                                    }});
+        QVERIFY(!PersistenceSave());
+        QCOMPARE(messagesAtEnd, 0); // the cursor was back before the message came
+        QCOMPARE(dialogs().messages.size(), 1);
+        AppState::InstallBusyHooks({});
+    }
+
+    void examplesAreOpenedAsACopyInDocuments()
+    {
+        const QString examples = dir + "/Examples";
+        QDir().mkpath(examples);
+        QByteArray sample = complete();
+        sample.replace(R"("CASH FLOW ADJUST":{"type":1,"direction":2},)", ""); // opening completes it
+        const QString installed = Fixture::WriteFile(examples, "Sample.json", sample);
+        QFile::setPermissions(installed, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const QString docs = Utils::DocumentsFolder();
+        QFile::remove(docs + "/Sample.json");
+        QFile::remove(docs + "/Sample 2.json");
+        for (const QString& expected : {docs + "/Sample.json", docs + "/Sample 2.json"}) {
+            dialogs().openAnswers.enqueue({installed});
+            QVERIFY(PersistenceOpenExample(examples));
+            QCOMPARE(dialogs().openRequests.last().initialFolder, examples);
+            QCOMPARE(PersistenceFolderItem(), expected);
+            QVERIFY(Fixture::ReadFile(expected).contains("CASH FLOW ADJUST")); // the copy was completed
+            QVERIFY(!PersistenceDirty());
+        }
+        QCOMPARE(Fixture::ReadFile(installed), sample);
+        QVERIFY(dialogs().messages.isEmpty());
+        // cancelled: nothing copied
+        const int files = QDir(docs).entryList(QDir::Files).size();
+        QVERIFY(!PersistenceOpenExample(examples));
+        QCOMPARE(QDir(docs).entryList(QDir::Files).size(), files);
+        QFile::setPermissions(installed, QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void saveSwitchHoldsBackSaves()
@@ -213,7 +583,9 @@ private Q_SLOTS:
         PersistenceMarkAsChanged(*RowFind("actual", "r1"));
         SetPersistenceFolderItem(dir + "/nofolder/keep.json");
         QVERIFY(!PersistenceSave());
-        QCOMPARE(dialogs().messages.last(), QString("Error writing PERSISTENCE file."));
+        QCOMPARE(dialogs().messages.last(), "Error writing PERSISTENCE file.\n"
+                                                + QDir::toNativeSeparators(dir + "/nofolder/keep.json") + ": "
+                                                + qt_error_string(ENOENT));
         QVERIFY(PersistenceDirty());
         QCOMPARE(Fixture::ReadFile(path), complete());
     }
@@ -234,7 +606,6 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         const QString path = Fixture::WriteFile(dir, name, complete());
         QVERIFY(PersistenceOpen(path));
-        const QString title = AppState::LastMainWindowRecord().title;
         const double before = Utils::Now();
         QVERIFY(PersistenceDuplicate());
         const double after = Utils::Now();
@@ -247,7 +618,9 @@ private Q_SLOTS:
         QVERIFY(!PersistenceDirty());
         QCOMPARE(Fixture::ReadFile(PersistenceFolderItem()), Fixture::ReadFile(PersistenceFolderItem()));
         QVERIFY(Fixture::ReadFile(PersistenceFolderItem()).contains("1111111111-2222222222222222-03333")); // same realm
-        QCOMPARE(AppState::LastMainWindowRecord().title, title); // the title is not changed
+        QVERIFY(QFileInfo(path).fileName() != copy);
+        QCOMPARE(Fixture::ReadFile(path), complete()); // the original is not touched
+        QCOMPARE(AppState::LastMainWindowRecord().title, copy); // Save writes to the copy
         QCOMPARE(SettingsManagement::SettingsLastOpenedFilesGet().front().path,
                  QDir::toNativeSeparators(PersistenceFolderItem()));
     }

@@ -91,19 +91,22 @@ private Q_SLOTS:
         QCOMPARE(DataDeletedLocallyCount(), int64_t(3));
         QCOMPARE(Json::ReadDouble(*Json::FindObject(Persistence(), "_deleted_order"), "y", 0), 1700000123.0);
 
-        DataChangedLocallyDetect(); // the recount sees two ids and three unsynced rows
+        DataChangedLocallyDetect(); // the recount sees two ids; blank rows are no change
         QCOMPARE(DataDeletedLocallyCount(), int64_t(2));
-        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(0));
     }
 
     void recountFollowsTheTopicRule()
     {
         PersistenceReplace(Fixture::Object(
-            R"({"actual":{"a":{},"b":{"_lastSync":5},"c":{"_lastSync":"-1"},"d":7},)"
-            R"("my_topic":{"z":{}},"_lastSync":3,"_deleted_actual":{"q":1},)"
+            R"({"actual":{"a":{"account":"A"},"b":{"_lastSync":5},"c":{"_lastSync":"-1"},"d":7,)"
+            R"("blank":{"account":"","amount":0}},)"
+            R"("my_topic":{"z":{"account":"Z"}},"_lastSync":3,"_deleted_actual":{"q":1},)"
             R"("_deleted_ghost":{"p":1,"r":2}})"));
         DataChangedLocallyDetect();
-        QCOMPARE(DataChangedLocallyCount(), int64_t(2)); // a and c; "my_topic" is no topic; d is no row
+        // a (never sent) and c (changed); a blank row never filled in is no
+        // change; "my_topic" is no topic; d is no row
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
         QCOMPARE(DataDeletedLocallyCount(), int64_t(1)); // the ghost topic's map is not counted
     }
 

@@ -5,29 +5,40 @@
 
 #include "DocFixture.h"
 #include "UiFixture.h"
+#include "actions/ActionsDataViewContainer.h"
+#include "actions/ActionsOverviewQuery.h"
 #include "data/Catalogs.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
-#include "shell/SegmentedButton.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/HistoryElementContainer.h"
 #include "mainwindow/OperationsWindow.h"
 #include "mainwindow/RowDetailContainer.h"
+#include "reports/ReportLists.h"
+#include "tools/NumberText.h"
 #include "shell/MainToolBar.h"
+#include "shell/SegmentedButton.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+
+#include <climits>
 
 namespace {
 
@@ -132,14 +143,15 @@ private Q_SLOTS:
         QVERIFY(!m_grid->ColumnIsWritableAt(12)); // out of range: no crash
         QCOMPARE(ListedIds(m_grid), QStringList({"a0", "a1", "a2", "a3", "a4"}));
         QCOMPARE(m_grid->Model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Payed"));
-        QCOMPARE(Cell(m_grid, "a4", 9), QStringLiteral("-1,234.50"));
-        QCOMPARE(Cell(m_grid, "a0", 11), QStringLiteral("122.00"));
-        QCOMPARE(Cell(m_grid, "a0", 10), QStringLiteral("22"));
+        QCOMPARE(Cell(m_grid, "a4", 9), Fixture::Num("-1,234.50"));
+        QCOMPARE(Cell(m_grid, "a0", 11), Fixture::Num("122.00"));
+        QCOMPARE(Cell(m_grid, "a0", 10), Fixture::Num("22.00"));
+        QCOMPARE(Cell(m_grid, "a0", 8), Utils::DateShow(QDateTime::fromSecsSinceEpoch(4102444800).date()));
         QCOMPARE(Cell(m_grid, "a0", 1), QStringLiteral("2090"));
         QCOMPARE(m_grid->Model()->data(m_grid->Model()->index(RowOf(m_grid, "a1"), 4), Qt::CheckStateRole).toInt(),
                  int(Qt::Checked));
         // Sums of every listed row.
-        QCOMPARE(m_grid->AmountSum()->text(), QStringLiteral("-984.50"));
+        QCOMPARE(m_grid->AmountSum()->text(), Fixture::Num("-984.50"));
         // Sorting by a column and back by number.
         m_grid->Model()->sort(9, Qt::AscendingOrder);
         QCOMPARE(ListedIds(m_grid).first(), QStringLiteral("a4"));
@@ -166,16 +178,33 @@ private Q_SLOTS:
         QTest::newRow("month") << "a0" << 2 << " 4 " << "" << "month" << "4";
         QTest::newRow("day 30 in February") << "a1" << 3 << "30" << "Day has to be a value compatible with Month"
                                             << "day" << "28";
+        // No edit leaves a day its month lacks: 31 December with the month
+        // set to 11 or 2 is refused, to 1 accepted.
+        QTest::newRow("month leaving the day out") << "a4" << 2 << "11" << "Day has to be a value compatible with Month"
+                                                   << "month" << "12";
+        QTest::newRow("month 2 under day 31") << "a4" << 2 << "2" << "Day has to be a value compatible with Month"
+                                              << "month" << "12";
+        QTest::newRow("month keeping the day") << "a4" << 2 << "1" << "" << "month" << "1";
+        QTest::newRow("year under 28 February") << "a1" << 1 << "2091" << "" << "year" << "2091";
         QTest::newRow("amount with separators") << "a0" << 9 << "1.234,50" << "" << "amount" << "1234.5";
+        QTest::newRow("amount grouped in the locale") << "a0" << 9 << Fixture::Num("1,075.545") << "" << "amount"
+                                                      << "1075.545";
         QTest::newRow("amount two numbers") << "a0" << 9 << "12 34" << "\"12 34\" is not a number." << "amount"
                                             << "100";
         QTest::newRow("amount with text") << "a0" << 9 << "12abc" << "\"12abc\" is not a number." << "amount"
                                           << "100";
         QTest::newRow("vat comma") << "a2" << 10 << "7,5" << "" << "vat" << "7.5";
         QTest::newRow("account trimmed") << "a0" << 5 << "  acme gmbh " << "" << "account" << "acme gmbh";
-        // A typed day keeps the stored time of day (01:00 here).
-        QTest::newRow("date") << "a0" << 8 << "5 Mar 2024" << "" << "date"
-                              << QString::number(QDateTime(QDate(2024, 3, 5), QTime(1, 0)).toSecsSinceEpoch());
+        // A typed day keeps the stored time of day (01:00 here); the
+        // locale's short form with a two-digit year takes the nearest century.
+        const QString locale = QLocale().name();
+        const QString full = locale == "en_US" ? "3/5/2024" : locale == "it_IT" ? "05/03/2024" : "5 Mar 2024";
+        const QString shortYear = locale == "en_US" ? "3/5/24" : locale == "it_IT" ? "5/3/24" : "2024-03-05";
+        const QString march5 = QString::number(QDateTime(QDate(2024, 3, 5), QTime(1, 0)).toSecsSinceEpoch());
+        QTest::newRow("date") << "a0" << 8 << full << "" << "date" << march5;
+        QTest::newRow("date, two-digit year") << "a0" << 8 << shortYear << "" << "date" << march5;
+        QTest::newRow("date that does not exist") << "a0" << 8 << "2023-02-29" << "\"2023-02-29\" is not a valid date"
+                                                  << "date" << "4102444800";
         QTest::newRow("date unreadable") << "a0" << 8 << "the fifth" << "\"the fifth\" is not a valid date" << "date"
                                          << "4102444800";
     }
@@ -262,7 +291,7 @@ private Q_SLOTS:
     void sameValueAndStageToggle()
     {
         const int row = RowOf(m_grid, "a0");
-        m_grid->Model()->setData(m_grid->Model()->index(row, 9), "100.00", Qt::EditRole);
+        m_grid->Model()->setData(m_grid->Model()->index(row, 9), Fixture::Num("100.00"), Qt::EditRole);
         QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), 100.0);
         QVERIFY(!DataLayer::PersistenceDirty());
         // The shown date text stands for the stored moment.
@@ -372,6 +401,51 @@ private Q_SLOTS:
         QCOMPARE(m_grid->StagedFilterSegmentedButton()->SelectedSegmentIndex(), 2);
     }
 
+    // The search and the date filters compare with the text a cell shows,
+    // whatever the stored type, letters in any case, accented ones too.
+    void searchAndDatesMatchTheShownText_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("ascii any case") << "" << "kEL" << QStringList({"k1", "k2"});
+        QTest::newRow("accented text, plain typed") << "" << "societ" << QStringList({"s1"});
+        QTest::newRow("accented typed") << "" << "SOCIETÀ" << QStringList({"s1"});
+        QTest::newRow("accented typed, other case") << "" << "società" << QStringList({"s1"});
+        QTest::newRow("number as text") << "" << "234" << QStringList({"n1"});
+        QTest::newRow("note") << "" << "Second" << QStringList({"n1"});
+        QTest::newRow("not found") << "" << "zz" << QStringList();
+        QTest::newRow("year as number, text, decimal") << "2091" << "" << QStringList({"k1", "k2", "n1"});
+        QTest::newRow("year with a leading zero") << "02091" << "" << QStringList({"s1"});
+        QTest::newRow("year and text") << "2091" << "kel" << QStringList({"k1", "k2"});
+        QTest::newRow("year not ascii") << "２０９１" << "" << QStringList();
+    }
+    void searchAndDatesMatchTheShownText()
+    {
+        QFETCH(QString, year);
+        QFETCH(QString, text);
+        QFETCH(QStringList, ids);
+        Json::object actual;
+        actual["k1"] = Row(1, 2091, 1, 1, 1, 0, false, "Kelvin", "");
+        actual["k2"] = Row(2, 2091, 1, 1, 1, 0, false, "", "");
+        actual["k2"].as_object()["account"] = Json::FromQString(QString(QChar(0x212A)) + "elvin"); // Kelvin sign
+        actual["k2"].as_object()["year"] = "2091";
+        actual["s1"] = Row(3, 2091, 1, 1, 1, 0, false, "Rent", "");
+        actual["s1"].as_object()["reference"] = Json::FromQString(QString::fromUtf8("Società Srl"));
+        actual["s1"].as_object()["year"] = "02091";
+        actual["n1"] = Row(4, 2091, 1, 1, 1, 0, false, "Rent", "");
+        actual["n1"].as_object()["transactionid"] = int64_t(12345);
+        actual["n1"].as_object()["note"] = "second call";
+        actual["n1"].as_object()["year"] = 2091.0;
+        Json::object doc;
+        doc["actual"] = std::move(actual);
+        Fixture::InstallDocument(std::move(doc));
+        m_grid->YearSearchTextField()->setText(year);
+        m_grid->FreeTextSearchField()->setText(text);
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(ListedIds(m_grid), ids);
+    }
+
     void selectionSumsAndDetail()
     {
         m_grid->SelectListRow(RowOf(m_grid, "a0"));
@@ -381,8 +455,8 @@ private Q_SLOTS:
         auto* sel = m_grid->DataViewListBox()->selectionModel();
         sel->select(m_grid->Model()->index(RowOf(m_grid, "a2"), 0),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QCOMPARE(m_grid->AmountSum()->text(), QStringLiteral("300.00"));
-        QCOMPARE(m_grid->TotalSum()->text(), QStringLiteral("322.00"));
+        QCOMPARE(m_grid->AmountSum()->text(), Fixture::Num("300.00"));
+        QCOMPARE(m_grid->TotalSum()->text(), Fixture::Num("322.00"));
         QVERIFY(!m_window->RowDetail()->HasRow());
         QVERIFY(m_window->RowDetail()->RowId().isEmpty());
     }
@@ -443,7 +517,7 @@ private Q_SLOTS:
         QVERIFY(!detail->UndoConvertButton()->isHidden());
         QVERIFY(!detail->HistoryElementBudget()->isHidden());
         QVERIFY(detail->HistoryElementOrder()->isHidden());
-        QCOMPARE(detail->HistoryElementBudget()->AmountLabel()->text(), QStringLiteral("300.00"));
+        QCOMPARE(detail->HistoryElementBudget()->AmountLabel()->text(), Fixture::Num("300.00"));
         detail->UndoConvertButton()->click();
         QVERIFY(!DataLayer::RowFind("prospect", childId));
         const Json::object* deleted = Json::FindObject(DataLayer::Persistence(), "_deleted_prospect");
@@ -483,26 +557,52 @@ private Q_SLOTS:
         QCOMPARE(m_grid->Model()->rowCount(), 6);
     }
 
+    // Calendar arithmetic on the cash date, never a day its month lacks:
+    // steps cap the day at the month's end; Set caps it too.
     void multiUpdate_data()
     {
+        constexpr int none = INT_MIN; // the field left empty
         QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("years");
         QTest::addColumn<int>("months");
         QTest::addColumn<int>("days");
         QTest::addColumn<QList<int>>("from");
         QTest::addColumn<QList<int>>("to");
-        QTest::newRow("add month over year end") << 0 << 1 << -1 << QList<int>{2024, 12, 15} << QList<int>{2025, 1, 15};
-        QTest::newRow("add month into February") << 0 << 1 << -1 << QList<int>{2024, 1, 31} << QList<int>{2024, 2, 28};
-        QTest::newRow("add month keeps 31 in April") << 0 << 1 << -1 << QList<int>{2024, 3, 31}
-                                                     << QList<int>{2024, 4, 31};
-        QTest::newRow("add day") << 0 << -1 << 1 << QList<int>{2024, 12, 31} << QList<int>{2025, 1, 1};
-        QTest::newRow("add month and day") << 0 << 1 << 1 << QList<int>{2024, 1, 31} << QList<int>{2024, 3, 1};
-        QTest::newRow("subtract day") << 1 << -1 << 1 << QList<int>{2024, 3, 1} << QList<int>{2024, 2, 29};
-        QTest::newRow("subtract month") << 1 << 1 << -1 << QList<int>{2024, 3, 31} << QList<int>{2024, 2, 28};
-        QTest::newRow("set month 13") << 2 << 13 << -1 << QList<int>{2024, 3, 31} << QList<int>{2024, 13, 31};
+        QTest::newRow("add month over year end") << 0 << none << 1 << none << QList<int>{2024, 12, 15}
+                                                 << QList<int>{2025, 1, 15};
+        QTest::newRow("add month into a leap February") << 0 << none << 1 << none << QList<int>{2024, 1, 31}
+                                                        << QList<int>{2024, 2, 29};
+        QTest::newRow("add month caps 31 in April") << 0 << none << 1 << none << QList<int>{2024, 3, 31}
+                                                    << QList<int>{2024, 4, 30};
+        QTest::newRow("add day") << 0 << none << none << 1 << QList<int>{2024, 12, 31} << QList<int>{2025, 1, 1};
+        QTest::newRow("add month and day") << 0 << none << 1 << 1 << QList<int>{2024, 1, 31}
+                                           << QList<int>{2024, 3, 1};
+        QTest::newRow("add a negative year") << 0 << -1 << none << none << QList<int>{2024, 2, 29}
+                                             << QList<int>{2023, 2, 28};
+        QTest::newRow("add a year to a leap day") << 0 << 1 << none << none << QList<int>{2024, 2, 29}
+                                                  << QList<int>{2025, 2, 28};
+        QTest::newRow("add ten thousand days") << 0 << none << none << 10000 << QList<int>{2024, 1, 1}
+                                               << QList<int>{2051, 5, 19};
+        QTest::newRow("add 14 months") << 0 << none << 14 << none << QList<int>{2024, 1, 31}
+                                       << QList<int>{2025, 3, 31};
+        QTest::newRow("subtract day") << 1 << none << none << 1 << QList<int>{2024, 3, 1} << QList<int>{2024, 2, 29};
+        QTest::newRow("subtract month") << 1 << none << 1 << none << QList<int>{2024, 3, 31}
+                                        << QList<int>{2024, 2, 29};
+        QTest::newRow("subtract a negative month") << 1 << none << -2 << none << QList<int>{2024, 12, 31}
+                                                   << QList<int>{2025, 2, 28};
+        QTest::newRow("set month 2 caps the day") << 2 << none << 2 << none << QList<int>{2023, 3, 31}
+                                                  << QList<int>{2023, 2, 28};
+        QTest::newRow("set day 31 in April") << 2 << none << 4 << 31 << QList<int>{2024, 1, 15}
+                                             << QList<int>{2024, 4, 30};
+        QTest::newRow("set year off a leap day") << 2 << 2023 << none << none << QList<int>{2024, 2, 29}
+                                                 << QList<int>{2023, 2, 28};
+        QTest::newRow("nothing to move") << 0 << none << none << none << QList<int>{2024, 4, 31}
+                                         << QList<int>{2024, 4, 31};
     }
     void multiUpdate()
     {
         QFETCH(int, operation);
+        QFETCH(int, years);
         QFETCH(int, months);
         QFETCH(int, days);
         QFETCH(QList<int>, from);
@@ -514,35 +614,70 @@ private Q_SLOTS:
         m_grid->SelectListRow(RowOf(m_grid, "a2"));
         MultiUpdateValues v;
         v.operation = operation;
-        if (months >= 0)
+        if (years != INT_MIN)
+            v.years = years;
+        if (months != INT_MIN)
             v.months = months;
-        if (days >= 0)
+        if (days != INT_MIN)
             v.days = days;
         v.amount = 1000;
         v.account = QStringLiteral("new acct ");
         m_grid->RowMultiUpdate(v);
+        QVERIFY2(ScriptedDialogs::Instance().messages.isEmpty(),
+                 qPrintable(ScriptedDialogs::Instance().messages.join('|')));
         r = DataLayer::RowFind("actual", "a2");
         QCOMPARE(QList<int>({int(Json::ReadInt(*r, "year", 0)), int(Json::ReadInt(*r, "month", 0)),
                              int(Json::ReadInt(*r, "day", 0))}),
                  to);
         QVERIFY(Json::Find(*r, "year")->is_int64());
-        QCOMPARE(Json::ReadString(*r, "account"), QStringLiteral("new acct "));
+        QCOMPARE(Json::ReadString(*r, "account"), QStringLiteral("new acct")); // trimmed
         QCOMPARE(Json::ReadDouble(*r, "total", 0), 1000.0);
         QCOMPARE(Json::ReadInt(*r, "_lastSync", 0), int64_t(-1));
         // Only the selected row changed.
         QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), 100.0);
     }
 
-    void multiUpdateRefusesAnUnreadableDate()
+    // Values that do not read, figures out of range and dates leaving the
+    // years 1 to 9999 are refused before any row changes.
+    void multiUpdateRefusals_data()
     {
-        m_grid->SelectListRow(0);
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<qlonglong>("years");
+        QTest::addColumn<qlonglong>("days");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unreadable date") << 0 << 0LL << 0LL << "" << "\"soon\" is not a valid date";
+        QTest::newRow("told by the dialog") << 0 << 0LL << 0LL << "Day: \"x\" is not a whole number"
+                                            << "Day: \"x\" is not a whole number";
+        QTest::newRow("past the year 9999") << 0 << 9999LL << 0LL << "" << "Year: \"12089\" is not a whole number";
+        QTest::newRow("before the year 1") << 1 << 0LL << 3652059LL << "" << "Year: \"-7909\" is not a whole number";
+    }
+    void multiUpdateRefusals()
+    {
+        QFETCH(int, operation);
+        QFETCH(qlonglong, years);
+        QFETCH(qlonglong, days);
+        QFETCH(QString, problem);
+        QFETCH(QString, message);
+        m_grid->DataViewListBox()->selectAll();
         MultiUpdateValues v;
-        v.dateUnreadable = true;
-        v.dateText = QStringLiteral("soon");
+        v.operation = operation;
+        if (years)
+            v.years = years;
+        if (days)
+            v.days = days;
+        v.problem = problem;
+        if (!years && !days && problem.isEmpty()) {
+            v.dateUnreadable = true;
+            v.dateText = QStringLiteral("soon");
+        }
         v.amount = 5;
         m_grid->RowMultiUpdate(v);
         QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QVERIFY2(ScriptedDialogs::Instance().messages[0].startsWith(message),
+                 qPrintable(ScriptedDialogs::Instance().messages[0]));
         QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "amount", 0), 100.0);
     }
 
     void dateStepping_data()
@@ -576,30 +711,330 @@ private Q_SLOTS:
                  expected);
     }
 
-    void toolbarGuardFallsBackOnTheEditedRow()
+    // Delete, Split, Convert and Multi update act on what is selected in the
+    // shown topic, never on a position remembered from an earlier edit.
+    void commandsWithNothingSelected_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("delete") << "DeleteButton";
+        QTest::newRow("split") << "SplitButton";
+        QTest::newRow("convert") << "ConvertButton";
+        QTest::newRow("multi update") << "MultiUpdateButton";
+    }
+    void commandsWithNothingSelected()
+    {
+        QFETCH(QString, button);
+        // A cell of list row 1 edited in "order", then "budget" is shown.
+        m_window->TopicSelectByName("order");
+        m_grid->RowUpdate(1, 5, QStringLiteral("Edited"));
+        m_window->TopicSelectByName("budget");
+        m_grid->DataViewListBox()->clearSelection();
+        DataLayer::SetPersistenceDirty(false);
+        DataLayer::SetDataChangedLocallyCount(0);
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
         auto& dialogs = ScriptedDialogs::Instance();
-        QAction del;
-        del.setObjectName("DeleteButton");
-        m_window->MainToolBar1_Pressed(&del);
+        dialogs.Reset();
+        QAction item;
+        item.setObjectName(button);
+        m_window->MainToolBar1_Pressed(&item);
         QCOMPARE(dialogs.messages, QStringList({"You must select one row"}));
         QVERIFY(dialogs.questions.isEmpty());
-        // An edit of list row 2, nothing selected: Delete takes that row.
-        m_grid->RowUpdate(2, 5, QStringLiteral("Edited"));
-        m_grid->DataViewListBox()->clearSelection();
-        dialogs.askAnswers.enqueue(true);
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(ListedIds(m_grid), QStringList({"b0"}));
+    }
+
+    // The delete confirmation names the rows it is about, and Return keeps them.
+    void deleteConfirmationNamesTheRows()
+    {
+        auto& dialogs = ScriptedDialogs::Instance();
+        auto* sel = m_grid->DataViewListBox()->selectionModel();
+        sel->select(m_grid->Model()->index(RowOf(m_grid, "a0"), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->select(m_grid->Model()->index(RowOf(m_grid, "a4"), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QAction del;
+        del.setObjectName("DeleteButton");
+        dialogs.askAnswers.enqueue(false);
         m_window->MainToolBar1_Pressed(&del);
         QCOMPARE(dialogs.questions.size(), 1);
-        QCOMPARE(dialogs.questions.first().message, QStringLiteral("Do you want to delete selected row(s) ?"));
-        QVERIFY(!DataLayer::RowFind("actual", "a2"));
-        QCOMPARE(ListedIds(m_grid), QStringList({"a0", "a1", "a3", "a4"}));
-        QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_actual")->contains("a2"));
+        const Dialogs::Question q = dialogs.questions.first();
+        QVERIFY(q.cancelIsDefault && q.cancelVisible);
+        QCOMPARE(q.actionCaption, QStringLiteral("Delete"));
+        QCOMPARE(q.cancelCaption, QStringLiteral("Cancel"));
+        QVERIFY2(q.message.startsWith("Do you want to delete selected row(s) ?"), qPrintable(q.message));
+        const QStringList named = q.message.section("\n\n", 1).split('\n');
+        QCOMPARE(named, QStringList({"#0   " + Utils::DateShow(QDate(2090, 1, 10)) + "   Rent   " + Fixture::Num("100.00"),
+                                     "#4   " + Utils::DateShow(QDate(2090, 12, 31)) + "   Taxes   "
+                                         + Fixture::Num("-1,234.50")}));
+        // Cancel: nothing goes.
+        QCOMPARE(ListedIds(m_grid), QStringList({"a0", "a1", "a2", "a3", "a4"}));
+        QVERIFY(!DataLayer::PersistenceDirty());
+        // The action button: exactly the named rows go, the detail is empty.
+        dialogs.askAnswers.enqueue(true);
+        m_window->MainToolBar1_Pressed(&del);
+        QCOMPARE(ListedIds(m_grid), QStringList({"a1", "a2", "a3"}));
+        QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_actual")->contains("a4"));
+        QVERIFY(!m_window->RowDetail()->HasRow());
+
+        // Many rows: ten named, the rest counted.
+        Json::object& actual = Quillmont::TopicItemsGet("actual");
+        for (int i = 0; i < 12; ++i)
+            actual["x" + std::to_string(i)] = Row(10 + i, 2090, 1, 1, 1, 0, false, "Many");
+        m_grid->DataViewListBoxRowsPresent();
+        m_grid->DataViewListBox()->selectAll();
+        dialogs.askAnswers.enqueue(false);
+        m_window->MainToolBar1_Pressed(&del);
+        const QStringList lines = dialogs.questions.last().message.section("\n\n", 1).split('\n');
+        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines.last(), QStringLiteral("... and 5 more"));
+
         // Renumbering orders by cash date and needs no selection.
         QAction renumber;
         renumber.setObjectName("RowRenumberButton");
         m_window->MainToolBar1_Pressed(&renumber);
-        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a4"), "number", -1), int64_t(2));
-        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a3"), "number", -1), int64_t(3));
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a1"), "number", -1), int64_t(12));
+    }
+
+    // Entering and leaving cells (Escape, Tab, Return, a click on another
+    // cell) without typing writes and marks nothing, byte for byte; amounts
+    // and VAT show every decimal they hold.
+    void lookingAtCellsWritesNothing()
+    {
+        Json::object* a0 = DataLayer::RowFind("actual", "a0");
+        (*a0)["vat"] = 7.5;
+        (*a0)["amount"] = 1075.545;
+        (*a0)["total"] = 1156.21;
+        (*a0)["account"] = "Rent ";
+        (*a0)["reference"] = " R-1";
+        (*DataLayer::RowFind("actual", "a1"))["amount"] = "twelve"; // ill-typed
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(Cell(m_grid, "a0", 9), Fixture::Num("1,075.545"));
+        QCOMPARE(Cell(m_grid, "a0", 10), Fixture::Num("7.50"));
+        QCOMPARE(Cell(m_grid, "a1", 9), QStringLiteral("twelve"));
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTableView* list = m_grid->DataViewListBox();
+        auto openEditor = [list] { return Fixture::OpenEditor(list); };
+        for (const char* id : {"a0", "a1"}) {
+            for (int column : {1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+                for (int key : {int(Qt::Key_Escape), int(Qt::Key_Tab), int(Qt::Key_Return)}) {
+                    m_grid->EditCell(RowOf(m_grid, id), column);
+                    QLineEdit* editor = openEditor();
+                    QVERIFY2(editor, qPrintable(QString("%1 %2").arg(id).arg(column)));
+                    QTest::keyClick(editor, Qt::Key(key));
+                    QCoreApplication::processEvents();
+                }
+            }
+            // A click on a cell opens it; a click on another leaves it.
+            const QRect cell = list->visualRect(m_grid->Model()->index(RowOf(m_grid, id), 9));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+            QVERIFY(openEditor());
+            const QRect other = list->visualRect(m_grid->Model()->index(RowOf(m_grid, id), 6));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, other.center());
+            QVERIFY(openEditor());
+            QTest::keyClick(openEditor(), Qt::Key_Escape);
+            // Selecting the row shows it in the detail panel and the actions grid.
+            m_grid->SelectListRow(RowOf(m_grid, id));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QVERIFY2(ScriptedDialogs::Instance().messages.isEmpty(),
+                 qPrintable(ScriptedDialogs::Instance().messages.join('|')));
+
+        // What is typed is written: the shown amount with a digit more.
+        m_grid->EditCell(RowOf(m_grid, "a0"), 9);
+        QLineEdit* editor = openEditor();
+        QVERIFY(editor);
+        editor->end(false);
+        QTest::keyClicks(editor, "1");
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "amount", 0), 1075.5451);
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), int64_t(-1));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a0"), "account"), QStringLiteral("Rent "));
+    }
+
+    // The row detail panel and the actions grid follow every refill: they
+    // show the selected row as it is now, or nothing.
+    void detailFollowsEveryRefill_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("shown"); // the row shown afterwards, "" none
+        QTest::newRow("refill") << "refill" << "b0";
+        QTest::newRow("multiple update") << "multi" << "b0";
+        QTest::newRow("renumber") << "renumber" << "b0";
+        QTest::newRow("convert") << "convert" << "";
+        QTest::newRow("delete") << "delete" << "";
+        QTest::newRow("topic switch") << "topic" << "";
+        QTest::newRow("sync refill") << "sync" << "b0";
+        QTest::newRow("row gone in a refill") << "gone" << "";
+        QTest::newRow("undo") << "undo" << "";
+    }
+    void detailFollowsEveryRefill()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, shown);
+        m_window->TopicSelectByName("budget");
+        m_grid->SelectListRow(RowOf(m_grid, "b0"));
+        RowDetailContainer* detail = m_window->RowDetail();
+        QCOMPARE(detail->RowId(), QStringLiteral("b0"));
+        QCOMPARE(detail->NoteTextArea()->toPlainText(), QStringLiteral("budget note"));
+        QCOMPARE(m_window->ActionsDataView()->DataViewListBox()->model()->rowCount(), 1);
+        // The row changes behind the panel's back (as a sync does).
+        (*DataLayer::RowFind("budget", "b0"))["note"] = "new note";
+        (*DataLayer::RowFind("budget", "b0"))["number"] = 9;
+        auto& dialogs = ScriptedDialogs::Instance();
+        if (operation == "refill") {
+            m_grid->DataViewListBoxRowsPresent();
+        } else if (operation == "multi") {
+            MultiUpdateValues v;
+            v.reference = QStringLiteral("changed");
+            m_grid->RowMultiUpdate(v);
+        } else if (operation == "renumber") {
+            m_grid->RowReNumber();
+        } else if (operation == "convert") {
+            m_grid->RowConvert();
+        } else if (operation == "delete") {
+            m_grid->SeletectedRowsDelete();
+        } else if (operation == "topic") {
+            m_window->TopicSelectByName("order");
+        } else if (operation == "sync") {
+            OperationsWindow::TopicRowsChanged("budget");
+        } else if (operation == "gone") {
+            Json::EraseStable(Quillmont::TopicItemsGet("budget"), "b0");
+            m_grid->DataViewListBoxRowsPresent();
+        } else if (operation == "undo") {
+            m_grid->RowConvert();
+            m_window->TopicSelectByName("prospect");
+            m_grid->SelectListRow(0);
+            QVERIFY(detail->HasRow());
+            m_grid->RowConvertUndo();
+        }
+        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join('|')));
+        ActionsDataViewContainer* actions = m_window->ActionsDataView();
+        if (shown.isEmpty()) {
+            QVERIFY(!detail->HasRow());
+            QVERIFY(detail->RowId().isEmpty());
+            QVERIFY(!detail->NoteTextArea()->isEnabled());
+            QVERIFY(detail->NoteTextArea()->toPlainText().isEmpty());
+            QCOMPARE(actions->DataViewListBox()->model()->rowCount(), 0);
+            QVERIFY(!actions->ActionAddButton()->isEnabled());
+        } else {
+            QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({Json::ToStd(shown)}));
+            QCOMPARE(detail->RowId(), shown);
+            QCOMPARE(detail->NoteTextArea()->toPlainText(), QStringLiteral("new note"));
+            QCOMPARE(detail->RowNumberLabel()->text(), operation == "renumber" ? QStringLiteral("0") : QStringLiteral("9"));
+            QCOMPARE(actions->RowId(), shown);
+            QCOMPARE(actions->DataViewListBox()->model()->rowCount(), 1);
+        }
+    }
+
+    // A note typed while a refill runs lands in the row it was typed for.
+    void noteSurvivesARefill()
+    {
+        m_grid->SelectListRow(RowOf(m_grid, "a2"));
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(note, &in);
+        note->insertPlainText("typed");
+        m_grid->DataViewListBoxRowsPresent();
+        note->insertPlainText(" on");
+        // The selection moves to another row, then the note loses the focus.
+        m_grid->SelectListRow(RowOf(m_grid, "a0"));
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(note, &out);
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a2"), "note"), QStringLiteral("typed on"));
+        QVERIFY(!DataLayer::RowFind("actual", "a0")->contains("note"));
+        QVERIFY(!DataLayer::RowFind("actual", "a0")->contains("lastedit"));
+    }
+
+    // A click on a column header sorts by it, ascending first, then each
+    // click turns the order, with the arrow showing it.
+    void headerClicksToggleTheSort()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QHeaderView* header = m_grid->DataViewListBox()->horizontalHeader();
+        auto click = [&](int column) {
+            const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        click(9); // amount
+        QCOMPARE(header->sortIndicatorSection(), 9);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(ListedIds(m_grid), QStringList({"a4", "a1", "a3", "a0", "a2"}));
+        click(9);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(ListedIds(m_grid), QStringList({"a2", "a0", "a3", "a1", "a4"}));
+        click(9);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(ListedIds(m_grid).first(), QStringLiteral("a4"));
+        click(5); // another column starts ascending
+        QCOMPARE(header->sortIndicatorSection(), 5);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(ListedIds(m_grid), QStringList({"a2", "a3", "a0", "a1", "a4"}));
+        click(5);
+        QCOMPARE(ListedIds(m_grid), QStringList({"a4", "a1", "a0", "a3", "a2"}));
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    // Suggestions go with the cell they were offered for: Escape, leaving
+    // the cell, a topic switch or a refill close them, and a pick writes
+    // only into that cell.
+    void suggestionsBelongToTheirCell_data()
+    {
+        QTest::addColumn<QString>("closer");
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("tab") << "tab";
+        QTest::newRow("click elsewhere") << "click";
+        QTest::newRow("topic switch") << "topic";
+        QTest::newRow("refill") << "refill";
+        QTest::newRow("pick") << "pick";
+    }
+    void suggestionsBelongToTheirCell()
+    {
+        QFETCH(QString, closer);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTableView* list = m_grid->DataViewListBox();
+        SegmentedButton* strip = m_grid->SuggestionsSegmentedButton();
+        m_grid->EditCell(RowOf(m_grid, "a3"), 5);
+        QLineEdit* editor = Fixture::OpenEditor(list);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "con");
+        QVERIFY(!strip->isHidden());
+        QCOMPARE(m_grid->possibleValues(), QStringList({"CONSULTING"}));
+        // Another row is selected meanwhile: the pick still belongs to a3.
+        list->selectionModel()->select(m_grid->Model()->index(RowOf(m_grid, "a0"), 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (closer == "escape")
+            QTest::keyClick(editor, Qt::Key_Escape);
+        else if (closer == "tab")
+            QTest::keyClick(editor, Qt::Key_Tab);
+        else if (closer == "click")
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(m_grid->Model()->index(RowOf(m_grid, "a1"), 7)).center());
+        else if (closer == "topic")
+            m_window->TopicSelectByName("order");
+        else if (closer == "refill")
+            m_grid->DataViewListBoxRowsPresent();
+        else
+            QTest::mouseClick(strip->Segment(0), Qt::LeftButton);
+        QTRY_VERIFY(strip->isHidden());
+        const QString a3 = Json::ReadString(*DataLayer::RowFind("actual", "a3"), "account");
+        if (closer == "pick")
+            QCOMPARE(a3, QStringLiteral("CONSULTING"));
+        else if (closer == "tab" || closer == "click")
+            QCOMPARE(a3, QStringLiteral("con")); // what was typed
+        for (const char* id : {"a0", "a1", "a2", "a4"})
+            QVERIFY2(Json::ReadDouble(*DataLayer::RowFind("actual", id), "_lastSync", 0) == 100.0, id);
+        // A pick after the cell has gone writes nowhere.
+        m_grid->SuggestionsSegmentedButton_Pressed(0);
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a3"), "account"), a3);
+        QVERIFY(strip->isHidden());
     }
 
     void splitMakesASeries()
@@ -610,6 +1045,7 @@ private Q_SLOTS:
         QCOMPARE(actual.size(), size_t(7));
         QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a3"), "number", -1), int64_t(5));
         QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a2"), "amount", 0), 66.67);
+        QCOMPARE(ScriptedDialogs::Instance().messages, QStringList());
         QStringList months;
         for (const auto& kv : actual) {
             const Json::object& r = kv.value().as_object();
@@ -678,11 +1114,50 @@ private Q_SLOTS:
         LoadDocument();
         m_window->TopicSet();
         m_grid->SelectListRow(RowOf(m_grid, "a0"));
+        // A series of one is the row itself: nothing moves, nothing is marked.
         m_grid->RowSplit(1, 4, true, false);
         QCOMPARE(Quillmont::TopicItemsGet("actual").size(), size_t(5));
-        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), int64_t(-1));
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), 100.0);
         QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a1"), "number", -1), int64_t(1));
-        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a1"), "_lastSync", 0), int64_t(-1));
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a1"), "_lastSync", 0), 100.0);
+        // A count below 1 is refused with a message.
+        m_grid->RowSplit(0, 4, true, false);
+        QCOMPARE(ScriptedDialogs::Instance().messages,
+                 QStringList({"The number of rows has to be between 1 and 99999."}));
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    // The parts of a split amount add up to the amount: the last part takes
+    // what the rounding of the others left.
+    void splitPartsAddUp_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<double>>("parts");
+        QTest::newRow("100 in 3") << 100.0 << 3 << QList<double>{33.33, 33.33, 33.34};
+        QTest::newRow("200 in 3") << 200.0 << 3 << QList<double>{66.67, 66.67, 66.66};
+        QTest::newRow("three decimals in 4") << 1075.545 << 4 << QList<double>{268.89, 268.89, 268.89, 268.875};
+        QTest::newRow("negative in 3") << -0.05 << 3 << QList<double>{-0.02, -0.02, -0.01};
+        QTest::newRow("a cent in 2") << 0.01 << 2 << QList<double>{0.01, 0.0};
+        QTest::newRow("even") << 90.0 << 3 << QList<double>{30.0, 30.0, 30.0};
+        QTest::newRow("large") << 1000000000.07 << 7 << QList<double>{142857142.87, 142857142.87, 142857142.87,
+                                                                     142857142.87, 142857142.87, 142857142.87,
+                                                                     142857142.85};
+    }
+    void splitPartsAddUp()
+    {
+        QFETCH(double, amount);
+        QFETCH(int, count);
+        QFETCH(QList<double>, parts);
+        (*DataLayer::RowFind("actual", "a4"))["amount"] = amount;
+        m_grid->SelectListRow(RowOf(m_grid, "a4"));
+        m_grid->RowSplit(count, 4, true, false);
+        QList<double> got;
+        for (int64_t number = 4; number < 4 + count; ++number)
+            for (const auto& kv : Quillmont::TopicItemsGet("actual"))
+                if (Json::ReadInt(kv.value().as_object(), "number", -1) == number)
+                    got << Json::ReadDouble(kv.value().as_object(), "amount", 0);
+        QCOMPARE(got, parts);
     }
 
     void reorderAndRenumber()
@@ -724,7 +1199,33 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QStringLiteral("#;Y;M;D;Shipped;Account;Reference;Tr. ID;Date;Amount;VAT;Total"));
         QVERIFY2(lines[1].startsWith("7;2090;5;1;No;Order A;;;"), qPrintable(lines[1]));
-        QVERIFY(lines[1].endsWith(";10.00;0;10.00"));
+        QVERIFY2(lines[1].endsWith(Fixture::Num(";10.00;0.00;10.00")), qPrintable(lines[1]));
+    }
+
+    // One rounding of money everywhere: half away from zero on the decimal
+    // value, so 1000.005 shows 1,000.01 in the grid, its sums, its CSV, the
+    // reports, the analytics and the actions overview.
+    void moneyRoundsTheSameEverywhere()
+    {
+        m_grid->Model()->setData(m_grid->Model()->index(RowOf(m_grid, "a0"), 10), "0", Qt::EditRole);
+        m_grid->Model()->setData(m_grid->Model()->index(RowOf(m_grid, "a0"), 9), Fixture::Num("1000.005"), Qt::EditRole);
+        const Json::object* a0 = DataLayer::RowFind("actual", "a0");
+        QCOMPARE(Json::ReadDouble(*a0, "amount", 0), 1000.005);
+        QCOMPARE(Json::ReadDouble(*a0, "total", 0), 1000.01);
+        const QString shown = Fixture::Num("1,000.01");
+        QCOMPARE(Cell(m_grid, "a0", 9), Fixture::Num("1,000.005")); // the amount as it is held
+        QCOMPARE(Cell(m_grid, "a0", 11), shown);
+        m_grid->FreeTextSearchField()->setText("rent");
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(m_grid->AmountSum()->text(), shown);
+        QCOMPARE(m_grid->TotalSum()->text(), shown);
+        for (const QString& text : {Reports::AmountText(1000.005), ActionsOverview::FormatAmount(1000.005),
+                                    NumberText::FormatAmount(1000.005), GridFormat::Amount(1000.005)})
+            QCOMPARE(text, shown);
+        m_window->CSVExport();
+        const QString path = ScriptedDialogs::Instance().messages.last().section(": ", 1);
+        const QString csv = QString::fromUtf8(Fixture::ReadFile(path));
+        QVERIFY2(csv.section('\r', 1).endsWith(";" + shown), qPrintable(csv));
     }
 
     void largeTopicLoadsAndFiltersWithoutWidgets()

@@ -1,5 +1,11 @@
 #include "TestMain.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+#include <limits>
+
 #include "data/Json.h"
 
 class TestJson : public QObject {
@@ -85,6 +91,113 @@ private Q_SLOTS:
         QVERIFY(Json::Parse("\xEF\xBB\xBF{}")); // byte-order mark
         std::string deep(100000, '[');
         QVERIFY(!Json::Parse(deep)); // depth limit, no stack overflow
+    }
+
+    // Each text must read as the nearest double (the compiler's reading of
+    // the same literal), in one piece and split across two file chunks, and
+    // must come back from the writer as the same double in its shortest form.
+    void numbersAreReadExactly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("stamp 1") << QByteArray("1600050887.1920419") << 1600050887.1920419 << QByteArray("1600050887.1920419");
+        QTest::newRow("stamp 2") << QByteArray("1600097997.3172467") << 1600097997.3172467 << QByteArray("1600097997.3172467");
+        QTest::newRow("stamp 3") << QByteArray("1600080401.9445705") << 1600080401.9445705 << QByteArray("1600080401.9445705");
+        QTest::newRow("stamp 4") << QByteArray("1600058821.0567245") << 1600058821.0567245 << QByteArray("1600058821.0567245");
+        QTest::newRow("amount") << QByteArray("-1234.56") << -1234.56 << QByteArray("-1234.56");
+        QTest::newRow("tenth") << QByteArray("0.1") << 0.1 << QByteArray("0.1");
+        QTest::newRow("sum of tenths") << QByteArray("0.30000000000000004") << 0.30000000000000004 << QByteArray("0.30000000000000004");
+        QTest::newRow("exact tenth")
+            << QByteArray("0.1000000000000000055511151231257827021181583404541015625") << 0.1 << QByteArray("0.1");
+        QTest::newRow("long pi") << QByteArray("3.14159265358979323846264338327950288419716939937510582097494459")
+                                 << 3.14159265358979323846264338327950288419716939937510582097494459
+                                 << QByteArray("3.141592653589793");
+        QTest::newRow("long fraction of a stamp") << QByteArray("1700000000.12345678901234567890123")
+                                                  << 1700000000.12345678901234567890123 << QByteArray("1700000000.1234567");
+        QTest::newRow("1e23") << QByteArray("1e23") << 1e23 << QByteArray("1e+23");
+        QTest::newRow("1e23 written long") << QByteArray("9.999999999999999e22") << 1e23 << QByteArray("1e+23");
+        QTest::newRow("just below 1e23") << QByteArray("9.999999999999997e22") << 9.999999999999997e22
+                                         << QByteArray("9.999999999999997e+22");
+        QTest::newRow("1e15 as a double") << QByteArray("1e15") << 1e15 << QByteArray("1e+15");
+        QTest::newRow("1e-7") << QByteArray("1E-7") << 1e-7 << QByteArray("1e-07");
+        QTest::newRow("0.99999999999999994") << QByteArray("0.99999999999999994") << 0.99999999999999994
+                                             << QByteArray("0.9999999999999999");
+        QTest::newRow("0.99999999999999995") << QByteArray("0.99999999999999995") << 1.0 << QByteArray("1.0");
+        QTest::newRow("largest double") << QByteArray("1.7976931348623157e308") << 1.7976931348623157e308
+                                        << QByteArray("1.7976931348623157e+308");
+        QTest::newRow("smallest normal, hard") << QByteArray("2.2250738585072011e-308") << 2.2250738585072011e-308
+                                               << QByteArray("2.225073858507201e-308");
+        QTest::newRow("smallest subnormal") << QByteArray("4.9e-324") << 4.9e-324 << QByteArray("5e-324");
+        QTest::newRow("below the smallest") << QByteArray("1e-400") << 0.0 << QByteArray("0.0");
+        QTest::newRow("below the smallest, negative") << QByteArray("-1e-400") << -0.0 << QByteArray("-0.0");
+        QTest::newRow("negative zero") << QByteArray("-0.0") << -0.0 << QByteArray("-0.0");
+        QTest::newRow("beyond 64 bits") << QByteArray("123456789012345678901234567890") << 123456789012345678901234567890.0
+                                        << QByteArray("1.2345678901234568e+29");
+    }
+    void numbersAreReadExactly()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, expected);
+        QFETCH(QByteArray, written);
+        const auto same = [&](const Json::value& v) {
+            const double d = v.is_double() ? v.get_double() : 0;
+            return v.is_double() && std::memcmp(&d, &expected, sizeof(double)) == 0;
+        };
+        auto v = Json::Parse(std::string_view(text.constData(), std::size_t(text.size())));
+        QVERIFY(v);
+        QVERIFY2(same(*v), qPrintable(QString::number(v->is_double() ? v->get_double() : 0, 'g', 17)));
+
+        // The file reader takes 64 KiB at a time: put the number across the border.
+        const QByteArray pad(65536 - 10 - text.size() / 2, ' ');
+        const QString path = QDir(TestEnv::Home()).filePath("number.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{\"a\":" + pad + text + "}");
+        f.close();
+        auto fromFile = Json::ParseFile(path);
+        QVERIFY(fromFile && fromFile->is_object());
+        QVERIFY(same(fromFile->get_object().at("a")));
+
+        const std::string out = Json::WriteCompact(*v);
+        QCOMPARE(QByteArray::fromStdString(out), written);
+        auto back = Json::Parse(out);
+        QVERIFY(back && same(*back));
+    }
+
+    void numbersBeyondADoubleFailTheRead_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("1e400") << QByteArray(R"({"amount":1e400})");
+        QTest::newRow("-1e400") << QByteArray(R"({"amount":-1e400})");
+        QTest::newRow("just above the largest") << QByteArray(R"({"amount":1.8e308})");
+        QTest::newRow("long digits") << QByteArray("{\"amount\":" + QByteArray(400, '9') + ".5}");
+        QTest::newRow("huge exponent") << QByteArray(R"([0.5e99999999999999999999])");
+    }
+    void numbersBeyondADoubleFailTheRead()
+    {
+        QFETCH(QByteArray, text);
+        std::string err;
+        QVERIFY(!Json::Parse(std::string_view(text.constData(), std::size_t(text.size())), &err));
+        QVERIFY(!err.empty());
+        const QString path = QDir(TestEnv::Home()).filePath("big.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        QVERIFY(!Json::ParseFile(path));
+    }
+
+    void integersStayIntegers()
+    {
+        auto v = Json::Parse(R"([-0, 9007199254740993, -9223372036854775808, 18446744073709551615])");
+        QVERIFY(v);
+        const auto& a = v->get_array();
+        QVERIFY(a[0].is_int64() && a[0].get_int64() == 0); // "-0" is the integer zero
+        QCOMPARE(a[1].get_int64(), int64_t(9007199254740993LL));
+        QCOMPARE(a[2].get_int64(), std::numeric_limits<int64_t>::min());
+        QCOMPARE(a[3].get_uint64(), std::numeric_limits<uint64_t>::max());
+        QCOMPARE(Json::WriteCompact(*v), std::string("[0,9007199254740993,-9223372036854775808,18446744073709551615]"));
     }
 };
 

@@ -2,7 +2,9 @@
 
 #include "shell/core/AppLocalization.h"
 
+#include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
 
@@ -121,7 +123,17 @@ private Q_SLOTS:
             QVERIFY2(previous.compare(name, Qt::CaseInsensitive) < 0, e.name);
             previous = name;
         }
-        QVERIFY(AppLocalization::Entries().size() >= std::size_t(128));
+        // Every text the header declares is in the table, and no other.
+        QFile header(QStringLiteral(QM_SOURCE_DIR "/src/shell/core/AppLocalization.h"));
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        static const QRegularExpression declaration(QStringLiteral("^QString ([kK]\\w+)\\(const QString& language"),
+                                                    QRegularExpression::MultilineOption);
+        QSet<QString> declared;
+        for (auto it = declaration.globalMatch(QString::fromUtf8(header.readAll())); it.hasNext();)
+            declared.insert(it.next().captured(1));
+        QCOMPARE(folded.size(), declared.size());
+        for (const QString& name : declared)
+            QVERIFY2(folded.contains(name.toLower()), qPrintable(name));
         QCOMPARE(capitalK, 2);
     }
 

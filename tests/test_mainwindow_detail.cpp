@@ -7,12 +7,14 @@
 #include "data/Attachments.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
+#include "data/Utils.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/HistoryElementContainer.h"
 #include "mainwindow/OperationsWindow.h"
 #include "mainwindow/RowDetailContainer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -87,7 +90,9 @@ private Q_SLOTS:
         QVERIFY(!m_detail->HistoryElementOrder()->isHidden());
         QVERIFY(!m_detail->HistoryElementProspect()->isHidden());
         QVERIFY(m_detail->HistoryElementBudget()->isHidden());
-        QCOMPARE(m_detail->HistoryElementOrder()->AmountLabel()->text(), QStringLiteral("-1,234.50"));
+        QCOMPARE(m_detail->HistoryElementOrder()->AmountLabel()->text(), Fixture::Num("-1,234.50"));
+        QCOMPARE(m_detail->HistoryElementOrder()->DueDateOnDateLabel()->text(),
+                 Utils::DateShow(QDateTime::fromSecsSinceEpoch(4102444800).date()));
         // The prospect father has no date: its date label is empty, no
         // placeholder. The cash date of each link shows whole.
         QCOMPARE(m_detail->HistoryElementProspect()->DueDateOnDateLabel()->text(), QString());
@@ -102,10 +107,12 @@ private Q_SLOTS:
         QVERIFY(!m_detail->UndoConvertButton()->isHidden());
         QVERIFY(m_detail->HistoryElementOrder()->isHidden());
 
-        // An id the topic lacks leaves the controls as they were.
+        // An id the topic lacks shows nothing, not the row shown before.
         m_detail->RowSet("actual", "nope");
         QVERIFY(!m_detail->HasRow());
-        QCOMPARE(m_detail->NoteTextArea()->toPlainText(), QStringLiteral("old"));
+        QVERIFY(m_detail->NoteTextArea()->toPlainText().isEmpty());
+        QVERIFY(!m_detail->NoteTextArea()->isEnabled());
+        QVERIFY(m_detail->HistoryElementOrder()->isHidden() && m_detail->UndoConvertButton()->isHidden());
         m_detail->NoteTextArea_FocusLost(); // writes nothing
         QVERIFY(!DataLayer::PersistenceDirty());
 
@@ -122,7 +129,7 @@ private Q_SLOTS:
         grid->SelectListRow(grid->Model()->IndexOfId("a1"));
         QCOMPARE(m_detail->RowId(), QStringLiteral("a1"));
         Focus(m_detail->NoteTextArea(), QEvent::FocusIn);
-        m_detail->NoteTextArea()->setPlainText("paid late");
+        m_detail->NoteTextArea()->insertPlainText("paid late");
         // The selection moves on before the focus leaves.
         grid->SelectListRow(grid->Model()->IndexOfId("a2"));
         Focus(m_detail->NoteTextArea(), QEvent::FocusOut);
@@ -132,10 +139,11 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a2"), "note"), QStringLiteral("old"));
         QVERIFY(!DataLayer::RowFind("actual", "a2")->contains("lastedit"));
         QVERIFY(DataLayer::PersistenceDirty());
-        // Entering and leaving without typing still marks the row.
+        // Entering and leaving without typing marks nothing.
         Focus(m_detail->NoteTextArea(), QEvent::FocusIn);
         Focus(m_detail->NoteTextArea(), QEvent::FocusOut);
-        QVERIFY(DataLayer::RowFind("actual", "a2")->contains("lastedit"));
+        QVERIFY(!DataLayer::RowFind("actual", "a2")->contains("lastedit"));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a2"), "note"), QStringLiteral("old"));
     }
 
     void noteTypedAfterTheSelectionMovedBelongsToTheNewRow()
@@ -203,6 +211,42 @@ private Q_SLOTS:
         QCOMPARE(dialogs.opened.size(), 1);
         QCOMPARE(dialogs.messages.size(), 2);
         QVERIFY(dialogs.messages.first().startsWith("File does not exist: "));
+    }
+
+    // Showing rows never asks for the attachments folder; opening an
+    // attachment without one does, and Cancel there opens nothing.
+    void attachmentsFolderIsAskedForOnlyWhenOpening()
+    {
+        Attachments::ResetForTests();
+        SettingsManagement::SettingPut("attachmentsfolder", Json::value(""));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        MainDataViewContainer* grid = m_window->MainDataView();
+        grid->SelectListRow(grid->Model()->IndexOfId("a1"));
+        m_detail->RowSet("actual", "a2");
+        m_detail->RowSet("actual", "a1");
+        QVERIFY(dialogs.questions.isEmpty());
+        QVERIFY(dialogs.folderRequests.isEmpty());
+        QListWidget* list = m_detail->AttachmentsListBox();
+        QCOMPARE(list->count(), 3); // listed by name
+        QCOMPARE(list->item(0)->text(), QStringLiteral("a.txt"));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("b.txt"));
+        list->item(2)->setSelected(true);
+        QVERIFY(m_detail->AttachmentOpenButton()->isEnabled());
+        QVERIFY(!m_detail->AttachmentRemoveButton()->isEnabled());
+
+        m_detail->AttachmentOpenButton_Pressed(); // the question is cancelled
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY(dialogs.opened.isEmpty());
+        QVERIFY(Attachments::AttachmentsFolderItems().isEmpty());
+
+        list->item(2)->setSelected(true);
+        dialogs.askAnswers.enqueue(true);
+        dialogs.folderAnswers.enqueue(m_folder);
+        m_detail->AttachmentOpenButton_Pressed();
+        QCOMPARE(Attachments::AttachmentsFolderItems(), m_folder);
+        QCOMPARE(dialogs.opened, QStringList({QUrl::fromLocalFile(m_folder + "/b.txt").toString()}));
+        QVERIFY(!DataLayer::PersistenceDirty());
     }
 };
 

@@ -1,19 +1,25 @@
-// The main window's toolbar commands: the selection guard, the split sheet
-// and the closing question.
+// The main window's toolbar commands: the selection guard, the split sheet,
+// the closing question, Duplicate and the busy cursor.
 #include "TestMain.h"
 
 #include "DocFixture.h"
 #include "UiFixture.h"
+#include "data/AppState.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/OperationsWindow.h"
+#include "shell/App.h"
+#include "shell/BusyCursor.h"
 #include "shell/SegmentedButton.h"
 #include "tools/MultiUpdateWindow.h"
 #include "tools/SplitWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
@@ -172,6 +178,64 @@ private Q_SLOTS:
         QCOMPARE(w->MainSegmentedButton()->SelectedSegmentIndex(), 0);
         QCOMPARE(w->MainDataView()->Topic(), QStringLiteral("actual"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+    }
+
+    // Duplicate closes the window first: Cancel at its unsaved-data question
+    // writes nothing; after a duplicate the title names the copy, which is
+    // the file Save writes to.
+    void duplicateCancelledWritesNothingAndTheTitleNamesTheCopy()
+    {
+        const QString dir = TestEnv::Home() + "/dup";
+        QDir(dir).removeRecursively();
+        const QString path = Fixture::WriteFile(dir, "Plan.json", kDocument);
+        QVERIFY(DataLayer::PersistenceOpen(path));
+        m_window = OperationsWindow::Instance();
+        App::SetMainWindowActivated(true);
+        DataLayer::PersistenceMarkAsChanged(*DataLayer::RowFind("actual", "a1"));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        QVERIFY(m_window->HandleMenu("FileDuplicate")); // Cancel
+        Flush();
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList({"Plan.json"}));
+        QVERIFY(DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::PersistenceFolderItem(), path);
+
+        dialogs.askAnswers.enqueue(true); // OK
+        QVERIFY(m_window->HandleMenu("FileDuplicate"));
+        Flush();
+        const QString copy = DataLayer::PersistenceFolderItem();
+        QVERIFY(copy != path);
+        QVERIFY(QFileInfo(copy).fileName().startsWith("Plan_"));
+        QCOMPARE(OperationsWindow::Instance()->windowTitle(), QFileInfo(copy).fileName());
+        DataLayer::PersistenceMarkAsChanged(*DataLayer::RowFind("actual", "a2"));
+        const QByteArray original = Fixture::ReadFile(path);
+        QVERIFY(DataLayer::PersistenceSave());
+        QCOMPARE(Fixture::ReadFile(path), original);
+        QVERIFY(Fixture::ReadFile(copy).contains("\"_lastSync\": -1"));
+    }
+
+    void busyScopesShowTheWaitCursor()
+    {
+        BusyCursor::InstallForDataLayer();
+        QVERIFY(!QApplication::overrideCursor());
+        {
+            AppState::BusyScope outer;
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            AppState::BusyScope inner;
+        }
+        QVERIFY(!QApplication::overrideCursor());
+        Qt::CursorShape during = Qt::ArrowCursor;
+        const QString path = Fixture::WriteFile(TestEnv::Home(), "busy.json", kDocument);
+        AppState::InstallBusyHooks({[&] {
+                                        QApplication::setOverrideCursor(Qt::WaitCursor);
+                                        during = QApplication::overrideCursor()->shape();
+                                    },
+                                    [] { QApplication::restoreOverrideCursor(); }});
+        QVERIFY(DataLayer::PersistenceOpen(path));
+        QCOMPARE(during, Qt::WaitCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        AppState::InstallBusyHooks({});
     }
 };
 

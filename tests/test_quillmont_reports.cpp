@@ -330,6 +330,27 @@ private Q_SLOTS:
         QCOMPARE(Quillmont::Pivotize(1, 3, 1, 0).ToJson().size(), size_t(2));
     }
 
+    // "Rent " and "Rent" are one account in the pivot, the categories and
+    // the catalog lookups; a name of blanks is no account.
+    void accountsCompareTrimmed()
+    {
+        const Json::object doc = Fixture::Object(
+            R"({"actual":{"a":{"year":2024,"month":1,"day":1,"account":"Rent ","amount":-5,"total":-5},)"
+            R"("b":{"year":2024,"month":1,"day":1,"account":" Rent","amount":-7,"total":-7},)"
+            R"("c":{"year":2024,"month":2,"day":1,"account":"Rent","amount":-1,"total":-1},)"
+            R"("d":{"year":2024,"month":2,"day":1,"account":"  ","amount":9,"total":9}},)"
+            R"("_accounts":{"RENT":{"type":0,"direction":1}}})");
+        QCOMPARE(Describe(Quillmont::Pivotize(doc, 1, 0, 2, 2)), QString("2024-01{Rent:-12} 2024-02{Rent:-1} | Rent:-13"));
+        // Fixed accounts: the catalog entry is found for every spelling.
+        QCOMPARE(Describe(Quillmont::Pivotize(doc, 1, 0, 0, 2)), QString("2024-01{Rent:-12} 2024-02{Rent:-1} | Rent:-13"));
+        Json::array rows;
+        for (const char* id : {"a", "b", "c", "d"})
+            rows.emplace_back(doc.at("actual").as_object().at(id));
+        QCOMPARE(Describe(Quillmont::Categorize(doc, rows, 1, false, 0)), QString("=9[3] Rent=-13[0,1,2]"));
+        QCOMPARE(Describe(Quillmont::Categorize(doc, rows, 4, false, 0)), QString("=9[3] Fixed=-13[0,1,2]"));
+        QCOMPARE(Describe(Quillmont::Categorize(doc, rows, 3, false, 0)), QString("=9[3] Outcome=-13[0,1,2]"));
+    }
+
     // ------------------------------------------------------------ categorisation
 
     void categorize_data()

@@ -91,7 +91,7 @@ private Q_SLOTS:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(Reports::AmountText(value), text);
+        QCOMPARE(Reports::AmountText(value), Fixture::Num(text));
     }
 
     void controlsAndDefaults()
@@ -121,7 +121,7 @@ private Q_SLOTS:
                  QStringLiteral("Period;Prev;Actual In;Actual Out;Actual;Order In;Order Out;Order;"
                                 "Prospect In;Prospect Out;Prospect;Flow;Flow"));
         QCOMPARE(Rows(w->SummaryListBox()),
-                 QStringList({"2099-12-31;1,285.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;1,285.00;"}));
+                 Fixture::Num(QStringList({"2099-12-31;1,285.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;1,285.00;"})));
 
         // Other choices do not survive closing the window.
         w->ResolutionSegmentedButton()->Press(0);
@@ -150,44 +150,44 @@ private Q_SLOTS:
 
         QTest::newRow("year, actual")
             << 0 << 0 << "Period;Prev;Actual In;Actual Out;Actual;Flow;Flow"
-            << QStringList({"2024;0.00;100.00;-70.00;30.00;30.00;", "2099;30.00;0.00;0.00;0.00;30.00;"})
+            << Fixture::Num(QStringList({"2024;0.00;100.00;-70.00;30.00;30.00;", "2099;30.00;0.00;0.00;0.00;30.00;"}))
             << "Totals;;100.00;-70.00;30.00;;" << 30.0 << 30.0;
         QTest::newRow("month, orders")
             << 1 << 1 << "Period;Prev;Actual In;Actual Out;Actual;Order In;Order Out;Order;Flow;Flow"
-            << QStringList({"2024-01;0.00;100.00;-40.00;60.00;0.00;0.00;0.00;60.00;",
+            << Fixture::Num(QStringList({"2024-01;0.00;100.00;-40.00;60.00;0.00;0.00;0.00;60.00;",
                             "2024-02;60.00;0.00;-30.00;-30.00;55.00;0.00;55.00;85.00;",
                             "2024-03;85.00;0.00;0.00;0.00;0.00;0.00;0.00;85.00;",
-                            "2099-12;85.00;0.00;0.00;0.00;0.00;0.00;0.00;85.00;"})
+                            "2099-12;85.00;0.00;0.00;0.00;0.00;0.00;0.00;85.00;"}))
             << "Totals;;100.00;-70.00;30.00;55.00;0.00;55.00;;" << 60.0 << 85.0;
         QTest::newRow("month, prospects")
             << 1 << 2
             << "Period;Prev;Actual In;Actual Out;Actual;Order In;Order Out;Order;Prospect In;Prospect Out;Prospect;"
                "Flow;Flow"
-            << QStringList({"2024-01;0.00;100.00;-40.00;60.00;0.00;0.00;0.00;0.00;0.00;0.00;60.00;",
+            << Fixture::Num(QStringList({"2024-01;0.00;100.00;-40.00;60.00;0.00;0.00;0.00;0.00;0.00;0.00;60.00;",
                             "2024-02;60.00;0.00;-30.00;-30.00;55.00;0.00;55.00;0.00;0.00;0.00;85.00;",
                             "2024-03;85.00;0.00;0.00;0.00;0.00;0.00;0.00;1,200.00;0.00;1,200.00;1,285.00;",
-                            "2099-12;1,285.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;1,285.00;"})
+                            "2099-12;1,285.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;1,285.00;"}))
             << "Totals;;100.00;-70.00;30.00;55.00;0.00;55.00;1,200.00;0.00;1,200.00;;" << 60.0 << 1285.0;
         QTest::newRow("month, budget")
             << 1 << 3
             << "Period;Prev;Actual In;Actual Out;Actual;Order In;Order Out;Order;Prospect In;Prospect Out;Prospect;"
                "Budget In;Budget Out;Budget;Flow;Flow"
-            << QStringList(
+            << Fixture::Num(QStringList(
                    {"2024-01;0.00;100.00;-40.00;60.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;60.00;",
                     "2024-02;60.00;0.00;-30.00;-30.00;55.00;0.00;55.00;0.00;0.00;0.00;0.00;0.00;0.00;85.00;",
                     "2024-03;85.00;0.00;0.00;0.00;0.00;0.00;0.00;1,200.00;0.00;1,200.00;0.00;-2,000.00;-2,000.00;"
                     "-715.00;",
-                    "2099-12;-715.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;10.00;0.00;10.00;-705.00;"})
+                    "2099-12;-715.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;10.00;0.00;10.00;-705.00;"}))
             << "Totals;;100.00;-70.00;30.00;55.00;0.00;55.00;1,200.00;0.00;1,200.00;10.00;-2,000.00;-1,990.00;;"
             << -715.0 << 85.0;
         QTest::newRow("day, actual")
             << 2 << 0 << "Period;Prev;Actual In;Actual Out;Actual;Flow;Flow"
-            << QStringList({"2024-01-05;0.00;100.00;0.00;100.00;100.00;",
+            << Fixture::Num(QStringList({"2024-01-05;0.00;100.00;0.00;100.00;100.00;",
                             "2024-01-20;100.00;0.00;-40.00;-40.00;60.00;",
                             "2024-02-02;60.00;0.00;-30.00;-30.00;30.00;",
                             // periods of later topics still get a row
                             "2024-02-14;30.00;0.00;0.00;0.00;30.00;", "2024-03-01;30.00;0.00;0.00;0.00;30.00;",
-                            "2024-03-10;30.00;0.00;0.00;0.00;30.00;", "2099-12-31;30.00;0.00;0.00;0.00;30.00;"})
+                            "2024-03-10;30.00;0.00;0.00;0.00;30.00;", "2099-12-31;30.00;0.00;0.00;0.00;30.00;"}))
             << "Totals;;100.00;-70.00;30.00;;" << 30.0 << 100.0;
     }
     void tables()
@@ -206,7 +206,7 @@ private Q_SLOTS:
         w->ForecastAtButton()->Press(view);
         QCOMPARE(Headers(w->SummaryListBox()), headers);
         QCOMPARE(Rows(w->SummaryListBox()), rows);
-        QCOMPARE(Rows(w->FooterListBox()), QStringList({footer}));
+        QCOMPARE(Rows(w->FooterListBox()), Fixture::Num(QStringList({footer})));
         QCOMPARE(w->FooterListBox()->model()->columnCount(), 3 * view + 7);
         QCOMPARE(w->FlowMin(), flowMin);
         QCOMPARE(w->FlowMax(), flowMax);
@@ -256,7 +256,7 @@ private Q_SLOTS:
             shown << m->data(m->index(r, 0)).toString();
         QCOMPARE(shown, periods);
         QCOMPARE(SelectedRows(w->SummaryListBox()), QList<int>({selected}));
-        QCOMPARE(Rows(w->FooterListBox()), QStringList({"Totals;;105.00;-70.00;35.00;;"}));
+        QCOMPARE(Rows(w->FooterListBox()), Fixture::Num(QStringList({"Totals;;105.00;-70.00;35.00;;"})));
         QCOMPARE(w->FlowMin(), 30.0);
         QCOMPARE(w->FlowMax(), 35.0);
     }
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(w->FlowMin(), std::numeric_limits<double>::infinity());
         QCOMPARE(w->FlowMax(), -std::numeric_limits<double>::infinity());
         QCOMPARE(Rows(w->FooterListBox()),
-                 QStringList({"Totals;;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;;"}));
+                 Fixture::Num(QStringList({"Totals;;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;;"})));
 
         // No forecast segment selected: no rows, no footer, columns kept.
         DataLayer::PersistenceReplace(Fixture::Load("reports_document.json"));
@@ -317,7 +317,7 @@ private Q_SLOTS:
         // Pressing the selected segment again reruns the report.
         w->PastAllFutureSegmentedButton()->Press(1);
         QCOMPARE(Rows(w->SummaryListBox()).first(),
-                 QStringLiteral("2024-01-05;0.00;300.00;0.00;300.00;0.00;0.00;0.00;0.00;0.00;0.00;300.00;"));
+                 Fixture::Num("2024-01-05;0.00;300.00;0.00;300.00;0.00;0.00;0.00;0.00;0.00;0.00;300.00;"));
     }
 
     void negativeFlowRowsAreRed()
@@ -469,9 +469,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(path).fileName().endsWith(".csv"));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(TestEnv::Documents()).absoluteFilePath());
         QCOMPARE(QString::fromUtf8(Fixture::ReadFile(path)),
-                 QStringLiteral("Period;Prev;Actual In;Actual Out;Actual;Flow;Flow\r"
-                                "2024;0.00;100.00;-70.00;30.00;30.00;\r"
-                                "2099;30.00;0.00;0.00;0.00;30.00;"));
+                 Fixture::Num("Period;Prev;Actual In;Actual Out;Actual;Flow;Flow\r"
+                              "2024;0.00;100.00;-70.00;30.00;30.00;\r"
+                              "2099;30.00;0.00;0.00;0.00;30.00;"));
         QFile::remove(path);
 
         // Two rows selected of three: only those.
@@ -484,9 +484,9 @@ private Q_SLOTS:
         QVERIFY(w->CSVExport_Action());
         path = ExportedPath(dialogs.messages.first());
         QCOMPARE(QString::fromUtf8(Fixture::ReadFile(path)),
-                 QStringLiteral("Period;Prev;Actual In;Actual Out;Actual;Flow;Flow\r"
-                                "2024;0.00;100.00;-70.00;30.00;30.00;\r"
-                                "2099;35.00;0.00;0.00;0.00;35.00;"));
+                 Fixture::Num("Period;Prev;Actual In;Actual Out;Actual;Flow;Flow\r"
+                              "2024;0.00;100.00;-70.00;30.00;30.00;\r"
+                              "2099;35.00;0.00;0.00;0.00;35.00;"));
         QFile::remove(path);
 
         // No rows: the heading line alone.

@@ -87,10 +87,10 @@ private Q_SLOTS:
         // ignored first; the amounts are net of VAT.
         QCOMPARE(w->SortedAccountSKeys(), QStringList({"Misc", "Rent", "Sales", "sales"}));
         QCOMPARE(Headers(w->SummaryListBox()), QStringLiteral("Period;Misc;Rent;Sales;sales;Amount"));
-        QCOMPARE(Rows(w->SummaryListBox()), QStringList({"2024-01;0.00;-40.00;100.00;0.00;60.00",
+        QCOMPARE(Rows(w->SummaryListBox()), Fixture::Num(QStringList({"2024-01;0.00;-40.00;100.00;0.00;60.00",
                                                          "2024-02;0.00;-30.00;50.00;0.00;20.00",
-                                                         "2024-03;0.00;0.00;0.00;1,200.00;1,200.00"}));
-        QCOMPARE(Footer(w), QStringLiteral("Totals;0.00;-70.00;150.00;1,200.00;1,280.00"));
+                                                         "2024-03;0.00;0.00;0.00;1,200.00;1,200.00"})));
+        QCOMPARE(Footer(w), Fixture::Num("Totals;0.00;-70.00;150.00;1,200.00;1,280.00"));
         QVERIFY(w->SummaryListBox()->selectionModel()->selectedRows().isEmpty());
 
         // A closed window comes back with its defaults.
@@ -118,12 +118,12 @@ private Q_SLOTS:
 
         QTest::newRow("income keeps amounts above 0")
             << 1 << 2 << 2 << 0
-            << QStringList({"Period;Sales;sales;Amount", "2024-01;100.00;0.00;100.00", "2024-02;50.00;0.00;50.00",
-                            "2024-03;0.00;1,200.00;1,200.00"})
+            << Fixture::Num(QStringList({"Period;Sales;sales;Amount", "2024-01;100.00;0.00;100.00", "2024-02;50.00;0.00;50.00",
+                            "2024-03;0.00;1,200.00;1,200.00"}))
             << "Totals;150.00;1,200.00;1,350.00";
         QTest::newRow("outcome keeps 0 and below")
             << 1 << 2 << 2 << 1
-            << QStringList({"Period;Misc;Rent;Amount", "2024-01;0.00;-40.00;-40.00", "2024-02;0.00;-30.00;-30.00"})
+            << Fixture::Num(QStringList({"Period;Misc;Rent;Amount", "2024-01;0.00;-40.00;-40.00", "2024-02;0.00;-30.00;-30.00"}))
             << "Totals;0.00;-70.00;-70.00";
         // None keeps the accounts whose catalog direction is none: here
         // every catalogued account has a direction, and Misc has no entry.
@@ -131,27 +131,27 @@ private Q_SLOTS:
             << 0 << 2 << 2 << 2 << QStringList({"Period;Amount"}) << "Totals;0.00";
         // An account without a catalog entry (Misc) is neither fixed nor variable.
         QTest::newRow("fixed") << 1 << 2 << 0 << 3
-                               << QStringList({"Period;Rent;Amount", "2024-01;-40.00;-40.00", "2024-02;-30.00;-30.00"})
+                               << Fixture::Num(QStringList({"Period;Rent;Amount", "2024-01;-40.00;-40.00", "2024-02;-30.00;-30.00"}))
                                << "Totals;-70.00;-70.00";
         QTest::newRow("variable")
             << 0 << 3 << 1 << 3
-            << QStringList({"Period;Plan;Sales;sales;Amount", "2024;-2,000.00;150.00;1,200.00;-650.00",
-                            "2099;10.00;0.00;0.00;10.00"})
+            << Fixture::Num(QStringList({"Period;Plan;Sales;sales;Amount", "2024;-2,000.00;150.00;1,200.00;-650.00",
+                            "2099;10.00;0.00;0.00;10.00"}))
             << "Totals;-1,990.00;150.00;1,200.00;-640.00";
         QTest::newRow("actual only")
             << 1 << 0 << 2 << 3
-            << QStringList({"Period;Misc;Rent;Sales;Amount", "2024-01;0.00;-40.00;100.00;60.00",
-                            "2024-02;0.00;-30.00;0.00;-30.00"})
+            << Fixture::Num(QStringList({"Period;Misc;Rent;Sales;Amount", "2024-01;0.00;-40.00;100.00;60.00",
+                            "2024-02;0.00;-30.00;0.00;-30.00"}))
             << "Totals;0.00;-70.00;100.00;30.00";
         QTest::newRow("day, budget")
             << 2 << 3 << 2 << 3
-            << QStringList({"Period;Misc;Plan;Rent;Sales;sales;Amount", "2024-01-05;0.00;0.00;0.00;100.00;0.00;100.00",
+            << Fixture::Num(QStringList({"Period;Misc;Plan;Rent;Sales;sales;Amount", "2024-01-05;0.00;0.00;0.00;100.00;0.00;100.00",
                             "2024-01-20;0.00;0.00;-40.00;0.00;0.00;-40.00",
                             "2024-02-02;0.00;0.00;-30.00;0.00;0.00;-30.00",
                             "2024-02-14;0.00;0.00;0.00;50.00;0.00;50.00",
                             "2024-03-01;0.00;0.00;0.00;0.00;1,200.00;1,200.00",
                             "2024-03-10;0.00;-2,000.00;0.00;0.00;0.00;-2,000.00",
-                            "2099-12-31;0.00;10.00;0.00;0.00;0.00;10.00"})
+                            "2099-12-31;0.00;10.00;0.00;0.00;0.00;10.00"}))
             << "Totals;0.00;-1,990.00;-70.00;150.00;1,200.00;-710.00";
     }
     void filters()
@@ -170,7 +170,7 @@ private Q_SLOTS:
         w->AccountDirectionSegmentedButton()->SetSelectedSegmentIndex(direction);
         w->ResolutionSegmentedButton()->Press(resolution);
         QCOMPARE(QStringList(Headers(w->SummaryListBox())) + Rows(w->SummaryListBox()), rows);
-        QCOMPARE(Footer(w), footer);
+        QCOMPARE(Footer(w), Fixture::Num(footer));
         QCOMPARE(w->FooterListBox()->model()->columnCount(), w->SummaryListBox()->model()->columnCount());
     }
 
@@ -186,8 +186,8 @@ private Q_SLOTS:
         PivotWindow* w = PivotWindow::Instance();
         w->AccountDirectionSegmentedButton()->Press(2);
         QCOMPARE(QStringList(Headers(w->SummaryListBox())) + Rows(w->SummaryListBox()),
-                 QStringList({"Period;Bank;Loan;Amount", "2024-01;-5.00;300.00;295.00"}));
-        QCOMPARE(Footer(w), QStringLiteral("Totals;-5.00;300.00;295.00"));
+                 Fixture::Num(QStringList({"Period;Bank;Loan;Amount", "2024-01;-5.00;300.00;295.00"})));
+        QCOMPARE(Footer(w), Fixture::Num(QStringLiteral("Totals;-5.00;300.00;295.00")));
         // All still shows every account, whatever its direction.
         w->AccountDirectionSegmentedButton()->Press(3);
         QCOMPARE(Headers(w->SummaryListBox()), QStringLiteral("Period;Bank;Loan;Other;Rent;Amount"));
@@ -203,11 +203,11 @@ private Q_SLOTS:
             w->AccountDirectionSegmentedButton()->Press(0);
             QCOMPARE(Headers(w->SummaryListBox()), QStringLiteral("Period;Amount"));
             QCOMPARE(w->SummaryListBox()->model()->rowCount(), 0);
-            QCOMPARE(Footer(w), QStringLiteral("Totals;0.00"));
+            QCOMPARE(Footer(w), Fixture::Num("Totals;0.00"));
             QVERIFY(w->SortedAccountSKeys().isEmpty());
             SelectRows(w->SummaryListBox(), {});
             w->SummaryListBox_SelectionChanged();
-            QCOMPARE(Footer(w), QStringLiteral("Totals;0.00"));
+            QCOMPARE(Footer(w), Fixture::Num("Totals;0.00"));
             w->close();
             Flush();
         }
@@ -231,7 +231,7 @@ private Q_SLOTS:
             QCOMPARE(w->SummaryListBox()->model()->data(sel.first()).toString(),
                      CashflowWindow::CurrentPeriodKey(resolution));
             // One selected row: the footer still holds every period.
-            QVERIFY(Footer(w).endsWith(";1,267.50"));
+            QVERIFY(Footer(w).endsWith(Fixture::Num(";1,267.50")));
         }
     }
 
@@ -239,16 +239,16 @@ private Q_SLOTS:
     {
         PivotWindow* w = PivotWindow::Instance();
         QTableView* v = w->SummaryListBox();
-        const QString all = QStringLiteral("Totals;0.00;-70.00;150.00;1,200.00;1,280.00");
+        const QString all = Fixture::Num("Totals;0.00;-70.00;150.00;1,200.00;1,280.00");
         QCOMPARE(Footer(w), all);
 
         SelectRows(v, {1});
         QCOMPARE(Footer(w), all);
         SelectRows(v, {0, 2});
-        QCOMPARE(Footer(w), QStringLiteral("Totals;0.00;-40.00;100.00;1,200.00;1,260.00"));
+        QCOMPARE(Footer(w), Fixture::Num("Totals;0.00;-40.00;100.00;1,200.00;1,260.00"));
         SelectRows(v, {0, 1});
         // A selected period without an account adds 0 to it.
-        QCOMPARE(Footer(w), QStringLiteral("Totals;0.00;-70.00;150.00;0.00;80.00"));
+        QCOMPARE(Footer(w), Fixture::Num("Totals;0.00;-70.00;150.00;0.00;80.00"));
         SelectRows(v, {0, 1, 2});
         QCOMPARE(Footer(w), all);
         SelectRows(v, {});
@@ -299,7 +299,7 @@ private Q_SLOTS:
                  qPrintable(path));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(TestEnv::Documents()).absoluteFilePath());
         QCOMPARE(QString::fromUtf8(Fixture::ReadFile(path)),
-                 QStringLiteral("Period;Misc;Rent;Sales;sales;Amount\r"
+                 Fixture::Num("Period;Misc;Rent;Sales;sales;Amount\r"
                                 "2024-01;0.00;-40.00;100.00;0.00;60.00\r"
                                 "2024-02;0.00;-30.00;50.00;0.00;20.00\r"
                                 "2024-03;0.00;0.00;0.00;1,200.00;1,200.00"));
@@ -310,9 +310,9 @@ private Q_SLOTS:
         QVERIFY(w->CSVExport_Action());
         path = ExportedPath(dialogs.messages.first());
         QCOMPARE(QString::fromUtf8(Fixture::ReadFile(path)),
-                 QStringLiteral("Period;Misc;Rent;Sales;sales;Amount\r"
-                                "2024-01;0.00;-40.00;100.00;0.00;60.00\r"
-                                "2024-03;0.00;0.00;0.00;1,200.00;1,200.00"));
+                 Fixture::Num("Period;Misc;Rent;Sales;sales;Amount\r"
+                              "2024-01;0.00;-40.00;100.00;0.00;60.00\r"
+                              "2024-03;0.00;0.00;0.00;1,200.00;1,200.00"));
     }
 
     // "Re-center all" on a closed pivot window creates it with a report.

@@ -2,12 +2,17 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "FileSizeLimit.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
+#include "sync/Communications.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace SettingsManagement;
 
@@ -113,8 +118,9 @@ private Q_SLOTS:
         QDir().mkpath(settingsPath()); // a folder where the file should be: writes fail
         for (int i = 0; i < 3; ++i)
             QVERIFY(!SettingsSave());
-        QCOMPARE(ScriptedDialogs::Instance().messages,
-                 QStringList({"Error writing Settings file:" + QDir::toNativeSeparators(settingsPath())}));
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QVERIFY(ScriptedDialogs::Instance().messages[0].startsWith(
+            "Error writing Settings file:" + QDir::toNativeSeparators(settingsPath()) + "\n"));
         QDir().rmdir(settingsPath());
         QVERIFY(SettingsSave());
         QDir().mkpath(settingsPath());
@@ -124,6 +130,75 @@ private Q_SLOTS:
         QVERIFY(!SettingsSave());
         QCOMPARE(ScriptedDialogs::Instance().messages.size(), 2); // after a success it is said again
         QDir().rmdir(settingsPath());
+    }
+
+    // The settings file is never emptied or cut by a write that fails
+    // half-way; the message gives the system's reason.
+    void failedWriteKeepsTheSettingsFile()
+    {
+        SettingsLoad();
+        for (int i = 0; i < 10; ++i)
+            SettingsLastOpenedFilesAdd(QString("/tmp/file%1.json").arg(i));
+        const QByteArray before = Fixture::ReadFile(settingsPath());
+        {
+            FileSizeLimit small(rlim_t(before.size() / 2));
+            QVERIFY(small.ok());
+            SettingPut("attachmentsfolder", Json::value("/tmp/att"));
+            QVERIFY(!SettingsSave());
+        }
+        QCOMPARE(Fixture::ReadFile(settingsPath()), before);
+        QCOMPARE(ScriptedDialogs::Instance().messages,
+                 QStringList({"Error writing Settings file:" + QDir::toNativeSeparators(settingsPath()) + "\n"
+                              + qt_error_string(EFBIG)}));
+        QCOMPARE(QDir(QFileInfo(settingsPath()).path()).entryList(QDir::Files), QStringList({"settings.json"}));
+        QVERIFY(SettingsSave());
+        QVERIFY(Fixture::ReadFile(settingsPath()).contains("/tmp/att"));
+    }
+
+    // Built-in defaults stay out of the file, so a later version can change them.
+    void builtInDefaultsAreNotWritten()
+    {
+        Fixture::WriteFile(TestEnv::Home() + "/.local/share/Quillmont", "settings.json",
+                           R"({"lastopenedfiles":[],"syncurl":")" + Communications::DefaultURL().toUtf8()
+                               + R"(","syncapikey":"mine","tutorialurl":7})");
+        SettingsLoad();
+        Communications::URLFromSettings();
+        QCOMPARE(Communications::URL(), Communications::DefaultURL());
+        QCOMPARE(Communications::ApiKey(), QString("mine")); // changed by the user: kept
+        QCOMPARE(SettingGetString("tutorialurl", "https://help.invalid/"), QString("https://help.invalid/"));
+        QCOMPARE(SettingGetString("supporturl", "https://support.invalid/"), QString("https://support.invalid/"));
+        QCOMPARE(SettingGetString("attachmentsfolder", QString()), QString());
+        SettingsLastOpenedFilesAdd("/tmp/a.json"); // writes the file
+        const QByteArray text = Fixture::ReadFile(settingsPath());
+        for (const char* key : {"syncurl", "tutorialurl", "supporturl", "attachmentsfolder"})
+            QVERIFY2(!text.contains(key), key);
+        QVERIFY(text.contains(R"("syncapikey":"mine")"));
+    }
+
+    void earlierDamagedFilesAreKept()
+    {
+        const QString folder = TestEnv::Home() + "/.local/share/Quillmont";
+        const QStringList texts = {"{first", "{second", "[third]"};
+        for (const QString& t : texts) {
+            Fixture::WriteFile(folder, "settings.json", t.toUtf8());
+            ResetForTests();
+            SettingsLoad();
+        }
+        QCOMPARE(Fixture::ReadFile(settingsPath() + ".bad"), QByteArray("{first"));
+        QCOMPARE(Fixture::ReadFile(settingsPath() + ".bad.1"), QByteArray("{second"));
+        QCOMPARE(Fixture::ReadFile(settingsPath() + ".bad.2"), QByteArray("[third]"));
+        QCOMPARE(Fixture::ReadFile(settingsPath()), QByteArray(R"({"lastopenedfiles":[]})"));
+    }
+
+    void aPipeInPlaceOfTheSettingsFileDoesNotBlock()
+    {
+        QDir().mkpath(QFileInfo(settingsPath()).path());
+        QCOMPARE(mkfifo(QFile::encodeName(settingsPath()).constData(), 0600), 0);
+        SettingsLoad(); // returns at once
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QVERIFY(QFileInfo(settingsPath()).isFile());
+        QFileInfo kept(settingsPath() + ".bad");
+        QVERIFY(kept.exists() && !kept.isFile());
     }
 
     void wrongKindFromGetIsReplacedByTheDefault()

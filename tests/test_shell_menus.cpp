@@ -262,7 +262,7 @@ private Q_SLOTS:
         DataLayer::SetPersistenceDirty(true);
         main->close();
         QCOMPARE(dialogs.questions.size(), 1);
-        QCOMPARE(dialogs.questions.last().defaultButton, Dialogs::Button::Cancel);
+        QVERIFY(dialogs.questions.last().cancelIsDefault);
         QVERIFY(OperationsWindow::Existing());
 
         // Detaching files.
@@ -275,7 +275,7 @@ private Q_SLOTS:
         main->RowDetail()->AttachmentsListBox()->item(0)->setSelected(true);
         main->RowDetail()->AttachmentRemoveButton_Pressed();
         QCOMPARE(dialogs.questions.size(), 2);
-        QCOMPARE(dialogs.questions.last().defaultButton, Dialogs::Button::Cancel);
+        QVERIFY(dialogs.questions.last().cancelIsDefault);
 
         // Deleting actions.
         ActionsDataViewContainer* actions = main->ActionsDataView();
@@ -283,7 +283,7 @@ private Q_SLOTS:
         actions->DataViewListBox()->selectRow(0);
         actions->ActionDeleteButton_Pressed();
         QCOMPARE(dialogs.questions.size(), 3);
-        QCOMPARE(dialogs.questions.last().defaultButton, Dialogs::Button::Cancel);
+        QVERIFY(dialogs.questions.last().cancelIsDefault);
         DataLayer::SetPersistenceDirty(false);
     }
 
@@ -318,7 +318,7 @@ private Q_SLOTS:
         q.message = AppLocalization::kPERSISTENCEDIRTYMESSAGE();
         q.explanation = AppLocalization::kPERSISTENCEDIRTYEXPLANATION();
         if (cancelDefault)
-            q.defaultButton = Dialogs::Button::Cancel;
+            q.cancelIsDefault = true;
         QCOMPARE(dialogs.Ask(q), answer);
         QCOMPARE(shownCancel, cancelCaption);
         AppLocalization::InstallTranslations(QStringLiteral("en"));

@@ -418,6 +418,49 @@ private Q_SLOTS:
         dialogs.Reset();
     }
 
+    // A large file goes out as the client takes it: while the client reads
+    // nothing, the server holds at most a few pieces of it; once the client
+    // reads, the whole file arrives intact.
+    void largeFilesAreSentAsTheClientReads()
+    {
+        QByteArray big(32 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char((i * 131 + i / 4096) & 0xff);
+        Write("big.bin", big);
+
+        QTcpSocket client;
+        client.setReadBufferSize(4096); // takes almost nothing from the system
+        client.connectToHost(QHostAddress::LocalHost, Port());
+        QVERIFY(client.waitForConnected(kWaitMs));
+        client.write(Get("/big.bin"));
+        client.flush();
+        WebServer::HTTPConnection* serving = nullptr;
+        SpinUntil([&] {
+            for (auto* c : m_server.findChildren<WebServer::HTTPConnection*>())
+                if (c->state() == QAbstractSocket::ConnectedState && c->bytesToWrite() > 0)
+                    serving = c;
+            return serving != nullptr;
+        }, kWaitMs);
+        QVERIFY(serving);
+        QTest::qWait(300); // the system's buffers fill; the server must stop there
+        QVERIFY2(serving->bytesToWrite() <= WebServer::HTTPConnection::kMaxPending
+                     + WebServer::HTTPConnection::kChunkSize,
+                 QByteArray::number(serving->bytesToWrite()).constData());
+
+        client.setReadBufferSize(0);
+        QByteArray received;
+        connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
+        received += client.readAll();
+        const QByteArray expected = OkHead("text/html", big.size()) + big;
+        SpinUntil([&] { return received.size() >= expected.size() || client.state() != QAbstractSocket::ConnectedState; },
+                  4 * kWaitMs);
+        received += client.readAll();
+        QCOMPARE(received.size(), expected.size());
+        QVERIFY(received == expected);
+        QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::UnconnectedState, kWaitMs);
+        QFile::remove(m_root + "/big.bin");
+    }
+
     void withoutRootNothingIsServed()
     {
         WebServer::HTTPServer bare;

@@ -11,6 +11,7 @@
 #include "sync/Communications.h"
 #include "sync/SyncEngine.h"
 
+#include <QDir>
 #include <QSslConfiguration>
 
 #include <cmath>
@@ -26,7 +27,16 @@ struct Env : Fixture::SyncEnvBase {
     {
         SettingsManagement::SettingPut(SettingsManagement::kSyncUrlKey, Json::FromQString(server.BaseUrl()));
         Communications::URLFromSettings();
+        Communications::SetRealm(QStringLiteral("1700000000-0000000000000001-00001"));
         Communications::ReachableRegister({this, "test", [this](bool r) { reachable << r; }});
+    }
+
+    int Count(const QString& part) const
+    {
+        int n = 0;
+        for (const QString& l : log)
+            n += l.contains(part) ? 1 : 0;
+        return n;
     }
 };
 
@@ -45,14 +55,13 @@ private Q_SLOTS:
         QVERIFY(server.Start());
         Env env(server);
 
-        // Before a file is read the realm is "NOTDEFINED"; no stamp is "-1".
+        // No stamp yet is "-1".
         Communications::Count(QStringLiteral("actual"), -1);
         QTRY_COMPARE(server.requests.size(), 1);
         QCOMPARE(server.requests[0].method, QByteArray("GET"));
-        QCOMPARE(server.requests[0].rawPath, QByteArray("/api/count/NOTDEFINED/actual/-1"));
+        QCOMPARE(server.requests[0].rawPath, QByteArray("/api/count/1700000000-0000000000000001-00001/actual/-1"));
         QCOMPARE(server.requests[0].headers.value("authorization"), QByteArray(kKey));
 
-        Communications::SetRealm(QStringLiteral("1700000000-0000000000000001-00001"));
         Communications::List(QStringLiteral("order"), 1234567.0);
         QTRY_COMPARE(server.requests.size(), 2);
         QCOMPARE(server.requests[1].rawPath,
@@ -80,6 +89,62 @@ private Q_SLOTS:
         QTRY_COMPARE(env.reachable.size(), 4);
         QVERIFY(!env.reachable.contains(false));
         QVERIFY(Communications::Reachable());
+
+        // Before a file is read the realm is the placeholder: nothing is sent.
+        env.log.clear();
+        Communications::SetRealm(QStringLiteral("NOTDEFINED"));
+        Communications::Count(QStringLiteral("actual"), -1);
+        Communications::SetRealm(QString());
+        Communications::Delete(QStringLiteral("actual"), QStringLiteral("r2"));
+        QTRY_COMPARE(env.log.size(), 2);
+        QVERIFY(env.log[0].startsWith("???? ") && env.log[0].contains("request not sent, no data file"));
+        QCOMPARE(server.requests.size(), 4);
+    }
+
+    // The key goes only over HTTPS or to this computer.
+    void addressMayCarryKey_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://sync.example.com/api" << true;
+        QTest::newRow("https upper case") << "HTTPS://sync.example.com/api" << true;
+        QTest::newRow("loopback") << "http://127.0.0.1:8080/api" << true;
+        QTest::newRow("loopback net") << "http://127.200.3.4/api" << true;
+        QTest::newRow("loopback v6") << "http://[::1]:8080/api" << true;
+        QTest::newRow("http name") << "http://sync.example.com/api" << false;
+        QTest::newRow("localhost by name") << "http://localhost:8080/api" << false;
+        QTest::newRow("private address") << "http://192.168.1.10/api" << false;
+        QTest::newRow("any address") << "http://0.0.0.0/api" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/api" << false;
+        QTest::newRow("no host") << "https:///api" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void addressMayCarryKey()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(Communications::AddressMayCarryKey(url), allowed);
+    }
+
+    void plainHttpElsewhereIsRefusedBeforeConnecting()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        // The same server, named so that the key would travel in the clear
+        // over whatever the name leads to.
+        Communications::SetURL(QStringLiteral("http://localhost:%1/api").arg(server.serverPort()));
+        DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{},\"order\":{}}"));
+        for (int i = 0; i < 3; ++i) {
+            DataLayer::PersistenceSyncCheckForAvailableStart();
+            QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        }
+        QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        QVERIFY(server.requests.isEmpty());
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::NotSecure);
+        QCOMPARE(env.log.size(), 1); // once, not per request or per check
+        QVERIFY(env.log[0].startsWith("???? ") && env.log[0].contains("the API key is not sent to it"));
+        QVERIFY(!env.reachable.contains(true));
     }
 
     void stampSegment_data()
@@ -149,6 +214,15 @@ private Q_SLOTS:
         QTest::newRow("count not a number") << 200
                                             << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":{}}")
                                             << " wrong response: ";
+        QTest::newRow("count as text") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":\"3\"}")
+                                       << " wrong response: ";
+        QTest::newRow("count negative") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":-1}")
+                                        << " wrong response: ";
+        QTest::newRow("count a fraction") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":1.5}")
+                                          << " wrong response: ";
+        QTest::newRow("count huge") << 200 << QByteArray("{\"ok\":true,\"action\":\"count\",\"count\":1e300}")
+                                    << " wrong response: ";
+        QTest::newRow("key refused") << 401 << QByteArray("{\"ok\":false}") << " error from server: 401 response: ";
     }
     void failedAndMalformedAnswers()
     {
@@ -162,14 +236,45 @@ private Q_SLOTS:
         DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{}}"));
         DataLayer::PersistenceSyncCheckForAvailableStart();
         QVERIFY(DataLayer::DataAvailableChecking());
-        QTRY_COMPARE(env.log.size(), 2);
-        QVERIFY2(env.log[0].startsWith("???? ") && env.log[0].contains(firstLine), qPrintable(env.log[0]));
-        QVERIFY(env.log[1].startsWith("???? ") && env.log[1].contains(" for url: "));
-        QVERIFY(env.log[1].endsWith(server.BaseUrl() + "/count/NOTDEFINED/actual/-1"));
-        QCOMPARE(env.reachable, QList<bool>({true}));
+        QTRY_COMPARE(env.reachable, QList<bool>({true}));
         // The check is over: the next one can start.
         QVERIFY(!DataLayer::DataAvailableChecking());
         QCOMPARE(DataLayer::CommunicationQueueCount(), 0);
+        // The availability check says it once, with what the service answered.
+        QCOMPARE(env.log.size(), 1);
+        const bool keyRefused = status == 401;
+        QVERIFY2(env.log[0].startsWith("???? ")
+                     && env.log[0].contains(keyRefused ? " : Sync not available: the service refused the API key ("
+                                                       : " : Sync service answers with errors (")
+                     && env.log[0].contains(firstLine.trimmed()),
+                 qPrintable(env.log[0]));
+        QCOMPARE(Communications::CurrentProblem(),
+                 keyRefused ? Communications::Problem::KeyRefused : Communications::Problem::BadAnswers);
+        QCOMPARE(DataLayer::DataAvailableCount(), 0);
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_COMPARE(env.reachable.size(), 2);
+        QCOMPARE(env.log.size(), 1);
+
+        // A sound answer ends it with one line.
+        server.handler = nullptr;
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_COMPARE(env.reachable.size(), 3);
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::None);
+        QCOMPARE(env.log.size(), 2);
+        QVERIFY(env.log[1].startsWith("==== ") && env.log[1].endsWith(" : Sync service available again"));
+    }
+
+    // A request of a sync the user started logs each failed answer in full.
+    void failedAnswerOfASyncRequestIsLoggedWithItsUrl()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.handler = [](const FakeSyncService::Request&) { return Answer(500, "boom"); };
+        Communications::List(QStringLiteral("actual"), -1);
+        QTRY_COMPARE(env.reachable.size(), 1);
+        QCOMPARE(env.Count("error from server: 500 response: boom"), 2); // the problem line and the answer's
+        QCOMPARE(env.Count(" for url: " + server.BaseUrl() + "/list/1700000000-0000000000000001-00001/actual/-1"), 1);
     }
 
     void connectionRefusedMakesTheServiceUnreachable()
@@ -185,7 +290,32 @@ private Q_SLOTS:
         QCOMPARE(env.reachable, QList<bool>({false, false}));
         QVERIFY(!Communications::Reachable());
         QVERIFY(!DataLayer::DataAvailableChecking());
-        QVERIFY(env.log.isEmpty()); // an error is neither logged nor shown
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::Unreachable);
+        // One line when the service goes away, none for the next checks.
+        QCOMPARE(env.log.size(), 1);
+        QVERIFY(env.log[0].startsWith("???? ") && env.log[0].contains(" : Sync not available: the service cannot be reached"));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_COMPARE(env.reachable.size(), 4);
+        QCOMPARE(env.log.size(), 1);
+
+        // Back on the same port: one line again.
+        QVERIFY(server.listen(QHostAddress::LocalHost, QUrl(Communications::URL()).port()));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_COMPARE(env.reachable.size(), 6);
+        QCOMPARE(env.reachable.mid(4), QList<bool>({true, true}));
+        QCOMPARE(env.log.size(), 2);
+        QVERIFY(env.log[1].endsWith(" : Sync service available again"));
+
+        // A refused key is a state of its own, said once.
+        server.apiKey = "another key";
+        for (int i = 0; i < 2; ++i) {
+            DataLayer::PersistenceSyncCheckForAvailableStart();
+            QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        }
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::KeyRefused);
+        QCOMPARE(env.log.size(), 3);
+        QVERIFY(env.log[2].contains(" : Sync not available: the service refused the API key"));
+        QVERIFY(!env.log.join('\n').contains(kKey));
     }
 
     void reachableListeners()
@@ -234,6 +364,53 @@ private Q_SLOTS:
         Communications::SetRequestTimeoutForTests(200);
         Communications::Count(QStringLiteral("actual"), -1);
         QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({false}), 10000);
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::TimeOut);
+    }
+
+    // The deadline counts from sending: an answer that keeps dripping ends.
+    void dripFeedEndsAtTheDeadline()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.handler = [](const FakeSyncService::Request&) {
+            FakeSyncService::Reply r{200, "{\"ok\":true,\"action\":\"count\",\"count\":1}" + QByteArray(4000, ' ')};
+            r.dripMs = 20;
+            return std::optional<FakeSyncService::Reply>(r);
+        };
+        Communications::SetRequestTimeoutForTests(300);
+        DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{}}"));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({false}), 10000);
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::TimeOut);
+        QVERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::DataAvailableCount(), 0);
+    }
+
+    void largeAnswerIsRefused_data()
+    {
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("length declared") << true;
+        QTest::newRow("length not declared") << false;
+    }
+    void largeAnswerIsRefused()
+    {
+        QFETCH(bool, declared);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.handler = [declared](const FakeSyncService::Request&) {
+            FakeSyncService::Reply r{200, "{\"ok\":true,\"action\":\"list\",\"topic\":\"actual\",\"data\":{},\"pad\":\""
+                                              + QByteArray(64 * 1024, 'x') + "\"}"};
+            r.noLength = !declared;
+            return std::optional<FakeSyncService::Reply>(r);
+        };
+        Communications::SetAnswerCapForTests(4096);
+        Communications::List(QStringLiteral("actual"), -1);
+        QTRY_COMPARE(env.reachable, QList<bool>({true}));
+        Communications::SetAnswerCapForTests(0);
+        QCOMPARE(env.Count("answer refused, larger than 4096 bytes: "), 2); // the problem line and the answer's
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::BadAnswers);
     }
 
     void tlsIsVerified()
@@ -252,6 +429,7 @@ private Q_SLOTS:
             Communications::Count(QStringLiteral("actual"), -1);
             QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({false}), 10000);
             QVERIFY(untrusted.requests.isEmpty());
+            QCOMPARE(Communications::CurrentProblem(), Communications::Problem::Certificate);
             env.reachable.clear();
             Communications::SetURL(server.BaseUrl());
         }
@@ -277,6 +455,7 @@ private Q_SLOTS:
         };
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"r1\":{\"account\":\"RENT\",\"_lastSync\":-1}},\"_lastSync\":5}"));
+        DataLayer::SetPersistenceFolderItem(QDir(TestEnv::Documents()).filePath(QStringLiteral("key.json")));
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
         QVERIFY(env.log.join('\n').contains("bad key ********"));

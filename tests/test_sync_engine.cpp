@@ -12,6 +12,9 @@
 #include "sync/SyncEngine.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,12 +23,16 @@ struct Env : Fixture::SyncEnvBase {
     int available = 0;
     int statusCalls = 0;
 
+    QStringList changing;
+
     explicit Env(FakeSyncService& server) : SyncEnvBase(server)
     {
-        SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; }});
+        SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; },
+                              [this](const QString& t) { changing << t; }});
         Communications::SetURL(server.BaseUrl());
         Communications::SetRequestTimeoutForTests(3000);
         Communications::SetRealm(QStringLiteral("realm1"));
+        DataLayer::SetPersistenceFolderItem(QDir(TestEnv::Documents()).filePath(QStringLiteral("sync.json")));
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                            [](bool r) { DataLayer::ReachableChanged(r); }});
         DataLayer::PersistenceSyncCheckForAvailableRegister({this, "available", [this] { ++available; }});
@@ -55,6 +62,30 @@ Json::object FileDocument(const QString& path)
 {
     auto v = Json::Parse(Fixture::ReadFile(path).toStdString());
     return v && v->is_object() ? v->as_object() : Json::object();
+}
+
+// Runs one sync to its end.
+void Sync()
+{
+    DataLayer::PersistenceSyncDownStart();
+    QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+    QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+}
+
+const Json::object* StoreRow(const FakeSyncService& server, const char* topic, const char* id)
+{
+    const Json::object* rows = Json::FindObject(server.store, topic);
+    return rows ? Json::FindObject(*rows, id) : nullptr;
+}
+
+QStringList Posts(const FakeSyncService& server)
+{
+    QStringList sent;
+    for (const auto& r : server.requests)
+        if (r.method == "POST")
+            sent << r.segments[0] + "/" + r.segments[2] + "/" + r.segments[3];
+    sent.sort();
+    return sent;
 }
 
 } // namespace
@@ -156,7 +187,7 @@ private Q_SLOTS:
         Env env(server);
         const QString file = DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
-            "{\"actual\":{\"r1\":{\"account\":\"A\",\"note\":\"local\",\"localonly\":1,\"_lastSync\":-1},"
+            "{\"actual\":{\"r1\":{\"account\":\"A\",\"note\":\"old\",\"localonly\":1,\"_lastSync\":30},"
             "\"r3\":{\"account\":\"C\",\"_lastSync\":40}},"
             "\"order\":{\"o1\":{\"account\":\"O\",\"_lastSync\":41}},\"_deleted_order\":{},"
             "\"_lastSync\":50}"));
@@ -184,6 +215,7 @@ private Q_SLOTS:
         QCOMPARE(env.Count(" : Row removed from topic : actual, id: r3"), 1);
         QCOMPARE(env.Count("gone"), 0);
         QCOMPARE(env.Count(" : LastSync : "), 4);
+        QCOMPARE(env.Count("???? "), 0);
 
         const Json::object& r1 = Row("actual", "r1");
         QCOMPARE(Json::ReadString(r1, "note"), QStringLiteral("remote"));
@@ -196,6 +228,8 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::PersistenceLastSync(), 64.0);
         QCOMPARE(env.refreshed.size(), 2);
         QVERIFY(env.refreshed.contains("actual") && env.refreshed.contains("order"));
+        // Every answer first lets an open editor of its topic commit.
+        QCOMPARE(env.changing.size(), 2);
 
         // Nothing was due: the sync ends at once, saved because rows came.
         QCOMPARE(env.Count(" : Sync done"), 1);
@@ -203,6 +237,228 @@ private Q_SLOTS:
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), 64.0);
         QCOMPARE(DataLayer::DataAvailableCount(), 0);
+    }
+
+    // What a sync does with a row that both sides touched: nothing typed
+    // here is lost without a trace, a row deleted here stays deleted.
+    void rowTouchedOnBothSides_data()
+    {
+        QTest::addColumn<QString>("local");   // the row here ("" = none)
+        QTest::addColumn<bool>("deletedHere"); // its id waits in the deleted map
+        QTest::addColumn<QString>("remote");  // what the service sends
+        QTest::addColumn<QString>("noteAfter"); // the row's note here after the sync ("-" = no row)
+        QTest::addColumn<QString>("sent");     // the request sent up ("" = none)
+        QTest::addColumn<QString>("logged");   // a "???? " line holding this text ("" = none)
+        QTest::addColumn<QString>("serviceNote"); // the note the service ends with ("-" = deleted)
+
+        const QString changedHere = "{\"account\":\"A\",\"note\":\"here\",\"_lastSync\":-1,\"lastedit\":5}";
+        const QString changedNoAccount = "{\"account\":\"\",\"note\":\"here\",\"_lastSync\":-1}";
+        const QString clean = "{\"account\":\"A\",\"note\":\"here\",\"_lastSync\":30}";
+        const QString changedThere = "{\"account\":\"A\",\"note\":\"there\"}";
+        const QString removedThere = "deleted";
+        QTest::newRow("changed on both sides")
+            << changedHere << false << changedThere << "here" << "update/actual/r" << "\"note\":\"there\"" << "here";
+        QTest::newRow("changed here, removed on the service")
+            << changedHere << false << removedThere << "here" << "update/actual/r" << "kept and sent again" << "here";
+        QTest::newRow("deleted here, changed on the service")
+            << "" << true << changedThere << "-" << "delete/actual/r" << "\"note\":\"there\"" << "-";
+        QTest::newRow("deleted here and on the service")
+            << "" << true << removedThere << "-" << "delete/actual/r" << "" << "-";
+        QTest::newRow("changed here without account, changed on the service")
+            << changedNoAccount << false << changedThere << "there" << "" << "\"note\":\"here\"" << "there";
+        QTest::newRow("changed here without account, removed on the service")
+            << changedNoAccount << false << removedThere << "-" << "" << "\"note\":\"here\"" << "-";
+        QTest::newRow("same change on both sides")
+            << changedHere << false << "{\"account\":\"A\",\"note\":\"here\"}" << "here" << "" << "" << "here";
+        QTest::newRow("clean here, changed on the service")
+            << clean << false << changedThere << "there" << "" << "" << "there";
+        QTest::newRow("clean here, removed on the service") << clean << false << removedThere << "-" << "" << "" << "-";
+    }
+    void rowTouchedOnBothSides()
+    {
+        QFETCH(QString, local);
+        QFETCH(bool, deletedHere);
+        QFETCH(QString, remote);
+        QFETCH(QString, noteAfter);
+        QFETCH(QString, sent);
+        QFETCH(QString, logged);
+        QFETCH(QString, serviceNote);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        Json::object doc = Fixture::Object("{\"actual\":{},\"_lastSync\":50}");
+        if (!local.isEmpty())
+            doc["actual"].as_object()["r"] = Fixture::Object(local);
+        if (deletedHere)
+            doc["_deleted_actual"] = Fixture::Object("{\"r\":50}");
+        DataLayer::PersistenceReplace(doc);
+        DataLayer::DataChangedLocallyDetect();
+        server.stamp = 60;
+        if (remote == "deleted")
+            server.PutDeleted("actual", "r");
+        else
+            server.Put("actual", "r", Fixture::Object(remote));
+
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QCOMPARE(Posts(server), sent.isEmpty() ? QStringList() : QStringList{sent});
+        const Json::object* row = DataLayer::RowFind("actual", "r");
+        QCOMPARE(row ? Json::ReadString(*row, "note") : QStringLiteral("-"), noteAfter);
+        QStringList problems;
+        for (const QString& l : env.log)
+            if (l.startsWith("???? "))
+                problems << l;
+        if (logged.isEmpty()) {
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        } else {
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems[0].contains(logged) && problems[0].contains("id: r"), qPrintable(problems[0]));
+        }
+        const Json::object* there = StoreRow(server, "actual", "r");
+        QVERIFY(there);
+        QCOMPARE(Json::Find(*there, "_deleted") ? QStringLiteral("-") : Json::ReadString(*there, "note"), serviceNote);
+        // Nothing waits any more.
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
+        if (const Json::object* map = Json::FindObject(DataLayer::Persistence(), "_deleted_actual"))
+            QVERIFY(map->empty());
+
+        // A second sync changes nothing more and has nothing to say.
+        env.log.clear();
+        server.requests.clear();
+        Sync();
+        QCOMPARE(env.Count("???? "), 0);
+        QVERIFY(Posts(server).isEmpty());
+        const Json::object* again = DataLayer::RowFind("actual", "r");
+        QCOMPARE(again ? Json::ReadString(*again, "note") : QStringLiteral("-"), noteAfter);
+        QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), DataLayer::PersistenceLastSync());
+    }
+
+    // A deletion survives failed syncs and a restart until the service has
+    // acknowledged it; the row never comes back meanwhile.
+    void localDeletionSurvivesFailuresAndRestart()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"keep\":{\"account\":\"K\",\"_lastSync\":10}},\"_deleted_actual\":{\"r\":10},"
+            "\"_config\":{\"realm\":\"realm1\"},\"_lastSync\":10}"));
+        server.stamp = 20;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"A\",\"note\":\"there\"}"));
+        bool dropDeletes = true;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (dropDeletes && r.segments.value(0) == "delete") {
+                FakeSyncService::Reply drop;
+                drop.drop = true;
+                return drop;
+            }
+            return std::nullopt;
+        };
+        Sync();
+        QCOMPARE(env.Count("Sync ended with errors"), 1);
+        QVERIFY(!DataLayer::RowFind("actual", "r"));
+        QVERIFY(Json::Find(*Json::FindObject(DataLayer::Persistence(), "_deleted_actual"), "r"));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), 1);
+
+        // The program starts again with the file as the failed sync left it.
+        DataLayer::PersistenceReplace(Json::object());
+        DataLayer::SetDataDeletedLocallyCount(0);
+        QVERIFY(DataLayer::PersistenceOpen(file));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), 1);
+        QVERIFY(!DataLayer::RowFind("actual", "r"));
+
+        dropDeletes = false;
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QVERIFY(!DataLayer::RowFind("actual", "r"));
+        QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_actual")->empty());
+        QVERIFY(Json::Find(*StoreRow(server, "actual", "r"), "_deleted"));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
+
+        // Later syncs, also from a fresh start, keep it away.
+        Sync();
+        QVERIFY(Fixture::ReadFile(file).contains("\"_deleted_actual\""));
+        QVERIFY(DataLayer::PersistenceOpen(file));
+        Sync();
+        QVERIFY(!DataLayer::RowFind("actual", "r"));
+        QVERIFY(DataLayer::RowFind("actual", "keep"));
+    }
+
+    // Another client writes while our updates are on their way: its row has
+    // a stamp below the one of our acknowledgement. The sync asks again from
+    // its stamp before sending, so the row arrives in the same sync; when
+    // that fails, the stamp has not moved and the next sync brings it.
+    void rowWrittenWhileSendingArrives_data()
+    {
+        QTest::addColumn<bool>("askingAgainFails");
+        QTest::newRow("in the same sync") << false;
+        QTest::newRow("at the next sync") << true;
+    }
+    void rowWrittenWhileSendingArrives()
+    {
+        QFETCH(bool, askingAgainFails);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"mine\":{\"account\":\"A\",\"_lastSync\":-1,\"lastedit\":1}},\"_lastSync\":50}"));
+        server.stamp = 50;
+        bool written = false;
+        bool failLists = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update" && !written) {
+                written = true;
+                failLists = askingAgainFails;
+                server.Put("actual", "theirs", Fixture::Object("{\"account\":\"T\"}")); // 51
+            } else if (failLists && r.segments.value(0) == "list") {
+                return FakeSyncService::Reply{503, "busy"};
+            }
+            return std::nullopt; // ours gets 52
+        };
+        Sync();
+        QVERIFY(written);
+        QCOMPARE(env.Count(" : Topic requested : actual"), 2);
+        QCOMPARE(Json::ReadInt(Row("actual", "mine"), "_lastSync", 0), 52);
+        // The acknowledgement itself never moves the stamp.
+        QCOMPARE(env.Count(" : LastSync : 52"), askingAgainFails ? 0 : 1);
+        if (!askingAgainFails) {
+            QCOMPARE(env.Count(" : Sync done"), 1);
+            QVERIFY(DataLayer::RowFind("actual", "theirs"));
+            QCOMPARE(DataLayer::PersistenceLastSync(), 52.0);
+            // Our own row came back once: nothing to say about it.
+            QCOMPARE(env.Count("???? "), 0);
+            QCOMPARE(env.Count(" : Row updated for topic : actual, id: mine"), 0);
+            QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), 52.0);
+            return;
+        }
+        QCOMPARE(env.Count("Sync ended with errors"), 1);
+        QVERIFY(!DataLayer::RowFind("actual", "theirs"));
+        QCOMPARE(DataLayer::PersistenceLastSync(), 50.0);
+        // What was acknowledged is in the file all the same.
+        QCOMPARE(Json::ReadInt(*Json::FindObject(*Json::FindObject(FileDocument(file), "actual"), "mine"),
+                               "_lastSync", 0),
+                 52);
+
+        // Edited again before the next sync, which brings the other row and
+        // our own version back: ours is not news, the new edit goes up.
+        failLists = false;
+        Json::object& mine = Row("actual", "mine");
+        mine["note"] = "again";
+        DataLayer::PersistenceMarkAsChanged(mine);
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QVERIFY(DataLayer::RowFind("actual", "theirs"));
+        QVERIFY(DataLayer::PersistenceLastSync() >= 52.0);
+        QCOMPARE(env.Count("???? "), 0);
+        QCOMPARE(env.Count(" : Row updated for topic : actual, id: mine"), 0);
+        QCOMPARE(Posts(server), QStringList({"update/actual/mine", "update/actual/mine"}));
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "mine"), "note"), QStringLiteral("again"));
     }
 
     void removalOfAnUnknownRowStillReachesTheFile()
@@ -275,25 +531,36 @@ private Q_SLOTS:
         QVERIFY(!Json::Find(Row("budget", "b"), "senton"));
         QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_budget")->empty());
         QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_order")->empty());
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
+        // The counters are taken from the document: the row without account waits.
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
         QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
-        QCOMPARE(DataLayer::PersistenceLastSync(), double(server.stamp));
+        // Having sent, the sync asked the topic again and took our own rows
+        // back without a word: the stamp is the newest of the topic.
+        QCOMPARE(env.Count(" : Asking again for the rows written while sending"), 1);
+        QCOMPARE(env.Count(" : Topic requested : budget"), 2);
+        QCOMPARE(env.Count("???? "), 0);
+        double newest = 0;
+        for (const auto& kv : *Json::FindObject(server.store, "budget"))
+            newest = std::max(newest, Json::ReadDouble(kv.value().as_object(), "_lastSync", 0));
+        QCOMPARE(DataLayer::PersistenceLastSync(), newest);
 
         // The end of the sync saved the acknowledged marks.
         const Json::object saved = FileDocument(file);
         QCOMPARE(Json::ReadInt(*Json::FindObject(*Json::FindObject(saved, "budget"), "d"), "_lastSync", 0),
                  Json::ReadInt(d, "_lastSync", 0));
         QVERIFY(Json::FindObject(saved, "_deleted_order")->empty());
+        QCOMPARE(Json::ReadDouble(saved, "_lastSync", 0), newest);
         QVERIFY(Json::FindObject(*Json::FindObject(server.store, "order"), "y")->contains("_deleted"));
 
-        // A second sync has nothing to send: counters and file stay.
+        // A second sync has nothing to fetch and nothing to send.
         env.log.clear();
-        DataLayer::SetDataChangedLocallyCount(1); // a row without account stays counted
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
         QCOMPARE(env.Count(">>>> "), 1); // the list request of "budget" alone
         QCOMPARE(env.Count(" : Sync done"), 1);
+        QCOMPARE(env.Count("<<<< "), 0);
         QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
+        QCOMPARE(DataLayer::PersistenceLastSync(), newest);
     }
 
     void editWhileTheRowIsOnItsWayKeepsTheMark()
@@ -384,6 +651,315 @@ private Q_SLOTS:
                 > 0);
     }
 
+    // A row of a wrong type or with a wrong stamp is refused and changes
+    // nothing; the rest of its answer is applied.
+    void badRowsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("stamp as text") << QByteArray("{\"account\":\"B\",\"_lastSync\":\"70\"}") << "_lastSync is not a stamp";
+        QTest::newRow("negative stamp") << QByteArray("{\"account\":\"B\",\"_lastSync\":-5}") << "_lastSync is not a stamp";
+        QTest::newRow("stamp beyond 2^53") << QByteArray("{\"account\":\"B\",\"_lastSync\":1e17}") << "_lastSync is not a stamp";
+        QTest::newRow("stamp a boolean") << QByteArray("{\"account\":\"B\",\"_lastSync\":true}") << "_lastSync is not a stamp";
+        QTest::newRow("no stamp") << QByteArray("{\"account\":\"B\"}") << "no _lastSync";
+        QTest::newRow("removal without stamp") << QByteArray("{\"_deleted\":true}") << "no _lastSync";
+        QTest::newRow("account a number") << QByteArray("{\"account\":12,\"_lastSync\":70}") << "account of a wrong type";
+        QTest::newRow("amount as text") << QByteArray("{\"amount\":\"12\",\"_lastSync\":70}") << "amount of a wrong type";
+        QTest::newRow("actions an object") << QByteArray("{\"actions\":{},\"_lastSync\":70}") << "actions of a wrong type";
+        QTest::newRow("stage as text") << QByteArray("{\"stage\":\"yes\",\"_lastSync\":70}") << "stage of a wrong type";
+        QTest::newRow("row not an object") << QByteArray("5") << "not an object";
+    }
+    void badRowsAreRefused()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, fault);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"r3\":{\"account\":\"C\",\"note\":\"kept\",\"_lastSync\":40}},\"_lastSync\":50}"));
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) != "list")
+                return std::nullopt;
+            return FakeSyncService::Reply{200, "{\"ok\":true,\"action\":\"list\",\"topic\":\"actual\",\"data\":{\"r3\":" + row
+                                                   + ",\"good\":{\"account\":\"G\",\"_lastSync\":65}}}"};
+        };
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QCOMPARE(env.Count("???? "), 1);
+        const QString refused = env.log.filter("???? ").value(0);
+        QVERIFY2(refused.contains(" : Row refused, " + fault) && refused.contains("topic : actual, id: r3"),
+                 qPrintable(refused));
+        QCOMPARE(Json::ReadString(Row("actual", "r3"), "note"), QStringLiteral("kept"));
+        QCOMPARE(Json::ReadInt(Row("actual", "r3"), "_lastSync", 0), 40);
+        QVERIFY(DataLayer::RowFind("actual", "good"));
+        QCOMPARE(DataLayer::PersistenceLastSync(), 65.0);
+    }
+
+    // An acknowledgement without a whole stamp is refused: the row keeps its
+    // mark, and the next sync sends it again.
+    void badAcknowledgementsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("stamp");
+        QTest::newRow("fraction") << QByteArray("1.5");
+        QTest::newRow("negative") << QByteArray("-1");
+        QTest::newRow("text") << QByteArray("\"7\"");
+        QTest::newRow("huge") << QByteArray("1e300");
+        QTest::newRow("null") << QByteArray("null");
+    }
+    void badAcknowledgementsAreRefused()
+    {
+        QFETCH(QByteArray, stamp);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"));
+        bool bad = true;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!bad || r.segments.value(0) != "update")
+                return std::nullopt;
+            return FakeSyncService::Reply{200, "{\"ok\":true,\"action\":\"update\",\"id\":\"a\",\"topic\":\"actual\","
+                                               "\"_lastSync\":" + stamp + "}"};
+        };
+        Sync();
+        QCOMPARE(env.Count(" : Acknowledgement refused, its _lastSync is not a whole stamp"), 1);
+        QCOMPARE(env.Count(" wrong response: "), 1);
+        QCOMPARE(env.Count("Sync ended with errors"), 1);
+        QCOMPARE(Json::ReadInt(Row("actual", "a"), "_lastSync", 0), -1);
+        QCOMPARE(DataLayer::PersistenceLastSync(), 50.0);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
+
+        // One bad answer does not stop the next sync.
+        bad = false;
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QVERIFY(Json::ReadInt(Row("actual", "a"), "_lastSync", 0) > 1000);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
+    }
+
+    // A service that drips its answer, or sends far too much, ends the sync
+    // without changing anything; the next sync runs as usual.
+    void slowOrHugeListAnswerEndsTheSync_data()
+    {
+        QTest::addColumn<bool>("drip");
+        QTest::newRow("drip feed") << true;
+        QTest::newRow("larger than the cap") << false;
+    }
+    void slowOrHugeListAnswerEndsTheSync()
+    {
+        QFETCH(bool, drip);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"order\":{},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}"));
+        bool misbehave = true;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!misbehave || r.segments.value(0) != "list" || r.segments.value(2) != "order")
+                return std::nullopt;
+            FakeSyncService::Reply reply{200, "{\"ok\":true,\"action\":\"list\",\"topic\":\"order\",\"data\":{},\"pad\":\""
+                                                  + QByteArray(8192, 'x') + "\"}"};
+            if (drip)
+                reply.dripMs = 20;
+            return reply;
+        };
+        Communications::SetRequestTimeoutForTests(drip ? 300 : 3000);
+        Communications::SetAnswerCapForTests(drip ? 0 : 4096);
+        Sync();
+        Communications::SetAnswerCapForTests(0);
+        QCOMPARE(env.Count("Sync abandoned, nothing sent"), 1);
+        QCOMPARE(env.Count(" : Sync done"), 0);
+        QCOMPARE(env.Count(drip ? " : Sync not available: the service did not answer in time"
+                                : " answer refused, larger than 4096 bytes: "),
+                 1);
+        QCOMPARE(DataLayer::PersistenceLastSync(), 50.0);
+        QVERIFY(Posts(server).isEmpty());
+        QCOMPARE(Json::ReadInt(Row("actual", "a"), "_lastSync", 0), -1);
+
+        misbehave = false;
+        Communications::SetRequestTimeoutForTests(3000);
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QVERIFY(DataLayer::RowFind("actual", "r"));
+        QCOMPARE(Posts(server), QStringList{"update/actual/a"});
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::None);
+    }
+
+    void noRealmSendsNothing()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Communications::SetRealm(QStringLiteral("NOTDEFINED"));
+        DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}}}"));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QVERIFY(!DataLayer::DataAvailableChecking());
+        DataLayer::PersistenceSyncDownStart();
+        QVERIFY(!DataLayer::SyncStatusSyncing());
+        QCOMPARE(env.Count(" : Sync not started, no data file is open"), 1);
+        QCOMPARE(env.Count(" : Sync done"), 0);
+        QCOMPARE(Communications::ConnectionsInFlight(), 0);
+        QTest::qWait(50);
+        QVERIFY(server.requests.isEmpty());
+        QVERIFY(ScriptedDialogs::Instance().saveRequests.isEmpty());
+    }
+
+    // A document without a file is given one once, before anything is sent.
+    void syncWithoutFileAsksForOneOnce_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("dialog cancelled") << false;
+    }
+    void syncWithoutFileAsksForOneOnce()
+    {
+        QFETCH(bool, chosen);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString path = DataFile();
+        DataLayer::SetPersistenceFolderItem(QString());
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}"));
+        ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        if (chosen)
+            dialogs.saveAnswers.enqueue(path);
+        Sync();
+        QCOMPARE(dialogs.saveRequests.size(), 1);
+        if (chosen) {
+            QCOMPARE(env.Count(" : Sync done"), 1);
+            QCOMPARE(Posts(server), QStringList{"update/actual/a"});
+            QVERIFY(Json::FindObject(*Json::FindObject(FileDocument(path), "actual"), "r"));
+        } else {
+            QCOMPARE(env.Count(" : Sync not started, the document has no data file"), 1);
+            QCOMPARE(env.Count(" : Sync done"), 0);
+            QVERIFY(server.requests.isEmpty());
+            QVERIFY(!QFile::exists(path));
+        }
+    }
+
+    // "Sync done" is written only when the result of the sync is in the file.
+    void syncDoneOnlyWhenSaved_data()
+    {
+        QTest::addColumn<bool>("withUpdate");
+        QTest::newRow("after acknowledgements") << true;
+        QTest::newRow("nothing to send") << false;
+    }
+    void syncDoneOnlyWhenSaved()
+    {
+        QFETCH(bool, withUpdate);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString path = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            withUpdate ? "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"
+                       : "{\"actual\":{},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}"));
+        // The file's place is taken by a folder: no write can succeed there.
+        auto block = [&path] {
+            QFile::remove(path);
+            QDir().mkpath(path);
+        };
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update")
+                block();
+            return std::nullopt;
+        };
+        if (!withUpdate)
+            block();
+        ScriptedDialogs::Instance().Reset();
+        Sync();
+        QDir(path).removeRecursively();
+        QCOMPARE(env.Count(" : Sync done"), 0);
+        QCOMPARE(env.Count(" : Sync not saved, the data file was not written"), 1);
+        QCOMPARE(ScriptedDialogs::Instance().messages.filter("Error writing PERSISTENCE file.").size(), 1);
+        QVERIFY(DataLayer::PersistenceDirty());
+    }
+
+    // The save right after sending fails and its message box turns the event
+    // loop, in which every acknowledgement arrives: the end of the sync waits
+    // for that box instead of stacking a second save and message on it.
+    void failedSaveWhileSendingStacksNoSecondMessage()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString path = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}")); // makes the document dirty
+        QDir().mkpath(path); // no write can succeed there
+        ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        int open = 0, most = 0;
+        dialogs.whileMessageShown = [&](const QString&) {
+            most = std::max(most, ++open);
+            QVERIFY(QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000));
+            --open;
+        };
+        Sync();
+        dialogs.whileMessageShown = nullptr;
+        QDir(path).removeRecursively();
+        QCOMPARE(most, 1);
+        QCOMPARE(dialogs.messages.size(), 2); // after sending, then at the end
+        QCOMPARE(env.Count(" : Sync not saved, the data file was not written"), 1);
+        QCOMPARE(env.Count(" : Sync done"), 0);
+        QVERIFY(Json::ReadInt(Row("actual", "a"), "_lastSync", 0) > 60);
+    }
+
+    // The counters on the Sync button are the document's, however a sync ends.
+    void countersAreRecountedAtTheEndOfEverySync_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("done") << "done" << 1 << 0;
+        QTest::newRow("nothing to send") << "nothing" << 1 << 0;
+        QTest::newRow("abandoned") << "abandoned" << 2 << 1;
+        QTest::newRow("with errors") << "errors" << 2 << 0;
+    }
+    void countersAreRecountedAtTheEndOfEverySync()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, changed);
+        QFETCH(int, deleted);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataLayer::PersistenceReplace(Fixture::Object(
+            mode == "nothing"
+                ? "{\"actual\":{\"b\":{\"account\":\"\",\"_lastSync\":-1},\"c\":{\"account\":\"C\",\"_lastSync\":30}}}"
+                : "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1},\"b\":{\"account\":\"\",\"_lastSync\":-1},"
+                  "\"c\":{\"account\":\"C\",\"_lastSync\":30}},\"_deleted_actual\":{\"z\":1}}"));
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (mode == "abandoned" && r.segments.value(0) == "list")
+                return FakeSyncService::Reply{500, "down"};
+            if (mode == "errors" && r.segments.value(0) == "update") {
+                FakeSyncService::Reply drop;
+                drop.drop = true;
+                return drop;
+            }
+            return std::nullopt;
+        };
+        // Counters that drifted away from the document.
+        DataLayer::SetDataChangedLocallyCount(42);
+        DataLayer::SetDataDeletedLocallyCount(17);
+        Sync();
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(changed));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(deleted));
+    }
+
     void malformedListAnswers_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -392,6 +968,9 @@ private Q_SLOTS:
                                                           "\"data\":[]}");
         QTest::newRow("another topic") << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":\"_config\","
                                                      "\"data\":{\"realm\":{\"_lastSync\":1}}}");
+        // A number beyond a double makes the whole answer unreadable.
+        QTest::newRow("infinite stamp") << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":\"actual\","
+                                                      "\"data\":{\"x\":{\"account\":\"B\",\"_lastSync\":1e999}}}");
     }
     void malformedListAnswers()
     {

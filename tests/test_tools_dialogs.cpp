@@ -95,10 +95,16 @@ private Q_SLOTS:
     {
         SplitWindow* w = SplitWindow::Instance();
         w->Event_Activated();
-        w->SplitCountField()->setText("0");
-        QCOMPARE(w->SplitCount(), int64_t(0));
-        w->OkButton_Pressed();
-        QVERIFY(!w->OkButtonPressed());
+        for (const char* text : {"0", ""}) {
+            ScriptedDialogs::Instance().Reset();
+            w->SplitCountField()->setText(text);
+            QCOMPARE(w->SplitCount(), int64_t(0));
+            w->OkButton_Pressed();
+            // Told why, not only beeped at; the dialog stays open.
+            QVERIFY(!w->OkButtonPressed());
+            QCOMPARE(ScriptedDialogs::Instance().messages,
+                     QStringList({"The number of rows has to be between 1 and 99999."}));
+        }
         w->SetSplitCount(1);
         w->DownArrow()->click(); // the arrows stop at 1
         QCOMPARE(w->SplitCount(), int64_t(1));
@@ -148,9 +154,9 @@ private Q_SLOTS:
     {
         MultiUpdateWindow* w = MultiUpdateWindow::Instance();
         w->Event_Activated(0);
-        w->YearTextField()->setText("1.9");
+        w->YearTextField()->setText("1");
         w->MonthTextField()->setText("-2");
-        w->DayTextField()->setText("x");
+        w->DayTextField()->setText(" 0 ");
         w->AccountTextField()->setText(" Sales ");
         w->ReferenceTextField()->setText("ref");
         w->TransactionIdTextField()->setText("T-1");
@@ -166,7 +172,8 @@ private Q_SLOTS:
         QCOMPARE(*v.years, int64_t(1));
         QCOMPARE(*v.months, int64_t(-2));
         QCOMPARE(*v.days, int64_t(0));
-        QCOMPARE(*v.account, QString(" Sales ")); // exactly as typed
+        QCOMPARE(*v.account, QString("Sales")); // trimmed, as every account
+        QVERIFY(v.problem.isEmpty());
         QCOMPARE(*v.reference, QString("ref"));
         QCOMPARE(*v.transactionId, QString("T-1"));
         QCOMPARE(*v.date, double(QDateTime(QDate(2024, 5, 7), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch()));
@@ -204,16 +211,74 @@ private Q_SLOTS:
         QVERIFY(!w->UpdateActionsCheckBox()->isChecked());
     }
 
+    // Each field reads as the grid reads it; what does not read, or a
+    // figure out of range, keeps the dialog open with a message naming it.
+    void multiUpdateRefusesWhatDoesNotRead_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::newRow("fraction of a month") << 0 << "MonthTextField" << "2.9"
+                                             << "Month: \"2.9\" is not a whole number between -119988 and 119988.";
+        QTest::newRow("word for days") << 1 << "DayTextField" << "x"
+                                       << "Day: \"x\" is not a whole number between -3652059 and 3652059.";
+        QTest::newRow("ten thousand years") << 0 << "YearTextField" << "10000"
+                                            << "Year: \"10000\" is not a whole number between -9999 and 9999.";
+        QTest::newRow("most years") << 0 << "YearTextField" << "-9999" << "";
+        QTest::newRow("set month 13") << 2 << "MonthTextField" << "13"
+                                      << "Month: \"13\" is not a whole number between 1 and 12.";
+        QTest::newRow("set day 0") << 2 << "DayTextField" << "0"
+                                   << "Day: \"0\" is not a whole number between 1 and 31.";
+        QTest::newRow("set year 0") << 2 << "YearTextField" << "0"
+                                    << "Year: \"0\" is not a whole number between 1 and 9999.";
+        QTest::newRow("set day 31") << 2 << "DayTextField" << "31" << "";
+        QTest::newRow("amount word") << 0 << "AmountTextField" << "12abc" << "\"12abc\" is not a number.";
+        QTest::newRow("VAT word") << 0 << "VatTextField" << "abc" << "\"abc\" is not a number.";
+        QTest::newRow("total word") << 0 << "TotalTextField" << "abc" << "\"abc\" is not a number.";
+        QTest::newRow("date") << 0 << "DateTextField" << "31/31/2024" << "\"31/31/2024\" is not a valid date";
+        QTest::newRow("ISO date") << 0 << "DateTextField" << "2024-05-07 14:30" << "";
+    }
+    void multiUpdateRefusesWhatDoesNotRead()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        w->Event_Activated(0);
+        w->AddSubSetSegmentedButton()->Press(operation);
+        QLineEdit* f = w->findChild<QLineEdit*>(field);
+        QVERIFY(f);
+        QTest::keyClicks(f, text);
+        // Typing is not interrupted: nothing is said before OK.
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        w->OkButton()->click();
+        if (message.isEmpty()) {
+            QVERIFY(w->OkButtonPressed());
+            QVERIFY2(ScriptedDialogs::Instance().messages.isEmpty(),
+                     qPrintable(ScriptedDialogs::Instance().messages.join('|')));
+            QVERIFY(w->Values().problem.isEmpty());
+        } else {
+            QVERIFY(!w->OkButtonPressed());
+            QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+            QVERIFY2(ScriptedDialogs::Instance().messages.first().startsWith(message),
+                     qPrintable(ScriptedDialogs::Instance().messages.first()));
+            QCOMPARE(f->text(), text); // kept as typed
+        }
+    }
+
     void totalGivesAmount_data()
     {
         QTest::addColumn<QString>("vat");
         QTest::addColumn<QString>("total");
-        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("amount"); // C form
         QTest::newRow("122 at 22%") << "22" << "122" << "100.00";
         QTest::newRow("no VAT") << "" << "122" << "122.00";
-        QTest::newRow("text VAT reads 0") << "abc" << "50.5" << "50.50";
-        QTest::newRow("text total reads 0") << "22" << "abc" << "0.00";
-        QTest::newRow("millions read back whole") << "0" << "1234567.891" << "1234567.89";
+        QTest::newRow("VAT with a comma") << "7,5" << "107,5" << "100.00";
+        QTest::newRow("total grouped as the amount is read") << "0" << "1.234.567,891" << "1234567.89";
+        QTest::newRow("text VAT gives no amount") << "abc" << "50.5" << "";
+        QTest::newRow("text total gives no amount") << "22" << "abc" << "";
         QTest::newRow("VAT -100 leaves no amount") << "-100" << "10" << "";
         QTest::newRow("empty total empties amount") << "22" << "" << "";
     }
@@ -229,33 +294,13 @@ private Q_SLOTS:
         w->VatTextField()->setText(vat);
         w->TotalTextField()->setText("1");
         w->TotalTextField()->setText(total);
-        QCOMPARE(w->AmountTextField()->text(), amount);
+        QCOMPARE(w->AmountTextField()->text(), Fixture::Num(amount));
+        // What is written reads back as the same amount.
+        if (!amount.isEmpty())
+            QCOMPARE(*w->Values().amount, amount.toDouble());
         // A later VAT change does not recompute.
         w->VatTextField()->setText("50");
-        QCOMPARE(w->AmountTextField()->text(), amount);
-    }
-
-    void dateIsCheckedFromTheEighthCharacter()
-    {
-        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
-        w->Event_Activated(0);
-        QTest::keyClicks(w->DateTextField(), "2024-05-07");
-        // "2024-05-" and "2024-05-0" do not read; the full date does.
-        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 2);
-        QVERIFY(ScriptedDialogs::Instance().messages[0].contains("2024-05-"));
-        QVERIFY(!w->Values().dateUnreadable);
-        ScriptedDialogs::Instance().messages.clear();
-        w->DateTextField()->setText("1234567"); // seven characters: not read
-        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
-        w->DateTextField()->setText("31/31/2024");
-        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
-        QCOMPARE(w->DateTextField()->text(), QString("31/31/2024")); // kept as typed
-        const Tools::MultiUpdateValues v = w->Values();
-        QVERIFY(v.dateUnreadable);
-        QVERIFY(!v.date);
-        QCOMPARE(v.dateText, QString("31/31/2024"));
-        QVERIFY(Tools::ParseDateText("2024-05-07 14:30").has_value());
-        QCOMPARE(*Tools::ParseDateText("2024-05-07 14:30") - *Tools::ParseDateText("2024-05-07"), 14.5 * 3600);
+        QCOMPARE(w->AmountTextField()->text(), Fixture::Num(amount));
     }
 
     void multiUpdateClosedStartsAfresh()

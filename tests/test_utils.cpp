@@ -2,11 +2,16 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "FileSizeLimit.h"
 #include "data/Utils.h"
 
+#include <QDate>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QStandardItemModel>
+
+#include <cerrno>
 
 class TestUtils : public QObject {
     Q_OBJECT
@@ -68,45 +73,244 @@ private Q_SLOTS:
         }
     }
 
-    void rounding()
+    // Money rounds half away from zero on the decimal value the number
+    // stands for, and is shown the same way in every window.
+    void money_data()
     {
-        QCOMPARE(Utils::RoundAtDecimalPlaces(1.005), 1.0);
-        QCOMPARE(Utils::RoundAtDecimalPlaces(0.125), 0.13);
-        QCOMPARE(Utils::RoundAtDecimalPlaces(-0.125), -0.13);
-        QCOMPARE(Utils::RoundAtDecimalPlaces(121.0), 121.0);
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rounded");
+        QTest::addColumn<QString>("shown"); // C form
+        QTest::newRow("half a cent up") << 1000.005 << 1000.01 << "1,000.01";
+        QTest::newRow("binary below the half") << 1.005 << 1.01 << "1.01";
+        QTest::newRow("2.675") << 2.675 << 2.68 << "2.68";
+        QTest::newRow("negative half away from zero") << -2.675 << -2.68 << "-2.68";
+        QTest::newRow("eighth") << 0.125 << 0.13 << "0.13";
+        QTest::newRow("below the half") << 1075.544 << 1075.54 << "1,075.54";
+        QTest::newRow("carry into the whole") << 999999.995 << 1000000.0 << "1,000,000.00";
+        QTest::newRow("whole") << 121.0 << 121.0 << "121.00";
+        QTest::newRow("tiny negative shows no sign") << -0.004 << 0.0 << "0.00";
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << 0.3 << "0.30";
+        QTest::newRow("large") << 1e12 + 0.255 << 1e12 + 0.26 << "1,000,000,000,000.26";
+    }
+    void money()
+    {
+        QFETCH(double, value);
+        QFETCH(double, rounded);
+        QFETCH(QString, shown);
+        QCOMPARE(Utils::RoundAtDecimalPlaces(value), rounded);
+        QCOMPARE(Utils::AmountText(value), Fixture::Num(shown));
+        QVERIFY(Utils::AmountText(qQNaN()).isEmpty());
     }
 
+    // Amounts and VAT show the decimals they hold, and read back the same.
+    void decimalsHeld_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown"); // C form
+        QTest::newRow("three decimals") << 1075.545 << "1,075.545";
+        QTest::newRow("VAT of 7.5") << 7.5 << "7.50";
+        QTest::newRow("whole") << 22.0 << "22.00";
+        QTest::newRow("negative") << -1234.5 << "-1,234.50";
+        QTest::newRow("small") << 0.0001 << "0.0001";
+        QTest::newRow("zero") << 0.0 << "0.00";
+    }
+    void decimalsHeld()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        QCOMPARE(Utils::DecimalText(value), Fixture::Num(shown));
+        QCOMPARE(*Utils::ValFromStringChecked(Utils::DecimalText(value)), value);
+    }
+
+    // Numbers read in the user's locale: "1,234" is a thousand and more in
+    // English, "1.234" in Italian; the other sign is taken as a decimal point.
     void numbersFromText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("whole"); // the checked reader accepts it
-        QTest::newRow("de grouping") << "1.234,56" << 1234.56 << true;
-        QTest::newRow("en grouping") << "1,234.56" << 1234.56 << true;
-        QTest::newRow("comma decimal") << "12,5" << 12.5 << true;
-        QTest::newRow("lone point") << "1.234" << 1.234 << true;
-        QTest::newRow("lone comma") << "1,234" << 1.234 << true;
-        QTest::newRow("de millions") << "1.234.567,89" << 1234567.89 << true;
-        QTest::newRow("en millions") << "1,234,567.89" << 1234567.89 << true;
-        QTest::newRow("two commas") << "1,234,567" << 1.234 << false;
-        QTest::newRow("blanks") << "  42  " << 42.0 << true;
-        QTest::newRow("empty") << "" << 0.0 << false;
-        QTest::newRow("no digits") << "abc" << 0.0 << false;
-        QTest::newRow("trailing text") << "12abc" << 12.0 << false;
-        QTest::newRow("negative") << "-3,5" << -3.5 << true;
-        QTest::newRow("sign only") << "-" << 0.0 << false;
+        QTest::addColumn<double>("english");  // C and en_US
+        QTest::addColumn<double>("italian");
+        QTest::addColumn<bool>("whole");      // the checked reader accepts it
+        QTest::newRow("de grouping") << "1.234,56" << 1234.56 << 1234.56 << true;
+        QTest::newRow("en grouping") << "1,234.56" << 1234.56 << 1234.56 << true;
+        QTest::newRow("comma decimal") << "12,5" << 12.5 << 12.5 << true;
+        QTest::newRow("point decimal") << "7.5" << 7.5 << 7.5 << true;
+        QTest::newRow("lone point") << "1.234" << 1.234 << 1234.0 << true;
+        QTest::newRow("lone comma") << "1,234" << 1234.0 << 1.234 << true;
+        QTest::newRow("three decimals after groups") << "1.075,545" << 1075.545 << 1075.545 << true;
+        QTest::newRow("de millions") << "1.234.567,89" << 1234567.89 << 1234567.89 << true;
+        QTest::newRow("en millions") << "1,234,567.89" << 1234567.89 << 1234567.89 << true;
+        QTest::newRow("two commas group") << "1,234,567" << 1234567.0 << 1234567.0 << true;
+        QTest::newRow("groups of two are no groups") << "1,23,456.7" << 0.0 << 0.0 << false;
+        QTest::newRow("two decimal signs") << "1.234,5,6" << 0.0 << 0.0 << false;
+        QTest::newRow("blanks") << "  42  " << 42.0 << 42.0 << true;
+        QTest::newRow("empty") << "" << 0.0 << 0.0 << false;
+        QTest::newRow("no digits") << "abc" << 0.0 << 0.0 << false;
+        QTest::newRow("trailing text") << "12abc" << 12.0 << 12.0 << false;
+        QTest::newRow("two numbers") << "12 34" << 12.0 << 12.0 << false;
+        QTest::newRow("negative") << "-3,5" << -3.5 << -3.5 << true;
+        QTest::newRow("sign only") << "-" << 0.0 << 0.0 << false;
+        QTest::newRow("exponent") << "1e3" << 1000.0 << 1000.0 << true;
+        QTest::newRow("beyond a double") << "1e999" << 0.0 << 0.0 << false;
     }
     void numbersFromText()
     {
         QFETCH(QString, text);
-        QFETCH(double, value);
+        QFETCH(double, english);
+        QFETCH(double, italian);
         QFETCH(bool, whole);
+        const double value = QLocale().decimalPoint() == QLatin1String(",") ? italian : english;
         QCOMPARE(Utils::ValFromStringWithDecimals(text), value);
         const auto checked = Utils::ValFromStringChecked(text);
         QCOMPARE(checked.has_value(), whole);
         if (whole)
             QCOMPARE(*checked, value);
         QCOMPARE(Utils::ValFromStringWithDecimals(3.5), 3.5);
+    }
+
+    // One date routine for every window: the locale's forms, with two- or
+    // four-digit years (the nearest century), one-digit parts, other
+    // separators, and ISO 8601; what it shows it reads back.
+    void datesFromText_data()
+    {
+        QTest::addColumn<QString>("locale"); // the locale the row is for ("" any)
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");     // invalid: refused
+        const int yy = QDate::currentDate().year() % 100;
+        const QDate next(QDate::currentDate().year() + 1, 1, 20);
+        const QString nextYY = QString::number((yy + 1) % 100).rightJustified(2, '0');
+        QTest::newRow("ISO") << "" << "2027-01-20" << QDate(2027, 1, 20);
+        QTest::newRow("ISO leap day") << "" << "2024-02-29" << QDate(2024, 2, 29);
+        QTest::newRow("no 29 February 2023") << "" << "2023-02-29" << QDate();
+        QTest::newRow("no day 32") << "" << "2027-01-32" << QDate();
+        QTest::newRow("word") << "" << "the fifth" << QDate();
+        QTest::newRow("empty") << "" << "  " << QDate();
+        QTest::newRow("C short") << "C" << "20 Jan 2027" << QDate(2027, 1, 20);
+        QTest::newRow("C long") << "C" << "Wednesday, 20 January 2027" << QDate(2027, 1, 20);
+        QTest::newRow("en short, two digits: nearest century") << "en_US" << "1/20/" + nextYY << next;
+        QTest::newRow("en 1/20/27") << "en_US" << "1/20/27" << QDate(2027, 1, 20);
+        QTest::newRow("en four digits") << "en_US" << "1/20/2027" << QDate(2027, 1, 20);
+        QTest::newRow("en leading zeros") << "en_US" << "01/05/2027" << QDate(2027, 1, 5);
+        QTest::newRow("en day first is no date") << "en_US" << "20/1/2027" << QDate();
+        QTest::newRow("en long") << "en_US" << "Wednesday, January 20, 2027" << QDate(2027, 1, 20);
+        QTest::newRow("en 2/30 is no date") << "en_US" << "2/30/2027" << QDate();
+        QTest::newRow("it short, two digits: nearest century") << "it_IT" << "20/01/" + nextYY << next;
+        QTest::newRow("it 20/01/27") << "it_IT" << "20/01/27" << QDate(2027, 1, 20);
+        QTest::newRow("it four digits") << "it_IT" << "20/01/2027" << QDate(2027, 1, 20);
+        QTest::newRow("it one-digit month") << "it_IT" << "20/1/2027" << QDate(2027, 1, 20);
+        QTest::newRow("it points") << "it_IT" << "20.01.2027" << QDate(2027, 1, 20);
+        QTest::newRow("it dashes") << "it_IT" << "20-01-2027" << QDate(2027, 1, 20);
+        QTest::newRow("it long") << "it_IT" << "mercoledì 20 gennaio 2027" << QDate(2027, 1, 20);
+        QTest::newRow("it 31/04 is no date") << "it_IT" << "31/04/2027" << QDate();
+        QTest::newRow("it month first is no date") << "it_IT" << "1/20/2027" << QDate();
+    }
+    void datesFromText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        if (!locale.isEmpty() && QLocale().name() != locale)
+            QSKIP("a form of another locale");
+        const std::optional<QDate> read = Utils::DateRead(text);
+        QCOMPARE(read.has_value(), date.isValid());
+        if (date.isValid())
+            QCOMPARE(*read, date);
+        const std::optional<QDateTime> moment = Utils::DateTimeRead(text);
+        QCOMPARE(moment.has_value(), date.isValid());
+        if (date.isValid())
+            QCOMPARE(*moment, date.startOfDay());
+    }
+
+    void datesShownReadBack()
+    {
+        // Every day of a leap year and a few far ones: shown with four
+        // digits, read back to the same day.
+        QDate d(2024, 1, 1);
+        for (int i = 0; i < 366; ++i, d = d.addDays(1)) {
+            const QString shown = Utils::DateShow(d);
+            QVERIFY2(shown.contains(QString::number(d.year())), qPrintable(shown));
+            QCOMPARE(Utils::DateRead(shown), std::optional<QDate>(d));
+        }
+        for (const QDate far : {QDate(1927, 1, 20), QDate(2127, 12, 31), QDate(1, 1, 1)})
+            QCOMPARE(Utils::DateRead(Utils::DateShow(far)), std::optional<QDate>(far));
+        const QDateTime moment(QDate(2027, 1, 20), QTime(14, 30));
+        QCOMPARE(Utils::DateFormatShort(double(moment.toSecsSinceEpoch())), Utils::DateShow(QDate(2027, 1, 20)));
+        QVERIFY(Utils::DateFormatShort(qQNaN()).isEmpty());
+        QVERIFY(Utils::DateFormatShort(1e300).isEmpty());
+        // The message suggests a form that reads back to today.
+        const QString message = Utils::DateReadError("someday");
+        QVERIFY2(message.startsWith("\"someday\" is not a valid date (expected e.g. "), qPrintable(message));
+        const QString example = message.section("e.g. ", 1).chopped(2);
+        QCOMPARE(Utils::DateRead(example), std::optional<QDate>(QDate::currentDate()));
+    }
+
+    void dateTimesFromText()
+    {
+        const QDateTime expected(QDate(2027, 1, 20), QTime(14, 30), Qt::LocalTime);
+        QCOMPARE(Utils::DateTimeRead("2027-01-20 14:30"), std::optional<QDateTime>(expected));
+        QCOMPARE(Utils::DateTimeRead("2027-01-20T14:30"), std::optional<QDateTime>(expected));
+        const QString local = QLocale().toString(expected, QLocale::ShortFormat).replace("/27", "/2027");
+        QCOMPARE(Utils::DateTimeRead(local)->time(), QTime(14, 30));
+    }
+
+    void nearestCentury_data()
+    {
+        QTest::addColumn<int>("today");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<int>("year");
+        const int now = QDate::currentDate().year();
+        QTest::newRow("next year") << now << (now + 1) % 100 << now + 1;
+        QTest::newRow("last year") << now << (now + 99) % 100 << now - 1;
+        QTest::newRow("49 years on") << now << (now + 49) % 100 << now + 49;
+        QTest::newRow("51 years on is the past") << now << (now + 51) % 100 << now - 49;
+        QTest::newRow("50 either way: the past") << now << (now + 50) % 100 << now - 50;
+    }
+    void nearestCentury()
+    {
+        QFETCH(int, digits);
+        QFETCH(int, year);
+        QCOMPARE(Utils::NearestCenturyYear(digits), year);
+    }
+
+    // Calendar steps never give a day the month lacks and take the same
+    // time for a step of a day as for one of ten thousand years.
+    void calendarArithmetic_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<qlonglong>("months");
+        QTest::addColumn<qlonglong>("days");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("month over the year") << "2024-12-15" << 1LL << 0LL << "2025-1-15";
+        QTest::newRow("31 January plus a month, leap year") << "2024-1-31" << 1LL << 0LL << "2024-2-29";
+        QTest::newRow("31 January plus a month") << "2023-1-31" << 1LL << 0LL << "2023-2-28";
+        QTest::newRow("31 March plus a month") << "2024-3-31" << 1LL << 0LL << "2024-4-30";
+        QTest::newRow("31 March less a month") << "2024-3-31" << -1LL << 0LL << "2024-2-29";
+        QTest::newRow("month back over the year") << "2024-1-15" << -1LL << 0LL << "2023-12-15";
+        QTest::newRow("leap day plus a year") << "2024-2-29" << 12LL << 0LL << "2025-2-28";
+        QTest::newRow("day into the leap day") << "2024-2-28" << 0LL << 1LL << "2024-2-29";
+        QTest::newRow("day over the month") << "2023-2-28" << 0LL << 1LL << "2023-3-1";
+        QTest::newRow("day over the year") << "2024-12-31" << 0LL << 1LL << "2025-1-1";
+        QTest::newRow("day back over the leap day") << "2024-3-1" << 0LL << -1LL << "2024-2-29";
+        QTest::newRow("month then day") << "2024-1-31" << 1LL << 1LL << "2024-3-1";
+        QTest::newRow("2100 is common") << "2100-2-28" << 0LL << 1LL << "2100-3-1";
+        QTest::newRow("a million days") << "2000-1-1" << 0LL << 1000000LL << "4737-11-28";
+        QTest::newRow("month 13 carries") << "2024-13-5" << 0LL << 0LL << "2025-1-5";
+        QTest::newRow("day 31 in April is capped") << "2024-4-31" << 0LL << 0LL << "2024-4-30";
+        QTest::newRow("day 0 becomes the first") << "2024-4-0" << 0LL << 1LL << "2024-4-2";
+        QTest::newRow("absurd steps stop at the bound") << "2024-1-1" << 0LL << 9000000000000000000LL
+                                                        << "10000000-12-31";
+    }
+    void calendarArithmetic()
+    {
+        QFETCH(QString, from);
+        QFETCH(qlonglong, months);
+        QFETCH(qlonglong, days);
+        QFETCH(QString, to);
+        const QStringList p = from.split('-');
+        int64_t y = p[0].toLongLong(), m = p[1].toLongLong(), d = p[2].toLongLong();
+        Utils::AddMonths(y, m, d, months);
+        if (days)
+            Utils::AddDays(y, m, d, days);
+        QCOMPARE(QString("%1-%2-%3").arg(y).arg(m).arg(d), to);
     }
 
     void filePrefix()
@@ -206,6 +410,47 @@ private Q_SLOTS:
             QSKIP("running with permissions that ignore a read-only folder (root)");
         QVERIFY(!error.isEmpty());
         QCOMPARE(Fixture::ReadFile(path), QByteArray("old content"));
+    }
+
+    // A real failing write (a file-size limit, as a full disk): whatever the
+    // size of the text, nothing is left behind and no success is reported.
+    void failedExportIsReported_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("within the write buffer") << 3000;
+        QTest::newRow("beyond the write buffer") << 200000;
+    }
+    void failedExportIsReported()
+    {
+        QFETCH(int, size);
+        Utils::SetFilePrefix("Full");
+        const QString docs = Utils::DocumentsFolder();
+        const QStringList before = QDir(docs).entryList(QDir::Files);
+        QString path;
+        {
+            FileSizeLimit small(1024);
+            QVERIFY(small.ok());
+            path = Utils::ExportFileSave("ACTUAL", QString(size, QChar('x')));
+        }
+        QVERIFY(path.isEmpty());
+        QCOMPARE(QDir(docs).entryList(QDir::Files), before);
+        const QStringList& messages = ScriptedDialogs::Instance().messages;
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith("Error writing EXPORT file.\n" + QDir::toNativeSeparators(docs) + "/Full_ACTUAL_"));
+        QVERIFY(messages[0].endsWith(".csv: " + qt_error_string(EFBIG)));
+    }
+
+    void failedWriteKeepsTheOldFileByteForByte()
+    {
+        const QString path = Fixture::WriteFile(TestEnv::Home(), "old.txt", QByteArray(600, 'o'));
+        for (int size : {900, 5000, 100000}) {
+            QString error;
+            FileSizeLimit small(800);
+            QVERIFY(!Utils::WriteFileAtomically(path, QByteArray(size, 'n'), &error));
+            QCOMPARE(error, qt_error_string(EFBIG));
+        }
+        QCOMPARE(Fixture::ReadFile(path), QByteArray(600, 'o'));
+        QCOMPARE(QDir(TestEnv::Home()).entryList({"old.txt*"}, QDir::Files | QDir::Hidden), QStringList({"old.txt"}));
     }
 };
 

@@ -74,6 +74,11 @@
         <translation>Analisi</translation>
     </message>
     <message>
+        <source>AppLocalization.kAndMoreRows</source>
+        <extracomment>... and %1 more</extracomment>
+        <translation>... e altre %1</translation>
+    </message>
+    <message>
         <source>AppLocalization.kAttachmentFolderItemNeedToBeSet</source>
         <extracomment>Attachment folder need to be set</extracomment>
         <translation>La cartella degli allegati deve essere impostata</translation>
@@ -214,6 +219,11 @@
         <translation>Dati esportati nel file: %1</translation>
     </message>
     <message>
+        <source>AppLocalization.kDataFileTooLarge</source>
+        <extracomment>The file is too large to open: a data file may have at most %1 MiB.</extracomment>
+        <translation>Il file è troppo grande per essere aperto: un file di dati può avere al massimo %1 MiB.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kDataFileType</source>
         <extracomment>Quillmont data file</extracomment>
         <translation>File di dati Quillmont</translation>
@@ -222,6 +232,11 @@
         <source>AppLocalization.kDate</source>
         <extracomment>Date</extracomment>
         <translation>Data</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kDateNotReadable</source>
+        <extracomment>&quot;%1&quot; is not a valid date (expected e.g. %2).</extracomment>
+        <translation>&quot;%1&quot; non è una data valida (ad esempio %2).</translation>
     </message>
     <message>
         <source>AppLocalization.kDAY</source>
@@ -354,6 +369,16 @@
         <translation>La riga di origine non esiste più, impossibile annullare la conversione</translation>
     </message>
     <message>
+        <source>AppLocalization.kFileChangedByAnotherProgram</source>
+        <extracomment>The file was changed by another program after it was opened or last saved.</extracomment>
+        <translation>Il file è stato modificato da un altro programma dopo l'apertura o l'ultimo salvataggio.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileChangedByAnotherProgramExplanation</source>
+        <extracomment>Overwrite it with the data shown here, save the data under another name, or cancel.</extracomment>
+        <translation>Sovrascriverlo con i dati mostrati qui, salvare i dati con un altro nome, oppure annullare.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFileDoesNotExist</source>
         <extracomment>File does not exist</extracomment>
         <translation>Il file non esiste</translation>
@@ -372,6 +397,16 @@
         <source>AppLocalization.kFileOpen</source>
         <extracomment>Open</extracomment>
         <translation>Apri</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileOpenInAnotherCopy</source>
+        <extracomment>The file is already open in another copy of Quillmont.</extracomment>
+        <translation>Il file è già aperto in un'altra copia di Quillmont.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileOpenInAnotherCopyExplanation</source>
+        <extracomment>If both copies save it, the changes of one of them are lost.</extracomment>
+        <translation>Se entrambe le copie lo salvano, le modifiche di una delle due vanno perse.</translation>
     </message>
     <message>
         <source>AppLocalization.kFixed</source>
@@ -489,9 +524,9 @@
         <translation>&quot;%1&quot; non è un numero.</translation>
     </message>
     <message>
-        <source>AppLocalization.kNotAValidDate</source>
-        <extracomment>&quot;%1&quot; is not a valid date (expected e.g. %2).</extracomment>
-        <translation>&quot;%1&quot; non è una data valida (ad esempio %2).</translation>
+        <source>AppLocalization.kNotARegularFile</source>
+        <extracomment>This is not a regular file.</extracomment>
+        <translation>Questo non è un file normale.</translation>
     </message>
     <message>
         <source>AppLocalization.kNotesForRow</source>
@@ -502,6 +537,11 @@
         <source>AppLocalization.kOpen</source>
         <extracomment>Open</extracomment>
         <translation>Apri</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kOpenAnyway</source>
+        <extracomment>Open Anyway</extracomment>
+        <translation>Apri comunque</translation>
     </message>
     <message>
         <source>AppLocalization.kOperation</source>
@@ -537,6 +577,11 @@
         <source>AppLocalization.kOutOf</source>
         <extracomment>%1 Out</extracomment>
         <translation>%1 uscite</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kOverwrite</source>
+        <extracomment>Overwrite</extracomment>
+        <translation>Sovrascrivi</translation>
     </message>
     <message>
         <source>AppLocalization.kOwner</source>
@@ -754,6 +799,11 @@
         <translation>Dividi importo</translation>
     </message>
     <message>
+        <source>AppLocalization.kSplitCountOutOfRange</source>
+        <extracomment>The number of rows has to be between 1 and %1.</extracomment>
+        <translation>Il numero di righe deve essere compreso tra 1 e %1.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSplitRowIn</source>
         <extracomment>Split selected row in</extracomment>
         <translation>Dividi la riga selezionata in</translation>
@@ -784,14 +834,39 @@
         <translation>Sincronizza</translation>
     </message>
     <message>
+        <source>AppLocalization.kSyncCertificateError</source>
+        <extracomment>Sync is not available: the certificate of the sync service could not be verified</extracomment>
+        <translation>Sincronizzazione non disponibile: non è stato possibile verificare il certificato del servizio di sincronizzazione</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSynced</source>
         <extracomment>Synced</extracomment>
         <translation>Sincronizzato</translation>
     </message>
     <message>
+        <source>AppLocalization.kSyncKeyRefused</source>
+        <extracomment>Sync is not available: the sync service refused the API key</extracomment>
+        <translation>Sincronizzazione non disponibile: il servizio di sincronizzazione ha rifiutato la chiave API</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSyncLog</source>
         <extracomment>Sync Log</extracomment>
         <translation>Registro sincronizzazione</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSyncNotSecure</source>
+        <extracomment>Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it</extracomment>
+        <translation>Sincronizzazione non disponibile: l'indirizzo del servizio di sincronizzazione non è HTTPS, la chiave API non gli viene inviata</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSyncTimedOut</source>
+        <extracomment>Sync is not available: the sync service did not answer in time</extracomment>
+        <translation>Sincronizzazione non disponibile: il servizio di sincronizzazione non ha risposto in tempo</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSyncUnreachable</source>
+        <extracomment>Sync is not available: the sync service cannot be reached</extracomment>
+        <translation>Sincronizzazione non disponibile: il servizio di sincronizzazione non è raggiungibile</translation>
     </message>
     <message>
         <source>AppLocalization.kSystem</source>
@@ -897,6 +972,11 @@
         <source>AppLocalization.kVat</source>
         <extracomment>VAT</extracomment>
         <translation>IVA</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kWholeNumberBetween</source>
+        <extracomment>%1: &quot;%2&quot; is not a whole number between %3 and %4.</extracomment>
+        <translation>%1: &quot;%2&quot; non è un numero intero compreso tra %3 e %4.</translation>
     </message>
     <message>
         <source>AppLocalization.kWindows</source>

@@ -6,6 +6,7 @@
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
 #include "data/Utils.h"
+#include "shell/CellEditDelegate.h"
 #include "shell/ColumnFit.h"
 #include "shell/RecentSearches.h"
 #include "shell/RowDrag.h"
@@ -217,13 +218,14 @@ namespace {
 
 // Hands Tab and Return typed in a cell editor to the grid, after the typed
 // text has been committed.
-class ActionsCellDelegate : public QStyledItemDelegate {
+// An editor left untouched writes nothing (CellEditDelegate).
+class ActionsCellDelegate : public CellEditDelegate {
 public:
-    ActionsCellDelegate(ActionsDataViewContainer* owner) : QStyledItemDelegate(owner), m_owner(owner) {}
+    ActionsCellDelegate(ActionsDataViewContainer* owner) : CellEditDelegate(owner), m_owner(owner) {}
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::setEditorData(editor, index);
+        CellEditDelegate::setEditorData(editor, index);
         editor->setProperty("qmRow", index.row());
         editor->setProperty("qmColumn", index.column());
     }
@@ -248,34 +250,12 @@ protected:
                 return true;
             }
         }
-        return QStyledItemDelegate::eventFilter(object, event);
+        return CellEditDelegate::eventFilter(object, event);
     }
 
 private:
     ActionsDataViewContainer* m_owner;
 };
-
-bool HasYearWithoutCentury(const QString& format)
-{
-    return format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"));
-}
-
-// Qt reads "yy" as 19yy; take the century that brings the year nearest today.
-QDate NearestCentury(QDate d)
-{
-    const int today = QDate::currentDate().year();
-    const int yy = ((d.year() % 100) + 100) % 100;
-    int best = d.year();
-    int bestDistance = INT_MAX;
-    for (int century = (today / 100 - 1) * 100; century <= (today / 100 + 1) * 100; century += 100) {
-        const int y = century + yy;
-        if (std::abs(y - today) < bestDistance) {
-            bestDistance = std::abs(y - today);
-            best = y;
-        }
-    }
-    return QDate(best, d.month(), d.day());
-}
 
 } // namespace
 
@@ -461,16 +441,14 @@ bool ActionsDataViewContainer::ActionIsExpired(const Json::object& action) { ret
 
 void ActionsDataViewContainer::RowSet(const QString& topic, const QString& rowId)
 {
-    Json::object* row = Quillmont::RowGetFromTopicWithId(Json::ToStd(topic), Json::ToStd(rowId));
-    if (!row) {
-        // No such row: nothing can be edited until a row is set again.
-        m_hasRow = false;
+    // Showing a row writes nothing into it: a row without "actions" shows
+    // none, and gets the list when its first action is added.
+    const Json::object* row = Quillmont::RowGetFromTopicWithId(Json::ToStd(topic), Json::ToStd(rowId));
+    if (!row || (row->contains("actions") && !Json::FindArray(*row, "actions"))) {
+        // No such row, or something else stored under "actions": nothing
+        // shown, nothing to edit.
+        RowUnset();
         return;
-    }
-    if (!Json::FindArray(*row, "actions")) {
-        if (row->contains("actions"))
-            return; // something else stored there: leave the row alone
-        (*row)["actions"] = Json::array();
     }
     m_topic = topic;
     m_rowId = rowId;
@@ -483,6 +461,8 @@ void ActionsDataViewContainer::RowUnset()
 {
     SetControlsEnabled(false);
     m_hasRow = false;
+    m_topic.clear();
+    m_rowId.clear();
     m_model->SetTags({});
 }
 
@@ -546,6 +526,11 @@ bool ActionsDataViewContainer::SearchPending() const { return m_searchTimer->isA
 void ActionsDataViewContainer::RowAppend(int index)
 {
     Json::array* actions = DataModel();
+    if (!actions && index == -1 && m_hasRow) {
+        // The row's first action brings its list.
+        if (Json::object* row = Row(); row && !row->contains("actions"))
+            actions = &((*row)["actions"] = Json::array()).get_array();
+    }
     if (!actions || !m_hasRow)
         return;
     if (index == -1) {
@@ -580,7 +565,7 @@ void ActionsDataViewContainer::StartEdit(int row, int column)
 
 void ActionsDataViewContainer::RowInsertNew()
 {
-    if (!m_hasRow || !DataModel())
+    if (!m_hasRow || !Row())
         return;
     const int n = m_model->rowCount();
     if (n > 0)
@@ -597,31 +582,10 @@ void ActionsDataViewContainer::RowInsertNew()
 
 std::optional<double> ActionsDataViewContainer::ParseDueDate(const QString& text, QString* error)
 {
-    const QLocale locale;
-    for (QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
-        const QString dtFormat = locale.dateTimeFormat(type);
-        QDateTime dt = locale.toDateTime(text, dtFormat);
-        if (dt.isValid()) {
-            if (HasYearWithoutCentury(dtFormat))
-                dt.setDate(NearestCentury(dt.date()));
-            return double(dt.toMSecsSinceEpoch()) / 1000.0;
-        }
-        const QString dFormat = locale.dateFormat(type);
-        QDate d = locale.toDate(text, dFormat);
-        if (d.isValid()) {
-            if (HasYearWithoutCentury(dFormat))
-                d = NearestCentury(d);
-            return double(d.startOfDay().toMSecsSinceEpoch()) / 1000.0;
-        }
-    }
-    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
-    if (iso.isValid())
-        return double(iso.toMSecsSinceEpoch()) / 1000.0;
-    const QDate isoDate = QDate::fromString(text, Qt::ISODate);
-    if (isoDate.isValid())
-        return double(isoDate.startOfDay().toMSecsSinceEpoch()) / 1000.0;
+    if (const std::optional<QDateTime> dt = Utils::DateTimeRead(text))
+        return double(dt->toMSecsSinceEpoch()) / 1000.0;
     if (error)
-        *error = AppLocalization::kNotAValidDate(QString()).arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        *error = Utils::DateReadError(text);
     return std::nullopt;
 }
 
@@ -638,16 +602,17 @@ void ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
         return;
 
     if (field == QLatin1String("dueon")) {
+        // The date as shown stands for the stored moment itself (its time
+        // of day included); a text that is no date changes and marks nothing.
+        if (value.toString().trimmed() == ActionsListModel::CellText(*action, 1))
+            return;
         QString error;
-        if (std::optional<double> due = ParseDueDate(value.toString(), &error)) {
-            (*action)["dueon"] = *due;
-        } else {
+        const std::optional<double> due = ParseDueDate(value.toString(), &error);
+        if (!due) {
             Dialogs::MessageBox(error);
-            // A modal message runs an event loop: find the row again.
-            row = Row();
-            if (!row)
-                return;
+            return;
         }
+        (*action)["dueon"] = *due;
     } else if (field == QLatin1String("completed")) {
         const bool v = value.toBool();
         if (Json::Find(*action, "completed") && Json::ReadBool(*action, "completed", false) == v)
@@ -734,7 +699,7 @@ void ActionsDataViewContainer::ActionDeleteButton_Pressed()
     q.explanation = AppLocalization::KDELETEEXPLANATION(QString());
     q.actionCaption = AppLocalization::kDELETE(QString());
     q.cancelVisible = true;
-    q.defaultButton = Dialogs::Button::Cancel;
+    q.cancelIsDefault = true;
     if (Dialogs::Ask(q))
         SeletectedRowsDelete();
 }

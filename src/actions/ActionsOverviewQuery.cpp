@@ -2,7 +2,6 @@
 
 #include "data/DataLayer.h"
 #include "data/Utils.h"
-#include "grid/GridFormat.h"
 #include "shell/core/AppLocalization.h"
 
 #include <algorithm>
@@ -54,14 +53,6 @@ int64_t WholeAmount(double amount)
     return int64_t(amount);
 }
 
-QString FormatAmountText(double x)
-{
-    // "-###,##0.00" with the user's separators, as every list shows amounts.
-    if (!std::isfinite(x))
-        return QString();
-    return GridFormat::Amount(x);
-}
-
 QString YearMonthDay(const Json::object& row)
 {
     const int64_t y = Json::ReadInt(row, "year", 0);
@@ -75,7 +66,7 @@ int CompareDoubles(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 } // namespace
 
-QString FormatAmount(double x) { return FormatAmountText(x); }
+QString FormatAmount(double x) { return Utils::AmountText(x); }
 
 QString TopicLabel(std::string_view topic)
 {
@@ -129,22 +120,22 @@ Result Run(Json::object& doc, const Filters& f, double now)
                 continue;
             ++rowSerial;
 
+            // The row's next action: its not-completed action due first (the
+            // earlier in the list on a tie). Found afresh at each run and
+            // never written into the row: looking is not editing.
+            std::optional<std::size_t> nextAction;
             if (f.nextOnly) {
-                std::optional<std::size_t> best;
                 double earliest = 1e29;
                 for (std::size_t i = 0; i < actions->size(); ++i) {
-                    Json::object* action = (*actions)[i].if_object();
+                    const Json::object* action = (*actions)[i].if_object();
                     if (!action)
                         continue;
-                    (*action)["nextaction"] = false;
                     const double dueon = Json::ReadDouble(*action, "dueon", 0);
                     if (!Json::ReadBool(*action, "completed", false) && earliest > dueon) {
-                        best = i;
+                        nextAction = i;
                         earliest = dueon;
                     }
                 }
-                if (best)
-                    (*actions)[*best].get_object()["nextaction"] = true;
             }
 
             const double amount = Json::ReadDouble(*row, "amount", 0);
@@ -165,7 +156,7 @@ Result Run(Json::object& doc, const Filters& f, double now)
                     continue;
                 if (!selectedOwners.empty() && !selectedOwners.count(owner))
                     continue;
-                if (f.nextOnly && !Json::ReadBool(*action, "nextaction", false))
+                if (f.nextOnly && nextAction != i)
                     continue;
                 const bool completed = Json::ReadBool(*action, "completed", false);
                 if (f.completed == 0 && !completed)
@@ -200,7 +191,7 @@ Result Run(Json::object& doc, const Filters& f, double now)
                 if (!rowCellsMade) {
                     ymd = YearMonthDay(*row);
                     dateText = Utils::DateFormatShort(date);
-                    amountText = FormatAmountText(amount);
+                    amountText = Utils::AmountText(amount);
                     rowCellsMade = true;
                 }
 
@@ -213,6 +204,8 @@ Result Run(Json::object& doc, const Filters& f, double now)
                 line.completed = completed;
                 line.checked = completed;
                 line.date = date;
+                line.owner = Json::ReadString(*action, "owner");
+                line.description = Json::ReadString(*action, "description");
                 line.cells = {topicLabel, QString(), Utils::DateFormatShort(dueon), owner, description, ymd,
                               account, reference, transactionId, dateText, amountText};
                 result.lines.push_back(std::move(line));
@@ -230,6 +223,32 @@ Result Run(Json::object& doc, const Filters& f, double now)
         }
     }
     return result;
+}
+
+Json::object* FindAction(Json::object& doc, const Line& line)
+{
+    Json::object* rows = DataLayer::IsTopicKey(line.topic) ? Json::FindObject(doc, line.topic) : nullptr;
+    Json::object* row = rows ? Json::FindObject(*rows, line.rowid) : nullptr;
+    Json::array* actions = row ? Json::FindArray(*row, "actions") : nullptr;
+    if (!actions)
+        return nullptr;
+    auto same = [&line](const Json::object& a) {
+        return Json::ReadDouble(a, "dueon", 0) == line.dueon && Json::ReadString(a, "owner") == line.owner
+               && Json::ReadString(a, "description") == line.description;
+    };
+    if (line.action >= 0 && std::size_t(line.action) < actions->size())
+        if (Json::object* a = (*actions)[std::size_t(line.action)].if_object(); a && same(*a))
+            return a;
+    Json::object* found = nullptr;
+    for (Json::value& v : *actions) {
+        Json::object* a = v.if_object();
+        if (!a || !same(*a))
+            continue;
+        if (found)
+            return nullptr; // two alike: which one was meant is not known
+        found = a;
+    }
+    return found;
 }
 
 QColor LineTextColour(const Line& line, double now)

@@ -44,6 +44,9 @@ struct Line {
     // The check box of the line; follows the user's clicks while the tag
     // keeps the value the query read.
     bool checked = false;
+    // The action's owner and description as stored (its identity with the
+    // row, the index and the due time).
+    QString owner, description;
     std::array<QString, ColumnCount> cells;
 };
 
@@ -67,13 +70,20 @@ QString TopicLabel(std::string_view topic);
 // "Sistema", the current text of kSystem).
 bool IsSystemOwner(const QString& ownerUpper);
 
-// Runs the query over doc. Writes only the "nextaction" marks (while
-// filters.nextOnly), without marking rows changed.
+// Runs the query over doc. Writes nothing: with filters.nextOnly each row's
+// next action is found afresh (stored "nextaction" marks are left as they are).
 Result Run(Json::object& doc, const Filters& filters, double now);
 
 // The colour of a line's text (invalid = the list's default); selected
 // lines are drawn in the selection's own text colour.
 QColor LineTextColour(const Line& line, double now);
+
+// The action a line shows, looked up again in doc by its identity: the
+// row (topic and RowId), then the action at the line's index when it still
+// has the line's due time, owner and description, else the one action of
+// the row that has them. nullptr when the row or the action is gone or the
+// action can no longer be told apart.
+Json::object* FindAction(Json::object& doc, const Line& line);
 
 // The sum of the amounts of the distinct rows behind the given lines.
 double AmountSum(const std::vector<Line>& lines, const std::vector<int>& selectedRows);

@@ -189,13 +189,22 @@ ActionsWindow::ActionsWindow()
     connect(m_nextOnly, &QCheckBox::toggled, this, [this](bool) { SearchTimerStart(); });
 }
 
-ActionsWindow::~ActionsWindow() { SharedWindow<ActionsWindow>::Forget(this); }
+namespace {
+const QString kListenerChanged = QStringLiteral("ActionsWindow.DocumentChanged");
+}
+
+ActionsWindow::~ActionsWindow()
+{
+    DataLayer::PersistenceDataChangedLocallyRegisterUndo(this, kListenerChanged);
+    SharedWindow<ActionsWindow>::Forget(this);
+}
 
 ActionsWindow* ActionsWindow::Instance() { return SharedWindow<ActionsWindow>::Get(); }
 ActionsWindow* ActionsWindow::Existing() { return SharedWindow<ActionsWindow>::Existing(); }
 void ActionsWindow::ForgetSharedInstance()
 {
     // A query still pending dies with the window.
+    DataLayer::PersistenceDataChangedLocallyRegisterUndo(this, kListenerChanged);
     m_searchTimer->stop();
     SharedWindow<ActionsWindow>::Forget(this);
 }
@@ -204,6 +213,9 @@ void ActionsWindow::SetShowRowHandler(ShowRowHandler handler) { ShowRowHandlerSl
 
 void ActionsWindow::Opening()
 {
+    // Another document, or a change of this one, lists the actions again.
+    DataLayer::PersistenceDataChangedLocallyRegisterUndo(this, kListenerChanged);
+    DataLayer::PersistenceDataChangedLocallyRegister({this, kListenerChanged, [this] { SearchTimerStart(); }});
     m_owners->sortByColumn(1, Qt::DescendingOrder);
     m_operations->sortByColumn(ActionsOverview::ColDueOn, Qt::AscendingOrder);
     OperationsQuery();
@@ -294,18 +306,18 @@ void ActionsWindow::OperationsListBox_CellAction(int line, int column)
     const ActionsOverview::Line* l = m_linesModel->LineAt(line);
     if (!l)
         return;
-    // The lines are a snapshot: the row or the action may be gone by now.
-    Json::object* row = Quillmont::RowGetFromTopicWithId(l->topic, l->rowid);
-    if (!row)
+    // The lines are a snapshot: the action is found again by what it is, not
+    // by where it stood; one that is gone or changed is left alone.
+    Json::object* action = ActionsOverview::FindAction(DataLayer::Persistence(), *l);
+    if (!action) {
+        SearchTimerStart();
         return;
-    Json::array* actions = Json::FindArray(*row, "actions");
-    if (!actions || l->action < 0 || std::size_t(l->action) >= actions->size())
-        return;
-    Json::object* action = (*actions)[std::size_t(l->action)].if_object();
-    if (!action)
+    }
+    if (Json::ReadBool(*action, "completed", false) == l->checked && action->contains("completed"))
         return;
     (*action)["completed"] = l->checked;
-    DataLayer::PersistenceMarkAsChanged(*row);
+    if (Json::object* row = Quillmont::RowGetFromTopicWithId(l->topic, l->rowid))
+        DataLayer::PersistenceMarkAsChanged(*row);
 }
 
 void ActionsWindow::ShowConnectedRow()

@@ -3,6 +3,8 @@
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
+#include "data/Utils.h"
+#include "shell/CellEditDelegate.h"
 #include "shell/ColumnFit.h"
 #include "shell/core/AppLocalization.h"
 
@@ -26,15 +28,13 @@ Json::array* ElementsOf(const QString& templateId)
     return t ? Json::FindArray(*t, "elements") : nullptr;
 }
 
+// The day offset as it is applied to a row: the whole days of the stored
+// value (toward zero), "0" when there is none.
 QString DayText(const Json::object& element)
 {
     const Json::value* v = Json::Find(element, "day");
-    std::optional<double> d = v ? Json::ToDouble(*v) : std::nullopt;
-    if (!d || !std::isfinite(*d))
-        return QStringLiteral("0");
-    // "-0": a whole number, with a minus sign when negative.
-    const double r = std::round(*d);
-    return QString::number(r == 0 ? 0.0 : r, 'f', 0);
+    const std::optional<int64_t> d = v ? Json::ToInt(*v) : std::nullopt;
+    return QString::number(d.value_or(0));
 }
 
 } // namespace
@@ -72,6 +72,8 @@ public:
             return false;
         Line& line = lines[std::size_t(index.row())];
         const QString name = value.toString();
+        if (name == line.name)
+            return true;
         line.name = name;
         if (Json::object* t = Quillmont::TemplateFind(Json::ToStd(line.id))) {
             (*t)["name"] = Json::FromQString(name);
@@ -166,8 +168,11 @@ public:
             return false;
         Json::object& e = const_cast<Json::object&>(*found);
         const QString text = value.toString();
+        // What is already stored is not written again (nor marked).
+        if (text == data(index, Qt::EditRole).toString())
+            return true;
         switch (index.column()) {
-        case 0: e["day"] = TemplateContainer::DayFromText(text); break;
+        case 0: e["day"] = int64_t(TemplateContainer::DayFromText(text)); break;
         case 1: e["owner"] = Json::FromQString(text); break;
         case 2: e["description"] = Json::FromQString(text); break;
         default: return false;
@@ -196,6 +201,7 @@ QTableView* MakeList(QWidget* parent, const QString& name)
 {
     auto* view = new QTableView(parent);
     view->setObjectName(name);
+    view->setItemDelegate(new CellEditDelegate(view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::EditKeyPressed);
@@ -303,17 +309,19 @@ int TemplateContainer::SelectedLine(QTableView* list) const
 
 double TemplateContainer::DayFromText(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch())
-        return 0.0;
-    bool ok = false;
-    const double v = m.captured(0).trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    // Read as every number is read; a day offset is whole days, as it is
+    // applied (toward zero), within about 270,000 years either way.
+    const double v = Utils::ValFromStringWithDecimals(text);
+    return std::isfinite(v) ? std::trunc(std::clamp(v, -1e8, 1e8)) : 0.0;
 }
 
 void TemplateContainer::TemplatesList()
 {
+    // The template selected before stays selected while the document still
+    // has it; nothing of another document stays edited.
+    const QString selected = TemplateIdAt(SelectedLine(m_templatesList));
+    m_master.clear();
+    m_elementsModel->Show(QString());
     m_templatesList->setVisible(false);
     std::vector<TemplateLinesModel::Line> lines;
     for (const Json::value& v : Quillmont::TemplatesGet()) {
@@ -325,8 +333,14 @@ void TemplateContainer::TemplatesList()
     m_templatesModel->Reset(std::move(lines));
     m_templatesModel->SortByName();
     m_templatesList->setVisible(true);
+    int line = 0;
+    for (int i = 0; i < m_templatesModel->rowCount(); ++i)
+        if (!selected.isEmpty() && TemplateIdAt(i) == selected)
+            line = i;
     if (m_templatesModel->rowCount() > 0)
-        m_templatesList->selectRow(0);
+        m_templatesList->selectRow(line);
+    else
+        TemplatesListBox_SelectionChanged();
 }
 
 void TemplateContainer::TemplateAddToListBox(const QString& id)

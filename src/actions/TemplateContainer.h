@@ -47,6 +47,8 @@ public:
     // The id of the template on a line of the templates list.
     QString TemplateIdAt(int line) const;
 
+    // Lists the templates of the current document, sorted by name; the one
+    // selected before stays selected while it exists, else the first.
     void TemplatesList();
     void TemplateAddToListBox(const QString& id);
     void TemplateShow(const QString& id);
@@ -60,8 +62,8 @@ public:
     void TemplateElementDeleteButton_Pressed();
     void TemplateElementCreateInsideButton_Pressed();
 
-    // Reads the number at the start of a day text ("." as the decimal
-    // separator); 0 when the text does not start with a number.
+    // The whole days of the number at the start of a day text (toward
+    // zero, read as every number is read); 0 when it starts with none.
     static double DayFromText(const QString& text);
 
 Q_SIGNALS:

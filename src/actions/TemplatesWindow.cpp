@@ -53,6 +53,9 @@ void TemplatesWindow::ShowModal(TemplatesWindow* dialog)
 {
     if (!dialog)
         return;
+    // The templates of the document open now: another one may have been
+    // opened or made new since the dialog was last shown.
+    dialog->m_editor->TemplatesList();
     if (Runner()) {
         Runner()(dialog);
         return;

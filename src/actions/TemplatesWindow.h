@@ -1,6 +1,7 @@
 // The templates dialog: the template editor and a Close button. One
-// instance serves the whole run; Close and Use only hide it, so its lists,
-// selection and edited template are found again at the next opening.
+// instance serves the whole run; Close and Use only hide it. Each opening
+// lists the templates of the document open then, the one selected before
+// still selected while it exists.
 #pragma once
 
 #include "actions/TemplateContainer.h"
@@ -25,7 +26,8 @@ public:
     TemplateContainer* TemplateContainer1() const { return m_editor; }
     QPushButton* Button1() const { return m_close; }
 
-    // Shows the dialog modally; returns when it has been hidden.
+    // Lists the templates of the current document and shows the dialog
+    // modally; returns when it has been hidden.
     static void ShowModal(TemplatesWindow* dialog);
     // Replaces the modal showing (tests answer the dialog this way);
     // nullptr restores the real one.

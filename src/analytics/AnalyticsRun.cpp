@@ -6,11 +6,13 @@
 #include "tools/NumberText.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Analytics {
 
@@ -22,17 +24,6 @@ int64_t FloorDiv(int64_t a, int64_t b)
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
-}
-
-// Days from 1970-01-01 of a calendar date (month 1-12, day 1-31).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
 }
 
 // Bounds that keep every computation below far from the 64-bit limits.
@@ -87,7 +78,7 @@ int64_t DayNumber(int64_t year, int64_t month, int64_t day)
     const int64_t m0 = month - 1;
     const int64_t y = year + FloorDiv(m0, 12);
     const int64_t m = m0 - FloorDiv(m0, 12) * 12 + 1;
-    return DaysFromCivil(y, m, 1) + (day - 1);
+    return Utils::DaysFromCivil(y, m, 1) + (day - 1);
 }
 
 double LocalSeconds(int64_t dayNumber, int hour, int minute, int second)
@@ -237,6 +228,36 @@ QString TopicLabel(const QString& topic)
     if (topic == QLatin1String("budget"))
         return AppLocalization::kBudgetLabel();
     return topic;
+}
+
+QString RangeBoundCheck(DateTexts& bound)
+{
+    static const QRegularExpression twoDigits(QStringLiteral("^\\s*[0-9]{1,2}\\s*$"));
+    if (twoDigits.match(bound.year).hasMatch())
+        bound.year = QString::number(Utils::NearestCenturyYear(bound.year.trimmed().toInt()));
+    struct Part {
+        const QString* text;
+        QString caption;
+        int64_t hi;
+        std::optional<int64_t> value;
+    };
+    Part parts[3] = {{&bound.year, AppLocalization::kYEAR(), 9999, std::nullopt},
+                     {&bound.month, AppLocalization::kMONTH(), 12, std::nullopt},
+                     {&bound.day, AppLocalization::kDAY(), 31, std::nullopt}};
+    for (Part& part : parts) {
+        const QString text = part.text->trimmed();
+        if (text.isEmpty())
+            continue;
+        const std::optional<double> v = Utils::ValFromStringChecked(text);
+        if (!v || std::trunc(*v) != *v || *v < 1 || *v > double(part.hi))
+            return AppLocalization::kWholeNumberBetween().arg(part.caption, text, QStringLiteral("1"),
+                                                              QString::number(part.hi));
+        part.value = int64_t(*v);
+    }
+    if (parts[0].value && parts[1].value && parts[2].value
+        && *parts[2].value > Utils::DaysInMonth(*parts[0].value, *parts[1].value))
+        return AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth();
+    return QString();
 }
 
 DateStepResult DateStep(const DateTexts& current, bool forward)

@@ -69,6 +69,14 @@ struct DateStepResult {
     bool writeDay = false, writeMonth = false, writeYear = false;
     DateTexts texts;
 };
+// Checks a bound as the user typed it, once a field is left: every filled
+// field must be a whole number, the year 1 to 9999, the month 1 to 12, the
+// day 1 to 31 and, with year and month given, a day of that month. A year
+// typed with one or two digits is first put in the century nearest today
+// (its text is rewritten). Returns the message for the first fault, empty
+// when there is none.
+QString RangeBoundCheck(DateTexts& bound);
+
 // ">>" (forward) or "<<" on the three texts of one bound. Nothing is written
 // when the year is empty, or the day is filled while the month is empty.
 DateStepResult DateStep(const DateTexts& current, bool forward);

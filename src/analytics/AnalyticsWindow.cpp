@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsModels.h"
 #include "data/DataLayer.h"
+#include "data/Dialogs.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "shell/ColumnFit.h"
@@ -415,6 +416,9 @@ void AnalyticsWindow::ConnectHandlers()
     for (QCheckBox* c : {m_ActualCheckBox, m_OrderCheckBox, m_ProspectCheckBox, m_BudgetCheckBox, m_WithVATCheckBox})
         connect(c, &QCheckBox::toggled, this, deferred);
 
+    for (QLineEdit* f : {m_DayFromSearchTextField, m_MonthFromSearchTextField, m_YearFromSearchTextField,
+                         m_DayToSearchTextField, m_MonthToSearchTextField, m_YearToSearchTextField})
+        connect(f, &QLineEdit::editingFinished, this, [this, f] { DateRangeField_EditingFinished(f); });
     connect(m_SubCategorizeBySegmentedButton, &SegmentedButton::Pressed, this, [this] { RunSub(); });
     connect(m_CategoryListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AnalyticsWindow::CategoryListBox_SelectionChanged);
@@ -599,6 +603,31 @@ void AnalyticsWindow::DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit
         month->setText(r.texts.month);
     if (r.writeYear)
         year->setText(r.texts.year);
+}
+
+void AnalyticsWindow::DateRangeField_EditingFinished(QLineEdit* field)
+{
+    if (m_checkingRange)
+        return; // the message box below takes the focus: no second report
+    const bool from = field == m_DayFromSearchTextField || field == m_MonthFromSearchTextField
+                      || field == m_YearFromSearchTextField;
+    QLineEdit* day = from ? m_DayFromSearchTextField : m_DayToSearchTextField;
+    QLineEdit* month = from ? m_MonthFromSearchTextField : m_MonthToSearchTextField;
+    QLineEdit* year = from ? m_YearFromSearchTextField : m_YearToSearchTextField;
+    Analytics::DateTexts bound{day->text(), month->text(), year->text()};
+    const QString problem = Analytics::RangeBoundCheck(bound);
+    if (bound.year != year->text())
+        year->setText(bound.year);
+    QString& checked = from ? m_checkedFrom : m_checkedTo;
+    const QString now = bound.day + '\n' + bound.month + '\n' + bound.year;
+    if (problem.isEmpty() || checked == now) {
+        checked = problem.isEmpty() ? QString() : now;
+        return;
+    }
+    checked = now;
+    m_checkingRange = true;
+    Dialogs::MessageBox(problem);
+    m_checkingRange = false;
 }
 
 void AnalyticsWindow::YearFromButton_Pressed()

@@ -113,6 +113,9 @@ public:
     void DayToButton_Pressed();
     void DateNextToButton_Pressed();
     void DatePrevToButton_Pressed();
+    // A range field left (or Return pressed in it): its bound is checked
+    // (RangeBoundCheck) and a fault is told once, not at every keystroke.
+    void DateRangeField_EditingFinished(QLineEdit* field);
 
     // ---- saved queries
     // The saved queries of the settings (the settings' own array).
@@ -168,6 +171,9 @@ private:
     QLineEdit* m_DayToSearchTextField = nullptr;
     QLineEdit* m_MonthToSearchTextField = nullptr;
     QLineEdit* m_YearToSearchTextField = nullptr;
+    // The bound texts last checked, so that a bound is told about once.
+    QString m_checkedFrom, m_checkedTo;
+    bool m_checkingRange = false;
     SegmentedButton* m_SubCategorizeBySegmentedButton = nullptr;
     QGroupBox* m_GroupBox4 = nullptr;
     RadioGroup* m_ReferenceDateRadioGroup = nullptr;

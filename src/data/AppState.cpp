@@ -6,6 +6,8 @@ namespace {
 bool g_mainWindowActivated = false;
 MainWindowHooks g_hooks;
 MainWindowRecord g_record;
+BusyHooks g_busyHooks;
+int g_busyDepth = 0;
 } // namespace
 
 bool MainWindowActivated() { return g_mainWindowActivated; }
@@ -40,6 +42,27 @@ void MainWindowSetTitle(const QString& title)
     if (g_hooks.setTitle)
         g_hooks.setTitle(title);
 }
+
+void InstallBusyHooks(BusyHooks hooks) { g_busyHooks = std::move(hooks); }
+
+BusyScope::BusyScope()
+{
+    if (g_busyDepth++ > 0)
+        return;
+    ++g_record.busyCount;
+    if (g_busyHooks.begin)
+        g_busyHooks.begin();
+}
+
+BusyScope::~BusyScope()
+{
+    if (--g_busyDepth > 0)
+        return;
+    if (g_busyHooks.end)
+        g_busyHooks.end();
+}
+
+int BusyDepth() { return g_busyDepth; }
 
 MainWindowRecord& LastMainWindowRecord() { return g_record; }
 

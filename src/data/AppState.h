@@ -32,12 +32,32 @@ void MainWindowShow();
 void MainWindowClose();
 void MainWindowSetTitle(const QString& title);
 
+// Long work on a file (reading, writing, exporting) runs inside a
+// BusyScope; the windowed program installs hooks that show a busy cursor
+// meanwhile. Scopes nest: the hooks run when the outermost one begins and
+// when it ends. Keep a scope off any dialog: it would show the busy cursor.
+struct BusyHooks {
+    std::function<void()> begin;
+    std::function<void()> end;
+};
+void InstallBusyHooks(BusyHooks hooks);
+class BusyScope {
+public:
+    BusyScope();
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+// How many scopes are open now.
+int BusyDepth();
+
 // What the seam last did, for tests of the core without windows.
 struct MainWindowRecord {
     bool saveButtonEnabled = false;
     int showCount = 0;
     int closeCount = 0;
     QString title;
+    int busyCount = 0; // outermost busy scopes begun
 };
 MainWindowRecord& LastMainWindowRecord();
 

@@ -76,19 +76,25 @@ bool SelectFolderForAttachments()
     return true;
 }
 
+bool EnsureFolderForAttachments()
+{
+    if (!g_folder.isEmpty())
+        return true;
+    Dialogs::Question q;
+    q.icon = Dialogs::Icon::Caution;
+    q.message = AppLocalization::kAttachmentFolderItemNeedToBeSet();
+    q.explanation = AppLocalization::kAttachmentFolderItemNeedToBeSetExplanation();
+    q.actionCaption = AppLocalization::kSHOWConfig();
+    q.cancelVisible = true;
+    return Dialogs::Ask(q) && SelectFolderForAttachments();
+}
+
 bool RowAttachFiles(const QString& topic, const QString& rowId)
 {
-    if (g_folder.isEmpty()) {
-        Dialogs::Question q;
-        q.icon = Dialogs::Icon::Caution;
-        q.message = AppLocalization::kAttachmentFolderItemNeedToBeSet();
-        q.explanation = AppLocalization::kAttachmentFolderItemNeedToBeSetExplanation();
-        q.actionCaption = AppLocalization::kSHOWConfig();
-        q.cancelVisible = true;
-        if (Dialogs::Ask(q))
-            SelectFolderForAttachments();
+    // The folder is asked for the first time it is needed; Cancel there
+    // cancels this attach only.
+    if (!EnsureFolderForAttachments())
         return false;
-    }
     Dialogs::FileRequest r;
     r.actionCaption = AppLocalization::kSelect();
     r.title = AppLocalization::kSelectFilesToAttach();
@@ -106,13 +112,15 @@ bool RowAttachFiles(const QString& topic, const QString& rowId)
     Json::value& list = (*row)["attachments"];
     if (!list.is_array())
         list = Json::array();
-    const QString folder = QDir::toNativeSeparators(g_folder);
+    // A file inside the folder is stored relative to it ("/sub/a.pdf"); the
+    // folder must be a whole leading part of the path ("/x/att" is not a
+    // part of "/x/attic/f.pdf"). Any other file keeps its whole path.
+    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(g_folder));
+    const QString rootWithSlash = root.endsWith('/') ? root : root + '/';
     for (const QString& f : files) {
-        QString native = QDir::toNativeSeparators(f);
-        const int at = native.indexOf(folder);
-        if (at >= 0)
-            native.remove(at, folder.size());
-        list.as_array().emplace_back(Json::FromQString(native));
+        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(f));
+        const QString entry = clean.startsWith(rootWithSlash) ? clean.mid(rootWithSlash.size() - 1) : clean;
+        list.as_array().emplace_back(Json::FromQString(QDir::toNativeSeparators(entry)));
     }
     DataLayer::PersistenceMarkAsChanged(*row);
     return true;

@@ -12,7 +12,11 @@ QString AttachmentsFolderItems();
 void Init();
 // Asks for the folder; true when one was chosen.
 bool SelectFolderForAttachments();
-// Lets the user choose files and appends their entries to the row.
+// When no folder is set, explains why one is needed and asks for it; true
+// when a folder is set afterwards.
+bool EnsureFolderForAttachments();
+// Lets the user choose files and appends their entries to the row (asking
+// for the folder first when none is set).
 bool RowAttachFiles(const QString& topic, const QString& rowId);
 // The file an entry names below the attachments folder; empty when no folder
 // is set. An entry that is absolute or leaves the folder (".." parts,

@@ -4,6 +4,10 @@
 #include "data/QuillmontAccountLookup.h"
 #include "shell/core/AppLocalization.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,7 +19,36 @@ namespace Quillmont {
 
 namespace {
 
-Json::object g_references;
+// The reference catalog: built in one go with an entry for nearly every row
+// and dropped as a whole, so its entries live in an arena of their own (no
+// allocation and no release per entry).
+struct ReferenceCatalog {
+    ReferenceCatalog()
+        : arena(std::make_unique<boost::json::monotonic_resource>()),
+          entries(boost::json::storage_ptr(arena.get()))
+    {
+    }
+    ReferenceCatalog(ReferenceCatalog&&) noexcept = default; // the entries keep their arena
+    ReferenceCatalog& operator=(ReferenceCatalog&&) = delete;
+
+    std::unique_ptr<boost::json::monotonic_resource> arena;
+    Json::object entries; // declared after the arena: destroyed before it
+};
+
+std::optional<ReferenceCatalog> g_references;
+
+Json::object& ReferenceEntries()
+{
+    if (!g_references)
+        g_references.emplace();
+    return g_references->entries;
+}
+
+void ReferencesReplace(ReferenceCatalog&& catalog)
+{
+    g_references.reset();
+    g_references.emplace(std::move(catalog));
+}
 
 std::string UpperKey(const QString& s) { return Json::ToStd(s.toUpper()); }
 
@@ -48,14 +81,31 @@ bool AsciiUpper(std::string_view s, std::string& out)
 }
 
 
+// An entry of the reference catalog, made in the catalog's own storage.
+Json::object ReferenceRecord(const Json::object& catalog)
+{
+    Json::object rec(catalog.storage());
+    rec["count"] = 1;
+    return rec;
+}
+
+void AddReference(Json::object& catalog, const QString& reference)
+{
+    if (reference.isEmpty())
+        return;
+    const std::string key = UpperKey(reference);
+    if (catalog.find(key) != catalog.end())
+        return;
+    catalog.emplace(key, ReferenceRecord(catalog));
+}
+
 } // namespace
 
 void AccountAddToCatalog(const QString& account, double /*amount*/)
 {
-    const QString trimmed = account.trimmed();
-    if (trimmed.isEmpty())
+    const std::string key = AccountKey(Json::ToStd(account));
+    if (key.empty())
         return;
-    const std::string key = UpperKey(trimmed);
     Json::object& accounts = Accounts();
     if (accounts.find(key) != accounts.end())
         return;
@@ -67,42 +117,30 @@ void AccountAddToCatalog(const QString& account, double /*amount*/)
 
 void AccountsCatalogLoad()
 {
-    // Collect first, then add: the walk stays read-only, so the views into
-    // the rows' strings stay valid until the adding starts (a file has a few
-    // hundred accounts over many thousand rows: no copy per row).
-    std::vector<std::string_view> names;
-    std::unordered_set<std::string_view> seen;
-    DataLayer::ForEachRow(std::as_const(DataLayer::Persistence()), [&](const Json::object& row) {
-        const std::string_view a = Json::ReadStringView(row, "account");
-        if (a.empty() || !seen.insert(a).second)
-            return;
-        names.push_back(a);
-    });
-    std::vector<QString> texts;
-    texts.reserve(names.size());
-    for (std::string_view n : names)
-        texts.push_back(Json::ToQString(n));
-    for (const QString& n : texts)
-        AccountAddToCatalog(n, 0);
+    CatalogsLoader loader(0, true, false);
+    DataLayer::ForEachRow(std::as_const(DataLayer::Persistence()), [&](const Json::object& row) { loader.AddRow(row); });
+    loader.Commit();
 }
 
 void AccountCleanUnused()
 {
     // One pass over the rows counting the upper-cased accounts in use, then
     // one pass over the catalog.
+    // Names are compared by their catalog keys (trimmed, upper-cased), so an
+    // account a row writes with a blank at its end is still in use.
     std::unordered_map<std::string, int> used;
     DataLayer::ForEachRow(std::as_const(DataLayer::Persistence()), [&](const Json::object& row) {
         const std::string_view a = Json::ReadStringView(row, "account");
         if (!a.empty())
-            ++used[UpperKey(Json::ToQString(a))];
+            ++used[AccountKey(a)];
     });
-    const QString adjust = AppLocalization::kCashflowAdjustAccount();
+    const std::string adjust = AccountKey(Json::ToStd(AppLocalization::kCashflowAdjustAccount()));
     std::vector<std::string> unused;
     for (const auto& kv : Accounts()) {
-        const QString key = Json::ToQString(kv.key());
-        if (key.compare(adjust, Qt::CaseInsensitive) == 0)
+        const std::string key = AccountKey(kv.key());
+        if (key == adjust)
             continue;
-        if (!used.count(UpperKey(key)))
+        if (!used.count(key))
             unused.emplace_back(kv.key());
     }
     if (unused.empty())
@@ -140,53 +178,108 @@ bool AccountDirectionMatches(double amount, int64_t direction)
 
 QStringList AccountsSearch(const QString& prefix) { return SearchIn(Accounts(), prefix); }
 
-Json::object& References() { return g_references; }
+Json::object& References() { return ReferenceEntries(); }
 
-void ReferenceAddToCatalog(const QString& reference)
-{
-    if (reference.isEmpty())
-        return;
-    const std::string key = UpperKey(reference);
-    if (g_references.find(key) != g_references.end())
-        return;
-    Json::object rec;
-    rec["count"] = 1;
-    g_references[key] = std::move(rec);
-}
+void ReferenceAddToCatalog(const QString& reference) { AddReference(ReferenceEntries(), reference); }
 
-void ReferencesCatalogLoad()
+namespace {
+
+std::size_t RowCount(const Json::object& doc)
 {
-    // References are mostly unique per row, so this runs once per row:
-    // plain ASCII text (the common case) is upper-cased in place, which is
-    // what QString::toUpper does to it; any other text takes the full
-    // Unicode route of ReferenceAddToCatalog.
-    g_references = Json::object();
-    // At most one entry per row: sized once instead of rehashed as it grows.
     std::size_t rows = 0;
-    for (const auto& kv : DataLayer::Persistence())
+    for (const auto& kv : doc)
         if (DataLayer::IsTopicKey(kv.key()))
             if (const Json::object* topic = kv.value().if_object())
                 rows += topic->size();
-    g_references.reserve(rows);
+    return rows;
+}
+
+} // namespace
+
+void ReferencesCatalogLoad()
+{
+    const Json::object& doc = DataLayer::Persistence();
+    CatalogsLoader loader(RowCount(doc), false, true);
+    DataLayer::ForEachRow(doc, [&](const Json::object& row) { loader.AddRow(row); });
+    loader.Commit();
+}
+
+void CatalogsLoad()
+{
+    const Json::object& doc = DataLayer::Persistence();
+    CatalogsLoader loader(RowCount(doc), true, true);
+    DataLayer::ForEachRow(doc, [&](const Json::object& row) { loader.AddRow(row); });
+    loader.Commit();
+}
+
+struct CatalogsLoader::Gathered {
+    bool withAccounts = false;
+    bool withReferences = false;
+    // Accounts: each text once, in the order of the rows. The views point
+    // into the rows and are dropped before the rows may change; a file has
+    // a few hundred accounts over many thousand rows, so only those few
+    // are copied.
+    std::unordered_set<std::string_view> seen;
+    std::vector<QString> names;
+    // References are mostly unique per row, so the walk adds one nearly
+    // every row: plain ASCII text (the common case) is upper-cased in
+    // place, which is what QString::toUpper does to it; any other text
+    // takes the Unicode route of AddReference.
+    ReferenceCatalog references;
+    Json::object record = ReferenceRecord(Json::object());
     std::string key;
-    DataLayer::ForEachRow(std::as_const(DataLayer::Persistence()), [&](const Json::object& row) {
+};
+
+CatalogsLoader::CatalogsLoader(std::size_t rows, bool accounts, bool references)
+    : m_gathered(std::make_unique<Gathered>())
+{
+    m_gathered->withAccounts = accounts;
+    m_gathered->withReferences = references;
+    // At most one entry per row: sized once instead of rehashed as it grows.
+    if (references)
+        m_gathered->references.entries.reserve(rows);
+}
+
+CatalogsLoader::~CatalogsLoader() = default;
+CatalogsLoader::CatalogsLoader(CatalogsLoader&&) noexcept = default;
+CatalogsLoader& CatalogsLoader::operator=(CatalogsLoader&&) noexcept = default;
+
+void CatalogsLoader::AddRow(const Json::object& row)
+{
+    Gathered& g = *m_gathered;
+    if (g.withAccounts) {
+        const std::string_view a = Json::ReadStringView(row, "account");
+        if (!a.empty() && g.seen.insert(a).second)
+            g.names.push_back(Json::ToQString(a));
+    }
+    if (g.withReferences) {
         const std::string_view r = Json::ReadStringView(row, "reference");
         if (r.empty())
             return;
-        if (!AsciiUpper(r, key)) {
-            ReferenceAddToCatalog(Json::ToQString(r));
+        Json::object& catalog = g.references.entries;
+        if (!AsciiUpper(r, g.key)) {
+            AddReference(catalog, Json::ToQString(r));
             return;
         }
-        if (g_references.find(key) != g_references.end())
-            return;
-        Json::object rec;
-        rec["count"] = 1;
-        g_references.emplace(key, std::move(rec));
-    });
+        // One lookup: the entry is made (a copy of the record) only when
+        // the reference is new.
+        catalog.emplace(g.key, g.record);
+    }
 }
 
-QStringList ReferenceSearch(const QString& prefix) { return SearchIn(g_references, prefix); }
+void CatalogsLoader::Commit()
+{
+    Gathered& g = *m_gathered;
+    g.seen.clear(); // the rows may change from here on
+    if (g.withAccounts)
+        for (const QString& n : g.names)
+            AccountAddToCatalog(n, 0);
+    if (g.withReferences)
+        ReferencesReplace(std::move(g.references));
+}
 
-void CatalogsResetForTests() { g_references = Json::object(); }
+QStringList ReferenceSearch(const QString& prefix) { return SearchIn(ReferenceEntries(), prefix); }
+
+void CatalogsResetForTests() { ReferencesReplace(ReferenceCatalog()); }
 
 } // namespace Quillmont

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <memory>
+
 namespace Quillmont {
 
 void AccountAddToCatalog(const QString& account, double amount);
@@ -23,6 +26,32 @@ Json::object& References();
 void ReferenceAddToCatalog(const QString& reference);
 void ReferencesCatalogLoad();
 QStringList ReferenceSearch(const QString& prefix);
+
+// Both catalogs from the rows of the current document in one walk.
+void CatalogsLoad();
+
+// The catalogs gathered from rows given one at a time, for a walk over the
+// rows that does other work as well (opening a file); what the loads above
+// do. The rows given must stay as they are until the walk ends.
+class CatalogsLoader {
+public:
+    // rows: how many rows the walk gives at most; accounts / references:
+    // which catalogs are gathered.
+    CatalogsLoader(std::size_t rows, bool accounts, bool references);
+    ~CatalogsLoader();
+    CatalogsLoader(CatalogsLoader&&) noexcept;
+    CatalogsLoader& operator=(CatalogsLoader&&) noexcept;
+
+    void AddRow(const Json::object& row);
+    // Once, when the walk is over and the rows are the current document's:
+    // adds the accounts the catalog lacks (each marks the document changed)
+    // and makes the references gathered the reference catalog.
+    void Commit();
+
+private:
+    struct Gathered;
+    std::unique_ptr<Gathered> m_gathered;
+};
 
 void CatalogsResetForTests();
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace DataLayer {
@@ -196,22 +197,28 @@ void SetDataChangedLocallyCount(int64_t n) { g_changedCount = n; }
 int64_t DataDeletedLocallyCount() { return g_deletedCount; }
 void SetDataDeletedLocallyCount(int64_t n) { g_deletedCount = n; }
 
+bool RowChangedLocally(const Json::object& row)
+{
+    // Marked changed, or never sent and due at the next sync; a blank row
+    // that nobody has filled in is no change.
+    const Json::value* mark = Json::Find(row, "_lastSync");
+    return mark ? Json::ToInt(*mark).value_or(-1) == -1 : !Json::ReadStringView(row, "account").empty();
+}
+
 void DataChangedLocallyDetect()
 {
-    g_changedCount = 0;
+    int64_t changed = 0;
+    ForEachRow(std::as_const(g_doc), [&](const Json::object& row) { changed += RowChangedLocally(row) ? 1 : 0; });
+    DataChangedLocallySet(changed);
+}
+
+void DataChangedLocallySet(int64_t changedRows)
+{
+    g_changedCount = changedRows;
     g_deletedCount = 0;
     for (const auto& kv : g_doc) {
         if (!IsTopicKey(kv.key()))
             continue;
-        if (const Json::object* rows = kv.value().if_object()) {
-            for (const auto& r : *rows) {
-                const Json::object* row = r.value().if_object();
-                if (!row)
-                    continue;
-                if (Json::ReadInt(*row, "_lastSync", -1) == -1)
-                    ++g_changedCount;
-            }
-        }
         const std::string del = "_deleted_" + std::string(kv.key());
         if (const Json::object* map = Json::FindObject(g_doc, del))
             g_deletedCount += int64_t(map->size());
@@ -320,6 +327,7 @@ void ReachableChanged(bool reachable)
 
 void ResetForTests()
 {
+    ReleaseDataFile();
     g_doc = Json::object();
     g_file.clear();
     g_changedCount = 0;

@@ -80,6 +80,12 @@ void SetDataDeletedLocallyCount(int64_t n);
 
 // Recounts both counters from the document, then notifies.
 void DataChangedLocallyDetect();
+// The same with the rows changed locally counted by the caller (a walk over
+// the rows that does other work too).
+void DataChangedLocallySet(int64_t changedRows);
+// A row counts as changed locally while its sync mark is -1 (or cannot be
+// read), or while it has no mark and has an account.
+bool RowChangedLocally(const Json::object& row);
 void DataChangedLocallyNotify();
 
 // A listener without argument. Two listeners are equal when they have the
@@ -100,8 +106,20 @@ void SetPersistenceDirty(bool value);
 
 // ---------------------------------------------------------------- file operations
 
+// The largest data file that is opened (1 GiB, about twice the size of a
+// file of a million rows); a larger one is refused with a message.
+inline constexpr qint64 kMaxDataFileSize = qint64(1024) << 20;
+
+// While a data file is the current file, a lock file beside it (".NAME.lock")
+// tells other running copies of the program; opening a file locked by a
+// running copy asks first. Saving over the current file asks first when
+// another program changed or replaced it since it was read or saved.
 void Init();
 void PersistenceLoad(bool showDialog, const QString& initialFolder = QString());
+// Offers the sample files of examplesFolder; the one chosen is copied into
+// the Documents folder (numbered when the name is taken) and the copy is
+// opened. A file chosen outside examplesFolder is opened as it is.
+bool PersistenceOpenExample(const QString& examplesFolder);
 // Reads the current file. Returns true when the document now holds it.
 bool PersistenceReadFile();
 // Reads path and makes it the current file; on failure (message shown) the
@@ -150,6 +168,8 @@ void ReachableChanged(bool reachable);
 
 // Resets every piece of module state (tests only).
 void ResetForTests();
+// Releases the current file's lock and forgets its stamp.
+void ReleaseDataFile();
 
 } // namespace DataLayer
 
@@ -161,8 +181,12 @@ namespace Quillmont {
 Json::object& TopicItemsGet(std::string_view key);
 // The "_accounts" catalog of the current document.
 Json::object& Accounts();
-// Completes the document with its default keys and the adjustment account.
-void DataLayerPrepare();
+// Completes the document with its default keys and the adjustment account,
+// then its rows (DataModelUpdate). rowsComplete: the caller has seen every
+// row and none lacks a key, so the rows are not walked again.
+void DataLayerPrepare(bool rowsComplete = false);
+// Whether DataModelUpdate would give the row a key.
+bool RowLacksKeys(const Json::object& row);
 // Gives every row the keys it lacks; sets the dirty flag.
 void DataModelUpdate();
 

@@ -14,9 +14,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +35,179 @@ QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 void ReadError(const QString& path) { Dialogs::MessageBox(AppLocalization::kErrorAccessingPersistenceFile(QString()) + Native(path)); }
 
-// The shapes the program relies on: topics and rows are objects, so are
-// "_accounts" and "_config"; "_templates" is an array.
-bool HasExpectedShape(const Json::object& doc)
+void ReadError(const QString& path, const QString& reason)
+{
+    Dialogs::MessageBox("Error accessing PERSISTENCE file:" + Native(path) + "\n" + reason);
+}
+
+// ---------------------------------------------------------------- the file on disk
+
+// What identifies the contents of a file without reading it: another
+// program that writes the file or puts another one in its place changes
+// at least one of these.
+struct FileStamp {
+    QString path;
+    bool valid = false;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds where the system gives them
+    qint64 changed = 0;  // status change (a rename into place sets it)
+    quint64 inode = 0;
+
+    bool SameFileAs(const FileStamp& o) const
+    {
+        return valid && o.valid && size == o.size && modified == o.modified && changed == o.changed
+            && inode == o.inode;
+    }
+};
+
+FileStamp StampOf(const QString& path)
+{
+    FileStamp stamp;
+    stamp.path = path;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    stamp.valid = true;
+    stamp.size = qint64(st.st_size);
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.inode = quint64(st.st_ino);
+#else
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return stamp;
+    stamp.valid = true;
+    stamp.size = info.size();
+    stamp.modified = info.lastModified().toMSecsSinceEpoch();
+    stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch();
+#endif
+    return stamp;
+}
+
+// The current file as it was read or last saved by this program.
+FileStamp g_stamp;
+
+// The lock beside the current file, while this program holds it.
+std::unique_ptr<QLockFile> g_lock;
+QString g_lockedPath;
+
+QString LockPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absoluteDir().filePath("." + info.fileName() + ".lock");
+}
+
+// Takes the lock of path when it is free. A lock counts as stale only when
+// its process has gone (a crash, kill -9), never because it is old: a copy
+// of the program may run for days. heldElsewhere tells a lock held by a
+// running copy from one that cannot be made here (a read-only folder).
+std::unique_ptr<QLockFile> TryLock(const QString& path, bool& heldElsewhere)
+{
+    auto lock = std::make_unique<QLockFile>(LockPath(path));
+    lock->setStaleLockTime(0);
+    const bool taken = lock->tryLock(0);
+    heldElsewhere = !taken && lock->error() == QLockFile::LockFailedError;
+    return taken ? std::move(lock) : nullptr;
+}
+
+// The lock for path, taken before the file is read. Sets proceed to false
+// when another running copy of the program holds it and the user cancels.
+// The result is empty when the file is already ours, when it is opened
+// anyway, or when no lock can be made there.
+std::unique_ptr<QLockFile> LockForOpening(const QString& path, bool& proceed)
+{
+    proceed = true;
+    if (g_lock && g_lockedPath == path)
+        return nullptr;
+    bool heldElsewhere = false;
+    std::unique_ptr<QLockFile> lock = TryLock(path, heldElsewhere);
+    if (!heldElsewhere)
+        return lock;
+    Dialogs::Question q;
+    q.icon = Dialogs::Icon::Caution;
+    q.message = AppLocalization::kFileOpenInAnotherCopy();
+    q.explanation = AppLocalization::kFileOpenInAnotherCopyExplanation();
+    q.actionCaption = AppLocalization::kOpenAnyway();
+    q.cancelCaption = AppLocalization::kCancel();
+    q.cancelVisible = true;
+    proceed = Dialogs::Ask(q);
+    return nullptr;
+}
+
+// Makes path the current file: its lock (when one was taken for it) and its
+// stamp go with it; the lock of the file before is released.
+void AdoptFile(const QString& path, std::unique_ptr<QLockFile> lock)
+{
+    SetPersistenceFolderItem(path);
+    if (lock) {
+        g_lock = std::move(lock);
+        g_lockedPath = path;
+    } else if (g_lockedPath != path) {
+        g_lock.reset();
+        g_lockedPath.clear();
+    }
+}
+
+// After a save to a new path: the lock of that file when no other copy holds it.
+std::unique_ptr<QLockFile> LockIfFree(const QString& path)
+{
+    if (g_lock && g_lockedPath == path)
+        return nullptr;
+    bool heldElsewhere = false;
+    return TryLock(path, heldElsewhere);
+}
+
+enum class Overwrite { Write, SaveAs, Cancel };
+
+// Before writing over path: when another program changed or replaced the
+// file since this program read or saved it, the user decides.
+Overwrite ConfirmOverwrite(const QString& path)
+{
+    if (!g_stamp.valid || g_stamp.path != path)
+        return Overwrite::Write;
+    const FileStamp now = StampOf(path);
+    if (!now.valid || now.SameFileAs(g_stamp))
+        return Overwrite::Write; // unchanged, or gone: nothing to lose
+    Dialogs::Question q;
+    q.icon = Dialogs::Icon::Caution;
+    q.message = AppLocalization::kFileChangedByAnotherProgram();
+    q.explanation = AppLocalization::kFileChangedByAnotherProgramExplanation();
+    q.actionCaption = AppLocalization::kOverwrite();
+    q.cancelCaption = AppLocalization::kCancel();
+    q.cancelVisible = true;
+    switch (Dialogs::Choose(q, AppLocalization::kSaveAs())) {
+    case Dialogs::Choice::Action: return Overwrite::Write;
+    case Dialogs::Choice::Alternative: return Overwrite::SaveAs;
+    case Dialogs::Choice::Cancel: break;
+    }
+    return Overwrite::Cancel;
+}
+
+// What opening a file needs to know of every row, gathered in the one walk
+// over the rows that checks their shape: whether a row lacks a key that the
+// program adds, the catalogs, and how many rows are changed locally.
+struct RowsRead {
+    explicit RowsRead(std::size_t rows) : catalogs(rows, true, true) {}
+    bool complete = true;
+    int64_t changed = 0;
+    Quillmont::CatalogsLoader catalogs;
+};
+
+std::size_t RowCount(const Json::object& doc)
+{
+    std::size_t n = 0;
+    for (const auto& kv : doc)
+        if (IsTopicKey(kv.key()))
+            if (const Json::object* rows = kv.value().if_object())
+                n += rows->size();
+    return n;
+}
+
+// Checks the shapes the program relies on (topics and rows are objects, so
+// are "_accounts" and "_config"; "_templates" is an array) and reads every
+// row into out on the way. False at the first wrong shape.
+bool ReadRows(const Json::object& doc, RowsRead& out)
 {
     for (const auto& kv : doc) {
         const std::string_view key = kv.key();
@@ -38,9 +215,14 @@ bool HasExpectedShape(const Json::object& doc)
             const Json::object* rows = kv.value().if_object();
             if (!rows)
                 return false;
-            for (const auto& r : *rows)
-                if (!r.value().is_object())
+            for (const auto& r : *rows) {
+                const Json::object* row = r.value().if_object();
+                if (!row)
                     return false;
+                out.complete = out.complete && !Quillmont::RowLacksKeys(*row);
+                out.changed += RowChangedLocally(*row) ? 1 : 0;
+                out.catalogs.AddRow(*row);
+            }
         } else if (key == "_accounts" || key == "_config") {
             if (!kv.value().is_object())
                 return false;
@@ -52,34 +234,50 @@ bool HasExpectedShape(const Json::object& doc)
     return true;
 }
 
+struct DocumentRead {
+    Json::object doc;
+    RowsRead rows;
+};
+
 // Reads and checks a data file without touching the current document.
-std::optional<Json::object> ReadDocument(const QString& path)
+std::optional<DocumentRead> ReadDocument(const QString& path)
 {
     auto parsed = Json::ParseFile(path);
-    if (!parsed || !parsed->is_object() || !HasExpectedShape(parsed->get_object()))
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
-    return std::move(parsed->as_object());
+    Json::object doc = std::move(parsed->as_object());
+    RowsRead rows(RowCount(doc));
+    if (!ReadRows(doc, rows))
+        return std::nullopt;
+    return DocumentRead{std::move(doc), std::move(rows)};
 }
 
 // Streams the indented text into the temporary file: the whole text is
 // never held in memory beside the document.
-bool WriteDocument(const QString& path)
+bool WriteDocument(const QString& path, QString* error)
 {
-    return Utils::WriteFileAtomically(path, [](QIODevice& file) {
-        return Json::WriteIndentedTo(Persistence(), [&file](const char* data, std::size_t n) {
-            return file.write(data, qint64(n)) == qint64(n);
-        });
-    });
+    AppState::BusyScope busy;
+    return Utils::WriteFileAtomically(
+        path,
+        [](QIODevice& file) {
+            return Json::WriteIndentedTo(Persistence(), [&file](const char* data, std::size_t n) {
+                return file.write(data, qint64(n)) == qint64(n);
+            });
+        },
+        error);
 }
 
-// Writes the document to path; on success clears the dirty flag and records
-// the file in the recent list, on failure reports it and changes nothing.
+// Writes the document to path; on success clears the dirty flag, records
+// the file's new stamp and puts it in the recent list, on failure reports
+// it (with the file and the system's reason) and changes nothing.
 bool WriteAndRecord(const QString& path)
 {
-    if (!WriteDocument(path)) {
-        Dialogs::MessageBox(AppLocalization::kErrorWritingPersistenceFile(QString()));
+    QString reason;
+    if (!WriteDocument(path, &reason)) {
+        Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(QString()), path, reason));
         return false;
     }
+    g_stamp = StampOf(path);
     SetPersistenceDirty(false);
     SettingsManagement::SettingsLastOpenedFilesAdd(path);
     return true;
@@ -87,32 +285,102 @@ bool WriteAndRecord(const QString& path)
 
 QString DisplayName(const QString& path) { return QFileInfo(path).fileName(); }
 
-// Reads path into the document. On any failure the document, the current
-// file and the file on disk stay as they were.
+// Reads path into the document. On any failure, or when the user cancels
+// because another copy of the program has the file open, the document, the
+// current file and the file on disk stay as they were.
 bool ReadFileAt(const QString& path, bool reportMissing)
 {
     if (path.isEmpty())
         return false;
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         if (reportMissing)
             ReadError(path);
         return false;
     }
-    auto doc = ReadDocument(path);
-    if (!doc) {
+    // A pipe or a device would block the program or never end.
+    if (!info.isFile()) {
+        ReadError(path, AppLocalization::kNotARegularFile());
+        return false;
+    }
+    if (info.size() > kMaxDataFileSize) {
+        ReadError(path, AppLocalization::kDataFileTooLarge().arg(kMaxDataFileSize >> 20));
+        return false;
+    }
+    bool proceed = true;
+    std::unique_ptr<QLockFile> lock = LockForOpening(path, proceed);
+    if (!proceed)
+        return false;
+    // Taken before the read: a change made while reading shows at the next save.
+    const FileStamp stamp = StampOf(path);
+    std::optional<DocumentRead> read;
+    {
+        AppState::BusyScope busy;
+        read = ReadDocument(path);
+    }
+    if (!read) {
         ReadError(path);
         return false;
     }
-    PersistenceReplace(std::move(*doc));
-    SetPersistenceFolderItem(path);
+    // The rows were read while their shape was checked: what the walks of
+    // the completion, the catalogs and the counters would find is known.
+    PersistenceReplace(std::move(read->doc));
+    AdoptFile(path, std::move(lock));
+    g_stamp = stamp;
     SettingsManagement::SettingsLastOpenedFilesAdd(path);
-    Quillmont::DataLayerPrepare();
-    Quillmont::AccountsCatalogLoad();
-    Quillmont::ReferencesCatalogLoad();
-    Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
-    DataChangedLocallyDetect();
+    Quillmont::DataLayerPrepare(read->rows.complete);
+    {
+        AppState::BusyScope busy;
+        read->rows.catalogs.Commit();
+        Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
+        DataChangedLocallySet(read->rows.changed);
+    }
     AppState::MainWindowShow();
     return true;
+}
+
+// The open dialog for a data file; empty when cancelled.
+QString ChooseDataFile(const QString& initialFolder)
+{
+    Dialogs::FileRequest r;
+    r.title = AppLocalization::kSelectADataFile(QString());
+    r.initialFolder = initialFolder.isEmpty() ? Utils::DocumentsFolder() : initialFolder;
+    r.filter = DataFileFilter();
+    return Dialogs::OpenFile(r);
+}
+
+// Asks for a file to save under and writes the document there. The chosen
+// file becomes the current one only when it was written.
+bool SaveToChosenFile()
+{
+    Dialogs::FileRequest r;
+    r.initialFolder = Utils::DocumentsFolder();
+    r.suggestedName = QStringLiteral("Quillmont");
+    r.filter = DataFileFilter();
+    QString chosen = Dialogs::SaveFile(r);
+    if (chosen.isEmpty())
+        return false;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".json");
+    if (!WriteAndRecord(chosen))
+        return false;
+    AdoptFile(chosen, LockIfFree(chosen));
+    AppState::MainWindowSetTitle(DisplayName(chosen));
+    Utils::FilePrefixSet(DisplayName(chosen));
+    return true;
+}
+
+// A free name for a copy of fileName in folder: the name itself, then
+// "name 2.json", "name 3.json" ...
+QString FreeCopyPath(const QString& folder, const QString& fileName)
+{
+    const QFileInfo name(fileName);
+    const QString base = name.completeBaseName();
+    const QString suffix = name.suffix().isEmpty() ? QString() : "." + name.suffix();
+    QString path = QDir(folder).filePath(fileName);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(base + " " + QString::number(n) + suffix);
+    return path;
 }
 
 QString DuplicateName(const QString& fileName, double now)
@@ -159,13 +427,9 @@ void PersistenceLoad(bool showDialog, const QString& initialFolder)
             if (AppState::MainWindowActivated())
                 return; // the user kept the window and its unsaved changes
         }
-        Dialogs::FileRequest r;
-        r.title = AppLocalization::kSelectADataFile(QString());
-        r.initialFolder = initialFolder.isEmpty() ? Utils::DocumentsFolder() : initialFolder;
-        r.filter = DataFileFilter();
-        const QString chosen = Dialogs::OpenFile(r);
+        const QString chosen = ChooseDataFile(initialFolder);
         if (chosen.isEmpty()) {
-            SetPersistenceFolderItem(QString());
+            AdoptFile(QString(), nullptr);
             return;
         }
         ReadFileAt(chosen, true);
@@ -184,13 +448,40 @@ void PersistenceLoad(bool showDialog, const QString& initialFolder)
     }
 }
 
+bool PersistenceOpenExample(const QString& examplesFolder)
+{
+    const QString chosen = ChooseDataFile(examplesFolder);
+    if (chosen.isEmpty()) {
+        AdoptFile(QString(), nullptr);
+        return false;
+    }
+    // The installed examples may be read-only and are shared by every user:
+    // the user works on a copy of their own in Documents.
+    const QString folder = QFileInfo(examplesFolder).canonicalFilePath();
+    const QString file = QFileInfo(chosen).canonicalFilePath();
+    if (folder.isEmpty() || !file.startsWith(folder + '/'))
+        return ReadFileAt(chosen, true); // another file chosen: opened as Open would
+    QString reason;
+    const auto bytes = Utils::ReadWholeFile(chosen, &reason);
+    if (!bytes) {
+        ReadError(chosen, reason);
+        return false;
+    }
+    const QString copy = FreeCopyPath(Utils::DocumentsFolder(), QFileInfo(chosen).fileName());
+    if (!Utils::WriteFileAtomically(copy, *bytes, &reason)) {
+        Dialogs::MessageBox(Utils::FailureMessage(QStringLiteral("Error writing PERSISTENCE file."), copy, reason));
+        return false;
+    }
+    return ReadFileAt(copy, true);
+}
+
 bool PersistenceReadFile() { return ReadFileAt(PersistenceFolderItem(), false); }
 
 bool PersistenceOpen(const QString& path) { return ReadFileAt(path, true); }
 
 void PersistenceNew()
 {
-    SetPersistenceFolderItem(QString());
+    AdoptFile(QString(), nullptr);
     PersistenceReplace(Json::object());
     Quillmont::DataLayerPrepare();
     Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
@@ -203,29 +494,26 @@ bool PersistenceSave()
 {
     if (PreventPersistenceSave())
         return false;
-    if (PersistenceFolderItem().isEmpty()) {
-        Dialogs::FileRequest r;
-        r.initialFolder = Utils::DocumentsFolder();
-        r.suggestedName = QStringLiteral("Quillmont");
-        r.filter = DataFileFilter();
-        QString chosen = Dialogs::SaveFile(r);
-        if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
-            chosen += QStringLiteral(".json");
-        SetPersistenceFolderItem(chosen);
-    }
     const QString path = PersistenceFolderItem();
     if (path.isEmpty())
+        return SaveToChosenFile();
+    switch (ConfirmOverwrite(path)) {
+    case Overwrite::Write: break;
+    case Overwrite::SaveAs: return SaveToChosenFile();
+    case Overwrite::Cancel: return false;
+    }
+    if (!WriteAndRecord(path))
         return false;
-    const bool ok = WriteAndRecord(path);
     AppState::MainWindowSetTitle(DisplayName(path));
     Utils::FilePrefixSet(DisplayName(path));
-    return ok;
+    return true;
 }
 
 bool PersistenceSaveAs()
 {
-    SetPersistenceFolderItem(QString());
-    return PersistenceSave();
+    if (PreventPersistenceSave())
+        return false;
+    return SaveToChosenFile();
 }
 
 bool PersistenceDuplicate()
@@ -234,10 +522,22 @@ bool PersistenceDuplicate()
         return PersistenceSaveAs();
     const QFileInfo current(PersistenceFolderItem());
     const QString path = current.absolutePath() + "/" + DuplicateName(current.fileName(), Utils::Now());
-    SetPersistenceFolderItem(path);
     const bool ok = WriteAndRecord(path);
+    if (ok) {
+        // From here on Save writes to the copy: the title says so.
+        AdoptFile(path, LockIfFree(path));
+        AppState::MainWindowSetTitle(DisplayName(path));
+        Utils::FilePrefixSet(DisplayName(path));
+    }
     AppState::MainWindowShow();
     return ok;
+}
+
+void ReleaseDataFile()
+{
+    g_lock.reset();
+    g_lockedPath.clear();
+    g_stamp = FileStamp();
 }
 
 } // namespace DataLayer
@@ -254,7 +554,7 @@ Json::object& TopicItemsGet(std::string_view key)
 
 Json::object& Accounts() { return TopicItemsGet("_accounts"); }
 
-void DataLayerPrepare()
+void DataLayerPrepare(bool rowsComplete)
 {
     Json::object& doc = DataLayer::Persistence();
     for (std::string_view topic : kTopics)
@@ -271,21 +571,31 @@ void DataLayerPrepare()
 
     const std::string adjust = Json::ToStd(AppLocalization::kCashflowAdjustAccount());
     Json::object& accounts = Accounts();
+    bool unsaved = false;
     if (accounts.find(adjust) == accounts.end()) {
         Json::object entry;
         entry["type"] = 1;
         entry["direction"] = 2;
         accounts[adjust] = std::move(entry);
-        DataLayer::PersistenceSave();
+        // A file that could not take the completion keeps the document
+        // unsaved; a new document without a file has nothing to lose.
+        unsaved = !DataLayer::PersistenceSave() && !DataLayer::PersistenceFolderItem().isEmpty();
     }
-    DataModelUpdate();
+    if (rowsComplete)
+        DataLayer::SetPersistenceDirty(false); // what DataModelUpdate finds then
+    else
+        DataModelUpdate();
+    if (unsaved)
+        DataLayer::SetPersistenceDirty(true);
 }
+
+bool RowLacksKeys(const Json::object& row) { return row.find("transactionid") == row.end(); }
 
 void DataModelUpdate()
 {
     bool changed = false;
     DataLayer::ForEachRow(DataLayer::Persistence(), [&](Json::object& row) {
-        if (row.find("transactionid") == row.end()) {
+        if (RowLacksKeys(row)) {
             row["transactionid"] = "";
             changed = true;
         }

@@ -11,9 +11,6 @@ namespace Dialogs {
 
 enum class Icon { Note = 0, Caution = 1, Stop = 2 };
 
-// The buttons of a message dialog.
-enum class Button { Action, Cancel };
-
 struct Question {
     Icon icon = Icon::Caution;
     QString message;
@@ -22,9 +19,9 @@ struct Question {
     // Empty: the platform's own Cancel button, in the user's language.
     QString cancelCaption;
     bool cancelVisible = true;
-    // The button that Return presses. A question whose action throws work
-    // away names Cancel, so a hasty Return never discards anything.
-    Button defaultButton = Button::Action;
+    // Return presses Cancel instead of the action button (questions whose
+    // action cannot be undone or throws work away).
+    bool cancelIsDefault = false;
 };
 
 struct FileRequest {
@@ -37,6 +34,9 @@ struct FileRequest {
     bool multiple = false;   // open dialog only
 };
 
+// The answer to a question with a second action beside the action and Cancel.
+enum class Choice { Action, Alternative, Cancel };
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -44,6 +44,13 @@ public:
     virtual void MessageBox(const QString& text) = 0;
     // A message dialog; true when the action button was pressed.
     virtual bool Ask(const Question& q) = 0;
+    // A message dialog with a second action button captioned alternative.
+    // Backends without one offer the action and Cancel only.
+    virtual Choice Choose(const Question& q, const QString& alternative)
+    {
+        (void)alternative;
+        return Ask(q) ? Choice::Action : Choice::Cancel;
+    }
     // Chosen files (empty when cancelled).
     virtual QStringList OpenFiles(const FileRequest& r) = 0;
     // Chosen file or empty when cancelled.
@@ -61,6 +68,7 @@ Backend& Current();
 
 inline void MessageBox(const QString& text) { Current().MessageBox(text); }
 inline bool Ask(const Question& q) { return Current().Ask(q); }
+inline Choice Choose(const Question& q, const QString& alternative) { return Current().Choose(q, alternative); }
 QString OpenFile(const FileRequest& r);
 inline QStringList OpenFiles(const FileRequest& r) { return Current().OpenFiles(r); }
 inline QString SaveFile(const FileRequest& r) { return Current().SaveFile(r); }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <boost/json/basic_parser_impl.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -556,22 +557,223 @@ bool WriteIndentedTo(const object& o, const std::function<bool(const char*, std:
     return out.Flush();
 }
 
+// --- reader
+
+namespace {
+
+// The value of a JSON number token to the nearest double. A token too large
+// for a double fails; one too small for it reads as zero (with its sign),
+// which is the nearest double.
+bool NumberFromText(std::string_view text, double& out)
+{
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec == std::errc() && ptr == text.data() + text.size())
+        return true;
+    if (ec != std::errc::result_out_of_range)
+        return false;
+    // Out of range: the decimal exponent of the first significant digit
+    // tells an overflow from an underflow.
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    long long position = 0; // of the first non-zero digit, 0 = units
+    bool found = false;
+    long long integerDigits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (!found && text[i] != '0') {
+            found = true;
+            integerDigits = 0;
+        }
+        if (found)
+            ++integerDigits;
+    }
+    if (found)
+        position = integerDigits - 1;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        long long zeros = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (!found) {
+                if (text[i] == '0') {
+                    ++zeros;
+                } else {
+                    found = true;
+                    position = -(zeros + 1);
+                }
+            }
+        }
+    }
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            negativeExponent = text[i++] == '-';
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            exponent = std::min<long long>(exponent * 10 + (text[i] - '0'), 1000000000LL);
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (!found || position + exponent < 0) {
+        out = negative ? -0.0 : 0.0;
+        return true;
+    }
+    return false; // beyond the largest double
+}
+
+// Builds the value tree as boost::json::parser does, but reads every
+// number that is not an integer again from its text with std::from_chars:
+// the library's own conversion is off by one unit in the last place for
+// many values (a time stamp would change on its first save), and it turns
+// a number beyond the range of a double into infinity, which the writer
+// could only save as null.
+struct ExactHandler {
+    static constexpr std::size_t max_object_size = object::max_size();
+    static constexpr std::size_t max_array_size = array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    boost::json::value_stack st;
+    std::string number; // the first parts of a number split across two chunks
+
+    using string_view = boost::json::string_view;
+    using error_code = boost::json::error_code;
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code&) { return true; }
+    bool on_object_end(std::size_t n, error_code&)
+    {
+        st.push_object(n);
+        return true;
+    }
+    bool on_array_begin(error_code&) { return true; }
+    bool on_array_end(std::size_t n, error_code&)
+    {
+        st.push_array(n);
+        return true;
+    }
+    bool on_key_part(string_view s, std::size_t, error_code&)
+    {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_key(string_view s, std::size_t, error_code&)
+    {
+        st.push_key(s);
+        return true;
+    }
+    bool on_string_part(string_view s, std::size_t, error_code&)
+    {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_string(string_view s, std::size_t, error_code&)
+    {
+        st.push_string(s);
+        return true;
+    }
+    bool on_number_part(string_view s, error_code&)
+    {
+        number.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t i, string_view, error_code&)
+    {
+        number.clear();
+        st.push_int64(i);
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, string_view, error_code&)
+    {
+        number.clear();
+        st.push_uint64(u);
+        return true;
+    }
+    bool on_double(double, string_view s, error_code& ec)
+    {
+        std::string_view text(s.data(), s.size());
+        if (!number.empty()) {
+            number.append(s.data(), s.size());
+            text = number;
+        }
+        double d = 0;
+        const bool ok = NumberFromText(text, d);
+        number.clear();
+        if (!ok) {
+            ec = boost::json::error::exponent_overflow;
+            return false;
+        }
+        st.push_double(d);
+        return true;
+    }
+    bool on_bool(bool b, error_code&)
+    {
+        st.push_bool(b);
+        return true;
+    }
+    bool on_null(error_code&)
+    {
+        st.push_null();
+        return true;
+    }
+    bool on_comment_part(string_view, error_code&) { return true; }
+    bool on_comment(string_view, error_code&) { return true; }
+};
+
+// The parser of the data file and the settings: standard JSON, nesting
+// limited, exact numbers, fed in one piece or in chunks.
+class ExactParser {
+public:
+    ExactParser() : parser_(Options())
+    {
+        parser_.reset();
+        parser_.handler().st.reset();
+    }
+    // Feeds the next chunk; false on a syntax error or on text after the value.
+    bool Write(const char* data, std::size_t size)
+    {
+        const std::size_t used = parser_.write_some(true, data, size, ec_);
+        if (!ec_ && used < size)
+            ec_ = boost::json::error::extra_data;
+        return !ec_;
+    }
+    // Ends the text; the value when the text held exactly one.
+    std::optional<value> Finish(std::string* error)
+    {
+        if (!ec_)
+            parser_.write_some(false, nullptr, 0, ec_);
+        if (ec_ || !parser_.done()) {
+            if (error)
+                *error = ec_ ? ec_.message() : std::string("incomplete JSON");
+            return std::nullopt;
+        }
+        return parser_.handler().st.release();
+    }
+
+private:
+    static boost::json::parse_options Options()
+    {
+        boost::json::parse_options opt;
+        opt.max_depth = 64;
+        return opt;
+    }
+    boost::json::basic_parser<ExactHandler> parser_;
+    boost::json::error_code ec_;
+};
+
+} // namespace
+
 std::optional<value> Parse(std::string_view text, std::string* error)
 {
     // A byte-order mark is tolerated in front of the text.
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF
         && static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         text.remove_prefix(3);
-    boost::json::error_code ec;
-    boost::json::parse_options opt;
-    opt.max_depth = 64;
-    value v = boost::json::parse(text, ec, {}, opt);
-    if (ec) {
-        if (error)
-            *error = ec.message();
-        return std::nullopt;
-    }
-    return v;
+    ExactParser parser;
+    parser.Write(text.data(), text.size());
+    return parser.Finish(error);
 }
 
 std::optional<value> ParseFile(const QString& path)
@@ -579,17 +781,11 @@ std::optional<value> ParseFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    boost::json::parse_options options;
-    options.max_depth = 64;
-    boost::json::stream_parser parser({}, options);
-    boost::json::error_code ec;
+    ExactParser parser;
     std::vector<char> chunk(std::size_t(64) << 10); // small enough to stay in the heap
     std::string head; // the first bytes, until the byte-order mark is ruled out
     bool headDone = false;
-    const auto feed = [&](std::string_view text) {
-        parser.write(text.data(), text.size(), ec);
-        return !ec;
-    };
+    const auto feed = [&](std::string_view text) { return parser.Write(text.data(), text.size()); };
     const auto feedHead = [&] {
         std::string_view text = head;
         if (text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -617,10 +813,7 @@ std::optional<value> ParseFile(const QString& path)
     }
     if (!headDone && !feedHead())
         return std::nullopt;
-    parser.finish(ec);
-    if (ec)
-        return std::nullopt;
-    return parser.release();
+    return parser.Finish(nullptr);
 }
 
 } // namespace Json

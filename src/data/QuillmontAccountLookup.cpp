@@ -4,6 +4,23 @@
 
 namespace Quillmont {
 
+QString AccountName(const QString& account) { return account.trimmed(); }
+
+std::string AccountName(std::string_view account)
+{
+    // Plain ASCII without blanks at its ends (the common case) needs no
+    // round trip through QString.
+    const bool plain = !account.empty() && static_cast<unsigned char>(account.front()) > ' '
+                       && static_cast<unsigned char>(account.back()) > ' '
+                       && static_cast<unsigned char>(account.front()) < 0x80
+                       && static_cast<unsigned char>(account.back()) < 0x80;
+    if (plain || account.empty())
+        return std::string(account);
+    return Json::ToStd(Json::ToQString(account).trimmed());
+}
+
+std::string AccountKey(std::string_view account) { return Json::ToStd(Json::ToQString(account).trimmed().toUpper()); }
+
 AccountLookup::AccountLookup(const Json::object& doc)
     : accounts_(Json::FindObject(doc, "_accounts"))
 {
@@ -16,10 +33,8 @@ AccountLookup::Answer& AccountLookup::Find(std::string_view account)
     if (it != cache_.end())
         return it->second;
     Answer a;
-    if (accounts_) {
-        const std::string key = Json::ToStd(Json::ToQString(account).toUpper());
-        a.entry = Json::FindObject(*accounts_, key);
-    }
+    if (accounts_)
+        a.entry = Json::FindObject(*accounts_, AccountKey(account));
     return cache_.emplace(scratch_, a).first->second;
 }
 

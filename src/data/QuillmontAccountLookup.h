@@ -15,12 +15,19 @@
 
 namespace Quillmont {
 
+// The naming rule of accounts: a name is compared, grouped and stored
+// without blanks at either end ("Rent " and "Rent" are one account); the
+// catalog keys it upper-cased.
+QString AccountName(const QString& account);
+std::string AccountName(std::string_view account);
+std::string AccountKey(std::string_view account);
+
 class AccountLookup {
 public:
     // The catalog of doc ("_accounts"); a document without one has no entries.
     explicit AccountLookup(const Json::object& doc);
 
-    // The catalog entry of an account (upper-cased, not trimmed), or nullptr.
+    // The catalog entry of an account (its AccountKey), or nullptr.
     const Json::object* Entry(std::string_view account);
 
     // True for type 2; otherwise the entry exists and its "type" equals type.

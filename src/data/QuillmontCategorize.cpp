@@ -79,7 +79,11 @@ private:
     {
         switch (category_) {
         case kCategoryAccount:
-            AppendText(key_, row, "account");
+            // "Rent " and "Rent" are one account.
+            if (const Json::value* v = Json::Find(row, "account"); v && v->is_string())
+                key_.append(AccountName(std::string_view(v->get_string())));
+            else
+                AppendText(key_, row, "account");
             return;
         case kCategoryReference:
             AppendText(key_, row, "reference");

@@ -89,6 +89,8 @@ PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, in
         bool typeOk = false;
     };
     std::unordered_map<std::string, AccountState> accountStates;
+    // The index of each account name ("Rent " and "Rent" are one account).
+    std::unordered_map<std::string, int64_t> nameIndex;
     std::unordered_map<std::string, std::size_t> periodIndex;
     // (period index << 32 | account index) -> position in that period's amounts
     std::unordered_map<uint64_t, std::size_t> cells;
@@ -107,8 +109,8 @@ PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, in
                 continue;
             scratch.assign(account);
             auto [ait, newAccount] = accountStates.try_emplace(scratch);
-            if (newAccount)
-                ait->second.typeOk = lookup.IsType(account, accountType)
+            if (newAccount) // a name of blanks only is no account
+                ait->second.typeOk = !AccountName(account).empty() && lookup.IsType(account, accountType)
                                      && (accountDirection < 0 || lookup.DirectionCode(account) == accountDirection);
             if (!ait->second.typeOk)
                 continue;
@@ -119,9 +121,13 @@ PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, in
                 continue;
 
             if (ait->second.index < 0) {
-                ait->second.index = int64_t(result.accounts.size());
-                result.accounts.push_back(scratch);
-                result.accountTotals.push_back(0);
+                std::string name = AccountName(account);
+                auto [nit, newName] = nameIndex.try_emplace(name, int64_t(result.accounts.size()));
+                if (newName) {
+                    result.accounts.push_back(std::move(name));
+                    result.accountTotals.push_back(0);
+                }
+                ait->second.index = nit->second;
             }
             const std::size_t a = std::size_t(ait->second.index);
 

@@ -146,7 +146,7 @@ std::optional<double> NumberField(const Json::object& o, std::string_view field)
 // Gregorian calendar, which has no year 0).
 struct Ymd {
     int y, m, d;
-    int64_t SortKey() const { return int64_t(y) * 512 + m * 32 + d; }
+    int64_t DayIndex() const { return int64_t(y) * 512 + m * 32 + d; }
 };
 
 std::optional<Ymd> CashDate(const Json::object& row)
@@ -182,28 +182,38 @@ std::optional<Ymd> CashDate(const Json::object& row)
 
 } // namespace
 
+SortKey RecordBooleanSortKey(const Json::object& row, std::string_view field)
+{
+    const std::optional<bool> b = BoolField(row, field);
+    return b ? SortKey(*b ? 1.0 : 0.0) : std::nullopt;
+}
+
+SortKey RecordNumberSortKey(const Json::object& row, std::string_view field) { return NumberField(row, field); }
+
+SortKey RecordYMDSortKey(const Json::object& row)
+{
+    // Local midnights are ordered as the days themselves, so the day's
+    // place in the calendar orders rows as their dates would. Exact in a
+    // double: the years are limited to a billion.
+    const std::optional<Ymd> d = CashDate(row);
+    return d ? SortKey(double(d->DayIndex())) : std::nullopt;
+}
+
+int CompareSortKeys(const SortKey& a, const SortKey& b) { return CompareOptional(a, b); }
+
 int RecordCompareBooleanOnField(const Json::object& a, const Json::object& b, std::string_view field)
 {
-    return CompareOptional(BoolField(a, field), BoolField(b, field));
+    return CompareSortKeys(RecordBooleanSortKey(a, field), RecordBooleanSortKey(b, field));
 }
 
 int RecordCompareNumberOnField(const Json::object& a, const Json::object& b, std::string_view field)
 {
-    return CompareOptional(NumberField(a, field), NumberField(b, field));
+    return CompareSortKeys(RecordNumberSortKey(a, field), RecordNumberSortKey(b, field));
 }
 
 int RecordCompareYMDOnField(const Json::object& a, const Json::object& b)
 {
-    // Local midnights are ordered as the days themselves, so comparing the
-    // days gives the same answer without building two date-times per call.
-    std::optional<Ymd> da = CashDate(a);
-    std::optional<Ymd> db = CashDate(b);
-    std::optional<int64_t> ka, kb;
-    if (da)
-        ka = da->SortKey();
-    if (db)
-        kb = db->SortKey();
-    return CompareOptional(ka, kb);
+    return CompareSortKeys(RecordYMDSortKey(a), RecordYMDSortKey(b));
 }
 
 // ---------------------------------------------------------------- expiry

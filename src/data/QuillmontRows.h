@@ -70,6 +70,15 @@ int RecordCompareNumberOnField(const Json::object& a, const Json::object& b, std
 // the calendar refuses (month outside 1-12, year 0, ...) is unreadable.
 int RecordCompareYMDOnField(const Json::object& a, const Json::object& b);
 
+// The keys the comparisons above order by, for sorting many records with
+// one read of each: CompareSortKeys(key(a), key(b)) is the comparison of a
+// and b. nullopt stands for an unreadable field.
+using SortKey = std::optional<double>;
+SortKey RecordBooleanSortKey(const Json::object& row, std::string_view field);
+SortKey RecordNumberSortKey(const Json::object& row, std::string_view field);
+SortKey RecordYMDSortKey(const Json::object& row);
+int CompareSortKeys(const SortKey& a, const SortKey& b);
+
 // ---------------------------------------------------------------- expiry
 
 // The cash date has begun (local midnight at its start lies before now) and

@@ -61,8 +61,13 @@ void SettingsLoad()
     g_file = QDir(folder).filePath(QStringLiteral("settings.json"));
     g_settings = Json::object();
 
-    if (QFileInfo::exists(g_file)) {
-        auto bytes = Utils::ReadWholeFile(g_file);
+    const QFileInfo info(g_file);
+    if (info.exists() || info.isSymLink()) {
+        // Only a regular file of a sensible size is read: a pipe would block
+        // the start-up, a device would never end.
+        std::optional<QByteArray> bytes;
+        if (info.isFile() && info.size() <= kMaxSettingsFileSize)
+            bytes = Utils::ReadWholeFile(g_file);
         std::optional<Json::value> parsed;
         if (bytes)
             parsed = Json::Parse(std::string_view(bytes->constData(), size_t(bytes->size())));
@@ -71,8 +76,11 @@ void SettingsLoad()
             return;
         }
         // Unreadable or damaged: keep it beside for the user, start afresh.
-        const QString bad = g_file + ".bad";
-        QFile::remove(bad);
+        // Earlier copies set aside stay: the first free name of
+        // settings.json.bad, settings.json.bad.1, ... is taken.
+        QString bad = g_file + ".bad";
+        for (int n = 1; QFileInfo::exists(bad) || QFileInfo(bad).isSymLink(); ++n)
+            bad = g_file + ".bad." + QString::number(n);
         const bool keptAside = QFile::rename(g_file, bad);
         Dialogs::MessageBox(AppLocalization::kErrorAccessingSettingsFile(QString()) + QDir::toNativeSeparators(g_file));
         if (!keptAside) {
@@ -90,10 +98,11 @@ bool SettingsSave()
     if (g_file.isEmpty())
         return false;
     const std::string text = Json::WriteCompact(g_settings);
-    if (!Utils::WriteFileAtomically(g_file, QByteArray(text.data(), qsizetype(text.size())))) {
+    QString reason;
+    if (!Utils::WriteFileAtomically(g_file, QByteArray(text.data(), qsizetype(text.size())), &reason)) {
         // Window moves save on every event: say it once until a write works again.
         if (!g_writeErrorShown)
-            Dialogs::MessageBox(AppLocalization::kErrorWritingSettingsFile(QString()) + QDir::toNativeSeparators(g_file));
+            Dialogs::MessageBox(AppLocalization::kErrorWritingSettingsFile(QString()) + QDir::toNativeSeparators(g_file) + "\n" + reason);
         g_writeErrorShown = true;
         return false;
     }
@@ -115,8 +124,19 @@ Json::value& SettingGet(std::string_view key, const Json::value& def)
 
 QString SettingGetString(std::string_view key, const QString& def)
 {
-    Json::value& v = SettingGet(key, Json::value(Json::FromQString(def)));
-    return Json::ToQString(v.get_string());
+    // A built-in default is never stored: the file keeps only what differs
+    // from it, so a later version of the program can change the default.
+    // A stored copy of the default (or a value of another kind) goes.
+    auto it = g_settings.find(key);
+    if (it == g_settings.end())
+        return def;
+    if (it->value().is_string()) {
+        const QString stored = Json::ToQString(it->value().get_string());
+        if (stored != def)
+            return stored;
+    }
+    Json::EraseStable(g_settings, key);
+    return def;
 }
 
 void SettingPut(std::string_view key, Json::value value)

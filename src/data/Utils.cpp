@@ -1,5 +1,6 @@
 #include "data/Utils.h"
 
+#include "data/AppState.h"
 #include "data/Dialogs.h"
 #include "shell/core/AppLocalization.h"
 
@@ -14,6 +15,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <charconv>
 #include <cmath>
@@ -27,27 +34,63 @@ bool g_logOn = false;
 QString g_logFile;
 bool g_logErrorShown = false;
 std::function<void(const QString&)> g_logWindowHook;
+std::function<void(const QString&)> g_logOpenWindowHook;
 } // namespace
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// The system's reason for the failure that just happened on f: Qt's own
+// text when it has one, else the system's error number of the failed call
+// (a buffered write that fails at the flush leaves Qt without a text).
+QString FailureReason(const QFileDevice& f, int systemError)
+{
+    const QString reason = f.errorString();
+    if (!reason.isEmpty() && reason != QLatin1String("Unknown error"))
+        return reason;
+    if (systemError != 0)
+        return qt_error_string(systemError);
+    return QStringLiteral("The file could not be written");
+}
+
+} // namespace
+
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
     QSaveFile f(path);
+    errno = 0;
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, errno);
         return false;
     }
-    if (!write(f)) {
+    // A write into the device's buffer succeeds even when the disk is full;
+    // the failure shows only when the buffer goes out, and commit() may not
+    // report it (nor a short write). So every write is checked, the buffer
+    // is flushed and checked, and the data are on the disk before the
+    // rename: any failure abandons the temporary file and leaves the old
+    // one as it was.
+    const auto fail = [&](int systemError) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, systemError);
         f.cancelWriting();
         return false;
-    }
+    };
+    errno = 0;
+    if (!write(f) || f.error() != QFileDevice::NoError)
+        return fail(errno);
+    errno = 0;
+    if (!f.flush() || f.error() != QFileDevice::NoError)
+        return fail(errno);
+#ifdef Q_OS_UNIX
+    if (::fsync(f.handle()) != 0)
+        return fail(errno);
+#endif
+    errno = 0;
     if (!f.commit()) {
         if (error)
-            *error = f.errorString();
+            *error = FailureReason(f, errno);
         return false;
     }
     return true;
@@ -57,6 +100,16 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, QString
 {
     return WriteFileAtomically(
         path, [&content](QIODevice& f) { return f.write(content) == content.size(); }, error);
+}
+
+QString FailureMessage(const QString& text, const QString& path, const QString& reason)
+{
+    QString message = text;
+    message += QLatin1Char('\n');
+    message += QDir::toNativeSeparators(path);
+    if (!reason.isEmpty())
+        message += QStringLiteral(": ") + reason;
+    return message;
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)
@@ -195,6 +248,19 @@ void LogToWindow(const QString& text)
 
 void SetLogWindowHook(std::function<void(const QString&)> hook) { g_logWindowHook = std::move(hook); }
 
+void LogToOpenWindow(const QString& text)
+{
+    if (!g_logOn)
+        return;
+    Log(text);
+    if (g_logOpenWindowHook)
+        g_logOpenWindowHook(text);
+    else if (g_logWindowHook)
+        g_logWindowHook(text);
+}
+
+void SetLogOpenWindowHook(std::function<void(const QString&)> hook) { g_logOpenWindowHook = std::move(hook); }
+
 // ---------------------------------------------------------------- CSV export
 
 QString CsvField(const QString& text)
@@ -242,7 +308,12 @@ QString CsvFromModel(const QAbstractItemModel& model, const QItemSelectionModel*
 void CSVExportFromListBox(const QString& listName, const QAbstractItemModel& model,
                           const QItemSelectionModel* selection)
 {
-    ExportFileSave(listName, CsvFromModel(model, selection));
+    QString text;
+    {
+        AppState::BusyScope busy;
+        text = CsvFromModel(model, selection);
+    }
+    ExportFileSave(listName, text);
 }
 
 QString ExportFileSave(const QString& listName, const QString& text)
@@ -250,8 +321,14 @@ QString ExportFileSave(const QString& listName, const QString& text)
     const qint64 seconds = qint64(std::llround(Now()));
     const QString name = FilePrefix() + "_" + listName + "_" + QString::number(seconds) + ".csv";
     const QString path = QDir(DocumentsFolder()).filePath(name);
-    if (!WriteFileAtomically(path, text.toUtf8())) {
-        Dialogs::MessageBox(AppLocalization::kErrorWritingExportFile(QString()));
+    QString reason;
+    bool written = false;
+    {
+        AppState::BusyScope busy;
+        written = WriteFileAtomically(path, text.toUtf8(), &reason);
+    }
+    if (!written) {
+        Dialogs::MessageBox(FailureMessage(AppLocalization::kErrorWritingExportFile(QString()), path, reason));
         return QString();
     }
     Dialogs::MessageBox(AppLocalization::kDataExportedToFile(QString()).arg(QDir::toNativeSeparators(path)));
@@ -265,14 +342,6 @@ double Now()
     using namespace std::chrono;
     const auto ns = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
     return double(ns) / 1e9;
-}
-
-QString DateFormatShort(double secondsSince1970)
-{
-    if (!std::isfinite(secondsSince1970))
-        return QString();
-    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)));
-    return QLocale().toString(dt.date(), QLocale::ShortFormat);
 }
 
 int DaysInMonth(int64_t year, int64_t month)
@@ -329,100 +398,61 @@ void StepMonth(int64_t& year, int64_t& month, bool forward)
     }
 }
 
-double RoundAtDecimalPlaces(double x)
-{
-    const double p = 100.0;
-    return std::round(x * p) / p;
-}
-
 namespace {
 
-// Normalises the separators: the earlier of "." and "," decides which one is
-// the decimal separator; the other one is dropped.
-QString NormaliseSeparators(const QString& input)
+constexpr int64_t kYearBound = 10'000'000;
+
+int64_t FloorDiv(int64_t a, int64_t b)
 {
-    QString s = input.trimmed();
-    const int point = s.indexOf('.');
-    const int comma = s.indexOf(',');
-    if (point < comma) {
-        s.remove('.');
-        const int first = s.indexOf(',');
-        if (first >= 0)
-            s[first] = '.';
-    } else {
-        s.remove(',');
-    }
-    return s;
+    int64_t q = a / b;
+    if (a % b != 0 && ((a < 0) != (b < 0)))
+        --q;
+    return q;
 }
 
-// Reads the leading number of s; returns the number of characters used.
-std::size_t ReadLeadingNumber(const std::string& s, double& out)
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d)
 {
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    const std::size_t digitsStart = i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-        ++i;
-    std::size_t intDigits = i - digitsStart;
-    std::size_t fracDigits = 0;
-    if (i < s.size() && s[i] == '.') {
-        std::size_t j = i + 1;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
-            ++j;
-        fracDigits = j - i - 1;
-        if (intDigits + fracDigits > 0)
-            i = j;
-    }
-    if (intDigits + fracDigits == 0) {
-        out = 0;
-        return 0;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
-            ++j;
-        const std::size_t expStart = j;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
-            ++j;
-        if (j > expStart)
-            i = j;
-    }
-    const char* begin = s.data();
-    if (*begin == '+')
-        ++begin;
-    double v = 0;
-    auto res = std::from_chars(begin, s.data() + i, v);
-    if (res.ec != std::errc()) {
-        out = 0;
-        return 0;
-    }
-    out = v;
-    return i;
+    z += 719468;
+    const int64_t era = FloorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
 }
 
 } // namespace
 
-double ValFromStringWithDecimals(const QString& text)
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
 {
-    const std::string s = NormaliseSeparators(text).toStdString();
-    double v = 0;
-    ReadLeadingNumber(s, v);
-    return v;
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = FloorDiv(y, 400);
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
 }
 
-std::optional<double> ValFromStringChecked(const QString& text)
+void AddMonths(int64_t& year, int64_t& month, int64_t& day, int64_t months)
 {
-    const std::string s = NormaliseSeparators(text).toStdString();
-    if (s.empty())
-        return std::nullopt;
-    // "1,234,567" must not quietly read as 1.234: after normalising, a second
-    // separator of either kind is an error.
-    double v = 0;
-    const std::size_t used = ReadLeadingNumber(s, v);
-    if (used == 0 || used != s.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    const int64_t limit = kYearBound * 12;
+    const int64_t index = std::clamp<int64_t>(std::clamp(year, -kYearBound, kYearBound) * 12
+                                                  + std::clamp(month - 1, -limit, limit) + std::clamp(months, -limit, limit),
+                                              -limit, limit);
+    year = FloorDiv(index, 12);
+    month = index - year * 12 + 1;
+    day = std::clamp<int64_t>(day, 1, DaysInMonth(year, month));
+}
+
+void AddDays(int64_t& year, int64_t& month, int64_t& day, int64_t days)
+{
+    AddMonths(year, month, day, 0);
+    const int64_t bound = DaysFromCivil(kYearBound, 12, 31);
+    const int64_t n = std::clamp<int64_t>(DaysFromCivil(year, month, day) + std::clamp(days, -2 * bound, 2 * bound),
+                                          -bound, bound);
+    CivilFromDays(n, year, month, day);
 }
 
 void ResetForTests()
@@ -432,6 +462,7 @@ void ResetForTests()
     g_logFile.clear();
     g_logErrorShown = false;
     g_logWindowHook = nullptr;
+    g_logOpenWindowHook = nullptr;
 }
 
 } // namespace Utils

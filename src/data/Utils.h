@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -16,13 +18,18 @@ class QItemSelectionModel;
 namespace Utils {
 
 // ---------------------------------------------------------------- files
-// Writes a whole file through a temporary file and a rename: the old file
-// stays intact when anything fails. Returns false and fills error then.
+// Writes a whole file through a temporary file and a rename: every write is
+// checked and the data reach the disk before the rename, so the old file
+// stays byte for byte when anything fails (a full disk, a size limit).
+// Returns false and fills error with the system's reason then.
 bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr);
 // The same, with the content written by write into the temporary file; a
 // false from write abandons the new file.
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
                          QString* error = nullptr);
+// A failure message: text, then on its own line the file and the reason
+// ("...\n/home/u/a.json: No space left on device").
+QString FailureMessage(const QString& text, const QString& path, const QString& reason);
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error = nullptr);
 
@@ -50,6 +57,10 @@ void Log(const QString& text);
 // Logs the line and shows it in the sync log window (hook set by the window).
 void LogToWindow(const QString& text);
 void SetLogWindowHook(std::function<void(const QString&)> hook);
+// Logs the line and adds it to the sync log window only when one is open
+// (hook set by the window; without it the line goes where LogToWindow's go).
+void LogToOpenWindow(const QString& text);
+void SetLogOpenWindowHook(std::function<void(const QString&)> hook);
 // The log file's path once the first line was written; empty before.
 QString LogFilePath();
 
@@ -69,21 +80,71 @@ QString ExportFileSave(const QString& listName, const QString& text);
 QString CsvField(const QString& text);
 
 // ---------------------------------------------------------------- dates and numbers
+// One rule for every window: a date, a number or a money amount is read
+// and shown by these routines, in the user's locale (QLocale()). The data
+// file keeps its own locale-independent form (seconds, plain numbers).
 double Now(); // seconds since 1970, with the fraction
-QString DateFormatShort(double secondsSince1970);
 int DaysInMonth(int64_t year, int64_t month);
+
+// Reads a typed date: the locale's short, long and narrow forms, each also
+// with a four-digit year and with one-digit days and months, "/", "." or
+// "-" between the parts of a numeric form, and ISO 8601 ("2027-01-20").
+// A two-digit year takes the century nearest today. nullopt when the text
+// is no date of the calendar.
+std::optional<QDate> DateRead(const QString& text);
+// The same, also with a time of day (the locale's date-time forms and ISO
+// 8601 "2027-01-20T14:30" or "2027-01-20 14:30"); a plain date stands for
+// the start of that day. Local time.
+std::optional<QDateTime> DateTimeRead(const QString& text);
+// A date in the locale's short form with a four-digit year, which
+// DateRead reads back to the same day ("1/20/2027", "20/01/2027").
+QString DateShow(const QDate& date);
+// DateShow of the local day of a moment (seconds since 1970); empty for a
+// value that is no moment.
+QString DateFormatShort(double secondsSince1970);
+// The message for a text that is no date, with an example DateRead reads.
+QString DateReadError(const QString& text);
+// The year of a two-digit year text in the century nearest today.
+int NearestCenturyYear(int twoDigits);
+
+// Money: rounded to two decimals half away from zero on the decimal value
+// the number stands for (1000.005 gives 1000.01, -2.675 gives -2.68).
 double RoundAtDecimalPlaces(double x);
+// "-###,##0.00": rounded as above, grouped, with the locale's separators;
+// never "-0.00". Empty for a value that is not finite.
+QString AmountText(double value);
+// A number with the decimals it holds (at least minDecimals), grouped, with
+// the locale's separators: 1075.545 shows "1,075.545", 7.5 "7.50". Read
+// back by ValFromStringChecked to the same number.
+QString DecimalText(double value, int minDecimals = 2);
+
 // The date-step buttons' rules: one day (or one month) forward or back,
 // rolling over months and years; a day past the end of the month it lands
 // in becomes that month's last day when stepping back.
 void StepDay(int64_t& year, int64_t& month, int64_t& day, bool forward);
 void StepMonth(int64_t& year, int64_t& month, bool forward);
-// Reads a typed number with "," or "." as the decimal separator (leading
-// number of the text, 0 when none).
+// Calendar arithmetic on a cash date, in constant time, never giving a day
+// the month lacks. AddMonths moves by whole months (a month outside 1 to 12
+// carries into the year first) and caps the day at the end of the month it
+// lands in: 31 January plus one month is 28 or 29 February. AddDays makes
+// the date a calendar date that way, then moves it by whole days. Years
+// far beyond the calendar (more than ten million) are held at that bound.
+// Days from 1970-01-01 of a calendar date (month 1 to 12, day 1 to 31) in
+// the proleptic Gregorian calendar, with a year 0.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
+void AddMonths(int64_t& year, int64_t& month, int64_t& day, int64_t months);
+void AddDays(int64_t& year, int64_t& month, int64_t& day, int64_t days);
+// Reads a typed number, the whole text: either "." or "," may be the
+// decimal separator. With both, the later one is the decimal separator and
+// the other groups thousands; with one kind only, it groups thousands when
+// it is the locale's group separator standing before groups of three
+// digits ("1,234" in English, "1.234" in Italian), or when it occurs more
+// than once; otherwise it is the decimal separator. nullopt unless the
+// whole text is one finite number.
+std::optional<double> ValFromStringChecked(const QString& text);
+// The same rules on the number at the start of the text (0 when none).
 double ValFromStringWithDecimals(const QString& text);
 inline double ValFromStringWithDecimals(double value) { return value; }
-// The same rules, but nullopt unless the whole text is one number.
-std::optional<double> ValFromStringChecked(const QString& text);
 
 // Resets module state (tests only).
 void ResetForTests();

@@ -7,6 +7,7 @@
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
 #include "grid/MainDataViewModel.h"
+#include "shell/CellEditDelegate.h"
 #include "shell/ColumnFit.h"
 #include "shell/RecentSearches.h"
 #include "shell/RowDrag.h"
@@ -15,6 +16,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <unordered_set>
 
@@ -37,10 +40,11 @@ namespace {
 
 // The cell editor of the grid: Tab and Return end the edit and move on
 // (the grid decides where); account and reference cells report every
-// typed text for the suggestions.
-class GridDelegate : public QStyledItemDelegate {
+// typed text for the suggestions. An editor left with the text it was
+// opened with writes nothing (CellEditDelegate).
+class GridDelegate : public CellEditDelegate {
 public:
-    explicit GridDelegate(MainDataViewContainer* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit GridDelegate(MainDataViewContainer* grid) : CellEditDelegate(grid), m_grid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -60,7 +64,7 @@ public:
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        CellEditDelegate::initStyleOption(option, index);
         if (option->state & QStyle::State_Selected) {
             const QVariant c = index.data(MainDataViewModel::SelectedForegroundRole);
             if (c.isValid())
@@ -85,7 +89,7 @@ protected:
                 return true;
             }
         }
-        return QStyledItemDelegate::eventFilter(object, event);
+        return CellEditDelegate::eventFilter(object, event);
     }
 
 private:
@@ -107,27 +111,6 @@ QString TextOf(const Json::object& row, std::string_view key)
     return v ? Json::ValueText(*v) : QString();
 }
 
-// A date typed in a cell or a dialog: the locale's short and long forms,
-// or ISO 8601.
-QDate ParseDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    const QLocale locale;
-    for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
-        const QDate d = locale.toDate(t, f);
-        if (d.isValid())
-            return d;
-    }
-    return QDate::fromString(t, Qt::ISODate);
-}
-
-QString DateParseError(const QString& text)
-{
-    return AppLocalization::kNotAValidDate().arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-}
-
-QString NotANumber(const QString& text) { return AppLocalization::kNotANumber().arg(text); }
-
 void StoreDate(QLineEdit* field, int64_t value) { field->setText(QString::number(value)); }
 
 int64_t FieldNumber(const QLineEdit* field)
@@ -138,6 +121,145 @@ int64_t FieldNumber(const QLineEdit* field)
     // A date part far out of range must not overflow the conversion.
     return int64_t(std::trunc(std::clamp(v, -1e9, 1e9)));
 }
+
+bool IsAscii(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+
+// Whether lowerNeedle (lower case, not empty) occurs in text, ASCII letters
+// compared without case.
+bool AsciiContainsNoCase(std::string_view text, std::string_view lowerNeedle)
+{
+    const std::size_t n = lowerNeedle.size();
+    if (n > text.size())
+        return false;
+    const char first = lowerNeedle.front();
+    for (std::size_t i = 0; i + n <= text.size(); ++i) {
+        if (AsciiLower(text[i]) != first)
+            continue;
+        std::size_t k = 1;
+        while (k < n && AsciiLower(text[i + k]) == lowerNeedle[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+// The filter strip as it stands, read once for a whole refill. A row's
+// field is matched as the text a cell shows for it; where both sides are
+// plain ASCII the match runs on the stored bytes, which gives the same
+// answer (ASCII letters have no other case forms) without making a text
+// per row. Anything else takes the QString route.
+class RowFilter {
+public:
+    explicit RowFilter(const MainDataViewContainer& grid)
+        : m_insertMode(grid.InsertMode()),
+          m_staged(grid.StagedFilterSegmentedButton()->SelectedSegmentIndex()),
+          m_expired(grid.ExpiredFilterSegmentedButton()->SelectedSegmentIndex()),
+          m_direction(grid.PositiveNegativeAllSegmentedButton()->SelectedSegmentIndex()),
+          m_text(grid.FreeTextSearchField()->text())
+    {
+        const QLineEdit* dates[3] = {grid.YearSearchTextField(), grid.MonthSearchTextField(),
+                                     grid.DaySearchTextField()};
+        for (int i = 0; i < 3; ++i) {
+            m_date[i] = dates[i]->text();
+            m_dateStd[i] = Json::ToStd(m_date[i]);
+            m_dateAscii[i] = IsAscii(m_dateStd[i]);
+        }
+        const std::string text = Json::ToStd(m_text);
+        m_textAscii = IsAscii(text);
+        if (m_textAscii)
+            for (const char c : text)
+                m_textLower.push_back(AsciiLower(c));
+    }
+
+    bool Passes(const Json::object& row, double now) const
+    {
+        if (Json::ReadBool(row, "converted", false))
+            return false;
+        if (m_insertMode)
+            return true;
+        static const char* const kDateKeys[3] = {"year", "month", "day"};
+        for (int i = 0; i < 3; ++i)
+            if (!m_date[i].isEmpty() && !DateMatches(Json::Find(row, kDateKeys[i]), i))
+                return false;
+        if (m_staged == 0 && !Json::ReadBool(row, "stage", false))
+            return false;
+        if (m_expired == 0 || m_expired == 1) {
+            const bool isExpired = Quillmont::RecordIsExpired(row, now);
+            if ((m_expired == 0) != isExpired)
+                return false;
+        }
+        if (m_staged == 1 && Json::ReadBool(row, "stage", false))
+            return false;
+        if (!m_text.isEmpty()) {
+            bool found = false;
+            for (const char* key : {"account", "reference", "transactionid", "note"}) {
+                // Taken as text, whatever the stored type.
+                if (TextMatches(Json::Find(row, key))) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return false;
+        }
+        if (m_direction == 0 || m_direction == 1) {
+            const double total = Json::ReadDouble(row, "total", 0.0);
+            const int64_t whole = std::isfinite(total) ? int64_t(std::trunc(total)) : 0;
+            if (m_direction == 0 && !(whole > 0))
+                return false;
+            if (m_direction == 1 && !(whole < 0))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // The cell text of the date part equals the typed text.
+    bool DateMatches(const Json::value* v, int part) const
+    {
+        if (!v)
+            return false; // an empty text never equals a typed one
+        if (m_dateAscii[part]) {
+            if (const boost::json::string* s = v->if_string())
+                return std::string_view(*s) == m_dateStd[part];
+            if (v->is_int64()) {
+                char buf[24];
+                const auto end = std::to_chars(buf, buf + sizeof buf, v->get_int64()).ptr;
+                return std::string_view(buf, std::size_t(end - buf)) == m_dateStd[part];
+            }
+        }
+        return Json::ValueText(*v) == m_date[part];
+    }
+
+    // The cell text of the field holds the typed text, in any case.
+    bool TextMatches(const Json::value* v) const
+    {
+        if (!v)
+            return false; // an empty text holds no typed text
+        if (m_textAscii)
+            if (const boost::json::string* s = v->if_string(); s && IsAscii(*s))
+                return AsciiContainsNoCase(*s, m_textLower);
+        return Json::ValueText(*v).contains(m_text, Qt::CaseInsensitive);
+    }
+
+    bool m_insertMode;
+    int m_staged, m_expired, m_direction;
+    QString m_date[3];
+    std::string m_dateStd[3];
+    bool m_dateAscii[3] = {};
+    QString m_text;
+    bool m_textAscii = false;
+    std::string m_textLower;
+};
 
 } // namespace
 
@@ -183,7 +305,14 @@ void MainDataViewContainer::BuildControls()
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("DataViewListBox"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new GridDelegate(this));
+    auto* delegate = new GridDelegate(this);
+    m_list->setItemDelegate(delegate);
+    // The suggestions belong to the open account or reference cell: they
+    // go when it closes, whatever closed it.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+        if (editor && editor->property("gridColumn").toInt() == m_suggestedColumn)
+            HideSuggestions();
+    });
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -197,13 +326,10 @@ void MainDataViewContainer::BuildControls()
     m_list->setSortingEnabled(false);
     m_list->horizontalHeader()->setSortIndicatorShown(true);
     m_list->horizontalHeader()->setSectionsClickable(true);
+    // A click on a header has already turned its arrow (ascending on a new
+    // column, the other way on the same one): the list follows the arrow.
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        QHeaderView* h = m_list->horizontalHeader();
-        const Qt::SortOrder order = (h->sortIndicatorSection() == column && h->sortIndicatorOrder() == Qt::AscendingOrder)
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
-        h->setSortIndicator(column, order);
-        m_model->sort(column, order);
+        m_model->sort(column, m_list->horizontalHeader()->sortIndicatorOrder());
     });
     // Figures and headings are never cut; account, reference and
     // transaction id share the rest of the width.
@@ -406,7 +532,11 @@ QString MainDataViewContainer::CellText(const Json::object& row, int column)
     const std::optional<double> d = Json::ToDouble(*v);
     if (!d)
         return Json::ValueText(*v);
-    if (column == 9 || column == 11)
+    // An amount or a VAT shows every decimal it holds, so that the text
+    // never rounds a stored value away; the computed total is money.
+    if (column == 9 || column == 10)
+        return Utils::DecimalText(*d, 2);
+    if (column == 11)
         return GridFormat::Amount(*d);
     return GridFormat::Whole(*d);
 }
@@ -436,11 +566,16 @@ void MainDataViewContainer::RowCalculate(Json::object& row)
 
 void MainDataViewContainer::DataLoad()
 {
+    if (!DataModel().empty() && !m_preventRowPresent) {
+        DataViewListBoxRowsPresent(); // clears, lists and sums
+        return;
+    }
     DataViewListBoxClear();
-    if (DataModel().empty())
+    if (DataModel().empty()) {
         RowAppend(std::string());
-    else
-        DataViewListBoxRowsPresent();
+        HideSuggestions();
+        RestoreSelection({});
+    }
     Calculate();
 }
 
@@ -453,50 +588,7 @@ void MainDataViewContainer::DataViewListBoxClear()
 
 bool MainDataViewContainer::RowRender(const Json::object& row, double now) const
 {
-    if (Json::ReadBool(row, "converted", false))
-        return false;
-    if (m_insertMode)
-        return true;
-    const std::pair<QLineEdit*, const char*> dateFilters[3] = {{m_year, "year"}, {m_month, "month"}, {m_day, "day"}};
-    for (const auto& [field, key] : dateFilters) {
-        const QString want = field->text();
-        if (!want.isEmpty() && TextOf(row, key) != want)
-            return false;
-    }
-    const int staged = m_staged->SelectedSegmentIndex();
-    if (staged == 0 && !Json::ReadBool(row, "stage", false))
-        return false;
-    const int expired = m_expired->SelectedSegmentIndex();
-    if (expired == 0 || expired == 1) {
-        const bool isExpired = Quillmont::RecordIsExpired(row, now);
-        if ((expired == 0) != isExpired)
-            return false;
-    }
-    if (staged == 1 && Json::ReadBool(row, "stage", false))
-        return false;
-    const QString text = m_freeText->text();
-    if (!text.isEmpty()) {
-        bool found = false;
-        for (const char* key : {"account", "reference", "transactionid", "note"}) {
-            // Taken as text, whatever the stored type.
-            if (TextOf(row, key).contains(text, Qt::CaseInsensitive)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
-    }
-    const int direction = m_direction->SelectedSegmentIndex();
-    if (direction == 0 || direction == 1) {
-        const double total = Json::ReadDouble(row, "total", 0.0);
-        const int64_t whole = std::isfinite(total) ? int64_t(std::trunc(total)) : 0;
-        if (direction == 0 && !(whole > 0))
-            return false;
-        if (direction == 1 && !(whole < 0))
-            return false;
-    }
-    return true;
+    return RowFilter(*this).Passes(row, now);
 }
 
 void MainDataViewContainer::DataViewListBoxRowsPresent()
@@ -504,32 +596,86 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
     if (m_preventRowPresent)
         return;
     m_searchTimer->stop();
+    std::vector<std::string> keep = SelectedIds();
     DataViewListBoxClear();
     const double now = Utils::Now();
+    const RowFilter filter(*this);
     std::vector<std::string> ids;
+    std::vector<uint32_t> at; // where each listed row sits in the topic
     const Json::object& rows = DataModel();
     ids.reserve(rows.size());
-    for (const auto& kv : rows) {
-        const Json::object* row = kv.value().if_object();
-        if (row && RowRender(*row, now))
-            ids.emplace_back(kv.key());
+    at.reserve(rows.size());
+    uint32_t i = 0;
+    for (auto kv = rows.begin(); kv != rows.end(); ++kv, ++i) {
+        const Json::object* row = kv->value().if_object();
+        if (row && filter.Passes(*row, now)) {
+            ids.emplace_back(kv->key());
+            at.push_back(i);
+        }
     }
-    m_model->ResetIds(std::move(ids));
+    m_model->ResetIds(std::move(ids), std::move(at));
     m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_model->sort(0, Qt::AscendingOrder);
     m_insertMode = false;
-    Calculate();
+    HideSuggestions();
     if (!m_rowIdToShow.isEmpty()) {
         // Consumed here: a row that no refill can list (converted, gone)
         // is not chased again.
         const QString id = m_rowIdToShow;
         m_rowIdToShow.clear();
-        const int at = m_model->IndexOfId(Json::ToStd(id));
-        if (at >= 0) {
-            SelectListRow(at);
-            m_list->scrollTo(m_model->index(at, 0), QAbstractItemView::PositionAtTop);
-        }
+        if (m_model->IndexOfId(Json::ToStd(id)) >= 0)
+            keep = {Json::ToStd(id)};
     }
+    // The rows selected before the refill stay selected while they are
+    // listed; the detail views follow what is selected now.
+    RestoreSelection(keep);
+}
+
+std::vector<std::string> MainDataViewContainer::SelectedIds() const
+{
+    std::vector<std::string> ids;
+    for (int r : SelectedListRows())
+        ids.push_back(m_model->RowTag(r));
+    return ids;
+}
+
+void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids)
+{
+    // One pass over the list, runs of neighbouring rows as one range: a
+    // refill with every row of a large topic selected stays quick.
+    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
+    const std::vector<std::string>& listed = m_model->Ids();
+    const int lastColumn = m_model->columnCount() - 1;
+    QItemSelection selection;
+    int first = -1;
+    for (int r = 0; r < int(listed.size()); ++r) {
+        if (wanted.empty() || !wanted.count(listed[size_t(r)]))
+            continue;
+        int end = r;
+        while (end + 1 < int(listed.size()) && wanted.count(listed[size_t(end + 1)]))
+            ++end;
+        selection.select(m_model->index(r, 0), m_model->index(end, lastColumn));
+        if (first < 0)
+            first = r;
+        r = end;
+    }
+    m_restoringSelection = true;
+    if (first >= 0) {
+        m_list->selectionModel()->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
+        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (ids.size() == 1)
+            m_list->scrollTo(m_model->index(first, 0), QAbstractItemView::PositionAtTop);
+    } else {
+        m_list->selectionModel()->clearSelection();
+    }
+    m_restoringSelection = false;
+    DataViewListBox_SelectionChanged();
+}
+
+void MainDataViewContainer::HideSuggestions()
+{
+    m_suggestions->hide();
+    m_suggestedRowId.clear();
 }
 
 std::string MainDataViewContainer::RowAppend(const std::string& id)
@@ -572,14 +718,26 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
         const std::optional<double> v = Utils::ValFromStringChecked(text);
         const bool whole = v && std::trunc(*v) == *v && std::fabs(*v) < 1e9;
         const int64_t n = whole ? int64_t(*v) : 0;
+        // A year or month that leaves the stored day outside its month (31
+        // January with the month set to 2) is refused like an impossible day.
+        const int64_t storedDay = Json::ReadInt(row, "day", 0);
         if (field == QLatin1String("year")) {
             if (!whole || n <= 0) {
                 Dialogs::MessageBox(AppLocalization::kYearHasToBeAPositiveNumber());
                 return false;
             }
+            const int64_t month = Json::ReadInt(row, "month", 0);
+            if (month >= 1 && month <= 12 && storedDay > Utils::DaysInMonth(n, month)) {
+                Dialogs::MessageBox(AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth());
+                return false;
+            }
         } else if (field == QLatin1String("month")) {
             if (!whole || n < 1 || n > 12) {
                 Dialogs::MessageBox(AppLocalization::kMonthHasToBeAValueBetweenOneAndTwelve());
+                return false;
+            }
+            if (storedDay > Utils::DaysInMonth(Json::ReadInt(row, "year", 0), n)) {
+                Dialogs::MessageBox(AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth());
                 return false;
             }
         } else {
@@ -598,16 +756,16 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
             out = *old;
             return true;
         }
-        const QDate d = ParseDate(text);
-        if (!d.isValid()) {
-            Dialogs::MessageBox(DateParseError(text));
+        const std::optional<QDate> d = Utils::DateRead(text);
+        if (!d) {
+            Dialogs::MessageBox(Utils::DateReadError(text));
             return false;
         }
         // The time of day of the stored moment is kept.
         QTime time(0, 0);
         if (const std::optional<double> old = NumberOf(row, "date"); old && std::isfinite(*old))
             time = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*old * 1000.0))).time();
-        out = double(QDateTime(d, time).toMSecsSinceEpoch()) / 1000.0;
+        out = double(QDateTime(*d, time).toMSecsSinceEpoch()) / 1000.0;
         return true;
     }
     if (field == QLatin1String("amount") || field == QLatin1String("vat")) {
@@ -617,7 +775,7 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
         }
         const std::optional<double> v = Utils::ValFromStringChecked(text);
         if (!v) {
-            Dialogs::MessageBox(NotANumber(text));
+            Dialogs::MessageBox(AppLocalization::kNotANumber().arg(text));
             return false;
         }
         out = *v;
@@ -703,18 +861,19 @@ void MainDataViewContainer::Calculate()
 {
     double amount = 0, total = 0;
     const std::vector<int> selected = SelectedListRows();
-    auto add = [&](const std::string& id) {
-        if (const Json::object* row = FindRow(id)) {
+    const Json::object& topic = DataModel();
+    auto add = [&](const Json::object* row) {
+        if (row) {
             amount += Json::ReadDouble(*row, "amount", 0.0);
             total += Json::ReadDouble(*row, "total", 0.0);
         }
     };
     if (selected.size() >= 2) {
         for (int r : selected)
-            add(m_model->RowTag(r));
+            add(m_model->Record(topic, r));
     } else {
-        for (const std::string& id : m_model->Ids())
-            add(id);
+        for (const Json::object* row : m_model->Records(topic))
+            add(row);
     }
     m_totalSum->setText(GridFormat::Amount(total));
     m_amountSum->setText(GridFormat::Amount(amount));
@@ -829,6 +988,8 @@ void MainDataViewContainer::DataViewListBox_CellTextTyped(int row, int column, c
 
 void MainDataViewContainer::DataViewListBox_SelectionChanged()
 {
+    if (m_restoringSelection)
+        return;
     Calculate();
     const std::vector<int> selected = SelectedListRows();
     if (selected.size() == 1)
@@ -839,20 +1000,24 @@ void MainDataViewContainer::DataViewListBox_SelectionChanged()
 
 void MainDataViewContainer::SuggestionsSegmentedButton_Pressed(int index)
 {
-    // The pick goes to the row whose cell the search read; without it, to
-    // the selected row.
-    int row = m_suggestedRowId.empty() ? -1 : m_model->IndexOfId(m_suggestedRowId);
-    if (row < 0) {
-        const std::vector<int> selected = SelectedListRows();
-        row = selected.size() == 1 ? selected.front() : -1;
-    }
-    if (row >= 0 && index >= 0 && index < m_possibleValues.size()) {
+    // A suggestion belongs to the cell whose text the search read: it goes
+    // into that cell of that row, or nowhere.
+    const int row = m_suggestedRowId.empty() ? -1 : m_model->IndexOfId(m_suggestedRowId);
+    const int column = m_suggestedColumn;
+    if (row >= 0 && index >= 0 && index < m_possibleValues.size() && (column == 5 || column == 6)) {
         const QString value = m_possibleValues.at(index);
-        const int column = m_suggestedColumn;
-        EditCell(row, column + 1);
-        RowUpdate(row, column, value);
+        const QModelIndex cell = m_model->index(row, column);
+        if (auto* editor = qobject_cast<QLineEdit*>(m_list->indexWidget(cell))) {
+            // The cell is still open: the pick becomes its text, and moving
+            // on to the next cell writes it like any typed text.
+            editor->setText(value);
+            EditCell(row, column + 1);
+        } else {
+            RowUpdate(row, column, value);
+            EditCell(row, column + 1);
+        }
     }
-    m_suggestions->hide();
+    HideSuggestions();
 }
 
 void MainDataViewContainer::CurrentYearButton_Pressed()

@@ -125,8 +125,9 @@ public:
     bool RowReOrder(int64_t number);
     void SeletectedRowsDelete();
 
-    // The selected list rows, top to bottom.
+    // The selected list rows, top to bottom, and their row ids.
     std::vector<int> SelectedListRows() const;
+    std::vector<std::string> SelectedIds() const;
     int SelectedCount() const;
     // Selects exactly that list row.
     void SelectListRow(int row);
@@ -160,6 +161,10 @@ Q_SIGNALS:
 
 private:
     void BuildControls();
+    // Selects the listed rows among ids (none: clears the selection) and
+    // tells the detail views what is selected now.
+    void RestoreSelection(const std::vector<std::string>& ids);
+    void HideSuggestions();
     void DateStep(int direction);
     bool ValidateAndConvert(const Json::object& row, const QString& field, const QVariant& value,
                             Json::value& out);
@@ -180,6 +185,7 @@ private:
     bool m_insertMode = false;
     bool m_preventRowPresent = false;
     bool m_inUpdate = false;
+    bool m_restoringSelection = false;
     QString m_rowIdToShow;
     int64_t m_workingRowNumber = -1;
     int m_suggestedColumn = 0;

@@ -21,12 +21,37 @@ int MainDataViewModel::rowCount(const QModelIndex& parent) const
 
 int MainDataViewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 12; }
 
-const Json::object* MainDataViewModel::Row(int row) const
+namespace {
+
+constexpr uint32_t kNoHint = UINT32_MAX;
+
+} // namespace
+
+const Json::object* MainDataViewModel::Record(const Json::object& topic, int row) const
 {
     if (row < 0 || size_t(row) >= m_ids.size())
         return nullptr;
-    return m_grid->FindRow(m_ids[size_t(row)]);
+    const std::string& id = m_ids[size_t(row)];
+    // The place the row was listed from, if it still holds that id (the
+    // document may have changed since; ids are unique in a topic).
+    const uint32_t at = size_t(row) < m_at.size() ? m_at[size_t(row)] : kNoHint;
+    if (at < topic.size()) {
+        const auto& kv = topic.begin()[at];
+        if (kv.key() == id)
+            return kv.value().if_object();
+    }
+    return Json::FindObject(topic, id);
 }
+
+std::vector<const Json::object*> MainDataViewModel::Records(const Json::object& topic) const
+{
+    std::vector<const Json::object*> rows(m_ids.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = Record(topic, int(i));
+    return rows;
+}
+
+const Json::object* MainDataViewModel::Row(int row) const { return Record(m_grid->DataModel(), row); }
 
 MainDataViewModel::RowState MainDataViewModel::StateOf(const Json::object& row, double now)
 {
@@ -108,6 +133,9 @@ QVariant MainDataViewModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers.at(section);
+    // A first click on a column sorts it ascending, whatever the style's habit.
+    if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole)
+        return int(Qt::AscendingOrder);
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return section + 1;
     return QAbstractTableModel::headerData(section, orientation, role);
@@ -136,10 +164,12 @@ Qt::ItemFlags MainDataViewModel::flags(const QModelIndex& index) const
     return f;
 }
 
-void MainDataViewModel::ResetIds(std::vector<std::string> ids)
+void MainDataViewModel::ResetIds(std::vector<std::string> ids, std::vector<uint32_t> at)
 {
     beginResetModel();
     m_ids = std::move(ids);
+    m_at = std::move(at);
+    m_at.resize(m_ids.size(), kNoHint);
     endResetModel();
 }
 
@@ -148,6 +178,7 @@ void MainDataViewModel::AppendId(std::string id)
     const int at = int(m_ids.size());
     beginInsertRows(QModelIndex(), at, at);
     m_ids.push_back(std::move(id));
+    m_at.resize(m_ids.size(), kNoHint);
     endInsertRows();
 }
 
@@ -162,6 +193,8 @@ void MainDataViewModel::RemoveRows(std::vector<int> rows)
             continue;
         beginRemoveRows(QModelIndex(), r, r);
         m_ids.erase(m_ids.begin() + r);
+        if (size_t(r) < m_at.size())
+            m_at.erase(m_at.begin() + r);
         endRemoveRows();
     }
 }
@@ -188,39 +221,46 @@ void MainDataViewModel::sort(int column, Qt::SortOrder order)
     const size_t n = m_ids.size();
     // The records are looked up once; nothing changes the document while
     // the sort runs.
-    std::vector<const Json::object*> rows(n);
-    for (size_t i = 0; i < n; ++i)
-        rows[i] = m_grid->FindRow(m_ids[i]);
+    const std::vector<const Json::object*> rows = Records(m_grid->DataModel());
+    // Each record is read once: the text of a text column, the sort key of
+    // any other (what the record comparisons order by).
     std::vector<QString> texts;
+    std::vector<Quillmont::SortKey> keys;
     if (column >= 5 && column <= 7) {
         texts.resize(n);
         for (size_t i = 0; i < n; ++i)
             texts[i] = rows[i] ? MainDataViewContainer::CellText(*rows[i], column) : QString();
+    } else {
+        static const Json::object kEmpty;
+        keys.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Json::object& r = rows[i] ? *rows[i] : kEmpty;
+            switch (column) {
+            case 0: keys[i] = Quillmont::RecordNumberSortKey(r, "number"); break;
+            case 1: case 2: case 3: keys[i] = Quillmont::RecordYMDSortKey(r); break;
+            case 4: keys[i] = Quillmont::RecordBooleanSortKey(r, "stage"); break;
+            case 8: keys[i] = Quillmont::RecordNumberSortKey(r, "date"); break;
+            case 9: keys[i] = Quillmont::RecordNumberSortKey(r, "amount"); break;
+            case 10: keys[i] = Quillmont::RecordNumberSortKey(r, "vat"); break;
+            default: keys[i] = Quillmont::RecordNumberSortKey(r, "total"); break;
+            }
+        }
     }
-    static const Json::object kEmpty;
     auto compare = [&](size_t a, size_t b) -> int {
-        const Json::object& ra = rows[a] ? *rows[a] : kEmpty;
-        const Json::object& rb = rows[b] ? *rows[b] : kEmpty;
-        switch (column) {
-        case 0: return Quillmont::RecordCompareNumberOnField(ra, rb, "number");
-        case 1: case 2: case 3: return Quillmont::RecordCompareYMDOnField(ra, rb);
-        case 4: return Quillmont::RecordCompareBooleanOnField(ra, rb, "stage");
-        case 5: case 6: case 7: {
-            const int c = QString::compare(texts[a], texts[b], Qt::CaseInsensitive);
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
-        case 8: return Quillmont::RecordCompareNumberOnField(ra, rb, "date");
-        case 9: return Quillmont::RecordCompareNumberOnField(ra, rb, "amount");
-        case 10: return Quillmont::RecordCompareNumberOnField(ra, rb, "vat");
-        default: return Quillmont::RecordCompareNumberOnField(ra, rb, "total");
-        }
+        if (!keys.empty())
+            return Quillmont::CompareSortKeys(keys[a], keys[b]);
+        const int c = QString::compare(texts[a], texts[b], Qt::CaseInsensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     };
     std::vector<size_t> order_(n);
     std::iota(order_.begin(), order_.end(), size_t(0));
-    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+    const auto before = [&](size_t a, size_t b) {
         const int c = compare(a, b);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    };
+    // A refill usually lists the rows in the order asked for already.
+    if (!std::is_sorted(order_.begin(), order_.end(), before))
+        std::stable_sort(order_.begin(), order_.end(), before);
     ApplyOrder(order_);
 }
 
@@ -232,11 +272,15 @@ void MainDataViewModel::ApplyOrder(const std::vector<size_t>& order)
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPos(n);
     std::vector<std::string> sorted(n);
+    std::vector<uint32_t> sortedAt(n, kNoHint);
     for (size_t i = 0; i < n; ++i) {
         newPos[order[i]] = int(i);
         sorted[i] = std::move(m_ids[order[i]]);
+        if (order[i] < m_at.size())
+            sortedAt[i] = m_at[order[i]];
     }
     m_ids = std::move(sorted);
+    m_at = std::move(sortedAt);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

@@ -1,6 +1,8 @@
 // The list model of the operations grid: one list row per listed row of the
-// shown topic, held as its RowId only. Every cell is computed from the row
-// record, found again by id (one hash lookup) each time it is asked for.
+// shown topic, held as its RowId. Every cell is computed from the row
+// record, found again by id each time it is asked for; where the row sat in
+// the topic object when it was listed is kept as a hint that is checked
+// against the id before use, so a list walk need not hash every id.
 #pragma once
 
 #include "data/Json.h"
@@ -42,8 +44,9 @@ public:
     // The list rows (row tags).
     const std::vector<std::string>& Ids() const { return m_ids; }
     const std::string& RowTag(int row) const { return m_ids.at(size_t(row)); }
-    // Replaces every list row at once.
-    void ResetIds(std::vector<std::string> ids);
+    // Replaces every list row at once; at[i], when given, is the place of
+    // ids[i] in the topic object.
+    void ResetIds(std::vector<std::string> ids, std::vector<uint32_t> at = {});
     // Appends one list row at the end.
     void AppendId(std::string id);
     // Removes list rows (indexes in any order).
@@ -51,6 +54,11 @@ public:
     // The cells of one list row changed.
     void RowChanged(int row);
     int IndexOfId(std::string_view id) const;
+    // The record of a list row in topic (the shown topic object), nullptr
+    // when it is gone; Records gives every list row's. Valid for the
+    // current call only.
+    const Json::object* Record(const Json::object& topic, int row) const;
+    std::vector<const Json::object*> Records(const Json::object& topic) const;
 
     // Text colours of the grid.
     enum class RowState { Plain, Expired, Expiring, Converted };
@@ -64,5 +72,6 @@ private:
 
     MainDataViewContainer* m_grid;
     std::vector<std::string> m_ids;
+    std::vector<uint32_t> m_at; // hints: where each id sat in the topic object
     QStringList m_headers;
 };

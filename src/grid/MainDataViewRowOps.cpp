@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -36,43 +38,46 @@ void WriteYmd(Json::object& row, const Ymd& v)
     row["day"] = v.d;
 }
 
-void MonthForward(Ymd& v)
-{
-    v.m += 1;
-    if (v.m > 12) {
-        v.m = 1;
-        v.y += 1;
-    }
-}
-
-void MonthBack(Ymd& v)
-{
-    v.m -= 1;
-    if (v.m < 1) {
-        v.m = 12;
-        v.y -= 1;
-    }
-}
-
 // The cash date advanced by steps of the split's increment (0 a year,
-// 1 six months, 2 three months, 3 two months, 4 a month, 5 a day).
+// 1 six months, 2 three months, 3 two months, 4 a month, 5 a day); a day
+// the month lacks becomes the month's last day.
 Ymd Advance(Ymd v, int increment, int64_t steps)
 {
     static const int months[5] = {12, 6, 3, 2, 1};
-    if (increment == 5) {
-        const QDate start(int(v.y), int(std::clamp<int64_t>(v.m, 1, 12)), 1);
-        const int64_t day = std::clamp<int64_t>(v.d, 1, std::max(1, Utils::DaysInMonth(v.y, v.m)));
-        const QDate d = start.addDays(day - 1 + steps);
-        return {d.year(), d.month(), d.day()};
+    if (increment == 5)
+        Utils::AddDays(v.y, v.m, v.d, steps);
+    else if (increment >= 0 && increment <= 4)
+        Utils::AddMonths(v.y, v.m, v.d, months[increment] * steps);
+    return v;
+}
+
+// The money of a row in units of its last decimal (hundredths at least),
+// when it is small enough to count in whole units exactly.
+std::optional<int64_t> Units(double amount, int64_t scale)
+{
+    if (!std::isfinite(amount) || std::fabs(amount) * double(scale) > 1e15)
+        return std::nullopt;
+    const double units = std::round(amount * double(scale));
+    if (std::fabs(units - amount * double(scale)) > 1e-3)
+        return std::nullopt; // more decimals than the scale holds
+    return int64_t(units);
+}
+
+// The parts of a split amount: count - 1 equal parts rounded to cents and
+// a last part that takes what the rounding left, so that the parts add up
+// to the amount itself.
+std::pair<double, double> SplitParts(double amount, int64_t count)
+{
+    if (count <= 1)
+        return {amount, amount};
+    const double part = Utils::RoundAtDecimalPlaces(amount / double(count));
+    for (int64_t scale = 100; scale <= 1'000'000'000; scale *= 10) {
+        const std::optional<int64_t> whole = Units(amount, scale);
+        const std::optional<int64_t> each = Units(part, scale);
+        if (whole && each)
+            return {part, double(*whole - *each * (count - 1)) / double(scale)};
     }
-    if (increment < 0 || increment > 4)
-        return v;
-    const int64_t total = (v.y * 12 + (v.m - 1)) + months[increment] * steps;
-    Ymd out;
-    out.y = total >= 0 ? total / 12 : -((-total + 11) / 12);
-    out.m = total - out.y * 12 + 1;
-    out.d = std::min<int64_t>(v.d, std::max(1, Utils::DaysInMonth(out.y, out.m)));
-    return out;
+    return {part, amount - part * double(count - 1)};
 }
 
 } // namespace
@@ -205,27 +210,59 @@ void MainDataViewContainer::RowConvertUndo()
 
 void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
 {
-    // A date that does not read is refused before any row changes.
-    if (v.dateUnreadable) {
-        Dialogs::MessageBox(AppLocalization::kNotAValidDate()
-                                .arg(v.dateText, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+    // Values that do not read, or figures out of range, are refused before
+    // any row changes.
+    if (!v.problem.isEmpty() || v.dateUnreadable) {
+        Dialogs::MessageBox(!v.problem.isEmpty() ? v.problem : Utils::DateReadError(v.dateText));
         return;
     }
     const int64_t years = v.years.value_or(0), months = v.months.value_or(0), days = v.days.value_or(0);
-    std::vector<std::string> ids;
-    for (int r : SelectedListRows())
-        ids.push_back(m_model->RowTag(r));
+    const bool datesMove = v.years || v.months || v.days;
+    std::vector<std::string> ids = SelectedIds();
 
+    // The new cash dates first: calendar arithmetic in constant time, a day
+    // the month lacks capped at the month's end; a result outside the years
+    // 1 to 9999 refuses the whole update.
+    std::vector<Ymd> dates;
+    dates.reserve(ids.size());
     for (const std::string& id : ids) {
-        Json::object* row = FindRow(id);
+        const Json::object* row = FindRow(id);
+        Ymd ymd = row ? ReadYmd(*row) : Ymd{};
+        if (row && datesMove) {
+            if (v.operation == 0 || v.operation == 1) {
+                const int64_t sign = v.operation == 0 ? 1 : -1;
+                Utils::AddMonths(ymd.y, ymd.m, ymd.d, sign * (years * 12 + months));
+                if (v.days)
+                    Utils::AddDays(ymd.y, ymd.m, ymd.d, sign * days);
+            } else if (v.operation == 2) {
+                if (v.years)
+                    ymd.y = years;
+                if (v.months)
+                    ymd.m = months;
+                if (v.days)
+                    ymd.d = days;
+                Utils::AddMonths(ymd.y, ymd.m, ymd.d, 0);
+            }
+            if (ymd.y < 1 || ymd.y > Tools::kMultiUpdateMaxYears) {
+                Dialogs::MessageBox(AppLocalization::kWholeNumberBetween().arg(
+                    AppLocalization::kYEAR(), QString::number(ymd.y), QStringLiteral("1"),
+                    QString::number(Tools::kMultiUpdateMaxYears)));
+                return;
+            }
+        }
+        dates.push_back(ymd);
+    }
+
+    for (size_t i = 0; i < ids.size(); ++i) {
+        Json::object* row = FindRow(ids[i]);
         if (!row)
             continue;
-        if (v.account && !v.account->isEmpty())
-            (*row)["account"] = Json::FromQString(*v.account);
-        if (v.reference && !v.reference->isEmpty())
-            (*row)["reference"] = Json::FromQString(*v.reference);
-        if (v.transactionId && !v.transactionId->isEmpty())
-            (*row)["transactionid"] = Json::FromQString(*v.transactionId);
+        if (v.account && !v.account->trimmed().isEmpty())
+            (*row)["account"] = Json::FromQString(v.account->trimmed());
+        if (v.reference && !v.reference->trimmed().isEmpty())
+            (*row)["reference"] = Json::FromQString(v.reference->trimmed());
+        if (v.transactionId && !v.transactionId->trimmed().isEmpty())
+            (*row)["transactionid"] = Json::FromQString(v.transactionId->trimmed());
         if (v.date)
             (*row)["date"] = *v.date;
         if (v.amount)
@@ -236,45 +273,9 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
             (*row)["stage"] = false;
         else if (v.stage == 1)
             (*row)["stage"] = true;
+        WriteYmd(*row, dates[i]);
 
-        Ymd ymd = ReadYmd(*row);
-        if (v.operation == 0) {
-            if (v.years)
-                ymd.y += years;
-            for (int64_t i = 0; v.months && i < months; ++i)
-                MonthForward(ymd);
-            for (int64_t i = 0; v.days && i < days; ++i) {
-                ymd.d += 1;
-                if (ymd.d > Utils::DaysInMonth(ymd.y, ymd.m)) {
-                    ymd.d = 1;
-                    MonthForward(ymd);
-                }
-            }
-        } else if (v.operation == 1) {
-            if (v.years)
-                ymd.y -= years;
-            for (int64_t i = 0; v.months && i < months; ++i)
-                MonthBack(ymd);
-            for (int64_t i = 0; v.days && i < days; ++i) {
-                ymd.d -= 1;
-                if (ymd.d < 1) {
-                    MonthBack(ymd);
-                    ymd.d = Utils::DaysInMonth(ymd.y, ymd.m);
-                }
-            }
-        } else if (v.operation == 2) {
-            if (v.years)
-                ymd.y = years;
-            if (v.months)
-                ymd.m = months;
-            if (v.days)
-                ymd.d = days;
-        }
-        if (ymd.m == 2 && ymd.d > Utils::DaysInMonth(ymd.y, 2))
-            ymd.d = 28;
-        WriteYmd(*row, ymd);
-
-        if (v.updateActions && (v.operation == 0 || v.operation == 1)) {
+        if (v.updateActions && datesMove && (v.operation == 0 || v.operation == 1)) {
             if (Json::array* actions = Json::FindArray(*row, "actions")) {
                 const int sign = v.operation == 0 ? 1 : -1;
                 for (Json::value& a : *actions) {
@@ -283,11 +284,12 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
                         continue;
                     const Json::value* due = Json::Find(*action, "dueon");
                     const std::optional<double> seconds = due ? Json::ToDouble(*due) : std::nullopt;
-                    if (!seconds || !std::isfinite(*seconds))
+                    if (!seconds || !std::isfinite(*seconds) || std::fabs(*seconds) > 1e13)
                         continue;
                     QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*seconds * 1000.0)));
-                    t = t.addYears(int(sign * years)).addMonths(int(sign * months)).addDays(sign * days);
-                    (*action)["dueon"] = double(t.toMSecsSinceEpoch()) / 1000.0;
+                    t = t.addMonths(int(sign * (years * 12 + months))).addDays(sign * days);
+                    if (t.isValid())
+                        (*action)["dueon"] = double(t.toMSecsSinceEpoch()) / 1000.0;
                 }
             }
         }
@@ -308,8 +310,10 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     }
     // A count below 1 would renumber onto numbers in use and divide by zero;
     // one beyond what the split dialog offers would fill the memory.
-    if (count < 1 || count > 99999)
+    if (count < 1 || count > Tools::kSplitCountMax) {
+        Dialogs::MessageBox(AppLocalization::kSplitCountOutOfRange().arg(Tools::kSplitCountMax));
         return;
+    }
     const int listIndex = selected.front();
     const std::string id = m_model->RowTag(listIndex);
     Json::object* row = FindRow(id);
@@ -318,11 +322,13 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     const int64_t number = Json::ReadInt(*row, "number", 0);
 
     // Make room for the copies after the row: every row of the topic
-    // numbered above it, listed or not.
+    // numbered above it, listed or not (none moves for a series of one).
     std::vector<std::string> later;
-    for (const auto& kv : DataModel())
-        if (const Json::object* r = kv.value().if_object(); r && kv.key() != id && Json::ReadInt(*r, "number", 0) > number)
-            later.emplace_back(kv.key());
+    if (count > 1)
+        for (const auto& kv : DataModel())
+            if (const Json::object* r = kv.value().if_object();
+                r && kv.key() != id && Json::ReadInt(*r, "number", 0) > number)
+                later.emplace_back(kv.key());
     for (const std::string& other : later) {
         Json::object* r = FindRow(other);
         if (!r)
@@ -335,11 +341,14 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     if (!row)
         return;
     double amount = Json::ReadDouble(*row, "amount", 0.0);
+    double lastAmount = amount;
     if (splitAmount) {
-        amount = Utils::RoundAtDecimalPlaces(amount / double(count));
-        (*row)["amount"] = amount;
-        RowCalculate(*row);
-        DataLayer::PersistenceMarkAsChanged(*row);
+        std::tie(amount, lastAmount) = SplitParts(amount, count);
+        if (count > 1 || Json::ReadDouble(*row, "amount", 0.0) != amount) {
+            (*row)["amount"] = amount;
+            RowCalculate(*row);
+            DataLayer::PersistenceMarkAsChanged(*row);
+        }
     }
     // The series is stepped from the row's date (now when it has none).
     const Json::value* storedDate = Json::Find(*row, "date");
@@ -361,7 +370,7 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     for (int64_t k = 1; k < count; ++k) {
         Json::object copy = original;
         copy["number"] = number + k;
-        copy["amount"] = amount;
+        copy["amount"] = k == count - 1 ? lastAmount : amount;
         if (increment >= 0 && increment <= 5) {
             WriteYmd(copy, Advance(start, increment, k));
             const QDateTime t = increment == 5 ? startMoment.addDays(k)
@@ -449,5 +458,6 @@ void MainDataViewContainer::SeletectedRowsDelete()
     }
     Json::EraseStable(DataModel(), ids);
     m_model->RemoveRows(selected);
-    Calculate();
+    // Nothing is selected now: the sums and the detail views follow.
+    DataViewListBox_SelectionChanged();
 }

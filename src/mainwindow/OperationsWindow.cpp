@@ -18,27 +18,46 @@
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 #include "sync/Communications.h"
-#include "tools/ConfigWindow.h"
 #include "sync/SyncEngine.h"
+#include "tools/ConfigWindow.h"
 #include "tools/MultiUpdateWindow.h"
 #include "tools/SplitWindow.h"
 #include "shell/FocusOrder.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <string>
+#include <vector>
 
 namespace {
 const QString kListenerAvailable = QStringLiteral("OperationsWindow.DataAvailableChanged");
 const QString kListenerSyncStatus = QStringLiteral("OperationsWindow.SyncStatusChanged");
 const QString kListenerReachable = QStringLiteral("OperationsWindow.ReachableStatus");
 } // namespace
+
+// What a refill caused by a sync answer keeps of the grid.
+struct OperationsWindow::GridViewState {
+    std::vector<std::string> selected; // row ids
+    std::string currentId;
+    int currentColumn = -1;
+    int sortColumn = 0;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    bool editing = false; // a cell editor was open: it is opened again
+    QString editorText;
+    int editorCursor = 0;
+};
 
 OperationsWindow::OperationsWindow()
 {
@@ -104,6 +123,15 @@ OperationsWindow::OperationsWindow()
     // Tab goes from the grid to the row detail and on to the actions grid;
     // the topic selector takes no focus.
     FocusOrder::Set(this, {m_grid, m_rowDetail, m_actions});
+
+    // The counters on the Sync button are taken again from the document after
+    // every refill of the grid (once per turn of the event loop), so that they
+    // never drift from what the document holds.
+    m_recount = new QTimer(this);
+    m_recount->setSingleShot(true);
+    m_recount->setInterval(0);
+    connect(m_recount, &QTimer::timeout, this, [] { DataLayer::DataChangedLocallyDetect(); });
+    connect(m_grid->Model(), &QAbstractItemModel::modelReset, m_recount, qOverload<>(&QTimer::start));
 }
 
 OperationsWindow::~OperationsWindow()
@@ -149,11 +177,82 @@ void OperationsWindow::InstallHooks()
     });
 }
 
+void OperationsWindow::TopicRowsChanging(const QString& topic)
+{
+    OperationsWindow* w = Existing();
+    if (!w || w->m_grid->Topic() != topic)
+        return;
+    QTableView* view = w->m_grid->DataViewListBox();
+    MainDataViewModel* model = w->m_grid->Model();
+    auto state = std::make_unique<GridViewState>();
+    for (const QModelIndex& index : view->selectionModel()->selectedRows())
+        if (index.row() < model->rowCount())
+            state->selected.push_back(model->RowTag(index.row()));
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid() && current.row() < model->rowCount()) {
+        state->currentId = model->RowTag(current.row());
+        state->currentColumn = current.column();
+    }
+    state->sortColumn = view->horizontalHeader()->sortIndicatorSection();
+    state->sortOrder = view->horizontalHeader()->sortIndicatorOrder();
+    // The text being typed is committed now, as the user's edit of the row,
+    // before the service's rows are looked at.
+    // The grid places no widgets of its own: a widget on the current cell is
+    // its open editor.
+    if (current.isValid()) {
+        if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
+            state->editing = true;
+            state->editorText = editor->text();
+            state->editorCursor = editor->cursorPosition();
+            QAbstractItemDelegate* delegate = view->itemDelegateForIndex(current);
+            Q_EMIT delegate->commitData(editor);
+            Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+    // An earlier answer's state stands until its refill has run.
+    if (!w->m_syncView)
+        w->m_syncView = std::move(state);
+}
+
 void OperationsWindow::TopicRowsChanged(const QString& topic)
 {
-    if (OperationsWindow* w = Existing())
-        if (w->m_grid->Topic() == topic)
-            w->m_grid->DataViewListBoxRowsPresent();
+    OperationsWindow* w = Existing();
+    if (!w)
+        return;
+    std::unique_ptr<GridViewState> state = std::move(w->m_syncView);
+    if (w->m_grid->Topic() != topic)
+        return;
+    w->m_grid->DataViewListBoxRowsPresent();
+    if (!state)
+        return;
+    QTableView* view = w->m_grid->DataViewListBox();
+    MainDataViewModel* model = w->m_grid->Model();
+    QHeaderView* header = view->horizontalHeader();
+    if (header->sortIndicatorSection() != state->sortColumn || header->sortIndicatorOrder() != state->sortOrder) {
+        header->setSortIndicator(state->sortColumn, state->sortOrder);
+        model->sort(state->sortColumn, state->sortOrder);
+    }
+    QItemSelection selection;
+    for (const std::string& id : state->selected) {
+        const int row = model->IndexOfId(id);
+        if (row >= 0)
+            selection.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+    }
+    if (!selection.isEmpty())
+        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int row = state->currentId.empty() ? -1 : model->IndexOfId(state->currentId);
+    if (row < 0)
+        return;
+    const QModelIndex current = model->index(row, std::max(0, state->currentColumn));
+    view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    view->scrollTo(current);
+    if (state->editing) {
+        view->edit(current);
+        if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
+            editor->setText(state->editorText);
+            editor->setCursorPosition(state->editorCursor);
+        }
+    }
 }
 
 void OperationsWindow::Opening()
@@ -210,7 +309,7 @@ bool OperationsWindow::CancelClosing()
     q.explanation = AppLocalization::kPERSISTENCEDIRTYEXPLANATION(QString());
     q.actionCaption = QStringLiteral("OK");
     q.cancelVisible = true;
-    q.defaultButton = Dialogs::Button::Cancel;
+    q.cancelIsDefault = true;
     return !Dialogs::Ask(q);
 }
 
@@ -263,8 +362,9 @@ bool OperationsWindow::HandleMenu(const QString& name)
         return true;
     }
     if (name == QLatin1String("FileDuplicate")) {
-        if (App::MainWindowActivated())
-            close();
+        // Cancel at the unsaved-data question writes nothing.
+        if (!App::CloseMainWindowForReplace())
+            return true;
         DataLayer::PersistenceDuplicate();
         return true;
     }
@@ -350,15 +450,37 @@ void OperationsWindow::DataViewsResize()
 
 bool OperationsWindow::SelectionGuard()
 {
+    // Only what the user selected in the shown topic is acted on, never a
+    // position remembered from an earlier edit.
     if (m_grid->SelectedCount() > 0)
         return true;
-    const int64_t working = m_grid->WorkingRowNumber();
-    if (working < 0 || working >= m_grid->Model()->rowCount()) {
-        Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
-        return false;
+    Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
+    return false;
+}
+
+QString OperationsWindow::SelectedRowsDescription() const
+{
+    constexpr int kNamed = 10;
+    QStringList lines;
+    const std::vector<std::string> ids = m_grid->SelectedIds();
+    for (const std::string& id : ids) {
+        if (lines.size() == kNamed) {
+            lines << AppLocalization::kAndMoreRows().arg(int(ids.size()) - kNamed);
+            break;
+        }
+        const Json::object* row = m_grid->FindRow(id);
+        if (!row)
+            continue;
+        const QDate day(int(Json::ReadInt(*row, "year", 0)), int(Json::ReadInt(*row, "month", 0)),
+                        int(Json::ReadInt(*row, "day", 0)));
+        QStringList parts{QStringLiteral("#") + MainDataViewContainer::CellText(*row, 0)};
+        parts << (day.isValid() ? Utils::DateShow(day)
+                                : MainDataViewContainer::CellText(*row, 1) + '-' + MainDataViewContainer::CellText(*row, 2)
+                                      + '-' + MainDataViewContainer::CellText(*row, 3));
+        parts << MainDataViewContainer::CellText(*row, 5) << MainDataViewContainer::CellText(*row, 9);
+        lines << parts.join(QStringLiteral("   "));
     }
-    m_grid->SelectListRow(int(working));
-    return true;
+    return lines.join('\n');
 }
 
 QString OperationsWindow::HelpPagePath()
@@ -399,13 +521,18 @@ void OperationsWindow::ToolbarCommand(const QString& name)
     if (is("DeleteButton")) {
         if (!SelectionGuard())
             return;
+        // The question names the rows it is about, and Return keeps them.
         Dialogs::Question q;
         q.icon = Dialogs::Icon::Caution;
         q.actionCaption = AppLocalization::kDELETE();
         q.cancelVisible = true;
-        q.message = AppLocalization::kDELETEMESSAGE();
+        q.cancelCaption = AppLocalization::kCancel();
+        q.cancelIsDefault = true;
+        q.message = AppLocalization::kDELETEMESSAGE() + QStringLiteral("\n\n") + SelectedRowsDescription();
         q.explanation = AppLocalization::KDELETEEXPLANATION();
-        if (Dialogs::Ask(q))
+        const std::vector<std::string> asked = m_grid->SelectedIds();
+        // The question ran an event loop: only the rows it named go.
+        if (Dialogs::Ask(q) && m_grid->SelectedIds() == asked)
             m_grid->SeletectedRowsDelete();
     }
     if (is("AnalyticsButton"))
@@ -454,12 +581,41 @@ void OperationsWindow::DataAvailableChanged()
     m_toolBar->SyncButton->setText(caption);
 }
 
-void OperationsWindow::SyncStatusChanged() { m_toolBar->SyncButton->setEnabled(!DataLayer::SyncStatusSyncing()); }
+void OperationsWindow::SyncStatusChanged() { SyncButtonStateSet(true); }
 
 void OperationsWindow::ReachableStatus(bool reachable)
 {
     if (DataLayer::SyncStatusSyncing())
         return;
     if (App::MainWindowActivated())
-        m_toolBar->SyncButton->setEnabled(reachable);
+        SyncButtonStateSet(reachable);
+}
+
+QString OperationsWindow::SyncUnavailableReason() const
+{
+    using Communications::Problem;
+    switch (Communications::CurrentProblem()) {
+    case Problem::Unreachable: return AppLocalization::kSyncUnreachable();
+    case Problem::KeyRefused: return AppLocalization::kSyncKeyRefused();
+    case Problem::Certificate: return AppLocalization::kSyncCertificateError();
+    case Problem::TimeOut: return AppLocalization::kSyncTimedOut();
+    case Problem::NotSecure: return AppLocalization::kSyncNotSecure();
+    case Problem::None:
+    case Problem::BadAnswers: break;
+    }
+    return QString();
+}
+
+void OperationsWindow::SyncButtonStateSet(bool reachable)
+{
+    const bool syncing = DataLayer::SyncStatusSyncing();
+    QString reason = SyncUnavailableReason();
+    if (reason.isEmpty() && !reachable)
+        reason = AppLocalization::kSyncUnreachable();
+    QAction* button = m_toolBar->SyncButton;
+    button->setEnabled(!syncing && reason.isEmpty());
+    // While a sync runs the button is disabled without a reason to give.
+    const QString tip = syncing ? QString() : reason;
+    button->setToolTip(tip);
+    button->setProperty("showToolTip", !tip.isEmpty());
 }

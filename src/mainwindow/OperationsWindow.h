@@ -5,12 +5,17 @@
 
 #include "shell/DesktopExtendedWindow.h"
 
+#include <QString>
+
+#include <memory>
+
 class ActionsDataViewContainer;
 class SegmentedButton;
 class MainDataViewContainer;
 class MainToolBar;
 class QAction;
 class QGroupBox;
+class QTimer;
 class RowDetailContainer;
 
 class OperationsWindow : public DesktopExtendedWindow {
@@ -26,8 +31,13 @@ public:
     // Installs the main-window seam of the data layer (AppState hooks) and
     // the jump from the actions overview to a row.
     static void InstallHooks();
+    // The rows of a topic are about to change under the grid (sync down):
+    // an open cell editor of the grid is committed and the grid's selection,
+    // sort and current cell are kept for the refill that follows.
+    static void TopicRowsChanging(const QString& topic);
     // The rows of a topic changed under the grid (sync down): the open main
-    // window lists them again when it shows that topic.
+    // window lists them again when it shows that topic, with the selection,
+    // the sort and the cell editor it had.
     static void TopicRowsChanged(const QString& topic);
 
     MainToolBar* MainToolBar1() const { return m_toolBar; }
@@ -64,6 +74,8 @@ public:
     void DataAvailableChanged();
     void SyncStatusChanged();
     void ReachableStatus(bool reachable);
+    // Why the Sync button is disabled (its tooltip), or empty.
+    QString SyncUnavailableReason() const;
 
     // The help page among the application's resources.
     static QString HelpPagePath();
@@ -76,9 +88,17 @@ protected:
     void ForgetSharedInstance() override;
 
 private:
-    // Falls back on the last edited list row when nothing is selected;
-    // false (after a message) when there is none.
+    // True when a row is selected; false, after a message, when none is.
     bool SelectionGuard();
+    // Enables the Sync button when a sync may start; its tooltip says why not.
+    void SyncButtonStateSet(bool reachable);
+
+    struct GridViewState;
+    std::unique_ptr<GridViewState> m_syncView; // kept between the two halves of a sync refill
+    QTimer* m_recount = nullptr;
+
+    // The selected rows named one a line ("#12   1/20/2027   Rent   1,075.50").
+    QString SelectedRowsDescription() const;
 
     MainToolBar* m_toolBar = nullptr;
     QWidget* m_central = nullptr;

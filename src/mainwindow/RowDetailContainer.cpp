@@ -156,6 +156,10 @@ void RowDetailContainer::NoteTextArea_FocusLost()
         return;
     }
     m_noteOpen = false;
+    // Entering and leaving the note without typing changes nothing.
+    if (!m_note->document()->isModified())
+        return;
+    m_note->document()->setModified(false);
     Json::object* row = DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(id));
     if (!row)
         return;
@@ -183,13 +187,21 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
                                   ? DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(rowId))
                                   : nullptr;
     m_hasRow = row != nullptr;
-    if (!row)
+    if (!row) {
+        // A row that is gone shows nothing rather than the row before it.
+        RowUnset();
         return;
+    }
     m_synced->setText(DataLayer::isDataSynced(*row) ? AppLocalization::kYes() : AppLocalization::kNo());
     const Json::value* number = Json::Find(*row, "number");
     const std::optional<int64_t> n = number ? Json::ToInt(*number) : std::nullopt;
     m_number->setText(n ? QString::number(*n) : QString());
-    m_note->setPlainText(Json::ReadString(*row, "note"));
+    // The same text is not set again: a note being typed keeps its cursor
+    // when a refill shows its row once more.
+    const QString note = Json::ReadString(*row, "note");
+    if (m_note->toPlainText() != note)
+        m_note->setPlainText(note);
+    m_note->document()->setModified(false);
     m_note->setEnabled(true);
     if (m_noteCommitted) {
         // The note area still has the focus: what is typed now belongs to
@@ -248,6 +260,7 @@ void RowDetailContainer::RowUnset()
     m_add->setEnabled(false);
     m_undo->hide();
     m_note->clear();
+    m_note->document()->setModified(false);
     m_note->setEnabled(false);
     m_number->clear();
     m_histBudget->hide();
@@ -264,21 +277,25 @@ void RowDetailContainer::UndoConvertButton_Pressed() { Q_EMIT UndoConvertRequest
 
 void RowDetailContainer::AttachmentsListboxPopulate()
 {
-    if (Attachments::AttachmentsFolderItems().isEmpty())
-        Attachments::SelectFolderForAttachments();
+    // Showing a row never asks for the attachments folder: without one, the
+    // entries are listed by name and opening one asks for the folder.
+    const bool folderSet = !Attachments::AttachmentsFolderItems().isEmpty();
     m_attachments->setUpdatesEnabled(false);
     m_attachments->clear();
-    // The dialog above ran an event loop: the row is looked up only now.
     if (const Json::object* row = DataLayer::RowFind(Json::ToStd(m_topic), Json::ToStd(m_rowId))) {
         if (const Json::array* list = Json::FindArray(*row, "attachments")) {
             for (const Json::value& v : *list) {
                 if (!v.is_string())
                     continue;
-                const QString path = Attachments::AttachmentFolderItemFromPath(Json::ToQString(v.get_string()));
-                if (path.isEmpty())
+                const QString entry = Json::ToQString(v.get_string());
+                const QString path = Attachments::AttachmentFolderItemFromPath(entry);
+                if (folderSet && path.isEmpty())
                     continue;
-                auto* item = new QListWidgetItem(QFileInfo(path).fileName(), m_attachments);
+                const QString name = folderSet ? QFileInfo(path).fileName()
+                                               : QFileInfo(QString(entry).replace('\\', '/')).fileName();
+                auto* item = new QListWidgetItem(name, m_attachments);
                 item->setData(Qt::UserRole, path);
+                item->setData(Qt::UserRole + 1, entry);
             }
         }
     }
@@ -289,7 +306,7 @@ void RowDetailContainer::AttachmentsListboxPopulate()
 void RowDetailContainer::AttachmentsListBox_SelectionChanged()
 {
     const bool any = !m_attachments->selectedItems().isEmpty();
-    m_remove->setEnabled(any);
+    m_remove->setEnabled(any && !Attachments::AttachmentsFolderItems().isEmpty());
     m_open->setEnabled(any);
 }
 
@@ -297,12 +314,21 @@ void RowDetailContainer::AttachmentsListBox_DoublePressed() { AttachmentOpenButt
 
 void RowDetailContainer::AttachmentOpenButton_Pressed()
 {
-    QStringList paths;
+    QStringList entries;
     for (int i = 0; i < m_attachments->count(); ++i)
         if (m_attachments->item(i)->isSelected())
-            paths << m_attachments->item(i)->data(Qt::UserRole).toString();
-    for (const QString& p : paths)
-        Attachments::AttachmentOpen(p);
+            entries << m_attachments->item(i)->data(Qt::UserRole + 1).toString();
+    if (entries.isEmpty())
+        return;
+    if (Attachments::AttachmentsFolderItems().isEmpty()) {
+        // The first attachment opened without a folder asks for it.
+        if (!Attachments::EnsureFolderForAttachments())
+            return;
+        if (m_hasRow)
+            AttachmentsListboxPopulate();
+    }
+    for (const QString& entry : entries)
+        Attachments::AttachmentOpenEntry(entry);
 }
 
 void RowDetailContainer::AttachmentAddButton_Pressed()
@@ -321,7 +347,7 @@ void RowDetailContainer::AttachmentRemoveButton_Pressed()
     q.explanation = AppLocalization::KDELETEFILEEXPLANATION();
     q.actionCaption = AppLocalization::kDELETE();
     q.cancelVisible = true;
-    q.defaultButton = Dialogs::Button::Cancel;
+    q.cancelIsDefault = true;
     QStringList paths;
     for (int i = 0; i < m_attachments->count(); ++i)
         if (m_attachments->item(i)->isSelected())

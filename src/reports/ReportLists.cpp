@@ -1,5 +1,6 @@
 #include "reports/ReportLists.h"
 
+#include "data/Utils.h"
 #include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
 
@@ -16,43 +17,7 @@
 
 namespace Reports {
 
-QString AmountText(double value)
-{
-    // Round first so that a tiny negative value does not show as "-0.00".
-    double rounded = std::isfinite(value) ? std::round(value * 100.0) / 100.0 : 0.0;
-    if (rounded == 0.0)
-        rounded = 0.0;
-    // The separators of the current locale, looked up again only when the
-    // application's locale changes (lists format many cells at a time).
-    static thread_local QLocale cached;
-    static thread_local QString decimal = cached.decimalPoint();
-    static thread_local QString group = cached.groupSeparator();
-    const QLocale current;
-    if (current != cached) {
-        cached = current;
-        decimal = current.decimalPoint();
-        group = current.groupSeparator();
-    }
-
-    char digits[64];
-    const int n = std::snprintf(digits, sizeof digits, "%.2f", std::fabs(rounded));
-    if (n <= 3 || n >= int(sizeof digits))
-        return QStringLiteral("0.00");
-    const int whole = n - 3; // digits before the decimal point
-    QString out;
-    out.reserve(n + n / 3 + 2);
-    if (rounded < 0)
-        out += QLatin1Char('-');
-    for (int i = 0; i < whole; ++i) {
-        if (i > 0 && (whole - i) % 3 == 0)
-            out += group;
-        out += QLatin1Char(digits[i]);
-    }
-    out += decimal;
-    out += QLatin1Char(digits[n - 2]);
-    out += QLatin1Char(digits[n - 1]);
-    return out;
-}
+QString AmountText(double value) { return Utils::AmountText(std::isfinite(value) ? value : 0.0); }
 
 void SetUpList(QTableView* view, bool headerShown, bool multiSelect)
 {

@@ -167,7 +167,7 @@ bool App::ExamplesMenuItem_Action()
     const QString examples = QDir(Utils::ResourcesFolder()).filePath(QStringLiteral("Examples"));
     if (!CloseMainWindowForReplace())
         return true;
-    DataLayer::PersistenceLoad(true, examples);
+    DataLayer::PersistenceOpenExample(examples);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QToolButton>
 
 MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent)
 {
@@ -51,8 +52,14 @@ QAction* MainToolBar::Add(const char* name, const QString& caption, const QIcon&
 
 bool MainToolBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip)
-        return true;
+    // The buttons show no tooltip, except one that has something to say
+    // (the Sync button tells why it is disabled).
+    if (event->type() == QEvent::ToolTip) {
+        const auto* button = qobject_cast<QToolButton*>(watched);
+        const QAction* action = button ? button->defaultAction() : nullptr;
+        if (!action || !action->property("showToolTip").toBool())
+            return true;
+    }
     return QToolBar::eventFilter(watched, event);
 }
 

@@ -67,6 +67,12 @@ void LogWindow::InstallLogHook()
             return;
         LogWindow::Instance()->LogEntryAdd(line);
     });
+    // Lines that must not bring the window up by themselves (the state of
+    // the service while nobody syncs) reach it only while it is open.
+    Utils::SetLogOpenWindowHook([](const QString& line) {
+        if (LogWindow* w = LogWindow::Existing())
+            w->LogEntryAdd(line);
+    });
 }
 
 void LogWindow::LogEntryAdd(const QString& s) { m_list->addItem(s); }

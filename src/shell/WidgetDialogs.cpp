@@ -6,10 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -18,6 +18,30 @@ QWidget* Parent() { return QApplication::activeWindow(); }
 QString Caption(const Dialogs::FileRequest& r)
 {
     return r.title.isEmpty() ? r.prompt : r.title;
+}
+
+// The title, icon and texts of a question; the buttons are the caller's.
+void SetUpQuestion(QMessageBox& box, const Dialogs::Question& q)
+{
+    box.setWindowTitle(QStringLiteral("Quillmont"));
+    switch (q.icon) {
+    case Dialogs::Icon::Note: box.setIcon(QMessageBox::Information); break;
+    case Dialogs::Icon::Caution: box.setIcon(QMessageBox::Warning); break;
+    case Dialogs::Icon::Stop: box.setIcon(QMessageBox::Critical); break;
+    }
+    box.setTextFormat(Qt::PlainText);
+    box.setText(q.message);
+    box.setInformativeText(q.explanation);
+    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        info->setTextFormat(Qt::PlainText);
+}
+
+// The Cancel button: the platform's own (in the user's language) unless
+// the question names another caption.
+QPushButton* AddCancel(QMessageBox& box, const Dialogs::Question& q)
+{
+    return q.cancelCaption.isEmpty() ? box.addButton(QMessageBox::Cancel)
+                                     : box.addButton(q.cancelCaption, QMessageBox::RejectRole);
 }
 
 // Room for the file list's columns (name, size, type, date) whole.
@@ -49,27 +73,34 @@ void WidgetDialogs::MessageBox(const QString& text)
 bool WidgetDialogs::Ask(const Dialogs::Question& q)
 {
     QMessageBox box(Parent());
-    box.setWindowTitle(QStringLiteral("Quillmont"));
-    switch (q.icon) {
-    case Dialogs::Icon::Note: box.setIcon(QMessageBox::Information); break;
-    case Dialogs::Icon::Caution: box.setIcon(QMessageBox::Warning); break;
-    case Dialogs::Icon::Stop: box.setIcon(QMessageBox::Critical); break;
-    }
-    box.setTextFormat(Qt::PlainText);
-    box.setText(q.message);
-    box.setInformativeText(q.explanation);
-    if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        info->setTextFormat(Qt::PlainText);
+    SetUpQuestion(box, q);
     QPushButton* action = box.addButton(q.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     if (q.cancelVisible) {
-        cancel = q.cancelCaption.isEmpty() ? box.addButton(QMessageBox::Cancel)
-                                           : box.addButton(q.cancelCaption, QMessageBox::RejectRole);
+        cancel = AddCancel(box, q);
         box.setEscapeButton(cancel);
     }
-    box.setDefaultButton(cancel && q.defaultButton == Dialogs::Button::Cancel ? cancel : action);
+    box.setDefaultButton(cancel && q.cancelIsDefault ? cancel : action);
     box.exec();
     return box.clickedButton() == action;
+}
+
+Dialogs::Choice WidgetDialogs::Choose(const Dialogs::Question& q, const QString& alternative)
+{
+    QMessageBox box(Parent());
+    SetUpQuestion(box, q);
+    QPushButton* action = box.addButton(q.actionCaption, QMessageBox::DestructiveRole);
+    QPushButton* other = box.addButton(alternative, QMessageBox::AcceptRole);
+    QPushButton* cancel = AddCancel(box, q);
+    box.setEscapeButton(cancel);
+    // Return never throws work away: Cancel is the default.
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == action)
+        return Dialogs::Choice::Action;
+    if (box.clickedButton() == other)
+        return Dialogs::Choice::Alternative;
+    return Dialogs::Choice::Cancel;
 }
 
 QStringList WidgetDialogs::OpenFiles(const Dialogs::FileRequest& r)

@@ -9,6 +9,7 @@ class WidgetDialogs : public Dialogs::Backend {
 public:
     void MessageBox(const QString& text) override;
     bool Ask(const Dialogs::Question& q) override;
+    Dialogs::Choice Choose(const Dialogs::Question& q, const QString& alternative) override;
     QStringList OpenFiles(const Dialogs::FileRequest& r) override;
     QString SaveFile(const Dialogs::FileRequest& r) override;
     QString SelectFolder(const Dialogs::FileRequest& r) override;

@@ -5,6 +5,7 @@
 #include "sync/SyncEngine.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,9 +24,14 @@ bool g_reachable = false;
 std::vector<ReachableListener> g_reachableListeners;
 uint64_t g_phase = 0;
 int g_timeoutMs = 0;
+qint64 g_capBytes = 0;
 int g_inFlight = 0;
+Problem g_problem = Problem::None;
 
 constexpr int kDefaultTimeoutMs = 60 * 1000;
+constexpr qint64 kDefaultCapBytes = qint64(256) * 1024 * 1024;
+// The part of an answer's body a problem line quotes.
+constexpr qsizetype kProblemBodyMax = 300;
 // A body longer than this is cut in the log: a damaged answer of a large
 // list must not flood the log file and the Sync Log window.
 constexpr qsizetype kLogBodyMax = 10000;
@@ -41,10 +47,10 @@ QNetworkAccessManager& Manager()
 QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // Text of an answer for the log: cut when very long, never showing the key.
-QString LogBody(const QByteArray& content, const QString& apikey)
+QString LogBody(const QByteArray& content, const QString& apikey, qsizetype max = kLogBodyMax)
 {
-    QString text = QString::fromUtf8(content.left(kLogBodyMax));
-    if (content.size() > kLogBodyMax)
+    QString text = QString::fromUtf8(content.left(max));
+    if (content.size() > max)
         text += QStringLiteral("... (") + QString::number(content.size()) + QStringLiteral(" bytes)");
     if (!apikey.isEmpty())
         text.replace(apikey, QStringLiteral("********"));
@@ -55,6 +61,23 @@ void SetReachable(bool reachable)
 {
     g_reachable = reachable;
     ReachableNotify(reachable);
+}
+
+QString ProblemLine(Problem p)
+{
+    switch (p) {
+    case Problem::None: return QStringLiteral("Sync service available again");
+    case Problem::Unreachable: return QStringLiteral("Sync not available: the service cannot be reached");
+    case Problem::KeyRefused: return QStringLiteral("Sync not available: the service refused the API key");
+    case Problem::Certificate:
+        return QStringLiteral("Sync not available: the service's certificate could not be verified");
+    case Problem::TimeOut: return QStringLiteral("Sync not available: the service did not answer in time");
+    case Problem::NotSecure:
+        return QStringLiteral("Sync not available: the service address is neither HTTPS nor this computer, "
+                              "the API key is not sent to it");
+    case Problem::BadAnswers: return QStringLiteral("Sync service answers with errors");
+    }
+    return QString();
 }
 
 bool SegmentIsSafe(const QString& s)
@@ -78,6 +101,23 @@ void URLFromSettings()
 
 QString Realm() { return g_realm; }
 void SetRealm(const QString& realm) { g_realm = realm; }
+
+bool RealmIsSet(const QString& realm) { return !realm.isEmpty() && realm != QLatin1String("NOTDEFINED"); }
+
+bool AddressMayCarryKey(const QString& baseURL)
+{
+    const QUrl url(baseURL);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    // Only an address literal: a name could be made to lead elsewhere.
+    QHostAddress address;
+    return address.setAddress(url.host()) && address.isLoopback();
+}
 
 QString ApiKey()
 {
@@ -107,6 +147,23 @@ void ReachableNotify(bool reachable)
 }
 
 bool Reachable() { return g_reachable; }
+
+// ---------------------------------------------------------------- service state
+
+Problem CurrentProblem() { return g_problem; }
+
+bool ProblemStopsSync(Problem p) { return p != Problem::None && p != Problem::BadAnswers; }
+
+void SetProblem(Problem p, const QString& detail)
+{
+    if (p == g_problem)
+        return;
+    g_problem = p;
+    // Written to the log file and to an open Sync Log window: a service that
+    // goes away must not pop a window up by itself.
+    const QString mark = p == Problem::None ? QStringLiteral("==== ") : QStringLiteral("???? ");
+    Utils::LogToOpenWindow(mark + NowText() + " : " + ProblemLine(p) + (detail.isEmpty() ? QString() : " (" + detail + ")"));
+}
 
 // ---------------------------------------------------------------- requests
 
@@ -189,28 +246,42 @@ void CustomURLConnection::Post()
     Send("POST", RequestUrl(baseURL, {action, realm, topic, id}));
 }
 
+void CustomURLConnection::Refuse(Problem problem, const QString& line)
+{
+    QTimer::singleShot(0, this, [this, problem, line] {
+        if (!line.isEmpty())
+            Utils::LogToWindow(line);
+        --g_inFlight;
+        if (problem != Problem::None) {
+            SetProblem(problem, QUrl(baseURL).toString(QUrl::RemoveUserInfo));
+            SetReachable(false);
+        }
+        DataLayer::PersistenceRequestFailed(Info());
+        deleteLater();
+    });
+}
+
 void CustomURLConnection::Send(const QByteArray& method, const QUrl& url)
 {
     ++g_inFlight;
+    if (!AddressMayCarryKey(baseURL)) {
+        Refuse(Problem::NotSecure, QString());
+        return;
+    }
+    if (!RealmIsSet(realm)) {
+        Refuse(Problem::None, "???? " + NowText() + " request not sent, no data file for topic : " + topic);
+        return;
+    }
     const bool safe = SegmentIsSafe(realm) && SegmentIsSafe(topic) && (action == QLatin1String("count")
                                                                        || action == QLatin1String("list")
                                                                        || SegmentIsSafe(id));
     if (!safe || !url.isValid()) {
-        // Reported like any answer: as an event after the sender has
-        // counted the request.
-        const QString what = NowText();
-        QTimer::singleShot(0, this, [this, what] {
-            Utils::LogToWindow("???? " + what + " request not sent, invalid path for topic : " + topic
-                               + ", id: " + id);
-            --g_inFlight;
-            DataLayer::PersistenceRequestFailed(Info());
-            deleteLater();
-        });
+        Refuse(Problem::None, "???? " + NowText() + " request not sent, invalid path for topic : " + topic
+                                  + ", id: " + id);
         return;
     }
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", apikey.toUtf8());
-    request.setTransferTimeout(RequestTimeout());
     // A redirect would carry the key to another address: it is an answer
     // like any other status.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -224,7 +295,35 @@ void CustomURLConnection::Send(const QByteArray& method, const QUrl& url)
         reply = Manager().sendCustomRequest(request, "POST");
     }
     setParent(reply); // the connection lives exactly as long as its reply
+    Watch(reply);
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { Finished(reply); });
+}
+
+void CustomURLConnection::Watch(QNetworkReply* reply)
+{
+    // The deadline counts from sending, not from the last byte: a service
+    // that drips its answer still ends the request in time.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [this, reply] {
+        m_timedOut = true;
+        reply->abort();
+    });
+    deadline->start(RequestTimeout());
+    // An answer larger than the cap is refused as soon as it shows its size.
+    auto tooLarge = [this, reply](qint64 size) {
+        if (size > AnswerCap() && m_tooLarge < 0 && !m_timedOut) {
+            m_tooLarge = size;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            tooLarge(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [tooLarge](qint64 received, qint64) { tooLarge(received); });
 }
 
 void CustomURLConnection::Finished(QNetworkReply* reply)
@@ -232,41 +331,64 @@ void CustomURLConnection::Finished(QNetworkReply* reply)
     --g_inFlight;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString url = reply->url().toString(QUrl::RemoveUserInfo);
-    if (status.isValid())
+    if (m_tooLarge >= 0) {
+        SetReachable(true);
+        WrongResponse(Problem::BadAnswers,
+                      " answer refused, larger than " + QString::number(AnswerCap()) + " bytes: ",
+                      QString::number(m_tooLarge) + " bytes", url);
+    } else if (m_timedOut) {
+        Event_Error(Problem::TimeOut, QString::number(RequestTimeout() / 1000.0) + " s");
+    } else if (status.isValid()) {
         Event_ContentReceived(url, status.toInt(), reply->readAll());
-    else
-        Event_Error();
+    } else {
+        switch (reply->error()) {
+        case QNetworkReply::SslHandshakeFailedError: Event_Error(Problem::Certificate, reply->errorString()); break;
+        case QNetworkReply::TimeoutError: Event_Error(Problem::TimeOut, reply->errorString()); break;
+        default: Event_Error(Problem::Unreachable, reply->errorString()); break;
+        }
+    }
     reply->deleteLater(); // takes this connection with it
 }
 
-void CustomURLConnection::WrongResponse(const QString& what, const QString& content, const QString& url)
+void CustomURLConnection::WrongResponse(Problem problem, const QString& what, const QString& content,
+                                        const QString& url)
 {
-    Utils::LogToWindow("???? " + NowText() + what + content);
-    Utils::LogToWindow("???? " + NowText() + " for url: " + url);
+    // The availability check is quiet: the problem line says it once.
+    if (action != QLatin1String("count")) {
+        Utils::LogToWindow("???? " + NowText() + what + content);
+        Utils::LogToWindow("???? " + NowText() + " for url: " + url);
+    }
+    SetProblem(problem, what.trimmed() + " " + (content.size() > kProblemBodyMax ? content.left(kProblemBodyMax) + "..." : content));
     DataLayer::PersistenceRequestFailed(Info());
 }
 
 void CustomURLConnection::Event_ContentReceived(const QString& url, int status, const QByteArray& content)
 {
-    SetReachable(true);
     if (status != 200) {
-        WrongResponse(" error from server: " + QString::number(status) + " response: ", LogBody(content, apikey),
-                      url);
+        const Problem problem = (status == 401 || status == 403) ? Problem::KeyRefused : Problem::BadAnswers;
+        // The state is known before the listeners hear of the answer, so
+        // that the Sync button shows the reason at once.
+        SetProblem(problem, "error from server: " + QString::number(status) + " response: "
+                                + LogBody(content, apikey, kProblemBodyMax));
+        SetReachable(true);
+        WrongResponse(problem, " error from server: " + QString::number(status) + " response: ",
+                      LogBody(content, apikey), url);
         return;
     }
+    SetReachable(true);
     std::optional<Json::value> parsed = Json::Parse(std::string_view(content.constData(), size_t(content.size())));
     if (!parsed || !parsed->is_object()) {
-        WrongResponse(QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
+        WrongResponse(Problem::BadAnswers, QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
         return;
     }
     Json::object& answer = parsed->as_object();
     const Json::value* ok = Json::Find(answer, "ok");
     if (!ok || !ok->is_bool()) {
-        WrongResponse(QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
+        WrongResponse(Problem::BadAnswers, QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
         return;
     }
     if (!ok->get_bool()) {
-        WrongResponse(QStringLiteral(" refused by server: "), LogBody(content, apikey), url);
+        WrongResponse(Problem::BadAnswers, QStringLiteral(" refused by server: "), LogBody(content, apikey), url);
         return;
     }
     // The answer must be one of the four actions and the answer to this
@@ -282,12 +404,15 @@ void CustomURLConnection::Event_ContentReceived(const QString& url, int status, 
     else if ((is("update") || is("delete")) && answered.compare(action, Qt::CaseInsensitive) == 0)
         applied = DataLayer::PersistenceSyncUpDone(answer, &info);
     if (!applied)
-        WrongResponse(QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
+        WrongResponse(Problem::BadAnswers, QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
+    else
+        SetProblem(Problem::None);
 }
 
-void CustomURLConnection::Event_Error()
+void CustomURLConnection::Event_Error(Problem problem, const QString& detail)
 {
     // No answer (refused, unreachable, TLS failure, time-out).
+    SetProblem(problem, detail);
     SetReachable(false);
     DataLayer::PersistenceRequestFailed(Info());
 }
@@ -296,6 +421,8 @@ void CustomURLConnection::Event_Error()
 
 void SetRequestTimeoutForTests(int ms) { g_timeoutMs = ms; }
 int RequestTimeout() { return g_timeoutMs > 0 ? g_timeoutMs : kDefaultTimeoutMs; }
+void SetAnswerCapForTests(qint64 bytes) { g_capBytes = bytes; }
+qint64 AnswerCap() { return g_capBytes > 0 ? g_capBytes : kDefaultCapBytes; }
 int ConnectionsInFlight() { return g_inFlight; }
 
 void ResetForTests()
@@ -306,6 +433,8 @@ void ResetForTests()
     g_reachableListeners.clear();
     g_phase = 0;
     g_timeoutMs = 0;
+    g_capBytes = 0;
+    g_problem = Problem::None;
 }
 
 } // namespace Communications

@@ -6,6 +6,17 @@
 // answer or its error has been handled. An answer is handed to the sync
 // engine's handler named by its action; a failed or malformed answer is
 // logged with "???? " and reported to the engine as a failed request.
+//
+// The key never leaves the computer in the clear: requests go only to an
+// HTTPS address (with a verified certificate) or over plain HTTP to a
+// loopback address; any other address is refused before connecting. A
+// request without a realm (no data file) is never sent. Every request has an
+// overall deadline counted from sending and a cap on the size of its answer.
+//
+// The client keeps the state of the service as the last answer or error
+// showed it (available, unreachable, key refused, ...) and logs one line
+// when a problem begins and one when it ends; the availability check logs
+// nothing else, so a service that stays away does not fill the log.
 #pragma once
 
 #include "data/Json.h"
@@ -35,6 +46,13 @@ void URLFromSettings();
 // The realm written into every request ("NOTDEFINED" until a file is read).
 QString Realm();
 void SetRealm(const QString& realm);
+// False for the placeholder "NOTDEFINED" and the empty text: no request is
+// sent without a realm of a data file.
+bool RealmIsSet(const QString& realm);
+
+// True when the API key may be sent to baseURL: https, or http to a loopback
+// address (127.0.0.0/8, ::1).
+bool AddressMayCarryKey(const QString& baseURL);
 
 // The API key sent in the "Authorization" header; never logged or shown.
 QString ApiKey();
@@ -52,6 +70,25 @@ void ReachableRegisterUndo(const void* owner, const QString& method);
 void ReachableNotify(bool reachable);
 // True after the last answer of the service, false after a connection error.
 bool Reachable();
+
+// ---------------------------------------------------------------- service state
+
+// What kept the last request from a sound answer.
+enum class Problem {
+    None,        // the last answer was sound
+    Unreachable, // no connection (refused, no route, name unknown)
+    KeyRefused,  // the service refused the API key (401 or 403)
+    Certificate, // the service's certificate could not be verified
+    TimeOut,     // no whole answer before the deadline
+    NotSecure,   // the address may not carry the key: nothing was sent
+    BadAnswers,  // the service answers, but with errors or malformed answers
+};
+Problem CurrentProblem();
+// The problems during which a sync cannot run (all but BadAnswers).
+bool ProblemStopsSync(Problem p);
+// Records the state after an answer or an error; logs a line when a problem
+// begins or changes and when it ends, never twice for the same state.
+void SetProblem(Problem p, const QString& detail = QString());
 
 // ---------------------------------------------------------------- requests
 
@@ -96,14 +133,21 @@ public:
     void Get();
     void Post();
     void Event_ContentReceived(const QString& url, int status, const QByteArray& content);
-    void Event_Error();
+    void Event_Error(Problem problem = Problem::Unreachable, const QString& detail = QString());
 
     RequestInfo Info() const { return {action, topic, id, phase}; }
 
 private:
     void Send(const QByteArray& method, const QUrl& url);
+    // Ends a request that is not sent, as an event after the sender has
+    // counted it.
+    void Refuse(Problem problem, const QString& line);
+    void Watch(QNetworkReply* reply);
     void Finished(QNetworkReply* reply);
-    void WrongResponse(const QString& what, const QString& content, const QString& url);
+    void WrongResponse(Problem problem, const QString& what, const QString& content, const QString& url);
+
+    bool m_timedOut = false;
+    qint64 m_tooLarge = -1; // the size that broke the cap, or -1
 };
 
 // A new connection for topic with the module's URL, realm, key and phase.
@@ -111,10 +155,14 @@ CustomURLConnection* ConnectionPrepare(const QString& topic);
 
 // ---------------------------------------------------------------- tests
 
-// The time-out of every request in milliseconds (60 s unless a test sets
-// another; 0 restores the default).
+// The overall deadline of every request in milliseconds, counted from
+// sending (60 s unless a test sets another; 0 restores the default).
 void SetRequestTimeoutForTests(int ms);
 int RequestTimeout();
+// The largest answer accepted, in bytes (256 MiB unless a test sets
+// another; 0 restores the default).
+void SetAnswerCapForTests(qint64 bytes);
+qint64 AnswerCap();
 // Connections sent and not yet finished.
 int ConnectionsInFlight();
 

@@ -14,10 +14,49 @@ namespace {
 
 enum class Phase { None, Check, Down, Up };
 
-struct SentRow {
-    double lastedit = 0;  // the row's lastedit when it was sent
-    bool wasMarked = false; // its _lastSync was -1 (not absent) when sent
+// The JSON types a known key of a received row may hold.
+enum TypeBits : unsigned { kNum = 1, kStr = 2, kBool = 4, kArr = 8, kNull = 16 };
+struct KeyType {
+    std::string_view key;
+    unsigned types;
 };
+constexpr KeyType kRowKeys[] = {
+    {"number", kNum},         {"year", kNum | kStr},       {"month", kNum | kStr},    {"day", kNum | kStr},
+    {"stage", kBool},         {"account", kStr},           {"reference", kStr},       {"transactionid", kStr},
+    {"date", kNum},           {"amount", kNum | kNull},    {"vat", kNum | kNull},     {"total", kNum},
+    {"note", kStr},           {"actions", kArr},           {"attachments", kArr},     {"converted", kBool},
+    {"childtopic", kStr},     {"childrowid", kStr},        {"childconvertedon", kNum}, {"fathertopic", kStr},
+    {"fatherrowid", kStr},    {"fatherconvertedon", kNum}, {"lastedit", kNum},        {"receivedon", kNum},
+    {"senton", kNum},
+};
+
+bool TypeFits(const Json::value& v, unsigned types)
+{
+    if (v.is_number())
+        return (types & kNum) != 0;
+    if (v.is_string())
+        return (types & kStr) != 0;
+    if (v.is_bool())
+        return (types & kBool) != 0;
+    if (v.is_array())
+        return (types & kArr) != 0;
+    if (v.is_null())
+        return (types & kNull) != 0;
+    return false;
+}
+
+// The keys that say where a row stands with the service, not what it holds.
+constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit", "receivedon", "senton", "_deleted"};
+
+bool SameContent(const Json::object& a, const Json::object& b)
+{
+    Json::object x = a, y = b;
+    for (std::string_view k : kMarkKeys) {
+        x.erase(k);
+        y.erase(k);
+    }
+    return x == y;
+}
 
 int64_t g_queueCount = 0;
 QDateTime g_syncTime;
@@ -29,16 +68,22 @@ bool g_failed = false;
 // Sync down: the stamp before the sync, put back when the sync down fails.
 std::optional<Json::value> g_startStamp;
 
-// Sync up: what was sent and not yet acknowledged, the counters at sending,
-// rows edited while their update was on its way, acknowledged deletions.
-std::unordered_map<std::string, SentRow> g_sentRows;
-std::unordered_set<std::string> g_sentDeletes;
-int64_t g_changedAtStart = 0;
-int64_t g_deletedAtStart = 0;
-int64_t g_keptMarks = 0;
+// Sync up: the lastedit of each row sent (an edit made while the row was on
+// its way keeps the row's mark), the acknowledged deletions.
+std::unordered_map<std::string, double> g_sentRows;
 std::unordered_map<std::string, std::unordered_set<std::string>> g_deleteAcks;
+// The stamps the service gave our own updates in this run: when such a
+// version comes back with a later sync down, it is ours and not news.
+std::unordered_map<std::string, double> g_ownVersions;
 
 SyncEngine::Hooks g_hooks;
+bool g_savingWhileSending = false;
+// A sync that sent something asks the topics once more afterwards (the
+// catch-up), from the stamp it started the sending with: rows other clients
+// wrote meanwhile arrive in the same sync, and our own rows come back once,
+// so that the waiting count does not show them.
+bool g_catchUp = false;
+int64_t g_acknowledged = 0;
 
 QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
@@ -83,6 +128,22 @@ bool RowIsDue(const Json::object& row)
     return !d || *d == -1;
 }
 
+// A row is sent only with an account.
+bool RowCanBeSent(const Json::object& row) { return !Json::ReadStringView(row, "account").empty(); }
+
+QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
+
+// The end of every sync, however it ends: the flag goes down and the
+// counters are taken again from the document.
+void SyncEnded()
+{
+    g_phase = Phase::None;
+    g_catchUp = false;
+    g_sentRows.clear();
+    DataLayer::SetSyncStatusSyncing(false);
+    DataLayer::DataChangedLocallyDetect();
+}
+
 // Removes acknowledged deletions from their maps, one pass per map.
 void FlushDeleteAcks()
 {
@@ -113,41 +174,78 @@ void EndCheck()
     DataLayer::SetDataAvailableChecking(false);
 }
 
+void RequestLists();
+
+// Saves what the sync brought and ends it.
+void FinishSync(bool withErrors)
+{
+    g_phase = Phase::None;
+    FlushDeleteAcks();
+    const bool saved = DataLayer::PersistenceSave();
+    if (withErrors)
+        Log("???? ", QStringLiteral(" : Sync ended with errors, what is missing is sent or fetched at the next sync"));
+    else if (!saved)
+        Log("???? ", QStringLiteral(" : Sync not saved, the data file was not written"));
+    else
+        Log("==== ", QStringLiteral(" : Sync done"));
+    SyncEnded();
+}
+
 void EndSyncDown()
 {
     if (g_failed) {
-        g_phase = Phase::None;
+        if (g_catchUp) {
+            FinishSync(true); // what was sent is acknowledged and kept
+            return;
+        }
         Log("???? ", QStringLiteral(" : Sync abandoned, nothing sent"));
-        DataLayer::SetSyncStatusSyncing(false);
+        SyncEnded();
+        return;
+    }
+    DataLayer::SetDataAvailableCount(0);
+    DataLayer::DataAvailableNotify();
+    if (g_catchUp) {
+        FinishSync(false);
         return;
     }
     Log("==== ", QStringLiteral(": Running PersistenceSyncUpStart"));
-    DataLayer::SetDataAvailableCount(0);
-    DataLayer::DataAvailableNotify();
     DataLayer::PersistenceSyncUpStart();
 }
 
 void EndSyncUp()
 {
-    g_phase = Phase::None;
+    if (g_savingWhileSending)
+        return; // ended by the sending loop once its save has returned
+    if (g_failed || g_acknowledged == 0) {
+        FinishSync(g_failed);
+        return;
+    }
     FlushDeleteAcks();
-    DataLayer::PersistenceSave();
-    // Rows and ids still waiting: edited while the sync ran, or sent and
-    // not acknowledged. With a clean sync and no edit meanwhile both are 0.
-    const int64_t changed = std::max<int64_t>(0, DataLayer::DataChangedLocallyCount() - g_changedAtStart)
-                            + g_keptMarks + int64_t(g_sentRows.size());
-    const int64_t deleted = std::max<int64_t>(0, DataLayer::DataDeletedLocallyCount() - g_deletedAtStart)
-                            + int64_t(g_sentDeletes.size());
-    if (g_failed)
-        Log("???? ", QStringLiteral(" : Sync ended with errors, unsent rows are kept for the next sync"));
-    else
-        Log("==== ", QStringLiteral(" : Sync done"));
-    g_sentRows.clear();
-    g_sentDeletes.clear();
-    DataLayer::SetSyncStatusSyncing(false);
-    DataLayer::SetDataChangedLocallyCount(changed);
-    DataLayer::SetDataDeletedLocallyCount(deleted);
-    DataLayer::DataChangedLocallyNotify();
+    g_catchUp = true;
+    Log("==== ", QStringLiteral(" : Asking again for the rows written while sending"));
+    RequestLists();
+}
+
+// Asks every topic for its rows changed since the document's stamp.
+void RequestLists()
+{
+    g_queueCount = 0;
+    // A check still on its way is superseded by the sync.
+    DataLayer::SetDataAvailableChecking(false);
+    NewPhase(Phase::Down);
+    const double since = DataLayer::PersistenceLastSync();
+    g_startStamp.reset();
+    if (const Json::value* cur = Json::Find(DataLayer::Persistence(), "_lastSync"))
+        g_startStamp = *cur;
+    const QStringList topics = DataLayer::TopicNames();
+    for (const QString& topic : topics) {
+        g_queueCount += 1;
+        Communications::List(topic, since);
+        Log(">>>> ", " : Topic requested : " + topic + ", queuecount: " + QString::number(g_queueCount)
+                         + ", lastSync: " + SyncEngine::StampText(since));
+    }
+    if (topics.empty())
+        EndSyncDown(); // nothing to fetch: straight on
 }
 
 void AnswerCounted()
@@ -177,6 +275,8 @@ void PersistenceSyncCheckForAvailableStartNow()
 {
     if (SyncStatusSyncing() || DataAvailableChecking())
         return;
+    if (!Communications::RealmIsSet(Communications::Realm()))
+        return; // no data file: nothing to ask for
     SetDataAvailableChecking(true);
     g_queueCount = 0;
     SetDataAvailableCount(0);
@@ -195,10 +295,12 @@ void PersistenceSyncCheckForAvailableStartNow()
 
 bool PersistenceSyncCheckForAvailableDone(Json::object& answer, const Communications::RequestInfo* req)
 {
+    // A whole number of rows, at most what an int holds.
     const Json::value* v = Json::Find(answer, "count");
-    std::optional<int64_t> n = v ? Json::ToInt(*v) : std::nullopt;
-    if (!n || *n < 0)
+    const std::optional<double> d = v && v->is_number() ? Json::ToDouble(*v) : std::nullopt;
+    if (!d || !std::isfinite(*d) || *d < 0 || *d > 2147483647.0 || *d != std::floor(*d))
         return false;
+    const std::optional<int64_t> n = int64_t(*d);
     if (!IsCurrent(req, Phase::Check))
         return true; // a late answer of a check that is over
     SetDataAvailableCount(DataAvailableCount() + *n);
@@ -215,24 +317,23 @@ void PersistenceSyncDownStart()
     if (g_hooks.showLogWindow)
         g_hooks.showLogWindow();
     Log("==== ", QStringLiteral(" : Sync Started"));
-    g_queueCount = 0;
-    // A check still on its way is superseded by the sync.
-    SetDataAvailableChecking(false);
-    FlushDeleteAcks();
-    NewPhase(Phase::Down);
-    const double since = PersistenceLastSync();
-    g_startStamp.reset();
-    if (const Json::value* cur = Json::Find(Persistence(), "_lastSync"))
-        g_startStamp = *cur;
-    const QStringList topics = TopicNames();
-    for (const QString& topic : topics) {
-        g_queueCount += 1;
-        Communications::List(topic, since);
-        Log(">>>> ", " : Topic requested : " + topic + ", queuecount: " + QString::number(g_queueCount)
-                         + ", lastSync: " + SyncEngine::StampText(since));
+    if (!Communications::RealmIsSet(Communications::Realm())) {
+        Log("???? ", QStringLiteral(" : Sync not started, no data file is open"));
+        SyncEnded();
+        return;
     }
-    if (topics.empty())
-        EndSyncDown(); // nothing to fetch: straight on to sending
+    if (PersistenceFolderItem().isEmpty()) {
+        // The result of a sync goes to the data file: a document without
+        // one is given one now, once, before anything is sent.
+        if (!PersistenceSave() || PersistenceFolderItem().isEmpty()) {
+            Log("???? ", QStringLiteral(" : Sync not started, the document has no data file"));
+            SyncEnded();
+            return;
+        }
+    }
+    FlushDeleteAcks();
+    g_catchUp = false;
+    RequestLists();
 }
 
 bool PersistenceSyncDownExecute(Json::object& answer, const Communications::RequestInfo* req)
@@ -259,45 +360,83 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     Json::object& doc = Persistence();
     if (Json::Find(doc, topic) && !doc.at(topic).is_object())
         return false; // never replace a damaged topic by the service's rows
+    // What is being typed into a row of this topic becomes a local edit
+    // before the service's rows are looked at.
+    if (g_hooks.topicChanging)
+        g_hooks.topicChanging(topicText);
     Quillmont::TopicItemsGet(topic); // created when the document lacks it
+    const std::string deletedKey = "_deleted_" + topic;
     const double received = SyncSeconds();
+    const double stampBefore = PersistenceLastSync();
+    bool changed = false;
     std::unordered_set<std::string> removed;
     for (auto& kv : *data) {
         const std::string id(kv.key());
         const QString idText = Json::ToQString(id);
+        const QString where = " topic : " + topicText + ", id: " + idText;
         Json::object* row = kv.value().if_object();
         if (!row) {
-            Log("???? ", " : Row ignored, not an object, for topic : " + topicText + ", id: " + idText);
+            Log("???? ", " : Row refused, not an object, for" + where);
             continue;
         }
-        std::optional<double> stamp;
-        if (const Json::value* s = Json::Find(*row, "_lastSync"))
-            stamp = Json::ToDouble(*s);
-        // The topic is looked up for every row: storing the stamp may add a
-        // key to the document and move its elements.
+        const QString fault = SyncEngine::RowFault(*row);
+        if (!fault.isEmpty()) {
+            Log("???? ", " : Row refused, " + fault + ", for" + where + " | " + RowText(*row));
+            continue;
+        }
+        const double stamp = *SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync"));
+        const bool removal = Json::Find(*row, "_deleted") != nullptr;
+        const std::string key = Key(topic, id);
+        auto own = g_ownVersions.find(key);
+        const bool ownVersion = own != g_ownVersions.end() && own->second == stamp;
+        // The topic and the deleted map are looked up for every row: storing
+        // the stamp may add a key to the document and move its elements.
         Json::object& rows = doc[topic].as_object();
-        if (!Json::Find(*row, "_deleted")) {
+        const Json::object* deletedHere = Json::FindObject(doc, deletedKey);
+        const Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
+        const bool localDue = local && RowIsDue(*local);
+        if (removal) {
+            if (!local) {
+                // Not here (or deleted here as well): nothing to remove.
+            } else if (localDue && RowCanBeSent(*local)) {
+                Log("???? ", " : Row removed on the service but changed here, kept and sent again, for" + where);
+            } else {
+                if (localDue)
+                    Log("???? ", " : Row removed on the service, the unsent version of this computer was, for"
+                                     + where + " | " + RowText(*local));
+                removed.insert(id);
+                changed = true;
+                Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
+            }
+        } else if (deletedHere && Json::Find(*deletedHere, id)) {
+            Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
+                         "the service's version was, for"
+                             + where + " | " + RowText(*row));
+        } else if (local && (ownVersion || (!localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp))) {
+            // Our own update coming back, or a version already here.
+        } else if (localDue && RowCanBeSent(*local) && !SameContent(*local, *row)) {
+            Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
+                         "the service's version was, for"
+                             + where + " | " + RowText(*row));
+        } else {
+            if (localDue && !SameContent(*local, *row))
+                Log("???? ", " : Row changed here and on the service, the service's version is taken, "
+                             "the unsent version of this computer was, for"
+                                 + where + " | " + RowText(*local));
             (*row)["receivedon"] = received;
-            const QString text = QString::fromStdString(Json::WriteCompact(*row));
+            const QString text = RowText(*row);
             rows[id] = std::move(*row);
             removed.erase(id);
+            changed = true;
             Log("<<<< ", " : Row updated for topic : " + topicText + ", id: " + idText + " | " + text);
-        } else if (Json::Find(rows, id) && !removed.count(id)) {
-            removed.insert(id);
-            Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
         }
-        if (stamp)
-            SetPersistenceLastSync(*stamp);
-        else
-            Log("???? ", " : Row without _lastSync for topic : " + topicText + ", id: " + idText);
+        SetPersistenceLastSync(stamp);
     }
     if (!removed.empty())
         Json::EraseStable(doc[topic].as_object(), removed);
     if (g_hooks.topicChanged)
         g_hooks.topicChanged(topicText);
-    // Every row given moves the stamp, also a removal of a row that is not
-    // here: the document has changed and must reach the file.
-    if (!data->empty())
+    if (changed || PersistenceLastSync() != stampBefore)
         SetPersistenceDirty(true);
     g_queueCount -= 1;
     if (g_queueCount == 0)
@@ -314,11 +453,8 @@ void PersistenceSyncUpStart()
     SetPreventPersistenceSave(true);
     const uint64_t serial = NewPhase(Phase::Up);
     g_sentRows.clear();
-    g_sentDeletes.clear();
     g_deleteAcks.clear();
-    g_keptMarks = 0;
-    g_changedAtStart = DataChangedLocallyCount();
-    g_deletedAtStart = DataDeletedLocallyCount();
+    g_acknowledged = 0;
     const std::string deletedPrefix = "_deleted_";
     for (const auto& kv : Persistence()) {
         const std::string_view key = kv.key();
@@ -329,13 +465,12 @@ void PersistenceSyncUpStart()
                 continue;
             for (const auto& r : *rows) {
                 const Json::object* row = r.value().if_object();
-                if (!row || Json::ReadStringView(*row, "account").empty() || !RowIsDue(*row))
+                if (!row || !RowCanBeSent(*row) || !RowIsDue(*row))
                     continue;
                 const QString id = Json::ToQString(r.key());
                 Communications::Update(keyText, id, *row);
                 g_queueCount += 1;
-                g_sentRows[Key(key, r.key())] = {Json::ReadDouble(*row, "lastedit", 0),
-                                                 Json::ReadInt(*row, "_lastSync", 0) == -1};
+                g_sentRows[Key(key, r.key())] = Json::ReadDouble(*row, "lastedit", 0);
                 Log(">>>> ", " : Row sent for topic : " + keyText + ", id: " + id + " | "
                                  + QString::fromStdString(Json::WriteCompact(*row)));
             }
@@ -349,18 +484,29 @@ void PersistenceSyncUpStart()
                 const QString id = Json::ToQString(d.key());
                 Communications::Delete(topicText, id);
                 g_queueCount += 1;
-                g_sentDeletes.insert(Key(topic, d.key()));
                 Log(">>>> ", " : Row sent deleted for topic : " + topicText + ", id: " + id);
             }
         }
     }
-    // Saves at once when the sync down brought rows. A save dialog runs an
-    // event loop in which acknowledgements may already end the sync.
+    // Saves at once when the sync down brought rows. A message box of the
+    // save runs an event loop in which every acknowledgement may arrive: the
+    // end of the sync then waits for this save to return, so that two saves
+    // (and their messages) are never stacked.
+    const bool sent = g_queueCount > 0;
+    g_savingWhileSending = true;
     SetPreventPersistenceSave(false);
+    g_savingWhileSending = false;
     if (g_phase == Phase::Up && g_serial == serial && g_queueCount == 0) {
-        g_phase = Phase::None;
-        Log("==== ", QStringLiteral(" : Sync done"));
-        SetSyncStatusSyncing(false);
+        if (sent) {
+            EndSyncUp();
+            return;
+        }
+        // Nothing to send: done once what the sync down brought is saved.
+        if (PersistenceDirty())
+            Log("???? ", QStringLiteral(" : Sync not saved, the data file was not written"));
+        else
+            Log("==== ", QStringLiteral(" : Sync done"));
+        SyncEnded();
     }
 }
 
@@ -372,9 +518,13 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
     const QString action = Json::ReadString(answer, "action").toLower();
     if (!idValue || !idValue->is_string() || !topicValue || !topicValue->is_string() || !stampValue)
         return false;
-    const std::optional<int64_t> stamp = Json::ToInt(*stampValue);
-    if (!stamp || (action != QLatin1String("update") && action != QLatin1String("delete")))
+    const std::optional<double> stampNumber = SyncEngine::ServiceStamp(stampValue);
+    if (!stampNumber || *stampNumber != std::floor(*stampNumber)
+        || (action != QLatin1String("update") && action != QLatin1String("delete"))) {
+        Log("???? ", QStringLiteral(" : Acknowledgement refused, its _lastSync is not a whole stamp"));
         return false;
+    }
+    const std::optional<int64_t> stamp = int64_t(*stampNumber);
     const std::string id(idValue->get_string());
     const std::string topic(topicValue->get_string());
     const QString idText = Json::ToQString(id);
@@ -387,22 +537,24 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
         return true;
     }
     g_queueCount -= 1;
-    SetPersistenceLastSync(double(*stamp));
+    g_acknowledged += 1;
+    // The stamp of an acknowledgement does not move the document's stamp:
+    // another client may have written a row with a smaller stamp meanwhile,
+    // which the next sync down must still ask for.
     const std::string key = Key(topic, id);
     if (action == QLatin1String("update")) {
+        g_ownVersions[key] = double(*stamp);
         if (Json::object* row = RowFind(topic, id)) {
             auto sent = g_sentRows.find(key);
             const bool editedSince = sent != g_sentRows.end()
-                                     && Json::ReadDouble(*row, "lastedit", 0) != sent->second.lastedit;
-            if (editedSince) {
-                // The edit made while the row was on its way is sent next time.
-                if (sent->second.wasMarked)
-                    ++g_keptMarks;
-            } else {
+                                     && Json::ReadDouble(*row, "lastedit", 0) != sent->second;
+            // An edit made while the row was on its way is sent next time.
+            if (!editedSince)
                 (*row)["_lastSync"] = *stamp;
-            }
             (*row)["senton"] = SyncSeconds();
             Log("<<<< ", " : Row sent OK for topic : " + topicText + ", id: " + idText);
+            // Unsaved until the end of the sync has written the file.
+            SetPersistenceDirty(true);
         }
         g_sentRows.erase(key);
     } else {
@@ -412,8 +564,8 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
         if (map && Json::Find(*map, id) && !pending.count(id)) {
             pending.insert(id);
             Log("<<<< ", " : Row removed OK for topic : " + topicText + ", id: " + idText);
+            SetPersistenceDirty(true);
         }
-        g_sentDeletes.erase(key);
     }
     if (g_queueCount == 0)
         EndSyncUp();
@@ -445,6 +597,31 @@ void Install(Hooks hooks)
 
 void SetHooks(Hooks hooks) { g_hooks = std::move(hooks); }
 
+std::optional<double> ServiceStamp(const Json::value* v)
+{
+    if (!v || !v->is_number())
+        return std::nullopt;
+    const std::optional<double> d = Json::ToDouble(*v);
+    if (!d || !std::isfinite(*d) || *d < 0 || *d > kStampMax)
+        return std::nullopt;
+    return d;
+}
+
+QString RowFault(const Json::object& row)
+{
+    const Json::value* stamp = Json::Find(row, "_lastSync");
+    if (!stamp)
+        return QStringLiteral("no _lastSync");
+    if (!ServiceStamp(stamp))
+        return "_lastSync is not a stamp: " + QString::fromStdString(Json::WriteCompact(*stamp));
+    if (Json::Find(row, "_deleted"))
+        return QString(); // a removal carries nothing else that is read
+    for (const KeyType& k : kRowKeys)
+        if (const Json::value* v = Json::Find(row, k.key); v && !TypeFits(*v, k.types))
+            return Json::ToQString(k.key) + " of a wrong type";
+    return QString();
+}
+
 QString StampText(double v)
 {
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15)
@@ -460,11 +637,11 @@ void ResetForTests()
     g_failed = false;
     g_startStamp.reset();
     g_sentRows.clear();
-    g_sentDeletes.clear();
     g_deleteAcks.clear();
-    g_keptMarks = 0;
-    g_changedAtStart = 0;
-    g_deletedAtStart = 0;
+    g_ownVersions.clear();
+    g_savingWhileSending = false;
+    g_catchUp = false;
+    g_acknowledged = 0;
     g_hooks = {};
     // The serial keeps growing: answers of an earlier test stay late.
     g_serial += 1;

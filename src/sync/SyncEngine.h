@@ -9,8 +9,20 @@
 // - a check ends when every request has answered, whatever the outcome;
 // - a failed sync down keeps the document's stamp where it was and ends the
 //   sync without sending anything;
-// - a failed sync up keeps the marks of every row and id not acknowledged
-//   and counts them again.
+// - a failed sync up keeps the marks of every row and id not acknowledged,
+//   so the next sync sends them again.
+//
+// No edit is lost: a row changed here and not yet sent keeps its local
+// version when the service brings another one (or removes it); the local
+// version is sent in the same sync and the service's version is written
+// whole to the log. A row deleted here stays deleted until the service has
+// acknowledged the deletion. Only rows received by a sync down move the
+// document's stamp, never an acknowledgement: a sync that sent something
+// asks the topics once more from the stamp it had before sending, so a row
+// another client wrote while our updates were on their way arrives in the
+// same sync (or, when that fails, at the next one), and our own rows come
+// back once. A row or stamp of a wrong
+// type is refused with a "???? " line and changes nothing.
 #pragma once
 
 #include "data/Json.h"
@@ -21,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace DataLayer {
 
@@ -59,6 +72,9 @@ struct Hooks {
     // The rows of topic changed: the main grid presents them again when it
     // shows that topic.
     std::function<void(const QString& topic)> topicChanged;
+    // The rows of topic are about to change: an open cell editor of that
+    // topic is committed first, so that what is typed counts as a local edit.
+    std::function<void(const QString& topic)> topicChanging;
 };
 
 // Installs the availability check as the data layer's check starter and
@@ -68,6 +84,15 @@ void SetHooks(Hooks hooks);
 
 // The number text of a stamp as the log shows it.
 QString StampText(double stamp);
+
+// The stamps accepted from the service: finite numbers from 0 to 2^53 (the
+// whole numbers a double holds exactly). An acknowledgement's stamp must
+// also be whole.
+inline constexpr double kStampMax = 9007199254740992.0;
+std::optional<double> ServiceStamp(const Json::value* v);
+// Why a row of a list answer cannot be taken (a stamp or a known key of a
+// wrong type), or the empty text.
+QString RowFault(const Json::object& row);
 
 void ResetForTests();
 

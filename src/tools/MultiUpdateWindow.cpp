@@ -37,52 +37,43 @@ QLineEdit* MakeField(QWidget* parent)
     return f;
 }
 
+// The text of a field with blanks trimmed; nullopt when nothing is left.
 std::optional<QString> NonEmpty(const QLineEdit* f)
 {
-    const QString t = f->text();
+    const QString t = f->text().trimmed();
     if (t.isEmpty())
         return std::nullopt;
     return t;
 }
 
-double Seconds(const QDateTime& dt) { return double(dt.toMSecsSinceEpoch()) / 1000.0; }
-} // namespace
-
-namespace Tools {
-
-std::optional<double> ParseDateText(const QString& input)
+// A whole number within [lo, hi] from a field; an empty field gives
+// nullopt; anything else fills problem (once) and gives nullopt.
+std::optional<int64_t> Figure(const QLineEdit* f, const QString& caption, int64_t lo, int64_t hi, QString& problem)
 {
-    const QString text = input.trimmed();
+    const QString text = f->text().trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const QLocale locale;
-    // Date and time forms first, then plain dates at 00:00.
-    const QStringList dateTimeForms = {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
-                                       QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm")};
-    for (const QString& form : dateTimeForms) {
-        QDateTime dt = QDateTime::fromString(text, form);
-        if (dt.isValid())
-            return Seconds(QDateTime(dt.date(), dt.time(), Qt::LocalTime));
-    }
-    for (QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDateTime dt = locale.toDateTime(text, type);
-        if (dt.isValid())
-            return Seconds(QDateTime(dt.date(), dt.time(), Qt::LocalTime));
-    }
-    QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        date = locale.toDate(text, QLocale::ShortFormat);
-    if (!date.isValid())
-        date = locale.toDate(text, QLocale::LongFormat);
-    if (!date.isValid())
-        return std::nullopt;
-    const QDateTime local(date, QTime(0, 0, 0), Qt::LocalTime);
-    if (!local.isValid())
-        return std::nullopt;
-    return Seconds(local);
+    const std::optional<double> v = Utils::ValFromStringChecked(text);
+    if (v && std::trunc(*v) == *v && *v >= double(lo) && *v <= double(hi))
+        return int64_t(*v);
+    if (problem.isEmpty())
+        problem = AppLocalization::kWholeNumberBetween().arg(caption, text, QString::number(lo), QString::number(hi));
+    return std::nullopt;
 }
 
-} // namespace Tools
+// A number from a field as the grid reads it; empty gives nullopt, a text
+// that is no number fills problem (once).
+std::optional<double> Number(const QLineEdit* f, QString& problem)
+{
+    const QString text = f->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<double> v = Utils::ValFromStringChecked(text);
+    if (!v && problem.isEmpty())
+        problem = AppLocalization::kNotANumber().arg(text);
+    return v;
+}
+} // namespace
 
 MultiUpdateWindow::MultiUpdateWindow()
 {
@@ -212,7 +203,6 @@ void MultiUpdateWindow::CreateControls()
     connect(m_AddSubSetSegmentedButton, &SegmentedButton::Pressed, this,
             &MultiUpdateWindow::AddSubSetSegmentedButton_Pressed);
     connect(OkButton(), &QPushButton::clicked, this, &MultiUpdateWindow::OkButton_Pressed);
-    connect(m_DateTextField, &QLineEdit::textChanged, this, &MultiUpdateWindow::DateTextField_TextChanged);
     connect(m_TotalTextField, &QLineEdit::textChanged, this, &MultiUpdateWindow::TotalTextField_TextChanged);
 }
 
@@ -222,26 +212,33 @@ Tools::MultiUpdateValues MultiUpdateWindow::Values() const
     v.operation = m_AddSubSetSegmentedButton->SelectedSegmentIndex();
     if (v.operation < 0)
         v.operation = 0;
-    auto whole = [](const QLineEdit* f) -> std::optional<int64_t> {
-        if (f->text().isEmpty())
-            return std::nullopt;
-        return NumberText::PlainInt(f->text());
-    };
-    v.years = whole(m_YearTextField);
-    v.months = whole(m_MonthTextField);
-    v.days = whole(m_DayTextField);
+    QString& problem = v.problem;
+    if (v.operation == 2) {
+        v.years = Figure(m_YearTextField, AppLocalization::kYEAR(), 1, Tools::kMultiUpdateMaxYears, problem);
+        v.months = Figure(m_MonthTextField, AppLocalization::kMONTH(), 1, 12, problem);
+        v.days = Figure(m_DayTextField, AppLocalization::kDAY(), 1, 31, problem);
+    } else {
+        v.years = Figure(m_YearTextField, AppLocalization::kYEAR(), -Tools::kMultiUpdateMaxYears,
+                         Tools::kMultiUpdateMaxYears, problem);
+        v.months = Figure(m_MonthTextField, AppLocalization::kMONTH(), -Tools::kMultiUpdateMaxMonths,
+                          Tools::kMultiUpdateMaxMonths, problem);
+        v.days = Figure(m_DayTextField, AppLocalization::kDAY(), -Tools::kMultiUpdateMaxDays,
+                        Tools::kMultiUpdateMaxDays, problem);
+    }
     v.account = NonEmpty(m_AccountTextField);
     v.reference = NonEmpty(m_ReferenceTextField);
     v.transactionId = NonEmpty(m_TransactionIdTextField);
-    v.dateText = m_DateTextField->text();
+    v.dateText = m_DateTextField->text().trimmed();
     if (!v.dateText.isEmpty()) {
-        v.date = Tools::ParseDateText(v.dateText);
+        if (const std::optional<QDateTime> dt = Utils::DateTimeRead(v.dateText))
+            v.date = double(dt->toMSecsSinceEpoch()) / 1000.0;
         v.dateUnreadable = !v.date.has_value();
+        if (v.dateUnreadable && problem.isEmpty())
+            problem = Utils::DateReadError(v.dateText);
     }
-    if (!m_AmountTextField->text().isEmpty())
-        v.amount = Utils::ValFromStringWithDecimals(m_AmountTextField->text());
-    if (!m_VatTextField->text().isEmpty())
-        v.vat = Utils::ValFromStringWithDecimals(m_VatTextField->text());
+    v.amount = Number(m_AmountTextField, problem);
+    v.vat = Number(m_VatTextField, problem);
+    Number(m_TotalTextField, problem); // only fills the amount; told when it does not read
     v.stage = m_StageSegmentedButton->SelectedSegmentIndex();
     if (v.stage < 0)
         v.stage = 2;
@@ -257,28 +254,33 @@ void MultiUpdateWindow::AddSubSetSegmentedButton_Pressed(int index)
         m_UpdateActionsCheckBox->setChecked(false);
 }
 
-void MultiUpdateWindow::OkButton_Pressed() { AcceptWithOk(); }
-
-void MultiUpdateWindow::DateTextField_TextChanged(const QString& text)
+void MultiUpdateWindow::OkButton_Pressed()
 {
-    if (text.size() < 8)
+    // What does not read is told now, with the dialog still open on it.
+    const QString problem = Values().problem;
+    if (!problem.isEmpty()) {
+        Dialogs::MessageBox(problem);
         return;
-    if (Tools::ParseDateText(text))
-        return;
-    Dialogs::MessageBox(AppLocalization::kNotAValidDate(QString()).arg(text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+    }
+    AcceptWithOk();
 }
 
 void MultiUpdateWindow::TotalTextField_TextChanged(const QString& text)
 {
-    if (text.isEmpty()) {
+    if (text.trimmed().isEmpty()) {
         m_AmountTextField->setText(QString());
         return;
     }
-    const double total = NumberText::PlainVal(text);
-    const double vat = NumberText::PlainVal(m_VatTextField->text());
-    const double amount = total / (1.0 + vat / 100.0);
-    // Written without group separators so that the amount reads back as the
-    // same number; nothing when the VAT of -100 leaves no amount.
+    // Read as the amount field is read; a total or VAT that does not read
+    // (yet) leaves the amount empty, and OK tells which field is wrong.
+    const std::optional<double> total = Utils::ValFromStringChecked(text);
+    const QString vatText = m_VatTextField->text().trimmed();
+    const std::optional<double> vat = vatText.isEmpty() ? std::optional<double>(0.0)
+                                                        : Utils::ValFromStringChecked(vatText);
+    const double amount = total && vat ? *total / (1.0 + *vat / 100.0) : NAN;
+    // Written without group separators, in the locale's decimal sign, so
+    // that it reads back as the same number; nothing when a VAT of -100
+    // leaves no amount.
     m_AmountTextField->setText(std::isfinite(amount) ? NumberText::FormatAmountUngrouped(amount) : QString());
 }
 

@@ -1,7 +1,7 @@
 // The multiple-update dialog: how every selected row of the shown topic is
 // to change at once. It changes no data: the grid's multiple update applies
 // what it collects (Values()). It names the stage after the shown topic,
-// warns about a date it cannot read and derives the amount from a total.
+// refuses OK while a field does not read and derives the amount from a total.
 //
 // One shared instance; OK and Cancel only hide it. Tests drive it through
 // its handlers.
@@ -17,13 +17,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class SegmentedButton;
-
-namespace Tools {
-// Reads a typed date in the current locale and time zone: ISO forms
-// ("2024-05-07", "2024-05-07 14:30[:00]", "2024-05-07T14:30"), then the
-// locale's short and long date and date-time forms. Seconds since 1970.
-std::optional<double> ParseDateText(const QString& text);
-} // namespace Tools
 
 class MultiUpdateWindow : public ToolDialog {
     Q_OBJECT
@@ -57,8 +50,9 @@ public:
 
     // Handlers.
     void AddSubSetSegmentedButton_Pressed(int index);
+    // Accepts only values that read (Values().problem empty); otherwise
+    // tells what does not read and stays open.
     void OkButton_Pressed();
-    void DateTextField_TextChanged(const QString& text);
     void TotalTextField_TextChanged(const QString& text);
     // Each showing: flag reset, stage label after the topic index (0 actual
     // .. 3 budget; none given: the main window's topic selector), fields emptied.

@@ -1,5 +1,7 @@
 #include "tools/NumberText.h"
 
+#include "data/Utils.h"
+
 #include <QLocale>
 
 #include <charconv>
@@ -11,40 +13,6 @@ namespace NumberText {
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-QString Format(double value, bool grouped)
-{
-    if (!std::isfinite(value))
-        value = 0;
-    double rounded = std::round(std::fabs(value) * 100.0) / 100.0;
-    const bool negative = value < 0 && rounded != 0.0;
-    // Fixed notation keeps every integer digit; the fraction is two digits.
-    std::string digits = QString::number(rounded, 'f', 2).toStdString();
-    const std::size_t point = digits.find('.');
-    std::string intPart = digits.substr(0, point);
-    const std::string fraction = point == std::string::npos ? "00" : digits.substr(point + 1);
-
-    const QLocale locale;
-    QString out;
-    if (negative)
-        out += QLatin1Char('-');
-    if (grouped) {
-        const QString sep = locale.groupSeparator();
-        QString grouped;
-        const int n = int(intPart.size());
-        for (int i = 0; i < n; ++i) {
-            if (i > 0 && (n - i) % 3 == 0)
-                grouped += sep;
-            grouped += QLatin1Char(intPart[size_t(i)]);
-        }
-        out += grouped;
-    } else {
-        out += QString::fromStdString(intPart);
-    }
-    out += locale.decimalPoint();
-    out += QString::fromStdString(fraction);
-    return out;
-}
 } // namespace
 
 double PlainVal(const QString& text)
@@ -116,7 +84,11 @@ int64_t TruncateToInt64(double value)
 
 int64_t PlainInt(const QString& text) { return TruncateToInt64(PlainVal(text)); }
 
-QString FormatAmount(double value) { return Format(value, true); }
-QString FormatAmountUngrouped(double value) { return Format(value, false); }
+QString FormatAmount(double value) { return Utils::AmountText(std::isfinite(value) ? value : 0.0); }
+
+QString FormatAmountUngrouped(double value)
+{
+    return FormatAmount(value).remove(QLocale().groupSeparator());
+}
 
 } // namespace NumberText

@@ -1,7 +1,9 @@
 #include "tools/SplitWindow.h"
 
+#include "data/Dialogs.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
+#include "tools/MultiUpdateValues.h"
 #include "tools/NumberText.h"
 #include "shell/FocusOrder.h"
 
@@ -139,9 +141,9 @@ Tools::SplitRequest SplitWindow::Request() const
 
 void SplitWindow::OkButton_Pressed()
 {
-    // A series needs at least the row itself.
-    if (m_splitCount < 1) {
-        QApplication::beep();
+    // A series needs at least the row itself: said, and the dialog stays.
+    if (m_splitCount < 1 || m_splitCount > Tools::kSplitCountMax) {
+        Dialogs::MessageBox(AppLocalization::kSplitCountOutOfRange().arg(Tools::kSplitCountMax));
         return;
     }
     AcceptWithOk();
@@ -149,7 +151,7 @@ void SplitWindow::OkButton_Pressed()
 
 void SplitWindow::UpDownArrows1_UpPressed()
 {
-    if (m_splitCount < 99999)
+    if (m_splitCount < Tools::kSplitCountMax)
         SetSplitCount(m_splitCount + 1);
 }
 

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <stdexcept>
 
@@ -27,6 +28,7 @@ void ResetCore()
     Communications::ResetForTests();
     AppState::SetMainWindowActivated(false);
     AppState::LastMainWindowRecord() = {};
+    AppState::InstallBusyHooks({});
     if (&ScriptedDialogs::Instance())
         ScriptedDialogs::Instance().Reset();
 }
@@ -73,6 +75,29 @@ Json::object& Row(std::string_view topic, std::string_view id)
     if (!row)
         qFatal("fixture row %.*s/%.*s missing", int(topic.size()), topic.data(), int(id.size()), id.data());
     return *row;
+}
+
+QString Num(const QString& cText)
+{
+    const QLocale locale;
+    QString out;
+    for (const QChar c : cText) {
+        if (c == QLatin1Char(','))
+            out += locale.groupSeparator();
+        else if (c == QLatin1Char('.'))
+            out += locale.decimalPoint();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QStringList Num(const QStringList& cTexts)
+{
+    QStringList out;
+    for (const QString& t : cTexts)
+        out << Num(t);
+    return out;
 }
 
 double LocalSeconds(int y, int m, int d, int h, int min, int s)

@@ -5,6 +5,7 @@
 #include "data/Json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
 
@@ -23,6 +24,11 @@ Json::object Load(const char* name);
 void InstallDocument(Json::object doc);
 // The row id of topic in the document (fatal when missing).
 Json::object& Row(std::string_view topic, std::string_view id);
+// A number text written in the C form ("-1,234.50") with the separators
+// of the locale the test runs in ("-1.234,50" in Italian); any other
+// character stays.
+QString Num(const QString& cText);
+QStringList Num(const QStringList& cTexts);
 // Seconds since the epoch of a local date and time.
 double LocalSeconds(int y, int m, int d, int h = 0, int min = 0, int s = 0);
 // Writes text to dir/name and returns the path.

@@ -2,7 +2,11 @@
 
 #include <QFile>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 QByteArray ReadData(const char* name)
@@ -139,11 +143,34 @@ void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + Reason(reply.status) + "\r\n";
     out += "Content-Type: application/json\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.noLength)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += reply.body;
+    if (reply.dripMs <= 0) {
+        s->write(out + reply.body);
+        s->disconnectFromHost();
+        return;
+    }
+    // A service that answers at once and then takes its time over every byte.
     s->write(out);
-    s->disconnectFromHost();
+    m_hanging << s;
+    auto* drip = new QTimer(s);
+    QPointer<QTcpSocket> socket(s);
+    auto rest = std::make_shared<QByteArray>(reply.body);
+    const qsizetype piece = std::max(1, reply.dripBytes);
+    QObject::connect(drip, &QTimer::timeout, s, [socket, drip, rest, piece] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+            drip->stop();
+            return;
+        }
+        socket->write(rest->left(piece));
+        rest->remove(0, std::min(piece, rest->size()));
+        if (rest->isEmpty()) {
+            drip->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    drip->start(reply.dripMs);
 }
 
 void FakeSyncService::Put(const QString& topic, const QString& id, Json::object row)

@@ -1,7 +1,8 @@
 // A small synchronisation service for tests, on 127.0.0.1: HTTP/1.1 over a
 // plain socket or over TLS with the test certificate in tests/data. It keeps
 // rows per topic with increasing stamps and answers count, list, update and
-// delete; a test may answer a request itself through `handler`.
+// delete; a test may answer a request itself through `handler` (and may
+// change the store there first, as another client writing at that moment).
 #pragma once
 
 #include "data/Json.h"
@@ -34,6 +35,9 @@ public:
         QByteArray body;
         bool hang = false; // never answer (the client's time-out ends it)
         bool drop = false; // close the connection without an answer
+        int dripMs = 0;    // > 0: the body goes out dripBytes at a time, one piece per dripMs
+        int dripBytes = 1;
+        bool noLength = false; // no Content-Length: the end of the body is the end of the connection
     };
 
     explicit FakeSyncService(bool tls = false);

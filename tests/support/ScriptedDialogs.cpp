@@ -21,18 +21,33 @@ void ScriptedDialogs::Reset()
     folderRequests.clear();
     opened.clear();
     askAnswers.clear();
+    chooseAnswers.clear();
+    alternatives.clear();
     openAnswers.clear();
     saveAnswers.clear();
     folderAnswers.clear();
     openWithDefaultResult = true;
+    whileMessageShown = nullptr;
 }
 
-void ScriptedDialogs::MessageBox(const QString& text) { messages << text; }
+void ScriptedDialogs::MessageBox(const QString& text)
+{
+    messages << text;
+    if (whileMessageShown)
+        whileMessageShown(text);
+}
 
 bool ScriptedDialogs::Ask(const Dialogs::Question& q)
 {
     questions << q;
     return askAnswers.isEmpty() ? false : askAnswers.dequeue();
+}
+
+Dialogs::Choice ScriptedDialogs::Choose(const Dialogs::Question& q, const QString& alternative)
+{
+    questions << q;
+    alternatives << alternative;
+    return chooseAnswers.isEmpty() ? Dialogs::Choice::Cancel : chooseAnswers.dequeue();
 }
 
 QStringList ScriptedDialogs::OpenFiles(const Dialogs::FileRequest& r)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 class ScriptedDialogs : public Dialogs::Backend {
 public:
     static ScriptedDialogs& Instance(); // the one installed by QM_TEST_MAIN
@@ -22,15 +24,21 @@ public:
 
     // What to answer next
     QQueue<bool> askAnswers;                 // default: false (Cancel)
+    QQueue<Dialogs::Choice> chooseAnswers;   // default: Cancel; questions records these too
+    QStringList alternatives;                // the second action of each Choose
     QQueue<QStringList> openAnswers;         // default: cancelled
     QQueue<QString> saveAnswers;             // default: cancelled
     QQueue<QString> folderAnswers;           // default: cancelled
     bool openWithDefaultResult = true;
+    // Runs while a message box is "open" (a test may turn the event loop
+    // there, as a modal box does).
+    std::function<void(const QString&)> whileMessageShown;
 
     void Reset();
 
     void MessageBox(const QString& text) override;
     bool Ask(const Dialogs::Question& q) override;
+    Dialogs::Choice Choose(const Dialogs::Question& q, const QString& alternative) override;
     QStringList OpenFiles(const Dialogs::FileRequest& r) override;
     QString SaveFile(const Dialogs::FileRequest& r) override;
     QString SelectFolder(const Dialogs::FileRequest& r) override;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QItemSelection>
+#include <QLineEdit>
+#include <QTest>
 #include <QTableView>
 #include <QWidget>
 
@@ -23,6 +25,17 @@ void CloseAll()
         if (w->isVisible())
             w->close();
     Flush();
+}
+
+QLineEdit* OpenEditor(const QAbstractItemView* view)
+{
+    for (int i = 0; i < 100; ++i) {
+        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        QTest::qWait(10);
+    }
+    return nullptr;
 }
 
 QString Headers(const QTableView* view)

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class QAbstractItemModel;
+class QAbstractItemView;
+class QLineEdit;
 class QTableView;
 
 namespace Fixture {
@@ -20,6 +22,9 @@ QString Headers(const QTableView* view);
 // counts the cells read from the left (all when negative).
 QStringList Rows(const QAbstractItemModel* model, const QString& separator = QStringLiteral(";"), int columns = -1);
 QStringList Rows(const QTableView* view, const QString& separator = QStringLiteral(";"), int columns = -1);
+// The cell editor open in a list (waiting up to a second for it), or
+// nullptr; editors closed before and not yet deleted are passed over.
+QLineEdit* OpenEditor(const QAbstractItemView* view);
 // Selects exactly the lines whose first cell reads one of texts.
 void SelectByFirstCell(QTableView* view, const QStringList& texts);
 } // namespace Fixture

@@ -219,6 +219,7 @@ QM_LOCALIZED_TEXT(kAdd, "Add")
 QM_LOCALIZED_TEXT(kAll, "All")
 QM_LOCALIZED_TEXT(kAmount, "Amount")
 QM_LOCALIZED_TEXT(kAnalytics, "Analytics")
+QM_LOCALIZED_TEXT(kAndMoreRows, "... and %1 more")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSet, "Attachment folder need to be set")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSetExplanation, "Attachment folder need to be set to identify attachments during syncronization")
 QM_LOCALIZED_TEXT(kAttachmentOutsideFolder, "The attachment lies outside the attachments folder and was not opened: %1")
@@ -247,8 +248,10 @@ QM_LOCALIZED_TEXT(kCutMenu, "Cu&t")
 QM_LOCALIZED_TEXT(kD, "D")
 QM_LOCALIZED_TEXT(kDATAENTRY, "Data entry")
 QM_LOCALIZED_TEXT(kDataExportedToFile, "Data exported to file: %1")
+QM_LOCALIZED_TEXT(kDataFileTooLarge, "The file is too large to open: a data file may have at most %1 MiB.")
 QM_LOCALIZED_TEXT(kDataFileType, "Quillmont data file")
 QM_LOCALIZED_TEXT(kDate, "Date")
+QM_LOCALIZED_TEXT(kDateNotReadable, "\"%1\" is not a valid date (expected e.g. %2).")
 QM_LOCALIZED_TEXT(kDAY, "Day")
 QM_LOCALIZED_TEXT(kDayHasToBeAValueCompatibleWithSelectedMonth, "Day has to be a value compatible with Month")
 QM_LOCALIZED_TEXT(kDELETE, "Delete")
@@ -275,10 +278,14 @@ QM_LOCALIZED_TEXT(kExamples, "Examples")
 QM_LOCALIZED_TEXT(kEXPIRED, "Expired")
 QM_LOCALIZED_TEXT(kFalse, "False")
 QM_LOCALIZED_TEXT(kFatherRowNoMorePresent, "Father row no more present, undo conversion is not possible")
+QM_LOCALIZED_TEXT(kFileChangedByAnotherProgram, "The file was changed by another program after it was opened or last saved.")
+QM_LOCALIZED_TEXT(kFileChangedByAnotherProgramExplanation, "Overwrite it with the data shown here, save the data under another name, or cancel.")
 QM_LOCALIZED_TEXT(kFileDoesNotExist, "File does not exist")
 QM_LOCALIZED_TEXT(kFileMenu, "&File")
 QM_LOCALIZED_TEXT(kFileNew, "New")
 QM_LOCALIZED_TEXT(kFileOpen, "Open")
+QM_LOCALIZED_TEXT(kFileOpenInAnotherCopy, "The file is already open in another copy of Quillmont.")
+QM_LOCALIZED_TEXT(kFileOpenInAnotherCopyExplanation, "If both copies save it, the changes of one of them are lost.")
 QM_LOCALIZED_TEXT(kFixed, "Fixed")
 QM_LOCALIZED_TEXT(kFixedAccounts, "FixedAccounts")
 QM_LOCALIZED_TEXT(kFlow, "Flow")
@@ -302,9 +309,10 @@ QM_LOCALIZED_TEXT(kNo, "No")
 QM_LOCALIZED_TEXT(kNoDataFileIsOpen, "No data file is open. Use the File menu to open or create one.")
 QM_LOCALIZED_TEXT(kNone, "None")
 QM_LOCALIZED_TEXT(kNotANumber, "\"%1\" is not a number.")
-QM_LOCALIZED_TEXT(kNotAValidDate, "\"%1\" is not a valid date (expected e.g. %2).")
+QM_LOCALIZED_TEXT(kNotARegularFile, "This is not a regular file.")
 QM_LOCALIZED_TEXT(kNotesForRow, "Notes for row")
 QM_LOCALIZED_TEXT(kOpen, "Open")
+QM_LOCALIZED_TEXT(kOpenAnyway, "Open Anyway")
 QM_LOCALIZED_TEXT(kOperation, "Operation")
 QM_LOCALIZED_TEXT(kOperations, "Operations")
 QM_LOCALIZED_TEXT(kOrderHead, "Order")
@@ -312,6 +320,7 @@ QM_LOCALIZED_TEXT(kOrderLabel, "Orders")
 QM_LOCALIZED_TEXT(kOut, "Out")
 QM_LOCALIZED_TEXT(kOutcome, "Outcome")
 QM_LOCALIZED_TEXT(kOutOf, "%1 Out")
+QM_LOCALIZED_TEXT(kOverwrite, "Overwrite")
 QM_LOCALIZED_TEXT(kOwner, "Owner")
 QM_LOCALIZED_TEXT(kPast, "Past")
 QM_LOCALIZED_TEXT(kPasteMenu, "&Paste")
@@ -355,14 +364,20 @@ QM_LOCALIZED_TEXT(kShowConnectedRow, "Show connected row")
 QM_LOCALIZED_TEXT(kSmartquery, "Saved queries")
 QM_LOCALIZED_TEXT(kSplit, "Split")
 QM_LOCALIZED_TEXT(kSplitAmount, "Split amount")
+QM_LOCALIZED_TEXT(kSplitCountOutOfRange, "The number of rows has to be between 1 and %1.")
 QM_LOCALIZED_TEXT(kSplitRowIn, "Split selected row in")
 QM_LOCALIZED_TEXT(kSTAGED, "Staged")
 QM_LOCALIZED_TEXT(kSub, "Subtract")
 QM_LOCALIZED_TEXT(kSubCategorizeBy, "Sub-categorize by")
 QM_LOCALIZED_TEXT(kSubCategory, "Sub-category")
 QM_LOCALIZED_TEXT(kSync, "Sync")
+QM_LOCALIZED_TEXT(kSyncCertificateError, "Sync is not available: the certificate of the sync service could not be verified")
 QM_LOCALIZED_TEXT(kSynced, "Synced")
+QM_LOCALIZED_TEXT(kSyncKeyRefused, "Sync is not available: the sync service refused the API key")
 QM_LOCALIZED_TEXT(kSyncLog, "Sync Log")
+QM_LOCALIZED_TEXT(kSyncNotSecure, "Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it")
+QM_LOCALIZED_TEXT(kSyncTimedOut, "Sync is not available: the sync service did not answer in time")
+QM_LOCALIZED_TEXT(kSyncUnreachable, "Sync is not available: the sync service cannot be reached")
 QM_LOCALIZED_TEXT(kSystem, "System")
 QM_LOCALIZED_TEXT(kTemplateElements, "Template elements")
 QM_LOCALIZED_TEXT(kTemplates, "Templates")
@@ -384,6 +399,7 @@ QM_LOCALIZED_TEXT(kUpdateActionsDate, "Update actions date")
 QM_LOCALIZED_TEXT(kUse, "Use")
 QM_LOCALIZED_TEXT(kVariable, "Variable")
 QM_LOCALIZED_TEXT(kVat, "VAT")
+QM_LOCALIZED_TEXT(kWholeNumberBetween, "%1: \"%2\" is not a whole number between %3 and %4.")
 QM_LOCALIZED_TEXT(kWindows, "Windows")
 QM_LOCALIZED_TEXT(kWithVat, "With VAT")
 QM_LOCALIZED_TEXT(kWON, "Won")
@@ -413,6 +429,7 @@ const Entry kEntries[] = {
     {"kAll", "All", &kAll},
     {"kAmount", "Amount", &kAmount},
     {"kAnalytics", "Analytics", &kAnalytics},
+    {"kAndMoreRows", "... and %1 more", &kAndMoreRows},
     {"kAttachmentFolderItemNeedToBeSet", "Attachment folder need to be set", &kAttachmentFolderItemNeedToBeSet},
     {"kAttachmentFolderItemNeedToBeSetExplanation", "Attachment folder need to be set to identify attachments during syncronization", &kAttachmentFolderItemNeedToBeSetExplanation},
     {"kAttachmentOutsideFolder", "The attachment lies outside the attachments folder and was not opened: %1", &kAttachmentOutsideFolder},
@@ -441,8 +458,10 @@ const Entry kEntries[] = {
     {"kD", "D", &kD},
     {"kDATAENTRY", "Data entry", &kDATAENTRY},
     {"kDataExportedToFile", "Data exported to file: %1", &kDataExportedToFile},
+    {"kDataFileTooLarge", "The file is too large to open: a data file may have at most %1 MiB.", &kDataFileTooLarge},
     {"kDataFileType", "Quillmont data file", &kDataFileType},
     {"kDate", "Date", &kDate},
+    {"kDateNotReadable", "\"%1\" is not a valid date (expected e.g. %2).", &kDateNotReadable},
     {"kDAY", "Day", &kDAY},
     {"kDayHasToBeAValueCompatibleWithSelectedMonth", "Day has to be a value compatible with Month", &kDayHasToBeAValueCompatibleWithSelectedMonth},
     {"kDELETE", "Delete", &kDELETE},
@@ -469,10 +488,14 @@ const Entry kEntries[] = {
     {"kEXPIRED", "Expired", &kEXPIRED},
     {"kFalse", "False", &kFalse},
     {"kFatherRowNoMorePresent", "Father row no more present, undo conversion is not possible", &kFatherRowNoMorePresent},
+    {"kFileChangedByAnotherProgram", "The file was changed by another program after it was opened or last saved.", &kFileChangedByAnotherProgram},
+    {"kFileChangedByAnotherProgramExplanation", "Overwrite it with the data shown here, save the data under another name, or cancel.", &kFileChangedByAnotherProgramExplanation},
     {"kFileDoesNotExist", "File does not exist", &kFileDoesNotExist},
     {"kFileMenu", "&File", &kFileMenu},
     {"kFileNew", "New", &kFileNew},
     {"kFileOpen", "Open", &kFileOpen},
+    {"kFileOpenInAnotherCopy", "The file is already open in another copy of Quillmont.", &kFileOpenInAnotherCopy},
+    {"kFileOpenInAnotherCopyExplanation", "If both copies save it, the changes of one of them are lost.", &kFileOpenInAnotherCopyExplanation},
     {"kFixed", "Fixed", &kFixed},
     {"kFixedAccounts", "FixedAccounts", &kFixedAccounts},
     {"kFlow", "Flow", &kFlow},
@@ -496,9 +519,10 @@ const Entry kEntries[] = {
     {"kNoDataFileIsOpen", "No data file is open. Use the File menu to open or create one.", &kNoDataFileIsOpen},
     {"kNone", "None", &kNone},
     {"kNotANumber", "\"%1\" is not a number.", &kNotANumber},
-    {"kNotAValidDate", "\"%1\" is not a valid date (expected e.g. %2).", &kNotAValidDate},
+    {"kNotARegularFile", "This is not a regular file.", &kNotARegularFile},
     {"kNotesForRow", "Notes for row", &kNotesForRow},
     {"kOpen", "Open", &kOpen},
+    {"kOpenAnyway", "Open Anyway", &kOpenAnyway},
     {"kOperation", "Operation", &kOperation},
     {"kOperations", "Operations", &kOperations},
     {"kOrderHead", "Order", &kOrderHead},
@@ -506,6 +530,7 @@ const Entry kEntries[] = {
     {"kOut", "Out", &kOut},
     {"kOutcome", "Outcome", &kOutcome},
     {"kOutOf", "%1 Out", &kOutOf},
+    {"kOverwrite", "Overwrite", &kOverwrite},
     {"kOwner", "Owner", &kOwner},
     {"kPast", "Past", &kPast},
     {"kPasteMenu", "&Paste", &kPasteMenu},
@@ -549,14 +574,20 @@ const Entry kEntries[] = {
     {"kSmartquery", "Saved queries", &kSmartquery},
     {"kSplit", "Split", &kSplit},
     {"kSplitAmount", "Split amount", &kSplitAmount},
+    {"kSplitCountOutOfRange", "The number of rows has to be between 1 and %1.", &kSplitCountOutOfRange},
     {"kSplitRowIn", "Split selected row in", &kSplitRowIn},
     {"kSTAGED", "Staged", &kSTAGED},
     {"kSub", "Subtract", &kSub},
     {"kSubCategorizeBy", "Sub-categorize by", &kSubCategorizeBy},
     {"kSubCategory", "Sub-category", &kSubCategory},
     {"kSync", "Sync", &kSync},
+    {"kSyncCertificateError", "Sync is not available: the certificate of the sync service could not be verified", &kSyncCertificateError},
     {"kSynced", "Synced", &kSynced},
+    {"kSyncKeyRefused", "Sync is not available: the sync service refused the API key", &kSyncKeyRefused},
     {"kSyncLog", "Sync Log", &kSyncLog},
+    {"kSyncNotSecure", "Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it", &kSyncNotSecure},
+    {"kSyncTimedOut", "Sync is not available: the sync service did not answer in time", &kSyncTimedOut},
+    {"kSyncUnreachable", "Sync is not available: the sync service cannot be reached", &kSyncUnreachable},
     {"kSystem", "System", &kSystem},
     {"kTemplateElements", "Template elements", &kTemplateElements},
     {"kTemplates", "Templates", &kTemplates},
@@ -578,6 +609,7 @@ const Entry kEntries[] = {
     {"kUse", "Use", &kUse},
     {"kVariable", "Variable", &kVariable},
     {"kVat", "VAT", &kVat},
+    {"kWholeNumberBetween", "%1: \"%2\" is not a whole number between %3 and %4.", &kWholeNumberBetween},
     {"kWindows", "Windows", &kWindows},
     {"kWithVat", "With VAT", &kWithVat},
     {"kWON", "Won", &kWON},

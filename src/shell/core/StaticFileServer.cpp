@@ -74,7 +74,9 @@ HTTPConnection::HTTPConnection(QObject* parent)
 
     connect(this, &QTcpSocket::readyRead, this, &HTTPConnection::Event_DataAvailable);
     connect(this, &QTcpSocket::bytesWritten, this, [this](qint64) {
-        if (m_answered && bytesToWrite() == 0)
+        if (m_file)
+            SendMore();
+        else if (m_answered && bytesToWrite() == 0)
             Event_SendComplete();
     });
     connect(this, &QTcpSocket::disconnected, this, &QObject::deleteLater);
@@ -235,28 +237,53 @@ void HTTPConnection::ProcessHeaders(const QByteArray& request)
         SendError(404, "Not Found");
         return;
     }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
+    auto f = std::make_unique<QFile>(file);
+    if (!f->open(QIODevice::ReadOnly)) {
         SendError(404, "Not Found");
         return;
     }
-    const QByteArray content = f.readAll();
-    const bool readFailed = f.error() != QFileDevice::NoError;
-    f.close();
-    if (readFailed) {
-        SendError(404, "Not Found");
-        return;
-    }
+    const qint64 length = f->size();
 
-    QByteArray answer;
-    answer.reserve(content.size() + 128);
-    answer += "HTTP/1.1 200 OK\r\n";
-    answer += "Content-Type: " + contentType + "\r\n";
-    answer += "Content-Length: " + QByteArray::number(content.size()) + "\r\n";
-    answer += "Connection: close\r\n";
-    answer += "\r\n";
-    answer += content;
-    SendAnswer(answer);
+    QByteArray head;
+    head += "HTTP/1.1 200 OK\r\n";
+    head += "Content-Type: " + contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    head += "Connection: close\r\n";
+    head += "\r\n";
+    SendAnswer(head);
+    if (state() != QAbstractSocket::ConnectedState)
+        return;
+    m_file = std::move(f);
+    m_remaining = length;
+    SendMore();
+}
+
+void HTTPConnection::SendMore()
+{
+    while (m_file && m_remaining > 0 && bytesToWrite() < kMaxPending) {
+        QByteArray piece(qMin(kChunkSize, m_remaining), Qt::Uninitialized);
+        const qint64 n = m_file->read(piece.data(), piece.size());
+        if (n <= 0) {
+            // Unreadable, or shorter than announced: the answer cannot be
+            // completed, so the client must not take it as whole.
+            m_file.reset();
+            abort();
+            deleteLater();
+            return;
+        }
+        piece.truncate(n);
+        if (write(piece) != n) {
+            m_file.reset();
+            abort();
+            deleteLater();
+            return;
+        }
+        m_remaining -= n;
+    }
+    if (m_file && m_remaining == 0)
+        m_file.reset();
+    if (!m_file && bytesToWrite() == 0)
+        Event_SendComplete();
 }
 
 void HTTPConnection::SendError(int code, const QByteArray& reason)

@@ -3,7 +3,9 @@
 // Every connection carries exactly one answer: a GET of an existing file gets
 // "HTTP/1.1 200 OK" with the file's content type, its length and
 // "Connection: close", then the whole file; anything else gets a short error
-// answer. The connection is closed once the answer has been sent.
+// answer. The connection is closed once the answer has been sent. A file is
+// read and sent a piece at a time as the client takes it, so a client that
+// reads slowly or not at all never makes the server hold the whole file.
 //
 // Safety rules of this server:
 //  - it listens on the loopback interface only;
@@ -20,10 +22,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <memory>
 
 namespace WebServer {
 
@@ -35,6 +40,10 @@ public:
     static constexpr qsizetype kMaxRequestSize = 16 * 1024;
     // A connection whose request is not complete after this time is dropped.
     static constexpr int kRequestTimeoutMs = 30 * 1000;
+    // A file is sent in pieces of this size, the next one read only when
+    // less than kMaxPending bytes wait to go out.
+    static constexpr qint64 kChunkSize = 64 * 1024;
+    static constexpr qint64 kMaxPending = 256 * 1024;
 
     explicit HTTPConnection(QObject* parent = nullptr);
 
@@ -64,8 +73,12 @@ public:
 private:
     void SendAnswer(const QByteArray& answer);
     void SendError(int code, const QByteArray& reason);
+    // Tops up what waits to go out with the next pieces of the file.
+    void SendMore();
 
     QByteArray m_received;
+    std::unique_ptr<QFile> m_file; // the file being sent, until its last piece
+    qint64 m_remaining = 0;        // bytes of it still to send
     bool m_answered = false;
     QTimer m_requestTimer;
 };

@@ -1,0 +1,441 @@
+// Dates, numbers and money amounts as the user reads and types them: one
+// routine for each, in the user's locale, for every window.
+#include "data/Utils.h"
+
+#include "shell/core/AppLocalization.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace Utils {
+
+// ---------------------------------------------------------------- dates
+
+namespace {
+
+bool HasTwoDigitYear(const QString& format)
+{
+    return format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"));
+}
+
+// "yy" as "yyyy" (a format with a four-digit year stays as it is).
+QString WithFourDigitYear(QString format)
+{
+    if (HasTwoDigitYear(format))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+// "dd" and "MM" as "d" and "M", which also take one digit ("5/1/2027").
+QString WithShortNumbers(QString format)
+{
+    static const QRegularExpression day(QStringLiteral("(?<!d)dd(?!d)"));
+    static const QRegularExpression month(QStringLiteral("(?<!M)MM(?!M)"));
+    format.replace(day, QStringLiteral("d"));
+    format.replace(month, QStringLiteral("M"));
+    return format;
+}
+
+// The forms a date is read in: each of the locale's forms with a four-digit
+// year, then as the locale writes it; numeric forms also with one-digit
+// parts and with each of "/", "." and "-" between the parts. The flag tells
+// a two-digit year.
+struct Form {
+    QString format;
+    bool twoDigitYear = false;
+};
+
+void AddForm(QList<Form>& forms, const QString& format, bool twoDigitYear)
+{
+    for (const Form& f : forms)
+        if (f.format == format)
+            return;
+    forms.push_back({format, twoDigitYear});
+}
+
+void AddVariants(QList<Form>& forms, const QString& format)
+{
+    const bool numeric = !format.contains(QLatin1String("MMM"));
+    QStringList bases{WithFourDigitYear(format)};
+    if (HasTwoDigitYear(format))
+        bases << format;
+    for (const QString& base : bases) {
+        const bool two = HasTwoDigitYear(base);
+        AddForm(forms, base, two);
+        if (!numeric)
+            continue;
+        const QString loose = WithShortNumbers(base);
+        AddForm(forms, loose, two);
+        for (QChar from : {QLatin1Char('/'), QLatin1Char('.'), QLatin1Char('-')}) {
+            if (!loose.contains(from))
+                continue;
+            for (QChar to : {QLatin1Char('/'), QLatin1Char('.'), QLatin1Char('-')})
+                if (to != from)
+                    AddForm(forms, QString(loose).replace(from, to), two);
+        }
+    }
+}
+
+QList<Form> DateForms(const QLocale& locale, bool withTime)
+{
+    QList<Form> forms;
+    for (QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat})
+        AddVariants(forms, withTime ? locale.dateTimeFormat(type) : locale.dateFormat(type));
+    return forms;
+}
+
+QDate InNearestCentury(const QDate& d)
+{
+    const int year = NearestCenturyYear(((d.year() % 100) + 100) % 100);
+    // 29 February of a year the nearest century makes common is no date.
+    return QDate(year, d.month(), d.day());
+}
+
+} // namespace
+
+int NearestCenturyYear(int twoDigits)
+{
+    const int today = QDate::currentDate().year();
+    int best = 0;
+    int bestDistance = INT_MAX;
+    // From the past century on: on a tie (50 years either way) the past wins.
+    for (int century = (today / 100 - 1) * 100; century <= (today / 100 + 1) * 100; century += 100) {
+        const int year = century + twoDigits;
+        if (std::abs(year - today) < bestDistance) {
+            bestDistance = std::abs(year - today);
+            best = year;
+        }
+    }
+    return best;
+}
+
+std::optional<QDate> DateRead(const QString& input)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QLocale locale;
+    for (const Form& f : DateForms(locale, false)) {
+        QDate d = locale.toDate(text, f.format);
+        if (d.isValid() && f.twoDigitYear)
+            d = InNearestCentury(d);
+        if (d.isValid())
+            return d;
+    }
+    const QDate iso = QDate::fromString(text, Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> DateTimeRead(const QString& input)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QLocale locale;
+    for (const Form& f : DateForms(locale, true)) {
+        QDateTime dt = locale.toDateTime(text, f.format);
+        if (dt.isValid() && f.twoDigitYear)
+            dt = QDateTime(InNearestCentury(dt.date()), dt.time());
+        if (dt.isValid())
+            return QDateTime(dt.date(), dt.time(), Qt::LocalTime);
+    }
+    for (const char* iso : {"yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"}) {
+        const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(iso));
+        if (dt.isValid())
+            return QDateTime(dt.date(), dt.time(), Qt::LocalTime);
+    }
+    if (const std::optional<QDate> d = DateRead(text)) {
+        const QDateTime start = d->startOfDay(Qt::LocalTime);
+        if (start.isValid())
+            return start;
+    }
+    return std::nullopt;
+}
+
+QString DateShow(const QDate& date)
+{
+    if (!date.isValid())
+        return QString();
+    const QLocale locale;
+    return locale.toString(date, WithFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
+}
+
+QString DateFormatShort(double secondsSince1970)
+{
+    // About 300,000 years either way: beyond, no calendar day is shown.
+    if (!std::isfinite(secondsSince1970) || std::fabs(secondsSince1970) > 1e13)
+        return QString();
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)));
+    return DateShow(dt.date());
+}
+
+QString DateReadError(const QString& text)
+{
+    return AppLocalization::kDateNotReadable().arg(text, DateShow(QDate::currentDate()));
+}
+
+// ---------------------------------------------------------------- numbers
+
+namespace {
+
+// The digits of |x| with exactly `decimals` decimals, rounded half away from
+// zero on the shortest decimal text that stands for x ("1000.005", not the
+// binary 1000.00499999...). Plain ASCII, "." as the decimal point.
+std::string RoundedDigits(double x, int decimals)
+{
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed);
+    std::string s(buf, res.ec == std::errc() ? res.ptr : buf);
+    if (s.empty())
+        s = "0";
+    std::string whole = s, fraction;
+    if (const std::size_t dot = s.find('.'); dot != std::string::npos) {
+        whole = s.substr(0, dot);
+        fraction = s.substr(dot + 1);
+    }
+    bool up = false;
+    if (int(fraction.size()) > decimals) {
+        up = fraction[std::size_t(decimals)] >= '5';
+        fraction.resize(std::size_t(decimals));
+    }
+    fraction.append(std::size_t(decimals) - fraction.size(), '0');
+    std::string digits = whole + fraction;
+    if (up) {
+        int i = int(digits.size()) - 1;
+        for (; i >= 0; --i) {
+            if (digits[std::size_t(i)] == '9') {
+                digits[std::size_t(i)] = '0';
+                continue;
+            }
+            ++digits[std::size_t(i)];
+            break;
+        }
+        if (i < 0)
+            digits.insert(digits.begin(), '1');
+    }
+    const std::size_t wholeLength = digits.size() - std::size_t(decimals);
+    std::string out = digits.substr(0, wholeLength);
+    if (decimals > 0)
+        out += '.' + digits.substr(wholeLength);
+    return out;
+}
+
+bool AllZero(const std::string& digits)
+{
+    for (char c : digits)
+        if (c >= '1' && c <= '9')
+            return false;
+    return true;
+}
+
+// "1234567.891" (ASCII, no sign) as "1,234,567.891" in the locale's signs.
+QString Grouped(const std::string& digits, bool negative)
+{
+    const QLocale locale;
+    const QString group = locale.groupSeparator();
+    const std::size_t dot = digits.find('.');
+    const std::string whole = digits.substr(0, dot);
+    QString out;
+    out.reserve(int(digits.size() + digits.size() / 3 + 2));
+    if (negative)
+        out += QLatin1Char('-');
+    const int n = int(whole.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += group;
+        out += QLatin1Char(whole[std::size_t(i)]);
+    }
+    if (dot != std::string::npos) {
+        out += locale.decimalPoint();
+        out += QString::fromLatin1(digits.substr(dot + 1).c_str());
+    }
+    return out;
+}
+
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Whether the digit runs between the separators are thousands groups: the
+// first of one to three digits, every later one of exactly three.
+bool ValidGroups(const QList<int>& runs)
+{
+    if (runs.isEmpty() || runs.front() < 1 || runs.front() > 3)
+        return false;
+    for (int i = 1; i < runs.size(); ++i)
+        if (runs[i] != 3)
+            return false;
+    return true;
+}
+
+// The length of the leading part of text that can belong to a number.
+int NumberPrefixLength(const QString& text, QChar group)
+{
+    int i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-') || text[i] == QChar(0x2212)))
+        ++i;
+    while (i < text.size()
+           && (IsDigit(text[i]) || text[i] == QLatin1Char('.') || text[i] == QLatin1Char(',') || text[i] == group))
+        ++i;
+    // An exponent counts only with its digits.
+    if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < text.size() && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        if (j < text.size() && IsDigit(text[j])) {
+            while (j < text.size() && IsDigit(text[j]))
+                ++j;
+            i = j;
+        }
+    }
+    // A separator at the end belongs to what follows, not to the number.
+    while (i > 0 && !IsDigit(text[i - 1]) && text[i - 1] != QLatin1Char('e') && text[i - 1] != QLatin1Char('E'))
+        --i;
+    return i;
+}
+
+} // namespace
+
+double RoundAtDecimalPlaces(double x)
+{
+    if (!std::isfinite(x))
+        return x;
+    const std::string digits = RoundedDigits(x, 2);
+    double v = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    return x < 0 && v != 0 ? -v : v;
+}
+
+QString AmountText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    const std::string digits = RoundedDigits(value, 2);
+    return Grouped(digits, value < 0 && !AllZero(digits));
+}
+
+QString DecimalText(double value, int minDecimals)
+{
+    if (!std::isfinite(value))
+        return QString();
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    std::string digits(buf, res.ec == std::errc() ? res.ptr : buf);
+    std::size_t dot = digits.find('.');
+    const std::size_t have = dot == std::string::npos ? 0 : digits.size() - dot - 1;
+    if (minDecimals > 0 && have < std::size_t(minDecimals)) {
+        if (dot == std::string::npos)
+            digits += '.';
+        digits.append(std::size_t(minDecimals) - have, '0');
+    }
+    return Grouped(digits, value < 0 && !AllZero(digits));
+}
+
+std::optional<double> ValFromStringChecked(const QString& input)
+{
+    const QLocale locale;
+    const QChar decimal = locale.decimalPoint().size() == 1 ? locale.decimalPoint().front() : QLatin1Char('.');
+    const QChar group = locale.groupSeparator().size() == 1 ? locale.groupSeparator().front() : QLatin1Char(',');
+    const QString text = input.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-') || text[i] == QChar(0x2212))) {
+        negative = text[i] != QLatin1Char('+');
+        ++i;
+    }
+    // The mantissa: digit runs and the separators between them.
+    QList<int> runs;        // lengths of the digit runs
+    QString separators;     // the separator after each run but the last
+    int run = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (IsDigit(c)) {
+            ++run;
+            continue;
+        }
+        if (c == QLatin1Char('.') || c == QLatin1Char(',') || c == group) {
+            runs << run;
+            separators += c;
+            run = 0;
+            continue;
+        }
+        break;
+    }
+    runs << run;
+    QString exponent;
+    if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        exponent = text.mid(i + 1);
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        if (!digits.match(exponent).hasMatch())
+            return std::nullopt;
+        i = int(text.size());
+    }
+    if (i != text.size())
+        return std::nullopt;
+
+    // Which separator is the decimal one: -1 when they all group.
+    int decimalAt = -1;
+    if (!separators.isEmpty()) {
+        const QChar last = separators.back();
+        const int lastCount = int(separators.count(last));
+        if (lastCount != separators.size()) {
+            // Two kinds: the later one is the decimal separator and stands
+            // once, at the end; the earlier kind groups.
+            const QChar first = separators.front();
+            if (lastCount != 1 || separators.count(first) != separators.size() - 1)
+                return std::nullopt;
+            decimalAt = int(separators.size()) - 1;
+        } else if (separators.size() == 1) {
+            const bool groups = last == group && runs[0] >= 1 && runs[0] <= 3 && runs[1] == 3;
+            if (last == decimal || (!groups && (last == QLatin1Char('.') || last == QLatin1Char(','))))
+                decimalAt = 0;
+            else if (!groups)
+                return std::nullopt; // a group separator that groups nothing
+        }
+    }
+    const int groupSeparators = decimalAt < 0 ? int(separators.size()) : decimalAt;
+    if (groupSeparators > 0 && !ValidGroups(runs.mid(0, groupSeparators + 1)))
+        return std::nullopt;
+    if (decimalAt >= 0 ? runs[decimalAt] + runs[decimalAt + 1] == 0 : runs.front() == 0)
+        return std::nullopt;
+
+    std::string plain;
+    int runIndex = 0;
+    for (const QChar c : text) {
+        if (IsDigit(c)) {
+            plain += char(c.unicode());
+        } else if (runIndex < separators.size() && (c == QLatin1Char('.') || c == QLatin1Char(',') || c == group)) {
+            if (runIndex == decimalAt)
+                plain += '.';
+            ++runIndex;
+        } else if (c == QLatin1Char('e') || c == QLatin1Char('E')) {
+            break;
+        }
+    }
+    if (!exponent.isEmpty()) {
+        plain += 'e';
+        plain += exponent.toStdString();
+    }
+    if (plain.empty() || plain.front() == '.')
+        plain.insert(plain.begin(), '0');
+    double v = 0;
+    const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+    if (res.ec != std::errc() || res.ptr != plain.data() + plain.size() || !std::isfinite(v))
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+double ValFromStringWithDecimals(const QString& input)
+{
+    const QLocale locale;
+    const QChar group = locale.groupSeparator().size() == 1 ? locale.groupSeparator().front() : QLatin1Char(',');
+    const QString text = input.trimmed();
+    return ValFromStringChecked(text.left(NumberPrefixLength(text, group))).value_or(0.0);
+}
+
+} // namespace Utils

@@ -1,0 +1,295 @@
+// The main window during a sync: an open cell editor, the selection and the
+// sort survive the refill of a sync answer; the Sync button says why it is
+// disabled; the state of the service does not bring the Sync Log up; the
+// counters follow the document after every refill.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "FakeSyncService.h"
+#include "SyncFixture.h"
+#include "UiFixture.h"
+#include "data/DataLayer.h"
+#include "data/Settings.h"
+#include "data/Utils.h"
+#include "grid/MainDataViewContainer.h"
+#include "grid/MainDataViewModel.h"
+#include "mainwindow/OperationsWindow.h"
+#include "shell/App.h"
+#include "shell/MainToolBar.h"
+#include "shell/SyncLogWindow.h"
+#include "sync/Communications.h"
+#include "sync/SyncEngine.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+using Fixture::CloseAll;
+using Fixture::Flush;
+
+QByteArray RowText(int number, const char* account, const char* reference)
+{
+    return QByteArray("{\"number\":") + QByteArray::number(number)
+           + ",\"year\":2090,\"month\":1,\"day\":1,\"stage\":false,\"account\":\"" + account + "\",\"reference\":\""
+           + reference + "\",\"transactionid\":\"\",\"date\":4102444800.0,\"amount\":10,\"vat\":0,\"total\":10";
+}
+
+Json::object Document()
+{
+    return Fixture::Object(QString::fromUtf8("{\"actual\":{\"a1\":" + RowText(1, "A", "one") + ",\"_lastSync\":30},"
+                                             "\"a2\":" + RowText(2, "B", "two") + ",\"_lastSync\":31}},"
+                                             "\"order\":{},\"prospect\":{},\"budget\":{},"
+                                             "\"_config\":{\"realm\":\"realm1\"},\"_lastSync\":40}"));
+}
+
+QString ListedIds(MainDataViewContainer* grid)
+{
+    QStringList ids;
+    for (const std::string& id : grid->Model()->Ids())
+        ids << QString::fromStdString(id);
+    return ids.join(',');
+}
+
+} // namespace
+
+class TestSyncWindow : public QObject {
+    Q_OBJECT
+
+    FakeSyncService* m_server = nullptr;
+    OperationsWindow* m_window = nullptr;
+    MainDataViewContainer* m_grid = nullptr;
+    QString m_file;
+
+private Q_SLOTS:
+    void init()
+    {
+        CloseAll();
+        Fixture::ResetCoreAndSettings();
+        SyncEngine::ResetForTests();
+        m_server = new FakeSyncService();
+        QVERIFY(m_server->Start());
+        m_server->apiKey = Fixture::kSyncApiKey;
+        SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey,
+                                       boost::json::string(Fixture::kSyncApiKey));
+        Communications::SetURL(m_server->BaseUrl());
+        Communications::SetRealm(QStringLiteral("realm1"));
+        Communications::SetRequestTimeoutForTests(3000);
+        Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
+                                           [](bool r) { DataLayer::ReachableChanged(r); }});
+        Utils::SetLogOn(true);
+        OperationsWindow::InstallHooks();
+        LogWindow::InstallLogHook();
+        // As the program wires the engine to its windows.
+        SyncEngine::SetHooks({[] {
+                                  LogWindow* w = LogWindow::Instance();
+                                  w->show();
+                                  w->raise();
+                              },
+                              [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); },
+                              [](const QString& topic) { OperationsWindow::TopicRowsChanging(topic); }});
+        m_file = QDir(TestEnv::Documents()).filePath(QStringLiteral("window.json"));
+        QFile::remove(m_file);
+        Fixture::InstallDocument(Document());
+        DataLayer::SetPersistenceFolderItem(m_file);
+        m_window = OperationsWindow::Instance();
+        m_grid = m_window->MainDataView();
+        App::SetMainWindowActivated(true);
+        ScriptedDialogs::Instance().Reset();
+    }
+
+    void cleanup()
+    {
+        Fixture::WaitForSyncIdle();
+        CloseAll();
+        App::SetMainWindowActivated(false);
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    // Typing into a cell when Sync is pressed (the Sync Log window then takes
+    // the focus), or while the answer is on its way: the text is the user's
+    // edit of the row, kept over the service's version and sent; the grid
+    // keeps its sort, its selection and, when it was open at the answer, the
+    // cell editor with the text and the cursor where they were.
+    void typingSurvivesASync_data()
+    {
+        QTest::addColumn<bool>("whileOnItsWay");
+        QTest::newRow("typing when Sync is pressed") << false;
+        QTest::newRow("typing while the answer is on its way") << true;
+    }
+    void typingSurvivesASync()
+    {
+        QFETCH(bool, whileOnItsWay);
+        QTableView* view = m_grid->DataViewListBox();
+        // The user sorted by account, descending (a header click turns the
+        // arrow, then the list follows it), and works on row a2.
+        view->horizontalHeader()->setSortIndicator(5, Qt::DescendingOrder);
+        Q_EMIT view->horizontalHeader()->sectionClicked(5);
+        QCOMPARE(ListedIds(m_grid), QStringLiteral("a2,a1"));
+        const int row = m_grid->Model()->IndexOfId("a2");
+        m_grid->SelectListRow(row);
+        QLineEdit* editor = nullptr;
+        auto type = [&] {
+            m_window->activateWindow();
+            m_grid->EditCell(m_grid->Model()->IndexOfId("a2"), 6);
+            editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+            QVERIFY(editor);
+            editor->setText(QStringLiteral("typed here"));
+            editor->setCursorPosition(5);
+        };
+
+        // Meanwhile another device changed a2 and added a3.
+        m_server->stamp = 40;
+        m_server->Put("actual", "a2", Fixture::Object(QString::fromUtf8(RowText(2, "B", "theirs") + "}")));
+        m_server->Put("actual", "a3", Fixture::Object(QString::fromUtf8(RowText(3, "C", "three") + "}")));
+        bool typed = false;
+        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (whileOnItsWay && !typed && r.segments.value(0) == "list" && r.segments.value(2) == "actual") {
+                typed = true;
+                type();
+            }
+            return std::nullopt;
+        };
+        if (!whileOnItsWay)
+            type();
+
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QCOMPARE(typed, whileOnItsWay);
+
+        // What was typed is the row's, kept over the service's and sent.
+        QCOMPARE(Json::ReadString(Fixture::Row("actual", "a2"), "reference"), QStringLiteral("typed here"));
+        const Json::object* there = Json::FindObject(*Json::FindObject(m_server->store, "actual"), "a2");
+        QVERIFY(there);
+        QCOMPARE(Json::ReadString(*there, "reference"), QStringLiteral("typed here"));
+        QVERIFY(Fixture::Row("actual", "a3").contains("receivedon"));
+
+        // The sort, the selection and the current cell are back.
+        QCOMPARE(view->horizontalHeader()->sortIndicatorSection(), 5);
+        QCOMPARE(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(ListedIds(m_grid), QStringLiteral("a3,a2,a1"));
+        const int now = m_grid->Model()->IndexOfId("a2");
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), now);
+        QCOMPARE(view->currentIndex(), m_grid->Model()->index(now, 6));
+        if (whileOnItsWay) {
+            auto* again = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+            QVERIFY(again);
+            QCOMPARE(again->text(), QStringLiteral("typed here"));
+            QCOMPARE(again->cursorPosition(), 5);
+        }
+    }
+
+    void syncButtonSaysWhyItIsDisabled_data()
+    {
+        using P = Communications::Problem;
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("reason"); // empty: enabled
+        QTest::newRow("available") << int(P::None) << true << "";
+        QTest::newRow("answers with errors") << int(P::BadAnswers) << true << "";
+        QTest::newRow("unreachable") << int(P::Unreachable) << false << "the sync service cannot be reached";
+        QTest::newRow("key refused") << int(P::KeyRefused) << true << "the sync service refused the API key";
+        QTest::newRow("certificate") << int(P::Certificate) << false << "could not be verified";
+        QTest::newRow("time-out") << int(P::TimeOut) << false << "did not answer in time";
+        QTest::newRow("not secure") << int(P::NotSecure) << false << "is not HTTPS";
+    }
+    void syncButtonSaysWhyItIsDisabled()
+    {
+        QFETCH(int, problem);
+        QFETCH(bool, reachable);
+        QFETCH(QString, reason);
+        QAction* sync = m_window->MainToolBar1()->SyncButton;
+        Communications::SetProblem(Communications::Problem(problem));
+        m_window->ReachableStatus(reachable);
+        QCOMPARE(sync->isEnabled(), reason.isEmpty());
+        QCOMPARE(sync->toolTip().contains(reason), true);
+        if (reason.isEmpty()) {
+            QVERIFY(!sync->property("showToolTip").toBool());
+            return;
+        }
+        // The toolbar lets this one tooltip through.
+        auto* button = qobject_cast<QToolButton*>(m_window->MainToolBar1()->widgetForAction(sync));
+        QVERIFY(button);
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().contains(reason));
+        QToolTip::hideText();
+
+        // A sync that runs disables it without a reason; its end asks again.
+        DataLayer::SetSyncStatusSyncing(true);
+        QVERIFY(!sync->isEnabled());
+        QVERIFY(sync->toolTip().isEmpty() || sync->toolTip() == sync->text());
+        DataLayer::SetSyncStatusSyncing(false);
+        QVERIFY(!sync->isEnabled());
+        QVERIFY(sync->toolTip().contains(reason));
+        Communications::SetProblem(Communications::Problem::None);
+        m_window->ReachableStatus(true);
+        QVERIFY(sync->isEnabled());
+    }
+
+    // The service going away is said once in the log file (and in an open
+    // Sync Log window) but brings no window up; a sync the user starts does.
+    void offlineIsQuiet()
+    {
+        Utils::Log(QStringLiteral("offline from here"));
+        const qsizetype logStart = Fixture::ReadFile(Utils::LogFilePath()).size();
+        m_server->close();
+        for (int i = 0; i < 3; ++i) {
+            DataLayer::PersistenceSyncCheckForAvailableStart();
+            QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+            QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        }
+        QVERIFY(!LogWindow::Existing());
+        const QByteArray logged = Fixture::ReadFile(Utils::LogFilePath()).mid(logStart);
+        QVERIFY2(logged.count("the service cannot be reached") == 1, logged.constData());
+        QAction* sync = m_window->MainToolBar1()->SyncButton;
+        QVERIFY(!sync->isEnabled());
+        QVERIFY(sync->toolTip().contains("cannot be reached"));
+
+        DataLayer::PersistenceSyncDownStart();
+        LogWindow* log = LogWindow::Existing();
+        QVERIFY(log && log->isVisible());
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        QStringList lines;
+        for (int i = 0; i < log->SyncLogListBox()->count(); ++i)
+            lines << log->SyncLogListBox()->item(i)->text();
+        QVERIFY2(lines.filter("Sync abandoned").size() == 1, qPrintable(lines.join('\n')));
+
+        // Back again: one line, in the open window too.
+        QVERIFY(m_server->listen(QHostAddress::LocalHost, QUrl(Communications::URL()).port()));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_COMPARE(Communications::CurrentProblem(), Communications::Problem::None);
+        QTRY_VERIFY(sync->isEnabled());
+        QCOMPARE(log->SyncLogListBox()->item(log->SyncLogListBox()->count() - 1)->text().contains(
+                     "Sync service available again"),
+                 true);
+    }
+
+    void countersFollowEveryRefill()
+    {
+        QAction* sync = m_window->MainToolBar1()->SyncButton;
+        Json::object& a1 = Fixture::Row("actual", "a1");
+        a1["_lastSync"] = -1; // changed without the counters knowing
+        DataLayer::SetDataDeletedLocallyCount(5);
+        m_grid->DataViewListBoxRowsPresent();
+        QTRY_COMPARE(DataLayer::DataChangedLocallyCount(), int64_t(1));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(0));
+        QCOMPARE(sync->text(), QStringLiteral("<0 | 0x |1>"));
+    }
+};
+
+QM_TEST_MAIN(TestSyncWindow)
+#include "test_sync_window.moc"
