@@ -71,6 +71,20 @@ private Q_SLOTS:
         // already -1: not counted again
         PersistenceMarkAsChanged(*RowFind("actual", "c"));
         QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+
+        // The running count and the recount never disagree, also for a row
+        // of an older file that was never sent (counted from the start).
+        PersistenceReplace(Fixture::Object(
+            R"({"actual":{"a":{"account":"Rent"},"b":{"_lastSync":1700000000},"c":{}}})"));
+        DataChangedLocallyDetect();
+        QCOMPARE(DataChangedLocallyCount(), int64_t(1));
+        for (const char* id : {"a", "b", "c", "a"}) {
+            PersistenceMarkAsChanged(*RowFind("actual", id));
+            const int64_t running = DataChangedLocallyCount();
+            DataChangedLocallyDetect();
+            QCOMPARE(running, DataChangedLocallyCount());
+        }
+        QCOMPARE(DataChangedLocallyCount(), int64_t(3));
         QVERIFY(PersistenceDirty());
         QVERIFY(AppState::LastMainWindowRecord().saveButtonEnabled);
     }
@@ -87,11 +101,11 @@ private Q_SLOTS:
 
         SetPersistenceLastSync(1700000123);
         PersistenceMarkAsDeleted("order", "y");
-        PersistenceMarkAsDeleted("order", "y"); // counted on every call
-        QCOMPARE(DataDeletedLocallyCount(), int64_t(3));
+        PersistenceMarkAsDeleted("order", "y"); // an id already waiting counts once
+        QCOMPARE(DataDeletedLocallyCount(), int64_t(2));
         QCOMPARE(Json::ReadDouble(*Json::FindObject(Persistence(), "_deleted_order"), "y", 0), 1700000123.0);
 
-        DataChangedLocallyDetect(); // the recount sees two ids; blank rows are no change
+        DataChangedLocallyDetect(); // the recount agrees; blank rows are no change
         QCOMPARE(DataDeletedLocallyCount(), int64_t(2));
         QCOMPARE(DataChangedLocallyCount(), int64_t(0));
     }

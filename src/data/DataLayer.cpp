@@ -157,7 +157,9 @@ QString IdGenerateUniqueIn(const Json::object& container)
 
 void PersistenceMarkAsChanged(Json::object& row)
 {
-    const bool counts = Json::ReadInt(row, "_lastSync", -2) != -1;
+    // The count rises only for a row the recount did not count already (a
+    // row never sent counts from the start), so the two never disagree.
+    const bool counts = !RowChangedLocally(row);
     // The marks are written before any listener runs: the row reference is
     // not used once other code has had a chance to change the document.
     row["_lastSync"] = int64_t(-1);
@@ -178,8 +180,12 @@ void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
     const double stamp = PersistenceLastSync();
     // Re-find: reading the stamp did not change the document, but keep the
     // lookup local to this statement all the same.
-    g_doc[key].as_object()[Json::ToStd(rowId)] = stamp;
-    ++g_deletedCount;
+    Json::object& deleted = g_doc[key].as_object();
+    const std::string id = Json::ToStd(rowId);
+    // An id already waiting is not counted twice.
+    if (!deleted.contains(id))
+        ++g_deletedCount;
+    deleted[id] = stamp;
     DataChangedLocallyNotify();
     SetPersistenceDirty(true);
 }
