@@ -142,6 +142,20 @@ private Q_SLOTS:
         QCOMPARE(opened.deleted, int64_t(3));
         QVERIFY(opened.dirty); // b1 got its "transactionid", new accounts came in
         QCOMPARE(Quillmont::ReferenceSearch("ñ"), QStringList({"ÑANDÚ-SS"}));
+
+        // The reference catalog is gathered when first asked for: opening
+        // another file before that gives the other file's references only,
+        // and an edit made before that is in it.
+        QVERIFY(PersistenceOpen(path));
+        const QString other = Fixture::WriteFile(
+            dir, "other.json",
+            R"({"actual":{"x":{"account":"Rent","reference":"po 9","transactionid":""}},)"
+            R"("_accounts":{"CASH FLOW ADJUST":{"type":1,"direction":2}},"_config":{"realm":"1111111111-2222222222222222-03334"}})");
+        QVERIFY(PersistenceOpen(other));
+        (*RowFind("actual", "x"))["reference"] = "inv-2";
+        Quillmont::ReferenceAddToCatalog(QStringLiteral("inv-2"));
+        QCOMPARE(Json::WriteCompact(Quillmont::References()), std::string(R"({"INV-2":{"count":1}})"));
+        QCOMPARE(Quillmont::ReferenceSearch("po"), QStringList());
     }
 
     void fileLackingTheAdjustmentAccountIsRewritten()

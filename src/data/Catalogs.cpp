@@ -36,18 +36,25 @@ struct ReferenceCatalog {
 };
 
 std::optional<ReferenceCatalog> g_references;
-
-Json::object& ReferenceEntries()
-{
-    if (!g_references)
-        g_references.emplace();
-    return g_references->entries;
-}
+// The catalog no longer answers for the current document's rows: it is
+// gathered again when it is first asked for (opening a file does not wait
+// for a catalog that only the reference cell's suggestions read).
+bool g_referencesStale = false;
 
 void ReferencesReplace(ReferenceCatalog&& catalog)
 {
     g_references.reset();
     g_references.emplace(std::move(catalog));
+    g_referencesStale = false;
+}
+
+Json::object& ReferenceEntries()
+{
+    if (g_referencesStale)
+        ReferencesCatalogLoad();
+    if (!g_references)
+        g_references.emplace();
+    return g_references->entries;
 }
 
 std::string UpperKey(const QString& s) { return Json::ToStd(s.toUpper()); }
@@ -279,6 +286,12 @@ void CatalogsLoader::Commit()
 }
 
 QStringList ReferenceSearch(const QString& prefix) { return SearchIn(ReferenceEntries(), prefix); }
+
+void ReferencesCatalogLoadLater()
+{
+    g_references.reset();
+    g_referencesStale = true;
+}
 
 void CatalogsResetForTests() { ReferencesReplace(ReferenceCatalog()); }
 

@@ -25,6 +25,9 @@ QStringList AccountsSearch(const QString& prefix);
 Json::object& References();
 void ReferenceAddToCatalog(const QString& reference);
 void ReferencesCatalogLoad();
+// The reference catalog is gathered from the current document's rows when
+// it is next asked for.
+void ReferencesCatalogLoadLater();
 QStringList ReferenceSearch(const QString& prefix);
 
 // Both catalogs from the rows of the current document in one walk.

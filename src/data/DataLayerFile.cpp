@@ -188,7 +188,9 @@ Overwrite ConfirmOverwrite(const QString& path)
 // over the rows that checks their shape: whether a row lacks a key that the
 // program adds, the catalogs, and how many rows are changed locally.
 struct RowsRead {
-    explicit RowsRead(std::size_t rows) : catalogs(rows, true, true) {}
+    // The accounts are gathered on the way (a missing one changes the
+    // document); the references only when first asked for.
+    explicit RowsRead(std::size_t rows) : catalogs(rows, true, false) {}
     bool complete = true;
     int64_t changed = 0;
     Quillmont::CatalogsLoader catalogs;
@@ -332,6 +334,7 @@ bool ReadFileAt(const QString& path, bool reportMissing)
     {
         AppState::BusyScope busy;
         read->rows.catalogs.Commit();
+        Quillmont::ReferencesCatalogLoadLater();
         Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
         DataChangedLocallySet(read->rows.changed);
     }
