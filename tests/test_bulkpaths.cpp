@@ -183,7 +183,7 @@ private Q_SLOTS:
         std::set<std::string> got;
         for (const auto& kv : Quillmont::References()) {
             got.insert(std::string(kv.key()));
-            QCOMPARE(Json::ReadInt(kv.value().as_object(), "count", 0), int64_t(1));
+            QCOMPARE(Json::ToInt(kv.value()).value_or(0), int64_t(1));
         }
         QCOMPARE(got, expected);
     }

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(PersistenceOpen(other));
         (*RowFind("actual", "x"))["reference"] = "inv-2";
         Quillmont::ReferenceAddToCatalog(QStringLiteral("inv-2"));
-        QCOMPARE(Json::WriteCompact(Quillmont::References()), std::string(R"({"INV-2":{"count":1}})"));
+        QCOMPARE(Json::WriteCompact(Quillmont::References()), std::string(R"({"INV-2":1})"));
         QCOMPARE(Quillmont::ReferenceSearch("po"), QStringList());
     }
 

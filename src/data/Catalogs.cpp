@@ -88,14 +88,6 @@ bool AsciiUpper(std::string_view s, std::string& out)
 }
 
 
-// An entry of the reference catalog, made in the catalog's own storage.
-Json::object ReferenceRecord(const Json::object& catalog)
-{
-    Json::object rec(catalog.storage());
-    rec["count"] = 1;
-    return rec;
-}
-
 void AddReference(Json::object& catalog, const QString& reference)
 {
     if (reference.isEmpty())
@@ -103,7 +95,7 @@ void AddReference(Json::object& catalog, const QString& reference)
     const std::string key = UpperKey(reference);
     if (catalog.find(key) != catalog.end())
         return;
-    catalog.emplace(key, ReferenceRecord(catalog));
+    catalog.emplace(key, 1);
 }
 
 } // namespace
@@ -233,7 +225,6 @@ struct CatalogsLoader::Gathered {
     // place, which is what QString::toUpper does to it; any other text
     // takes the Unicode route of AddReference.
     ReferenceCatalog references;
-    Json::object record = ReferenceRecord(Json::object());
     std::string key;
 };
 
@@ -268,9 +259,8 @@ void CatalogsLoader::AddRow(const Json::object& row)
             AddReference(catalog, Json::ToQString(r));
             return;
         }
-        // One lookup: the entry is made (a copy of the record) only when
-        // the reference is new.
-        catalog.emplace(g.key, g.record);
+        // One lookup: the entry is made only when the reference is new.
+        catalog.emplace(g.key, 1);
     }
 }
 

@@ -21,7 +21,8 @@ bool AccountIsType(const QString& account, int64_t type);
 bool AccountDirectionMatches(double amount, int64_t direction);
 QStringList AccountsSearch(const QString& prefix);
 
-// The reference catalog.
+// The reference catalog: each upper-cased reference the rows use, with the
+// value 1 (a set; memory only, never written to a file).
 Json::object& References();
 void ReferenceAddToCatalog(const QString& reference);
 void ReferencesCatalogLoad();
