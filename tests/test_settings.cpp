@@ -5,11 +5,13 @@
 #include "FileSizeLimit.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
 #include "sync/Communications.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -120,7 +122,7 @@ private Q_SLOTS:
             QVERIFY(!SettingsSave());
         QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
         QVERIFY(ScriptedDialogs::Instance().messages[0].startsWith(
-            "Error writing Settings file:" + QDir::toNativeSeparators(settingsPath()) + "\n"));
+            "Error writing Settings file:\n" + QDir::toNativeSeparators(settingsPath()) + ": "));
         QDir().rmdir(settingsPath());
         QVERIFY(SettingsSave());
         QDir().mkpath(settingsPath());
@@ -133,9 +135,21 @@ private Q_SLOTS:
     }
 
     // The settings file is never emptied or cut by a write that fails
-    // half-way; the message gives the system's reason.
+    // half-way; the message, in the user's language, gives the system's reason.
+    void failedWriteKeepsTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Error writing Settings file:");
+        QTest::newRow("Italian") << QStringLiteral("it")
+                                 << QStringLiteral("Errore durante la scrittura del file delle impostazioni:");
+    }
     void failedWriteKeepsTheSettingsFile()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        AppLocalization::InstallTranslations(language);
+        const auto english = qScopeGuard([] { AppLocalization::InstallTranslations(QStringLiteral("en")); });
         SettingsLoad();
         for (int i = 0; i < 10; ++i)
             SettingsLastOpenedFilesAdd(QString("/tmp/file%1.json").arg(i));
@@ -148,8 +162,7 @@ private Q_SLOTS:
         }
         QCOMPARE(Fixture::ReadFile(settingsPath()), before);
         QCOMPARE(ScriptedDialogs::Instance().messages,
-                 QStringList({"Error writing Settings file:" + QDir::toNativeSeparators(settingsPath()) + "\n"
-                              + qt_error_string(EFBIG)}));
+                 QStringList({text + "\n" + QDir::toNativeSeparators(settingsPath()) + ": " + qt_error_string(EFBIG)}));
         QCOMPARE(QDir(QFileInfo(settingsPath()).path()).entryList(QDir::Files), QStringList({"settings.json"}));
         QVERIFY(SettingsSave());
         QVERIFY(Fixture::ReadFile(settingsPath()).contains("/tmp/att"));

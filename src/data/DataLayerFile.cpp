@@ -37,7 +37,7 @@ void ReadError(const QString& path) { Dialogs::MessageBox(AppLocalization::kErro
 
 void ReadError(const QString& path, const QString& reason)
 {
-    Dialogs::MessageBox("Error accessing PERSISTENCE file:" + Native(path) + "\n" + reason);
+    Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorAccessingPersistenceFile(), path, reason));
 }
 
 // ---------------------------------------------------------------- the file on disk
@@ -472,7 +472,7 @@ bool PersistenceOpenExample(const QString& examplesFolder)
     }
     const QString copy = FreeCopyPath(Utils::DocumentsFolder(), QFileInfo(chosen).fileName());
     if (!Utils::WriteFileAtomically(copy, *bytes, &reason)) {
-        Dialogs::MessageBox(Utils::FailureMessage(QStringLiteral("Error writing PERSISTENCE file."), copy, reason));
+        Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(), copy, reason));
         return false;
     }
     return ReadFileAt(copy, true);

@@ -102,7 +102,7 @@ bool SettingsSave()
     if (!Utils::WriteFileAtomically(g_file, QByteArray(text.data(), qsizetype(text.size())), &reason)) {
         // Window moves save on every event: say it once until a write works again.
         if (!g_writeErrorShown)
-            Dialogs::MessageBox(AppLocalization::kErrorWritingSettingsFile(QString()) + QDir::toNativeSeparators(g_file) + "\n" + reason);
+            Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingSettingsFile(), g_file, reason));
         g_writeErrorShown = true;
         return false;
     }

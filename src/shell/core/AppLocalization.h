@@ -139,6 +139,7 @@ QString kFalse(const QString& language = QString());
 QString kFatherRowNoMorePresent(const QString& language = QString());
 QString kFileChangedByAnotherProgram(const QString& language = QString());
 QString kFileChangedByAnotherProgramExplanation(const QString& language = QString());
+QString kFileCouldNotBeWritten(const QString& language = QString());
 QString kFileDoesNotExist(const QString& language = QString());
 QString kFileMenu(const QString& language = QString());
 QString kFileNew(const QString& language = QString());
