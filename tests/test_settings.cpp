@@ -175,6 +175,8 @@ private Q_SLOTS:
                            R"({"lastopenedfiles":[],"syncurl":")" + Communications::DefaultURL().toUtf8()
                                + R"(","syncapikey":"mine","tutorialurl":7})");
         SettingsLoad();
+        for (const char* key : {"syncurl", "tutorialurl"})
+            QVERIFY2(!Json::Find(Settings(), key), key); // dropped as the file is read
         Communications::URLFromSettings();
         QCOMPARE(Communications::URL(), Communications::DefaultURL());
         QCOMPARE(Communications::ApiKey(), QString("mine")); // changed by the user: kept
@@ -186,6 +188,37 @@ private Q_SLOTS:
         for (const char* key : {"syncurl", "tutorialurl", "supporturl", "attachmentsfolder"})
             QVERIFY2(!text.contains(key), key);
         QVERIFY(text.contains(R"("syncapikey":"mine")"));
+    }
+
+    // Reading a setting never changes the settings: a stored copy of the
+    // default asked for, a value of another kind or a missing key all read
+    // as the default and stay as they are.
+    void readingATextSettingChangesNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("def");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the user's own text") << "tutorialurl" << "https://help.invalid/" << "https://mine.invalid/";
+        QTest::newRow("a copy of the default asked for") << "supporturl" << "https://support.invalid/"
+                                                         << "https://support.invalid/";
+        QTest::newRow("another kind") << "syncapikey" << "key" << "key";
+        QTest::newRow("missing") << "syncurl" << "https://sync.invalid/" << "https://sync.invalid/";
+    }
+    void readingATextSettingChangesNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, def);
+        QFETCH(QString, expected);
+        Fixture::WriteFile(TestEnv::Home() + "/.local/share/Quillmont", "settings.json",
+                           "{\"lastopenedfiles\":[],\"tutorialurl\":\"https://mine.invalid/\","
+                           "\"supporturl\":\"https://support.invalid/\"}");
+        SettingsLoad();
+        Settings()["syncapikey"] = 12; // set after reading: the load would have dropped it
+        const std::string before = Json::WriteCompact(Settings());
+        const QByteArray file = Fixture::ReadFile(settingsPath());
+        QCOMPARE(SettingGetString(key.toStdString(), def), expected);
+        QCOMPARE(Json::WriteCompact(Settings()), before);
+        QCOMPARE(Fixture::ReadFile(settingsPath()), file);
     }
 
     void earlierDamagedFilesAreKept()
