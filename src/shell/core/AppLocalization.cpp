@@ -120,6 +120,9 @@ QTranslator* TranslatorForLanguage(const QString& language)
     return it->second.get();
 }
 
+// Where Qt keeps its own translation files.
+QString QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
 } // namespace
 
 QString TranslationFilePath(const QString& languageCode)
@@ -153,8 +156,6 @@ QString Lookup(const QString& key, const QString& englishDefault, const QString&
 }
 
 void UseTranslator(QTranslator* translator) { ReplaceInstalled(InstalledTranslator(), translator); }
-
-QString QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
 QString InstallQtTranslations(const QString& languageCode)
 {
