@@ -353,6 +353,24 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList({"==== second"}));
     }
 
+    // A line meant for an open sync log window goes to the file, and to the
+    // window only while one is open: never through the hook that opens one.
+    void linesForAnOpenWindowOpenNoWindow()
+    {
+        Utils::SetFilePrefix("quiet");
+        Utils::SetLogOn(true);
+        QStringList opening;
+        QStringList open;
+        Utils::SetLogWindowHook([&](const QString& t) { opening << t; });
+        Utils::LogToOpenWindow("???? no window open");
+        Utils::SetLogOpenWindowHook([&](const QString& t) { open << t; });
+        Utils::LogToOpenWindow("==== window open");
+        QVERIFY(opening.isEmpty());
+        QCOMPARE(open, QStringList({"==== window open"}));
+        QCOMPARE(Fixture::ReadFile(TestEnv::Documents() + "/quiet.log"),
+                 QByteArray("???? no window open\n==== window open\n"));
+    }
+
     void unwritableLogComplainsOnce()
     {
         Utils::SetFilePrefix("blocked");

@@ -256,10 +256,9 @@ void LogToOpenWindow(const QString& text)
     if (!g_logOn)
         return;
     Log(text);
+    // Never through the window hook: that one opens the window.
     if (g_logOpenWindowHook)
         g_logOpenWindowHook(text);
-    else if (g_logWindowHook)
-        g_logWindowHook(text);
 }
 
 void SetLogOpenWindowHook(std::function<void(const QString&)> hook) { g_logOpenWindowHook = std::move(hook); }
