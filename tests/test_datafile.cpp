@@ -112,13 +112,14 @@ private Q_SLOTS:
         const QString path = Fixture::WriteFile(dir, "walk.json", text);
 
         struct State {
-            std::string doc, accounts, references;
+            std::string doc, accounts;
+            QStringList references;
             int64_t changed, deleted;
             bool dirty;
         };
         const auto state = [] {
             return State{Json::WriteCompact(Persistence()), Json::WriteCompact(Quillmont::Accounts()),
-                         Json::WriteCompact(Quillmont::References()), DataChangedLocallyCount(),
+                         Quillmont::References(), DataChangedLocallyCount(),
                          DataDeletedLocallyCount(), PersistenceDirty()};
         };
         QVERIFY(PersistenceOpen(path));
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(PersistenceOpen(other));
         (*RowFind("actual", "x"))["reference"] = "inv-2";
         Quillmont::ReferenceAddToCatalog(QStringLiteral("inv-2"));
-        QCOMPARE(Json::WriteCompact(Quillmont::References()), std::string(R"({"INV-2":1})"));
+        QCOMPARE(Quillmont::References(), QStringList({"INV-2"}));
         QCOMPARE(Quillmont::ReferenceSearch("po"), QStringList());
     }
 

@@ -8,6 +8,7 @@
 #include "shell/core/AppLocalization.h"
 #include "sync/Communications.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +189,32 @@ private Q_SLOTS:
         for (const char* key : {"syncurl", "tutorialurl", "supporturl", "attachmentsfolder"})
             QVERIFY2(!text.contains(key), key);
         QVERIFY(text.contains(R"("syncapikey":"mine")"));
+    }
+
+    // Opening and saving a data file put it in the recent list at once and
+    // write the settings file when the event loop is free again: one write
+    // for both, and one still made when the program ends first.
+    void theRecentListIsWrittenSoon()
+    {
+        SettingsLoad();
+        const QByteArray before = Fixture::ReadFile(settingsPath());
+        SettingsLastOpenedFilesAdd("/tmp/a.json", false);
+        SettingsLastOpenedFilesAdd("/tmp/b.json", false);
+        QCOMPARE(SettingsLastOpenedFilesGet().front().path, QDir::toNativeSeparators("/tmp/b.json"));
+        QCOMPARE(Fixture::ReadFile(settingsPath()), before);
+        QTRY_VERIFY(Fixture::ReadFile(settingsPath()).contains("b.json"));
+        QVERIFY(Fixture::ReadFile(settingsPath()).contains("a.json"));
+
+        SettingsLastOpenedFilesAdd("/tmp/c.json", false);
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(Fixture::ReadFile(settingsPath()).contains("c.json"));
+
+        // A write asked for and then made by an ordinary save is not made twice.
+        SettingsLastOpenedFilesAdd("/tmp/d.json", false);
+        QVERIFY(SettingsSave());
+        QFile::remove(settingsPath());
+        QCoreApplication::processEvents();
+        QVERIFY(!QFileInfo::exists(settingsPath()));
     }
 
     // Reading a setting never changes the settings: a stored copy of the

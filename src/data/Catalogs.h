@@ -21,9 +21,9 @@ bool AccountIsType(const QString& account, int64_t type);
 bool AccountDirectionMatches(double amount, int64_t direction);
 QStringList AccountsSearch(const QString& prefix);
 
-// The reference catalog: each upper-cased reference the rows use, with the
-// value 1 (a set; memory only, never written to a file).
-Json::object& References();
+// The reference catalog (memory only, never written to a file): each
+// upper-cased reference the rows use, once, in the order first met.
+QStringList References();
 void ReferenceAddToCatalog(const QString& reference);
 void ReferencesCatalogLoad();
 // The reference catalog is gathered from the current document's rows when

@@ -275,7 +275,7 @@ bool WriteAndRecord(const QString& path)
     }
     g_stamp = StampOf(path);
     SetPersistenceDirty(false);
-    SettingsManagement::SettingsLastOpenedFilesAdd(path);
+    SettingsManagement::SettingsLastOpenedFilesAdd(path, false);
     return true;
 }
 
@@ -323,7 +323,7 @@ bool ReadFileAt(const QString& path, bool reportMissing)
     PersistenceReplace(std::move(read->doc));
     AdoptFile(path, std::move(lock));
     g_stamp = stamp;
-    SettingsManagement::SettingsLastOpenedFilesAdd(path);
+    SettingsManagement::SettingsLastOpenedFilesAdd(path, false);
     Quillmont::DataLayerPrepare(read->rows.complete);
     {
         AppState::BusyScope busy;

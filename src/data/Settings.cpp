@@ -6,9 +6,12 @@
 #include "shell/core/AppLocalization.h"
 #include "sync/Communications.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 namespace SettingsManagement {
 
@@ -16,6 +19,7 @@ namespace {
 Json::object g_settings;
 QString g_file;
 bool g_writeErrorShown = false;
+bool g_saveSoon = false; // a write asked for by SettingsSaveSoon and not made yet
 
 constexpr int kMaxRecent = 10;
 
@@ -122,6 +126,7 @@ void SettingsLoad()
 
 bool SettingsSave()
 {
+    g_saveSoon = false;
     if (g_file.isEmpty())
         return false;
     const std::string text = Json::WriteCompact(g_settings);
@@ -135,6 +140,29 @@ bool SettingsSave()
     }
     g_writeErrorShown = false;
     return true;
+}
+
+void SettingsSaveSoon()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        SettingsSave();
+        return;
+    }
+    if (g_saveSoon)
+        return;
+    g_saveSoon = true;
+    const auto saveIfStillDue = [] {
+        if (g_saveSoon)
+            SettingsSave();
+    };
+    QTimer::singleShot(0, app, saveIfStillDue);
+    // A program that ends before its event loop runs again still writes.
+    static QPointer<QCoreApplication> hooked;
+    if (hooked != app) {
+        hooked = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, saveIfStillDue);
+    }
 }
 
 Json::value& SettingGet(std::string_view key, const Json::value& def)
@@ -163,7 +191,7 @@ void SettingPut(std::string_view key, Json::value value)
     SettingsSave();
 }
 
-void SettingsLastOpenedFilesAdd(const QString& path)
+void SettingsLastOpenedFilesAdd(const QString& path, bool saveAtOnce)
 {
     const QString native = QDir::toNativeSeparators(path);
     Json::array& list = RecentArray();
@@ -182,7 +210,10 @@ void SettingsLastOpenedFilesAdd(const QString& path)
     list.emplace_back(std::move(entry));
     while (list.size() > size_t(kMaxRecent))
         list.erase(list.begin());
-    SettingsSave();
+    if (saveAtOnce)
+        SettingsSave();
+    else
+        SettingsSaveSoon();
 }
 
 std::vector<LastOpenedFileEntry> SettingsLastOpenedFilesGet()
@@ -220,6 +251,7 @@ void ResetForTests()
     g_settings = Json::object();
     g_file.clear();
     g_writeErrorShown = false;
+    g_saveSoon = false;
 }
 
 } // namespace SettingsManagement

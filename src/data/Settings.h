@@ -24,6 +24,10 @@ QString SettingsFolderItem();
 void SettingsLoad();
 // Returns true when the file was written.
 bool SettingsSave();
+// Writes the settings once the event loop is free again (one write for
+// every change made until then), or when the program ends before that;
+// at once when there is no event loop.
+void SettingsSaveSoon();
 
 // The value under key; when missing (or of another JSON kind than def),
 // stores def first, in memory only. The reference is valid for this call.
@@ -34,7 +38,10 @@ Json::value& SettingGet(std::string_view key, const Json::value& def);
 QString SettingGetString(std::string_view key, const QString& def);
 void SettingPut(std::string_view key, Json::value value);
 
-void SettingsLastOpenedFilesAdd(const QString& path);
+// Puts path at the top of the recent files and writes the settings, at
+// once or, with saveAtOnce false, soon (opening a file does not wait for
+// the settings file to reach the disk).
+void SettingsLastOpenedFilesAdd(const QString& path, bool saveAtOnce = true);
 // Newest first.
 std::vector<LastOpenedFileEntry> SettingsLastOpenedFilesGet();
 // The newest recent file, or the file chosen in the open dialog when the
