@@ -155,16 +155,18 @@ QString IdGenerateUniqueIn(const Json::object& container)
 
 // ---------------------------------------------------------------- change tracking
 
-void PersistenceMarkAsChanged(Json::object& row)
+void PersistenceMarkAsChanged(Json::object& row) { PersistenceMarkAsChanged(row, RowChangedLocally(row)); }
+
+void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
 {
-    // The count rises only for a row the recount did not count already (a
-    // row never sent counts from the start), so the two never disagree.
-    const bool counts = !RowChangedLocally(row);
-    // The marks are written before any listener runs: the row reference is
-    // not used once other code has had a chance to change the document.
+    // The count rises only for a row the recount did not count before the
+    // edit (a row never sent counts from the start), so the two never
+    // disagree. The marks are written before any listener runs: the row
+    // reference is not used once other code has had a chance to change the
+    // document.
     row["_lastSync"] = int64_t(-1);
     row["lastedit"] = Utils::Now();
-    if (counts) {
+    if (!countedBefore) {
         ++g_changedCount;
         DataChangedLocallyNotify();
     }
@@ -173,7 +175,12 @@ void PersistenceMarkAsChanged(Json::object& row)
 
 void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
 {
-    const std::string key = "_deleted_" + Json::ToStd(topic);
+    const std::string topicKey = Json::ToStd(topic);
+    const std::string id = Json::ToStd(rowId);
+    // A row counted as changed is no longer one once it is gone.
+    if (const Json::object* row = RowFind(topicKey, id); row && RowChangedLocally(*row) && g_changedCount > 0)
+        --g_changedCount;
+    const std::string key = "_deleted_" + topicKey;
     Json::value& map = g_doc[key];
     if (!map.is_object())
         map = Json::object();
@@ -181,7 +188,6 @@ void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
     // Re-find: reading the stamp did not change the document, but keep the
     // lookup local to this statement all the same.
     Json::object& deleted = g_doc[key].as_object();
-    const std::string id = Json::ToStd(rowId);
     // An id already waiting is not counted twice.
     if (!deleted.contains(id))
         ++g_deletedCount;
@@ -190,13 +196,19 @@ void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
     SetPersistenceDirty(true);
 }
 
-bool isDataSynced(const Json::object& row)
+bool RowAwaitsSync(const Json::object& row)
 {
-    const Json::value* v = Json::Find(row, "_lastSync");
-    if (!v)
-        return false;
-    return Json::ToInt(*v).value_or(-1) != -1;
+    // Marks are written as -1 or as the service's stamp; older files may
+    // hold -1.0 or a text. A mark that reads as no number is due, so the
+    // row's content is never held back.
+    const Json::value* mark = Json::Find(row, "_lastSync");
+    if (!mark)
+        return true;
+    const std::optional<double> stamp = Json::ToDouble(*mark);
+    return !stamp || *stamp == -1;
 }
+
+bool isDataSynced(const Json::object& row) { return !RowAwaitsSync(row); }
 
 int64_t DataChangedLocallyCount() { return g_changedCount; }
 void SetDataChangedLocallyCount(int64_t n) { g_changedCount = n; }
@@ -207,8 +219,9 @@ bool RowChangedLocally(const Json::object& row)
 {
     // Marked changed, or never sent and due at the next sync; a blank row
     // that nobody has filled in is no change.
-    const Json::value* mark = Json::Find(row, "_lastSync");
-    return mark ? Json::ToInt(*mark).value_or(-1) == -1 : !Json::ReadStringView(row, "account").empty();
+    if (!Json::Find(row, "_lastSync"))
+        return !Json::ReadStringView(row, "account").empty();
+    return RowAwaitsSync(row);
 }
 
 void DataChangedLocallyDetect()
