@@ -1140,6 +1140,7 @@ private Q_SLOTS:
                 actual["zz" + std::to_string(added++)] = Json::object();
         };
         DataLayer::PersistenceDataChangedLocallyRegister({this, "grow", grow});
+        DataLayer::PersistenceDocumentEditedRegister({this, "grow", grow});
         Json::EraseStable(*DataLayer::RowFind("actual", "a4"), "date");
         m_grid->SelectListRow(RowOf(m_grid, "a4")); // the highest number: nothing moves down
         m_grid->RowSplit(3, 4, true, false);

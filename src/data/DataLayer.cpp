@@ -34,6 +34,7 @@ bool g_availableChecking = false;
 std::vector<Listener> g_changedListeners;
 std::vector<Listener> g_syncStatusListeners;
 std::vector<Listener> g_availableListeners;
+std::vector<Listener> g_editedListeners;
 
 QTimer* g_timer = nullptr;
 std::function<void()> g_availabilityStarter;
@@ -72,7 +73,11 @@ QString StampText(double v)
 
 Json::object& Persistence() { return g_doc; }
 
-void PersistenceReplace(Json::object doc) { g_doc = std::move(doc); }
+void PersistenceReplace(Json::object doc)
+{
+    g_doc = std::move(doc);
+    Notify(g_editedListeners);
+}
 
 QString PersistenceFolderItem() { return g_file; }
 void SetPersistenceFolderItem(const QString& path) { g_file = path; }
@@ -170,6 +175,7 @@ void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
         ++g_changedCount;
         DataChangedLocallyNotify();
     }
+    Notify(g_editedListeners);
     SetPersistenceDirty(true);
 }
 
@@ -193,6 +199,7 @@ void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
         ++g_deletedCount;
     deleted[id] = stamp;
     DataChangedLocallyNotify();
+    Notify(g_editedListeners);
     SetPersistenceDirty(true);
 }
 
@@ -255,6 +262,15 @@ void PersistenceDataChangedLocallyRegisterUndo(const void* owner, const QString&
 }
 
 int DataChangedLocallyListenerCount() { return int(g_changedListeners.size()); }
+
+void PersistenceDocumentEditedRegister(const Listener& l) { g_editedListeners.push_back(l); }
+
+void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method)
+{
+    Unregister(g_editedListeners, owner, method);
+}
+
+int DocumentEditedListenerCount() { return int(g_editedListeners.size()); }
 
 bool PersistenceDirty() { return g_dirty; }
 
@@ -359,6 +375,7 @@ void ResetForTests()
     g_changedListeners.clear();
     g_syncStatusListeners.clear();
     g_availableListeners.clear();
+    g_editedListeners.clear();
     if (g_timer)
         g_timer->stop();
     g_availabilityStarter = nullptr;

@@ -113,6 +113,13 @@ void PersistenceDataChangedLocallyRegister(const Listener& l);
 void PersistenceDataChangedLocallyRegisterUndo(const void* owner, const QString& method);
 int DataChangedLocallyListenerCount();
 
+// Listeners told after every edit of the document: each row marked as
+// changed or deleted, and a document replaced (new, opened, reread), also
+// when the changed count stays where it was.
+void PersistenceDocumentEditedRegister(const Listener& l);
+void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method);
+int DocumentEditedListenerCount();
+
 // The dirty flag. Every set reaches the main window's Save button through
 // the main-window seam (creating the main window when none exists).
 bool PersistenceDirty();
