@@ -269,18 +269,18 @@ private Q_SLOTS:
 
         Line a, b, c;
         a.amount = -50;
-        a.cells[ColAmount] = FormatAmount(-50);
+        a.cells[ColAmount] = Utils::AmountText(-50);
         b.amount = 900;
-        b.cells[ColAmount] = FormatAmount(900);
+        b.cells[ColAmount] = Utils::AmountText(900);
         c.amount = 1000;
-        c.cells[ColAmount] = FormatAmount(1000);
+        c.cells[ColAmount] = Utils::AmountText(1000);
         QCOMPARE(c.cells[ColAmount], Fixture::Num("1,000.00"));
         QCOMPARE(a.cells[ColAmount], Fixture::Num("-50.00"));
         QVERIFY(CompareLines(a, b, ColAmount) < 0 && CompareLines(b, c, ColAmount) < 0);
         // As texts "1,000.00" would come before "900.00".
         QVERIFY(CompareLines(c, b, ColReference) == 0);
-        QCOMPARE(FormatAmount(-1234567.891), Fixture::Num("-1,234,567.89"));
-        QCOMPARE(FormatAmount(0), Fixture::Num("0.00"));
+        QCOMPARE(Utils::AmountText(-1234567.891), Fixture::Num("-1,234,567.89"));
+        QCOMPARE(Utils::AmountText(0), Fixture::Num("0.00"));
     }
 
     // ------------------------------------------------------------ window

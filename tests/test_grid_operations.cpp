@@ -1350,8 +1350,7 @@ private Q_SLOTS:
         m_grid->DataViewListBoxRowsPresent();
         QCOMPARE(m_grid->AmountSum()->text(), shown);
         QCOMPARE(m_grid->TotalSum()->text(), shown);
-        for (const QString& text : {Reports::AmountText(1000.005), ActionsOverview::FormatAmount(1000.005),
-                                    NumberText::FormatAmount(1000.005), GridFormat::Amount(1000.005)})
+        for (const QString& text : {Reports::AmountText(1000.005), NumberText::FormatAmount(1000.005), GridFormat::Amount(1000.005)})
             QCOMPARE(text, shown);
         m_window->CSVExport();
         const QString path = ScriptedDialogs::Instance().messages.last().section(": ", 1);
