@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(w->UpdateActionsCheckBox()->isEnabled());
         const Tools::MultiUpdateValues v = w->Values();
         QVERIFY(!v.years && !v.months && !v.days && !v.account && !v.reference && !v.transactionId);
-        QVERIFY(!v.date && !v.amount && !v.vat && !v.dateUnreadable);
+        QVERIFY(!v.date && !v.amount && !v.vat && !v.DateUnreadable());
         QCOMPARE(v.stage, 2);
         QCOMPARE(v.operation, 0);
         QVERIFY(v.updateActions);

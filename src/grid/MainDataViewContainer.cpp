@@ -809,6 +809,8 @@ void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     // A converted row keeps its stage (it has left the lists and sums).
     if (key == "stage" && row->contains("converted"))
         return;
+    // Taken before the edit: typing the account of a new row makes it count.
+    const bool countedBefore = DataLayer::RowChangedLocally(*row);
     if (const Json::value* old = Json::Find(*row, key)) {
         bool same = false;
         if (old->is_string() && converted.is_string())
@@ -833,7 +835,7 @@ void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     const QString account = toCatalogs ? TextOf(*row, "account") : QString();
     const QString reference = toCatalogs ? TextOf(*row, "reference") : QString();
     const double number = toCatalogs ? Json::ToDouble(converted).value_or(0.0) : 0.0;
-    DataLayer::PersistenceMarkAsChanged(*row); // last use of row
+    DataLayer::PersistenceMarkAsChanged(*row, countedBefore); // last use of row
     if (toCatalogs) {
         Quillmont::AccountAddToCatalog(account, number);
         Quillmont::ReferenceAddToCatalog(reference);
