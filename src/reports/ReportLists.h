@@ -1,4 +1,4 @@
-// Pieces shared by the report windows: the amount format, a read-only list
+// What the report windows share: the amount format, a read-only list
 // model whose cells are computed on demand, a plain one for the totals row,
 // the list views, captions and choices both windows build, the selection of
 // the current period and the parts of the export names.
