@@ -4,10 +4,12 @@
 #include "DocFixture.h"
 #include "FileSizeLimit.h"
 #include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
 
 #include <QDate>
 #include <QDir>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QFile>
 #include <QStandardItemModel>
 
@@ -369,6 +371,24 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList({"==== second"}));
     }
 
+    // A line meant for an open sync log window goes to the file, and to the
+    // window only while one is open: never through the hook that opens one.
+    void linesForAnOpenWindowOpenNoWindow()
+    {
+        Utils::SetFilePrefix("quiet");
+        Utils::SetLogOn(true);
+        QStringList opening;
+        QStringList open;
+        Utils::SetLogWindowHook([&](const QString& t) { opening << t; });
+        Utils::LogToOpenWindow("???? no window open");
+        Utils::SetLogOpenWindowHook([&](const QString& t) { open << t; });
+        Utils::LogToOpenWindow("==== window open");
+        QVERIFY(opening.isEmpty());
+        QCOMPARE(open, QStringList({"==== window open"}));
+        QCOMPARE(Fixture::ReadFile(TestEnv::Documents() + "/quiet.log"),
+                 QByteArray("???? no window open\n==== window open\n"));
+    }
+
     void unwritableLogComplainsOnce()
     {
         Utils::SetFilePrefix("blocked");
@@ -458,8 +478,20 @@ private Q_SLOTS:
         QVERIFY(messages[0].endsWith(".csv: " + qt_error_string(EFBIG)));
     }
 
+    // The reason is the system's, in the user's language, also where Qt
+    // has no text of its own (a write that fails at the flush) and Qt's
+    // texts are translated.
+    void failedWriteKeepsTheOldFileByteForByte_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Italian") << QStringLiteral("it");
+    }
     void failedWriteKeepsTheOldFileByteForByte()
     {
+        QFETCH(QString, language);
+        AppLocalization::InstallTranslations(language);
+        const auto english = qScopeGuard([] { AppLocalization::InstallTranslations(QStringLiteral("en")); });
         const QString path = Fixture::WriteFile(TestEnv::Home(), "old.txt", QByteArray(600, 'o'));
         for (int size : {900, 5000, 100000}) {
             QString error;
@@ -469,6 +501,9 @@ private Q_SLOTS:
         }
         QCOMPARE(Fixture::ReadFile(path), QByteArray(600, 'o'));
         QCOMPARE(QDir(TestEnv::Home()).entryList({"old.txt*"}, QDir::Files | QDir::Hidden), QStringList({"old.txt"}));
+        QString error;
+        QVERIFY(!Utils::WriteFileAtomically(TestEnv::Home() + "/missing/new.txt", "new", &error));
+        QCOMPARE(error, qt_error_string(ENOENT));
     }
 };
 

@@ -264,10 +264,12 @@ void CatalogsLoader::AddRow(const Json::object& row)
     }
 }
 
+void CatalogsLoader::WalkEnd() { m_gathered->seen.clear(); }
+
 void CatalogsLoader::Commit()
 {
+    WalkEnd(); // the rows may change from here on
     Gathered& g = *m_gathered;
-    g.seen.clear(); // the rows may change from here on
     if (g.withAccounts)
         for (const QString& n : g.names)
             AccountAddToCatalog(n, 0);

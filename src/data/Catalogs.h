@@ -36,7 +36,8 @@ void CatalogsLoad();
 
 // The catalogs gathered from rows given one at a time, for a walk over the
 // rows that does other work as well (opening a file); what the loads above
-// do. The rows given must stay as they are until the walk ends.
+// do. The rows given must stay as they are until the walk ends (WalkEnd or
+// Commit).
 class CatalogsLoader {
 public:
     // rows: how many rows the walk gives at most; accounts / references:
@@ -47,6 +48,9 @@ public:
     CatalogsLoader& operator=(CatalogsLoader&&) noexcept;
 
     void AddRow(const Json::object& row);
+    // When the last row was given: drops what points into the rows, so the
+    // rows may change or go before Commit.
+    void WalkEnd();
     // Once, when the walk is over and the rows are the current document's:
     // adds the accounts the catalog lacks (each marks the document changed)
     // and makes the references gathered the reference catalog.

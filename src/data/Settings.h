@@ -28,9 +28,9 @@ bool SettingsSave();
 // The value under key; when missing (or of another JSON kind than def),
 // stores def first, in memory only. The reference is valid for this call.
 Json::value& SettingGet(std::string_view key, const Json::value& def);
-// The text under key, or def when there is none. Unlike SettingGet, the
-// default is not stored, and a stored copy of it is dropped from memory
-// (and so from the file at the next save).
+// The text under key, or def when there is none (or a value of another
+// kind). Unlike SettingGet, it changes nothing: the default is not stored,
+// and a stored copy of a built-in default was dropped when the file was read.
 QString SettingGetString(std::string_view key, const QString& def);
 void SettingPut(std::string_view key, Json::value value);
 
@@ -44,6 +44,12 @@ QString SettingsLastOpenedFilesFirstEntryGet();
 // Keys of the sync service's address and key, with their built-in defaults.
 inline constexpr std::string_view kSyncUrlKey = "syncurl";
 inline constexpr std::string_view kSyncApiKeyKey = "syncapikey";
+// Keys of the tutorial's home page and of the page the support button
+// opens, with their built-in defaults.
+inline constexpr std::string_view kTutorialUrlKey = "tutorialurl";
+inline constexpr std::string_view kSupportUrlKey = "supporturl";
+inline constexpr char kDefaultTutorialUrl[] = "https://quillmont.example.org/tutorial/";
+inline constexpr char kDefaultSupportUrl[] = "https://duckduckgo.com/";
 
 // A settings file larger than this is taken as damaged.
 inline constexpr qint64 kMaxSettingsFileSize = qint64(16) << 20;

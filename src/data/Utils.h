@@ -58,7 +58,7 @@ void Log(const QString& text);
 void LogToWindow(const QString& text);
 void SetLogWindowHook(std::function<void(const QString&)> hook);
 // Logs the line and adds it to the sync log window only when one is open
-// (hook set by the window; without it the line goes where LogToWindow's go).
+// (hook set by the window; without it the line goes to the log file only).
 void LogToOpenWindow(const QString& text);
 void SetLogOpenWindowHook(std::function<void(const QString&)> hook);
 // The log file's path once the first line was written; empty before.
