@@ -461,6 +461,39 @@ private Q_SLOTS:
         QVERIFY(m_window->RowDetail()->RowId().isEmpty());
     }
 
+    // A refill keeps selected what it lists again; the detail follows.
+    void aRefillKeepsTheSelection_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("year"); // the year filter of the refill
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("none") << QStringList() << "" << QStringList();
+        QTest::newRow("one") << QStringList{"a2"} << "" << QStringList{"a2"};
+        QTest::newRow("one filtered out") << QStringList{"a2"} << "2090" << QStringList();
+        QTest::newRow("several, with a gap") << QStringList{"a0", "a1", "a3"} << "" << QStringList{"a0", "a1", "a3"};
+        QTest::newRow("several, some filtered out") << QStringList{"a0", "a2", "a4"} << "2090"
+                                                    << QStringList{"a0", "a4"};
+    }
+    void aRefillKeepsTheSelection()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, year);
+        QFETCH(QStringList, kept);
+        auto* sel = m_grid->DataViewListBox()->selectionModel();
+        sel->clearSelection();
+        for (const QString& id : selected)
+            sel->select(m_grid->Model()->index(RowOf(m_grid, qPrintable(id)), 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_grid->YearSearchTextField()->setText(year);
+        m_grid->DataViewListBoxRowsPresent();
+        QStringList now;
+        for (int r : m_grid->SelectedListRows())
+            now << Json::ToQString(m_grid->Model()->RowTag(r));
+        now.sort();
+        QCOMPARE(now, kept);
+        QCOMPARE(m_window->RowDetail()->RowId(), kept.size() == 1 ? kept.front() : QString());
+    }
+
     void newRowIgnoresFiltersOnce()
     {
         m_grid->YearSearchTextField()->setText("1999");

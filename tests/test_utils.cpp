@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 
 #include <cerrno>
+#include <limits>
 
 class TestUtils : public QObject {
     Q_OBJECT
@@ -102,6 +103,23 @@ private Q_SLOTS:
         QCOMPARE(Utils::RoundAtDecimalPlaces(value), rounded);
         QCOMPARE(Utils::AmountText(value), Fixture::Num(shown));
         QVERIFY(Utils::AmountText(qQNaN()).isEmpty());
+    }
+
+    // A value that is no number shows no figure, in every window that
+    // shows money: never a false "0.00", never "nan" or "inf".
+    void moneyNotFinite_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("not a number") << qQNaN();
+        QTest::newRow("negative not a number") << -qQNaN();
+        QTest::newRow("plus infinity") << qInf();
+        QTest::newRow("minus infinity") << -qInf();
+        QTest::newRow("overflowed sum") << std::numeric_limits<double>::max() * 2;
+    }
+    void moneyNotFinite()
+    {
+        QFETCH(double, value);
+        QCOMPARE(Utils::AmountText(value), QString());
     }
 
     // Amounts and VAT show the decimals they hold, and read back the same.

@@ -111,7 +111,9 @@ int NearestCenturyYear(int twoDigits);
 // the number stands for (1000.005 gives 1000.01, -2.675 gives -2.68).
 double RoundAtDecimalPlaces(double x);
 // "-###,##0.00": rounded as above, grouped, with the locale's separators;
-// never "-0.00". Empty for a value that is not finite.
+// never "-0.00". Every window shows money through this one routine. A value
+// that is not finite (an overflowed sum, a damaged file) shows as an empty
+// text: no figure at all rather than a false zero.
 QString AmountText(double value);
 // A number with the decimals it holds (at least minDecimals), grouped, with
 // the locale's separators: 1075.545 shows "1,075.545", 7.5 "7.50". Read
