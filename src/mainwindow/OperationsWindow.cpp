@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -200,13 +201,19 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     // The grid places no widgets of its own: a widget on the current cell is
     // its open editor.
     if (current.isValid()) {
-        if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
+        if (QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
             state->editing = true;
             state->editorText = editor->text();
             state->editorCursor = editor->cursorPosition();
-            QAbstractItemDelegate* delegate = view->itemDelegateForIndex(current);
+            QPointer<QAbstractItemDelegate> delegate = view->itemDelegateForIndex(current);
+            QPointer<OperationsWindow> window = w;
+            // Committing may show a message box: the editor, or the whole
+            // window, may be gone when it returns.
             Q_EMIT delegate->commitData(editor);
-            Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (!window)
+                return;
+            if (editor && delegate)
+                Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
     // An earlier answer's state stands until its refill has run.

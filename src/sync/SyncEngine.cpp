@@ -357,13 +357,25 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         AnswerCounted();
         return true;
     }
+    // What is being typed into a row of this topic becomes a local edit
+    // before the service's rows are looked at.
+    if (g_hooks.topicChanging) {
+        const uint64_t serial = g_serial;
+        g_hooks.topicChanging(topicText);
+        // Committing the edit may show a message box, whose event loop may
+        // have ended, failed or replaced this sync meanwhile.
+        if (g_serial != serial || !IsCurrent(req, Phase::Down)) {
+            Log("???? ", " : Late list answer ignored for topic : " + topicText);
+            return true;
+        }
+        if (g_failed) {
+            AnswerCounted();
+            return true;
+        }
+    }
     Json::object& doc = Persistence();
     if (Json::Find(doc, topic) && !doc.at(topic).is_object())
         return false; // never replace a damaged topic by the service's rows
-    // What is being typed into a row of this topic becomes a local edit
-    // before the service's rows are looked at.
-    if (g_hooks.topicChanging)
-        g_hooks.topicChanging(topicText);
     Quillmont::TopicItemsGet(topic); // created when the document lacks it
     const std::string deletedKey = "_deleted_" + topic;
     const double received = SyncSeconds();
