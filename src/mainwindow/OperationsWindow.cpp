@@ -161,9 +161,7 @@ void OperationsWindow::InstallHooks()
         OperationsWindow* w = Instance();
         if (existed)
             w->TopicSet();
-        w->show();
-        w->raise();
-        w->activateWindow();
+        App::ShowInFront(w);
     };
     hooks.close = [] { Instance()->close(); };
     hooks.setTitle = [](const QString& title) { Instance()->setWindowTitle(title); };
@@ -172,9 +170,7 @@ void OperationsWindow::InstallHooks()
         OperationsWindow* w = Instance();
         w->TopicSelectByName(topic);
         w->MainDataView()->RowShow(rowId);
-        w->show();
-        w->raise();
-        w->activateWindow();
+        App::ShowInFront(w);
     });
 }
 
@@ -254,7 +250,7 @@ void OperationsWindow::TopicRowsChanged(const QString& topic)
     view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     view->scrollTo(current);
     if (state->editing) {
-        view->edit(current);
+        w->m_grid->EditCell(current.row(), current.column());
         if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
             editor->setText(state->editorText);
             editor->setCursorPosition(state->editorCursor);
@@ -334,13 +330,13 @@ void OperationsWindow::Closing()
 }
 
 namespace {
-// The Windows-menu items that run toolbar commands no toolbar item bears.
+// The Windows-menu items that run toolbar commands no toolbar item bears
+// (the actions overview and the configuration are the application's, open
+// from every window).
 const struct {
     const char* item;
     const char* toolbarName;
-} kWindowsMenuCommands[] = {{"ActionsViewMenuItem", "ActionViewToggleButton"},
-                            {"ActionsOverviewMenuItem", "OperationsButton"},
-                            {"ConfigurationMenuItem", "ConfigButton"}};
+} kWindowsMenuCommands[] = {{"ActionsViewMenuItem", "ActionViewToggleButton"}};
 const char* const kFileMenuItems[] = {"CSVExport", "FileDuplicate", "FileNew", "FileOpen",
                                       "FileSave", "FileSaveAs", "RecentFilesItem"};
 } // namespace
@@ -504,11 +500,6 @@ void OperationsWindow::MainToolBar1_Pressed(QAction* item)
 void OperationsWindow::ToolbarCommand(const QString& name)
 {
     auto is = [&name](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    auto showWindow = [](QWidget* w) {
-        w->show();
-        w->raise();
-        w->activateWindow();
-    };
     if (is("HelpButton"))
         Dialogs::OpenWithDefaultApplication(QUrl::fromLocalFile(HelpPagePath()).toString());
     if (is("SaveButton"))
@@ -516,13 +507,13 @@ void OperationsWindow::ToolbarCommand(const QString& name)
     if (is("SyncButton"))
         DataLayer::PersistenceSyncDownStart();
     if (is("PivotButton"))
-        showWindow(PivotWindow::Instance());
+        App::ShowInFront(PivotWindow::Instance());
     if (is("CashflowButton"))
-        showWindow(CashflowWindow::Instance());
+        App::ShowInFront(CashflowWindow::Instance());
     if (is("ComboButton"))
         App::ComboShow();
     if (is("OperationsButton"))
-        showWindow(ActionsWindow::Instance());
+        App::ShowInFront(ActionsWindow::Instance());
     if (is("AddRowButton"))
         m_grid->RowInsertNew();
     if (is("DeleteButton")) {
@@ -543,7 +534,7 @@ void OperationsWindow::ToolbarCommand(const QString& name)
             m_grid->SeletectedRowsDelete();
     }
     if (is("AnalyticsButton"))
-        showWindow(AnalyticsWindow::Instance());
+        App::ShowInFront(AnalyticsWindow::Instance());
     if (is("SplitButton")) {
         if (!SelectionGuard())
             return;
@@ -567,7 +558,7 @@ void OperationsWindow::ToolbarCommand(const QString& name)
         }
     }
     if (is("ConfigButton"))
-        showWindow(ConfigWindow::Instance());
+        App::ShowInFront(ConfigWindow::Instance());
     if (is("RowRenumberButton"))
         m_grid->RowReNumber();
     if (is("ActionViewToggleButton"))
