@@ -30,6 +30,7 @@
 #include <QDataStream>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -441,10 +442,27 @@ private Q_SLOTS:
         QCOMPARE(items.last()->text(), QStringLiteral("Clear"));
         QVERIFY(items.last()->isEnabled());
 
-        // Choosing one searches for it again.
-        items.at(3)->trigger();
+        // Choosing one searches for it again; the item chosen outlives its
+        // own handler.
+        QPointer<QAction> chosen = items.at(3);
+        chosen->trigger();
+        QVERIFY(chosen);
         QCOMPARE(field->text(), QStringLiteral("term 10"));
         QCOMPARE(recent->Items().first(), QStringLiteral("term 10"));
+        // As the user does it: the menu opened from the field, the second
+        // search picked with the keyboard; the menu shows the newest order.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(open);
+        QCOMPARE(open->actions().at(1)->text(), QStringLiteral("term 10"));
+        QCOMPARE(open->actions().at(2)->text(), QStringLiteral("term 5"));
+        open->setActiveAction(open->actions().at(2));
+        QTest::keyClick(open, Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(field->text(), QStringLiteral("term 5"));
+        QCOMPARE(recent->Items().first(), QStringLiteral("term 5"));
 
         // Clear forgets them all.
         recent->Menu()->actions().last()->trigger();
