@@ -524,7 +524,6 @@ void OperationsWindow::ToolbarCommand(const QString& name)
         q.icon = Dialogs::Icon::Caution;
         q.actionCaption = AppLocalization::kDELETE();
         q.cancelVisible = true;
-        q.cancelCaption = AppLocalization::kCancel();
         q.cancelIsDefault = true;
         q.message = AppLocalization::kDELETEMESSAGE() + QStringLiteral("\n\n") + SelectedRowsDescription();
         q.explanation = AppLocalization::KDELETEEXPLANATION();
