@@ -195,7 +195,7 @@ void Breakdown(std::size_t n, const QString& path, const QString& floorPath, int
     std::vector<Step> steps = {
         {"PersistenceOpen (all of it)", [&] { DataLayer::PersistenceOpen(path); }},
         {"  Json::ParseFile", [&] { Bench::Consume(double(Json::ParseFile(path)->as_object().size())); }},
-        {"  SettingsLastOpenedFilesAdd", [&] { SettingsManagement::SettingsLastOpenedFilesAdd(path); }},
+        {"  recent-list write (made soon after)", [&] { SettingsManagement::SettingsLastOpenedFilesAdd(path); }},
         {"  (walk) DataModelUpdate", [&] { Quillmont::DataModelUpdate(); }},
         {"  (walk) AccountsCatalogLoad", [&] { Quillmont::AccountsCatalogLoad(); }},
         {"  (walk) ReferencesCatalogLoad", [&] { Quillmont::ReferencesCatalogLoad(); }},

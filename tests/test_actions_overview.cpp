@@ -269,18 +269,18 @@ private Q_SLOTS:
 
         Line a, b, c;
         a.amount = -50;
-        a.cells[ColAmount] = FormatAmount(-50);
+        a.cells[ColAmount] = Utils::AmountText(-50);
         b.amount = 900;
-        b.cells[ColAmount] = FormatAmount(900);
+        b.cells[ColAmount] = Utils::AmountText(900);
         c.amount = 1000;
-        c.cells[ColAmount] = FormatAmount(1000);
+        c.cells[ColAmount] = Utils::AmountText(1000);
         QCOMPARE(c.cells[ColAmount], Fixture::Num("1,000.00"));
         QCOMPARE(a.cells[ColAmount], Fixture::Num("-50.00"));
         QVERIFY(CompareLines(a, b, ColAmount) < 0 && CompareLines(b, c, ColAmount) < 0);
         // As texts "1,000.00" would come before "900.00".
         QVERIFY(CompareLines(c, b, ColReference) == 0);
-        QCOMPARE(FormatAmount(-1234567.891), Fixture::Num("-1,234,567.89"));
-        QCOMPARE(FormatAmount(0), Fixture::Num("0.00"));
+        QCOMPARE(Utils::AmountText(-1234567.891), Fixture::Num("-1,234,567.89"));
+        QCOMPARE(Utils::AmountText(0), Fixture::Num("0.00"));
     }
 
     // ------------------------------------------------------------ window
@@ -371,7 +371,11 @@ private Q_SLOTS:
         QVERIFY(row >= 0);
         const int before = lines->rowCount();
         const int64_t changed = DataLayer::DataChangedLocallyCount();
+        w->OperationsListBox()->selectRow(row);
         QVERIFY(lines->setData(lines->index(row, ColCompleted), Qt::Checked, Qt::CheckStateRole));
+        // The list shows the click already: no refill that would drop the selection.
+        QVERIFY(!w->QueryPending());
+        QCOMPARE(w->OperationsListBox()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(Json::ReadBool(Action("actual", "r3", 3), "completed", false), true);
         const Json::object& r3 = *Quillmont::RowGetFromTopicWithId("actual", "r3");
         QCOMPARE(Json::ReadDouble(r3, "_lastSync", 0), -1.0);
@@ -432,6 +436,7 @@ private Q_SLOTS:
     void windowFollowsTheDocument()
     {
         const int listeners = DataLayer::DataChangedLocallyListenerCount();
+        const int editListeners = DataLayer::DocumentEditedListenerCount();
         ActionsWindow* w = ActionsWindow::Instance();
         QCOMPARE(DataLayer::DataChangedLocallyListenerCount(), listeners + 1);
         w->OperationsQuery();
@@ -448,9 +453,27 @@ private Q_SLOTS:
         const int after = w->QueryRunCount();
         DataLayer::PersistenceMarkAsChanged(*Quillmont::RowGetFromTopicWithId("actual", "n1"));
         QTRY_VERIFY(w->QueryRunCount() > after);
+        // So does an edit of a row counted already (the count stays), and
+        // a deletion.
+        const int64_t changed = DataLayer::DataChangedLocallyCount();
+        Json::object& n1 = *Quillmont::RowGetFromTopicWithId("actual", "n1");
+        n1["account"] = "Landlord";
+        DataLayer::PersistenceMarkAsChanged(n1);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), changed);
+        QTRY_COMPARE(w->LinesModel()->rowCount() > 0 ? w->LinesModel()->LineAt(0)->cells[ColAccount] : QString(),
+                     QStringLiteral("Landlord"));
+        DataLayer::PersistenceMarkAsDeleted("actual", "n1");
+        Json::EraseStable(Quillmont::TopicItemsGet("actual"), "n1");
+        QTRY_COMPARE(w->LinesModel()->rowCount(), 0);
+        // A document replaced without a recount lists again as well.
+        Fixture::InstallDocument(Fixture::Object(
+            "{\"actual\":{\"n2\":{\"amount\":1,\"actions\":[{\"completed\":false,\"dueon\":1.0,"
+            "\"owner\":\"zoe\",\"description\":\"again\"}]}},\"order\":{},\"prospect\":{},\"budget\":{}}"));
+        QTRY_COMPARE(w->LinesModel()->rowCount(), 1);
         // Once closed, the window no longer listens.
         CloseOverview();
         QCOMPARE(DataLayer::DataChangedLocallyListenerCount(), listeners);
+        QCOMPARE(DataLayer::DocumentEditedListenerCount(), editListeners);
         DataLayer::DataChangedLocallyDetect();
     }
 

@@ -86,8 +86,8 @@ private Q_SLOTS:
                                             << QStringList{"2025", "", "", "2024", "", ""} << "" << 0.0;
         QTest::newRow("0 is empty, 7.9 is 7")
             << "aopb" << true << 2 << 0 << 0 << QStringList{"0", "0", "0", "2023", "5", "7.9"} << "a1,a5,o1" << 366.0;
-        QTest::newRow("a year is taken as typed")
-            << "aopb" << true << 2 << 0 << 0 << QStringList{"50", "", "", "2022", "", ""} << "a5" << 0.0;
+        QTest::newRow("a short year is in the nearest century")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"22", "", "", "22", "", ""} << "a5" << 0.0;
         // The "date" reference: a1 is stamped half a second before 8 May.
         QTest::newRow("date: the last second of the To day is outside")
             << "a---" << true << 2 << 0 << 1 << QStringList{"2023", "5", "7", "2023", "5", "7"} << "" << 0.0;
@@ -227,6 +227,75 @@ private Q_SLOTS:
         f.dayTo = "-1e300";
         const Json::object doc = Fixture::Load("analytics_rows.json");
         QVERIFY(Analytics::Run(doc, f).ok);
+    }
+
+    // The check, the run and the step buttons read a range field alike:
+    // what the check lets through is the bound the run uses.
+    void rangeFieldsReadAlike_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<int>("value");    // 0: refused
+        QTest::addColumn<QString>("shown"); // the text once checked
+        const QLocale locale;
+        const bool pointGroups = locale.groupSeparator() == QLatin1String(".");
+        const bool commaGroups = locale.groupSeparator() == QLatin1String(",");
+        QTest::newRow("four digits") << "2024" << 2024 << "2024";
+        QTest::newRow("blanks around") << " 2024 " << 2024 << " 2024 ";
+        QTest::newRow("two digits") << "24" << 2024 << "2024";
+        QTest::newRow("one digit") << "7" << 2007 << "2007";
+        QTest::newRow("grouped with a point") << "2.024" << (pointGroups ? 2024 : 0) << "2.024";
+        QTest::newRow("grouped with a comma") << "2,024" << (commaGroups ? 2024 : 0) << "2,024";
+        QTest::newRow("fraction") << "2024.5" << 0 << "2024.5";
+        QTest::newRow("letters") << "abc" << 0 << "abc";
+        QTest::newRow("digits then letters") << "2024x" << 0 << "2024x";
+        QTest::newRow("beyond the calendar") << "10000" << 0 << "10000";
+        QTest::newRow("negative") << "-5" << 0 << "-5";
+    }
+
+    void rangeFieldsReadAlike()
+    {
+        QFETCH(QString, year);
+        QFETCH(int, value);
+        QFETCH(QString, shown);
+        Analytics::DateTexts bound{"", "", year};
+        const QString problem = Analytics::RangeBoundCheck(bound);
+        QCOMPARE(bound.year, shown);
+        if (value == 0) {
+            QVERIFY(!problem.isEmpty());
+            return;
+        }
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(Analytics::RangeFieldValue(year, true), std::optional<double>(value));
+
+        Analytics::Filter f;
+        f.yearFrom = year;
+        f.yearTo = year;
+        const Analytics::Bounds b = Analytics::BoundsFromFilter(f);
+        QCOMPARE(b.fromDay, Analytics::DayNumber(value, 1, 1));
+        QCOMPARE(b.toDay, Analytics::DayNumber(value, 12, 31));
+
+        const Analytics::DateStepResult up = Analytics::DateStep({"", "", year}, true);
+        QCOMPARE(up.texts.year, QString::number(value + 1));
+        const Analytics::DateStepResult month = Analytics::DateStep({"", "12", year}, true);
+        QCOMPARE(month.texts.year, QString::number(value + 1));
+        QCOMPARE(month.texts.month, QStringLiteral("1"));
+    }
+
+    // Month and day fields read the same way: a grouped or padded number
+    // is the bound the run uses.
+    void rangeMonthAndDay()
+    {
+        Analytics::DateTexts bound{" 07 ", "02", "2024"};
+        QVERIFY(Analytics::RangeBoundCheck(bound).isEmpty());
+        Analytics::Filter f;
+        f.yearFrom = f.yearTo = "2024";
+        f.monthFrom = "02";
+        f.dayFrom = " 07 ";
+        f.monthTo = "2";
+        f.dayTo = Fixture::Num("29.0");
+        const Analytics::Bounds b = Analytics::BoundsFromFilter(f);
+        QCOMPARE(b.fromDay, Analytics::DayNumber(2024, 2, 7));
+        QCOMPARE(b.toDay, Analytics::DayNumber(2024, 2, 29));
     }
 
     void dateStep_data()

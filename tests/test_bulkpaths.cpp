@@ -181,10 +181,8 @@ private Q_SLOTS:
         for (const char* r : refs)
             expected.insert(Json::ToStd(QString::fromUtf8(r).toUpper()));
         std::set<std::string> got;
-        for (const auto& kv : Quillmont::References()) {
-            got.insert(std::string(kv.key()));
-            QCOMPARE(Json::ToInt(kv.value()).value_or(0), int64_t(1));
-        }
+        for (const QString& r : Quillmont::References())
+            got.insert(Json::ToStd(r));
         QCOMPARE(got, expected);
     }
 };

@@ -95,6 +95,46 @@ private Q_SLOTS:
         AccountCleanUnused();
         QVERIFY(!DataLayer::PersistenceDirty());
     }
+
+    // The suggestions of the reference and account cells: the first five
+    // that start with what was typed, compared without case, each once, in
+    // the order the rows (or the accounts) first give them.
+    void searchFindsEachNameOnceInOrder_data()
+    {
+        QTest::addColumn<bool>("accounts");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("repeats skipped") << false << "inv" << QStringList{"INV-7", "INV-8", "INV-9", "INV-10", "INV-11"};
+        QTest::newRow("longer prefix") << false << "INV-1" << QStringList{"INV-10", "INV-11"};
+        QTest::newRow("nothing typed") << false << "" << QStringList{"INV-7", "INV-8", "PO 1", "INV-9", "INV-10"};
+        QTest::newRow("no match") << false << "zz" << QStringList{};
+        QTest::newRow("longer than any") << false << "inv-100000" << QStringList{};
+        QTest::newRow("accented typed plain") << false << "e" << QStringList{};
+        QTest::newRow("accented typed") << false << "été" << QStringList{"ÉTÉ"};
+        QTest::newRow("Kelvin sign folds onto k") << false << "k" << QStringList{QString::fromUtf8("\u212AELVIN")};
+        QTest::newRow("account key kept as stored") << true << "mi" << QStringList{"Mixed Case"};
+        QTest::newRow("account upper") << true << "CA" << QStringList{"CASH FLOW ADJUST"};
+    }
+    void searchFindsEachNameOnceInOrder()
+    {
+        QFETCH(bool, accounts);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        Json::object rows;
+        int i = 0;
+        for (const char* r : {"inv-7", "INV-7", "Inv-8", "po 1", "inv-7", "inv-9", "inv-10", "inv-11", "été",
+                              "\u212Aelvin", "inv-8"})
+            rows["r" + std::to_string(i++)] = Json::object{{"reference", r}};
+        Json::object doc;
+        doc["actual"] = std::move(rows);
+        doc["_accounts"] = Fixture::Object(R"({"CASH FLOW ADJUST":{"type":1,"direction":2},"Mixed Case":{"type":1}})");
+        DataLayer::PersistenceReplace(std::move(doc));
+        ReferencesCatalogLoad();
+        QCOMPARE(accounts ? AccountsSearch(typed) : ReferenceSearch(typed), found);
+        // A reference added again is still there once.
+        ReferenceAddToCatalog("inv-9");
+        QCOMPARE(References().count("INV-9"), 1);
+    }
 };
 
 QM_TEST_MAIN(TestCatalogs)

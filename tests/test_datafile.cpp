@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -111,13 +112,14 @@ private Q_SLOTS:
         const QString path = Fixture::WriteFile(dir, "walk.json", text);
 
         struct State {
-            std::string doc, accounts, references;
+            std::string doc, accounts;
+            QStringList references;
             int64_t changed, deleted;
             bool dirty;
         };
         const auto state = [] {
             return State{Json::WriteCompact(Persistence()), Json::WriteCompact(Quillmont::Accounts()),
-                         Json::WriteCompact(Quillmont::References()), DataChangedLocallyCount(),
+                         Quillmont::References(), DataChangedLocallyCount(),
                          DataDeletedLocallyCount(), PersistenceDirty()};
         };
         QVERIFY(PersistenceOpen(path));
@@ -154,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(PersistenceOpen(other));
         (*RowFind("actual", "x"))["reference"] = "inv-2";
         Quillmont::ReferenceAddToCatalog(QStringLiteral("inv-2"));
-        QCOMPARE(Json::WriteCompact(Quillmont::References()), std::string(R"({"INV-2":1})"));
+        QCOMPARE(Quillmont::References(), QStringList({"INV-2"}));
         QCOMPARE(Quillmont::ReferenceSearch("po"), QStringList());
     }
 
@@ -494,7 +496,7 @@ private Q_SLOTS:
         const QString pipe = dir + "/pipe.json";
         QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QVERIFY(!PersistenceOpen(pipe)); // returns at once instead of waiting for a writer
-        QCOMPARE(dialogs().messages.last(), "Error accessing PERSISTENCE file:" + QDir::toNativeSeparators(pipe) + "\n"
+        QCOMPARE(dialogs().messages.last(), "Error accessing PERSISTENCE file:\n" + QDir::toNativeSeparators(pipe) + ": "
                                                 + AppLocalization::kNotARegularFile());
         QVERIFY(!PersistenceOpen(dir)); // a folder
         const QString huge = dir + "/huge.json";
@@ -506,7 +508,7 @@ private Q_SLOTS:
         timer.start();
         QVERIFY(!PersistenceOpen(huge));
         QVERIFY(timer.elapsed() < 5000);
-        QCOMPARE(dialogs().messages.last(), "Error accessing PERSISTENCE file:" + QDir::toNativeSeparators(huge) + "\n"
+        QCOMPARE(dialogs().messages.last(), "Error accessing PERSISTENCE file:\n" + QDir::toNativeSeparators(huge) + ": "
                                                 + AppLocalization::kDataFileTooLarge().arg(1024));
         QFile::remove(huge);
         QCOMPARE(PersistenceFolderItem(), good);
@@ -568,6 +570,49 @@ private Q_SLOTS:
         QVERIFY(!PersistenceOpenExample(examples));
         QCOMPARE(QDir(docs).entryList(QDir::Files).size(), files);
         QFile::setPermissions(installed, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // A file that cannot be opened or copied is reported in the user's
+    // language, with the file and the system's reason on a line of their own.
+    void failureMessagesFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("accessing");
+        QTest::addColumn<QString>("writing");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Error accessing PERSISTENCE file:")
+                                 << QStringLiteral("Error writing PERSISTENCE file.");
+        QTest::newRow("Italian") << QStringLiteral("it") << QStringLiteral("Errore di accesso al file dei dati:")
+                                 << QStringLiteral("Errore durante la scrittura del file dei dati.");
+    }
+    void failureMessagesFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, accessing);
+        QFETCH(QString, writing);
+        AppLocalization::InstallTranslations(language);
+        const auto english = qScopeGuard([] { AppLocalization::InstallTranslations(QStringLiteral("en")); });
+
+        const QString pipe = dir + "/pipe.json";
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!PersistenceOpen(pipe));
+        QCOMPARE(dialogs().messages.last(),
+                 accessing + "\n" + QDir::toNativeSeparators(pipe) + ": " + AppLocalization::kNotARegularFile());
+
+        // an example whose copy in Documents does not fit (as on a full disk)
+        const QString examples = dir + "/Examples";
+        const QString installed = Fixture::WriteFile(examples, "Sample.json", complete());
+        const QString copy = Utils::DocumentsFolder() + "/Sample.json";
+        QFile::remove(copy);
+        dialogs().openAnswers.enqueue({installed});
+        {
+            FileSizeLimit small(64);
+            QVERIFY(small.ok());
+            QVERIFY(!PersistenceOpenExample(examples));
+        }
+        QCOMPARE(dialogs().messages.last(),
+                 writing + "\n" + QDir::toNativeSeparators(copy) + ": " + qt_error_string(EFBIG));
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(PersistenceFolderItem().isEmpty());
     }
 
     void saveSwitchHoldsBackSaves()

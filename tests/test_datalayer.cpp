@@ -78,13 +78,43 @@ private Q_SLOTS:
             R"({"actual":{"a":{"account":"Rent"},"b":{"_lastSync":1700000000},"c":{}}})"));
         DataChangedLocallyDetect();
         QCOMPARE(DataChangedLocallyCount(), int64_t(1));
-        for (const char* id : {"a", "b", "c", "a"}) {
-            PersistenceMarkAsChanged(*RowFind("actual", id));
+        auto agree = [] {
             const int64_t running = DataChangedLocallyCount();
             DataChangedLocallyDetect();
-            QCOMPARE(running, DataChangedLocallyCount());
+            return running == DataChangedLocallyCount();
+        };
+        for (const char* id : {"a", "b", "c", "a"}) {
+            PersistenceMarkAsChanged(*RowFind("actual", id));
+            QVERIFY2(agree(), id);
         }
         QCOMPARE(DataChangedLocallyCount(), int64_t(3));
+        // A copy of a changed row carries its mark but is a row of its own:
+        // the caller says it was not counted before.
+        Json::object copy = *RowFind("actual", "a");
+        PersistenceMarkAsChanged((Quillmont::TopicItemsGet("actual")["a2"] = std::move(copy)).as_object(), false);
+        QVERIFY(agree());
+        QCOMPARE(DataChangedLocallyCount(), int64_t(4));
+        // A row never sent whose account is filled in counts once, when the
+        // caller tells what held before the edit.
+        Json::object& c = *RowFind("actual", "c");
+        Json::EraseStable(c, "_lastSync");
+        DataChangedLocallyDetect();
+        const bool countedBefore = RowChangedLocally(c);
+        c["account"] = "Fees";
+        PersistenceMarkAsChanged(c, countedBefore);
+        QVERIFY(agree());
+        // A deleted row leaves the count it was in; an unchanged one leaves
+        // it alone.
+        PersistenceReplace(Fixture::Object(
+            R"({"actual":{"a":{"account":"Rent"},"b":{"_lastSync":1700000000},"c":{"_lastSync":-1}}})"));
+        DataChangedLocallyDetect();
+        for (const char* id : {"a", "b", "c"}) {
+            PersistenceMarkAsDeleted("actual", id);
+            Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
+            QVERIFY2(agree(), id);
+        }
+        QCOMPARE(DataChangedLocallyCount(), int64_t(0));
+        QCOMPARE(DataDeletedLocallyCount(), int64_t(3));
         QVERIFY(PersistenceDirty());
         QVERIFY(AppState::LastMainWindowRecord().saveButtonEnabled);
     }

@@ -461,6 +461,39 @@ private Q_SLOTS:
         QVERIFY(m_window->RowDetail()->RowId().isEmpty());
     }
 
+    // A refill keeps selected what it lists again; the detail follows.
+    void aRefillKeepsTheSelection_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("year"); // the year filter of the refill
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("none") << QStringList() << "" << QStringList();
+        QTest::newRow("one") << QStringList{"a2"} << "" << QStringList{"a2"};
+        QTest::newRow("one filtered out") << QStringList{"a2"} << "2090" << QStringList();
+        QTest::newRow("several, with a gap") << QStringList{"a0", "a1", "a3"} << "" << QStringList{"a0", "a1", "a3"};
+        QTest::newRow("several, some filtered out") << QStringList{"a0", "a2", "a4"} << "2090"
+                                                    << QStringList{"a0", "a4"};
+    }
+    void aRefillKeepsTheSelection()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, year);
+        QFETCH(QStringList, kept);
+        auto* sel = m_grid->DataViewListBox()->selectionModel();
+        sel->clearSelection();
+        for (const QString& id : selected)
+            sel->select(m_grid->Model()->index(RowOf(m_grid, qPrintable(id)), 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_grid->YearSearchTextField()->setText(year);
+        m_grid->DataViewListBoxRowsPresent();
+        QStringList now;
+        for (int r : m_grid->SelectedListRows())
+            now << Json::ToQString(m_grid->Model()->RowTag(r));
+        now.sort();
+        QCOMPARE(now, kept);
+        QCOMPARE(m_window->RowDetail()->RowId(), kept.size() == 1 ? kept.front() : QString());
+    }
+
     void newRowIgnoresFiltersOnce()
     {
         m_grid->YearSearchTextField()->setText("1999");
@@ -668,7 +701,6 @@ private Q_SLOTS:
             v.days = days;
         v.problem = problem;
         if (!years && !days && problem.isEmpty()) {
-            v.dateUnreadable = true;
             v.dateText = QStringLiteral("soon");
         }
         v.amount = 5;
@@ -1098,9 +1130,8 @@ private Q_SLOTS:
         QCOMPARE(copies, QStringList({"3:2091-9-5:2091-09-05:200", "4:2092-3-5:2092-03-05:200"}));
         QCOMPARE(m_grid->Model()->rowCount(), 7);
 
-        // A row without a date is given now (no mark of its own) and the
-        // copies are stepped from there; count 1 makes no copy but still
-        // moves nothing down and marks nothing when the amount stays.
+        // A row without a date is given now, an edit that is marked like any
+        // other, and the copies are stepped from there.
         LoadDocument();
         m_window->TopicSet();
         Json::EraseStable(*DataLayer::RowFind("actual", "a0"), "date");
@@ -1109,14 +1140,18 @@ private Q_SLOTS:
         m_grid->RowSplit(2, 5, false, true);
         row = DataLayer::RowFind("actual", "a0");
         QVERIFY(Json::ReadDouble(*row, "date", 0) >= before);
-        QCOMPARE(Json::ReadDouble(*row, "_lastSync", 0), 100.0);
+        QCOMPARE(Json::ReadInt(*row, "_lastSync", 0), int64_t(-1));
         QCOMPARE(Quillmont::TopicItemsGet("actual").size(), size_t(6));
         LoadDocument();
         m_window->TopicSet();
+        Json::EraseStable(*DataLayer::RowFind("actual", "a0"), "date");
         m_grid->SelectListRow(RowOf(m_grid, "a0"));
-        // A series of one is the row itself: nothing moves, nothing is marked.
+        const Json::object dateless = *DataLayer::RowFind("actual", "a0");
+        // A series of one is the row itself: nothing moves, nothing is
+        // written (not even a date for a row without one), nothing is marked.
         m_grid->RowSplit(1, 4, true, false);
         QCOMPARE(Quillmont::TopicItemsGet("actual").size(), size_t(5));
+        QVERIFY(*DataLayer::RowFind("actual", "a0") == dateless);
         QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "_lastSync", 0), 100.0);
         QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a1"), "number", -1), int64_t(1));
         QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a1"), "_lastSync", 0), 100.0);
@@ -1125,6 +1160,135 @@ private Q_SLOTS:
         QCOMPARE(ScriptedDialogs::Instance().messages,
                  QStringList({"The number of rows has to be between 1 and 99999."}));
         QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    // A listener of the change marks that adds rows to the topic moves the
+    // topic's rows in memory: the split must not touch its row afterwards.
+    void splitSurvivesListenersThatEditTheDocument()
+    {
+        int added = 0;
+        const auto grow = [&added] {
+            Json::object& actual = Quillmont::TopicItemsGet("actual");
+            for (int i = 0; i < 64; ++i)
+                actual["zz" + std::to_string(added++)] = Json::object();
+        };
+        DataLayer::PersistenceDataChangedLocallyRegister({this, "grow", grow});
+        DataLayer::PersistenceDocumentEditedRegister({this, "grow", grow});
+        Json::EraseStable(*DataLayer::RowFind("actual", "a4"), "date");
+        m_grid->SelectListRow(RowOf(m_grid, "a4")); // the highest number: nothing moves down
+        m_grid->RowSplit(3, 4, true, false);
+        QVERIFY(added > 0);
+        const Json::object* row = DataLayer::RowFind("actual", "a4");
+        QCOMPARE(Json::ReadDouble(*row, "amount", 0), -411.5);
+        QVERIFY(Json::ReadDouble(*row, "date", 0) > 0);
+        QCOMPARE(Json::ReadInt(*row, "_lastSync", 0), int64_t(-1));
+        QStringList parts;
+        for (const auto& kv : Quillmont::TopicItemsGet("actual"))
+            if (Json::ReadString(kv.value().as_object(), "account") == QLatin1String("Taxes"))
+                parts << QString::number(Json::ReadInt(kv.value().as_object(), "number", 0)) + ":"
+                             + QString::number(Json::ReadDouble(kv.value().as_object(), "amount", 0));
+        parts.sort();
+        QCOMPARE(parts, QStringList({"4:-411.5", "5:-411.5", "6:-411.5"}));
+    }
+
+    // The running changed count (the Sync button) agrees with a recount of
+    // the document after every row operation, whether the row was counted
+    // before or not: new rows, their first edit, copies and conversion
+    // children count once, and a counted row that is deleted leaves the count.
+    void changedCountAgreesWithTheRecount_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("changedBefore"); // o0 was already changed
+        QTest::addColumn<int>("changes");         // the running count afterwards
+        QTest::newRow("new row, nothing typed") << "new" << false << 0;
+        QTest::newRow("new row, account typed first") << "new account" << false << 1;
+        QTest::newRow("new row, amount typed first") << "new amount" << false << 1;
+        QTest::newRow("new row, multiple update") << "new multi" << false << 1;
+        QTest::newRow("cell edit") << "edit" << false << 1;
+        QTest::newRow("cell edit, changed row") << "edit" << true << 1;
+        QTest::newRow("multiple update") << "multi" << false << 1;
+        QTest::newRow("multiple update, changed row") << "multi" << true << 1;
+        // o1 moves down, o0 is divided, two copies follow it.
+        QTest::newRow("split") << "split" << false << 4;
+        QTest::newRow("split, changed row") << "split" << true << 4;
+        QTest::newRow("split, row never sent") << "split unsent" << false << 4;
+        QTest::newRow("conversion") << "convert" << false << 2;
+        QTest::newRow("conversion, changed row") << "convert" << true << 2;
+        QTest::newRow("conversion undone") << "convert undo" << false << 1;
+        QTest::newRow("conversion undone, changed row") << "convert undo" << true << 1;
+        QTest::newRow("delete") << "delete" << false << 0;
+        QTest::newRow("delete, changed row") << "delete" << true << 0;
+    }
+    void changedCountAgreesWithTheRecount()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, changedBefore);
+        QFETCH(int, changes);
+        m_window->TopicSelectByName("order");
+        if (operation == "split unsent")
+            Json::EraseStable(*DataLayer::RowFind("order", "o0"), "_lastSync");
+        if (changedBefore)
+            DataLayer::PersistenceMarkAsChanged(*DataLayer::RowFind("order", "o0"));
+        DataLayer::DataChangedLocallyDetect();
+        const int64_t start = DataLayer::DataChangedLocallyCount();
+        QCOMPARE(start, int64_t(changedBefore || operation == "split unsent" ? 1 : 0));
+        m_grid->SelectListRow(RowOf(m_grid, "o0"));
+
+        auto type = [this](const std::string& id, int column, const QString& text) {
+            const int at = m_grid->Model()->IndexOfId(id);
+            QVERIFY(at >= 0);
+            QVERIFY(m_grid->Model()->setData(m_grid->Model()->index(at, column), text, Qt::EditRole));
+        };
+        auto newRowId = [] {
+            for (const auto& kv : Quillmont::TopicItemsGet("order"))
+                if (kv.key() != "o0" && kv.key() != "o1")
+                    return std::string(kv.key());
+            return std::string();
+        };
+        MultiUpdateValues v;
+        v.account = QStringLiteral("Supplier");
+        if (operation.startsWith("new")) {
+            m_grid->RowInsertNew();
+            const std::string id = newRowId();
+            QVERIFY(!id.empty());
+            if (operation == "new account") {
+                type(id, 5, "Supplier");
+                type(id, 9, "12");
+            } else if (operation == "new amount") {
+                type(id, 9, "12");
+                type(id, 5, "Supplier");
+            } else if (operation == "new multi") {
+                m_grid->SelectListRow(m_grid->Model()->IndexOfId(id));
+                m_grid->RowMultiUpdate(v);
+            }
+        } else if (operation == "edit") {
+            type("o0", 9, "11");
+            type("o0", 5, "Other");
+        } else if (operation == "multi") {
+            m_grid->RowMultiUpdate(v);
+        } else if (operation.startsWith("split")) {
+            m_grid->RowSplit(3, 4, true, false);
+        } else if (operation.startsWith("convert")) {
+            m_grid->RowConvert();
+            if (operation == "convert undo") {
+                const std::string child(Json::ReadStringView(*DataLayer::RowFind("order", "o0"), "childrowid"));
+                m_window->TopicSelectByName("actual");
+                m_grid->SelectListRow(RowOf(m_grid, child.c_str()));
+                m_grid->RowConvertUndo();
+                QVERIFY(!DataLayer::RowFind("actual", child));
+            }
+        } else if (operation == "delete") {
+            m_grid->SeletectedRowsDelete();
+            QVERIFY(!DataLayer::RowFind("order", "o0"));
+        }
+        QVERIFY2(ScriptedDialogs::Instance().messages.isEmpty(),
+                 qPrintable(ScriptedDialogs::Instance().messages.join('|')));
+        const int64_t running = DataLayer::DataChangedLocallyCount();
+        const int64_t deleted = DataLayer::DataDeletedLocallyCount();
+        DataLayer::DataChangedLocallyDetect();
+        QCOMPARE(running, DataLayer::DataChangedLocallyCount());
+        QCOMPARE(deleted, DataLayer::DataDeletedLocallyCount());
+        QCOMPARE(running, int64_t(changes));
     }
 
     // The parts of a split amount add up to the amount: the last part takes
@@ -1219,8 +1383,7 @@ private Q_SLOTS:
         m_grid->DataViewListBoxRowsPresent();
         QCOMPARE(m_grid->AmountSum()->text(), shown);
         QCOMPARE(m_grid->TotalSum()->text(), shown);
-        for (const QString& text : {Reports::AmountText(1000.005), ActionsOverview::FormatAmount(1000.005),
-                                    NumberText::FormatAmount(1000.005), GridFormat::Amount(1000.005)})
+        for (const QString& text : {Reports::AmountText(1000.005), NumberText::FormatAmount(1000.005), GridFormat::Amount(1000.005)})
             QCOMPARE(text, shown);
         m_window->CSVExport();
         const QString path = ScriptedDialogs::Instance().messages.last().section(": ", 1);

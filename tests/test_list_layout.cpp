@@ -31,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 
 namespace {
@@ -214,6 +215,28 @@ private Q_SLOTS:
         // The stage caption beside its filter too.
         QVERIFY(w->MainDataView()->StagedFilterLabel()->width()
                 >= w->MainDataView()->StagedFilterLabel()->sizeHint().width());
+    }
+
+    // A hidden list is not measured; it fits its figures once it shows.
+    void aHiddenListFitsWhenShown()
+    {
+        QStandardItemModel model(1, 2);
+        model.setItem(0, 0, new QStandardItem(QStringLiteral("1")));
+        model.setItem(0, 1, new QStandardItem(QStringLiteral("x")));
+        QTableView view;
+        view.setModel(&model);
+        view.resize(200, 120);
+        new ColumnFit(&view, {{30, 1, true}, {30, 1, true}});
+        Flush();
+        const int before = view.columnWidth(0);
+        model.item(0, 0)->setText(QStringLiteral("-98,765,432,109.99"));
+        ColumnFit::Of(&view)->Refit();
+        Flush();
+        QCOMPARE(view.columnWidth(0), before);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.columnWidth(0) >= ColumnFit::CellWidth(&view, 0, 0));
+        QVERIFY(view.columnWidth(0) > before);
     }
 
     void aWideFigureScrolledIntoViewWidensItsColumn()

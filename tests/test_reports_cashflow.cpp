@@ -85,7 +85,8 @@ private Q_SLOTS:
         QTest::newRow("negative") << -40.0 << "-40.00";
         QTest::newRow("thousands") << 1234567.891 << "1,234,567.89";
         QTest::newRow("negative thousands") << -1200.0 << "-1,200.00";
-        QTest::newRow("not a number") << std::nan("") << "0.00";
+        // No false zero for a sum that is no number (as in every window).
+        QTest::newRow("not a number") << std::nan("") << "";
     }
     void amountPattern()
     {

@@ -5,11 +5,14 @@
 #include "FileSizeLimit.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
 #include "sync/Communications.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -120,7 +123,7 @@ private Q_SLOTS:
             QVERIFY(!SettingsSave());
         QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
         QVERIFY(ScriptedDialogs::Instance().messages[0].startsWith(
-            "Error writing Settings file:" + QDir::toNativeSeparators(settingsPath()) + "\n"));
+            "Error writing Settings file:\n" + QDir::toNativeSeparators(settingsPath()) + ": "));
         QDir().rmdir(settingsPath());
         QVERIFY(SettingsSave());
         QDir().mkpath(settingsPath());
@@ -133,9 +136,21 @@ private Q_SLOTS:
     }
 
     // The settings file is never emptied or cut by a write that fails
-    // half-way; the message gives the system's reason.
+    // half-way; the message, in the user's language, gives the system's reason.
+    void failedWriteKeepsTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Error writing Settings file:");
+        QTest::newRow("Italian") << QStringLiteral("it")
+                                 << QStringLiteral("Errore durante la scrittura del file delle impostazioni:");
+    }
     void failedWriteKeepsTheSettingsFile()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        AppLocalization::InstallTranslations(language);
+        const auto english = qScopeGuard([] { AppLocalization::InstallTranslations(QStringLiteral("en")); });
         SettingsLoad();
         for (int i = 0; i < 10; ++i)
             SettingsLastOpenedFilesAdd(QString("/tmp/file%1.json").arg(i));
@@ -148,8 +163,7 @@ private Q_SLOTS:
         }
         QCOMPARE(Fixture::ReadFile(settingsPath()), before);
         QCOMPARE(ScriptedDialogs::Instance().messages,
-                 QStringList({"Error writing Settings file:" + QDir::toNativeSeparators(settingsPath()) + "\n"
-                              + qt_error_string(EFBIG)}));
+                 QStringList({text + "\n" + QDir::toNativeSeparators(settingsPath()) + ": " + qt_error_string(EFBIG)}));
         QCOMPARE(QDir(QFileInfo(settingsPath()).path()).entryList(QDir::Files), QStringList({"settings.json"}));
         QVERIFY(SettingsSave());
         QVERIFY(Fixture::ReadFile(settingsPath()).contains("/tmp/att"));
@@ -162,6 +176,8 @@ private Q_SLOTS:
                            R"({"lastopenedfiles":[],"syncurl":")" + Communications::DefaultURL().toUtf8()
                                + R"(","syncapikey":"mine","tutorialurl":7})");
         SettingsLoad();
+        for (const char* key : {"syncurl", "tutorialurl"})
+            QVERIFY2(!Json::Find(Settings(), key), key); // dropped as the file is read
         Communications::URLFromSettings();
         QCOMPARE(Communications::URL(), Communications::DefaultURL());
         QCOMPARE(Communications::ApiKey(), QString("mine")); // changed by the user: kept
@@ -173,6 +189,63 @@ private Q_SLOTS:
         for (const char* key : {"syncurl", "tutorialurl", "supporturl", "attachmentsfolder"})
             QVERIFY2(!text.contains(key), key);
         QVERIFY(text.contains(R"("syncapikey":"mine")"));
+    }
+
+    // Opening and saving a data file put it in the recent list at once and
+    // write the settings file when the event loop is free again: one write
+    // for both, and one still made when the program ends first.
+    void theRecentListIsWrittenSoon()
+    {
+        SettingsLoad();
+        const QByteArray before = Fixture::ReadFile(settingsPath());
+        SettingsLastOpenedFilesAdd("/tmp/a.json", false);
+        SettingsLastOpenedFilesAdd("/tmp/b.json", false);
+        QCOMPARE(SettingsLastOpenedFilesGet().front().path, QDir::toNativeSeparators("/tmp/b.json"));
+        QCOMPARE(Fixture::ReadFile(settingsPath()), before);
+        QTRY_VERIFY(Fixture::ReadFile(settingsPath()).contains("b.json"));
+        QVERIFY(Fixture::ReadFile(settingsPath()).contains("a.json"));
+
+        SettingsLastOpenedFilesAdd("/tmp/c.json", false);
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(Fixture::ReadFile(settingsPath()).contains("c.json"));
+
+        // A write asked for and then made by an ordinary save is not made twice.
+        SettingsLastOpenedFilesAdd("/tmp/d.json", false);
+        QVERIFY(SettingsSave());
+        QFile::remove(settingsPath());
+        QCoreApplication::processEvents();
+        QVERIFY(!QFileInfo::exists(settingsPath()));
+    }
+
+    // Reading a setting never changes the settings: a stored copy of the
+    // default asked for, a value of another kind or a missing key all read
+    // as the default and stay as they are.
+    void readingATextSettingChangesNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("def");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the user's own text") << "tutorialurl" << "https://help.invalid/" << "https://mine.invalid/";
+        QTest::newRow("a copy of the default asked for") << "supporturl" << "https://support.invalid/"
+                                                         << "https://support.invalid/";
+        QTest::newRow("another kind") << "syncapikey" << "key" << "key";
+        QTest::newRow("missing") << "syncurl" << "https://sync.invalid/" << "https://sync.invalid/";
+    }
+    void readingATextSettingChangesNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, def);
+        QFETCH(QString, expected);
+        Fixture::WriteFile(TestEnv::Home() + "/.local/share/Quillmont", "settings.json",
+                           "{\"lastopenedfiles\":[],\"tutorialurl\":\"https://mine.invalid/\","
+                           "\"supporturl\":\"https://support.invalid/\"}");
+        SettingsLoad();
+        Settings()["syncapikey"] = 12; // set after reading: the load would have dropped it
+        const std::string before = Json::WriteCompact(Settings());
+        const QByteArray file = Fixture::ReadFile(settingsPath());
+        QCOMPARE(SettingGetString(key.toStdString(), def), expected);
+        QCOMPARE(Json::WriteCompact(Settings()), before);
+        QCOMPARE(Fixture::ReadFile(settingsPath()), file);
     }
 
     void earlierDamagedFilesAreKept()

@@ -918,6 +918,45 @@ private Q_SLOTS:
         QVERIFY(Json::ReadInt(Row("actual", "a"), "_lastSync", 0) > 60);
     }
 
+    // The changed count and the sync read a stored sync mark alike: the rows
+    // counted as waiting are the rows the next sync sends.
+    void storedMarksAreReadAlike_data()
+    {
+        QTest::addColumn<QString>("mark"); // the stored value as JSON; empty: no mark
+        QTest::addColumn<bool>("waiting");
+        QTest::newRow("-1") << "-1" << true;
+        QTest::newRow("-1.0") << "-1.0" << true;
+        QTest::newRow("-1 as text") << "\"-1\"" << true;
+        QTest::newRow("missing") << "" << true;
+        QTest::newRow("text") << "\"later\"" << true;
+        QTest::newRow("null") << "null" << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("a stamp") << "1700000000" << false;
+        QTest::newRow("a stamp with a fraction") << "1700000000.5" << false;
+        QTest::newRow("a stamp as text") << "\"1700000000\"" << false;
+        QTest::newRow("-1.5") << "-1.5" << false;
+        QTest::newRow("-1.5 as text") << "\"-1.5\"" << false;
+        QTest::newRow("beyond whole numbers") << "1e19" << false;
+    }
+    void storedMarksAreReadAlike()
+    {
+        QFETCH(QString, mark);
+        QFETCH(bool, waiting);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataFile();
+        const QString markMember = mark.isEmpty() ? QString() : ",\"_lastSync\":" + mark;
+        DataLayer::PersistenceReplace(Fixture::Object(
+            ("{\"actual\":{\"r\":{\"account\":\"RENT\",\"amount\":1" + markMember + "}}}")));
+        DataLayer::DataChangedLocallyDetect();
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(waiting ? 1 : 0));
+        QCOMPARE(DataLayer::isDataSynced(Row("actual", "r")), !waiting);
+        Sync();
+        QCOMPARE(Posts(server), waiting ? QStringList({"update/actual/r"}) : QStringList());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+    }
+
     // The counters on the Sync button are the document's, however a sync ends.
     void countersAreRecountedAtTheEndOfEverySync_data()
     {

@@ -112,6 +112,39 @@ private Q_SLOTS:
         QVERIFY(w->OkButtonPressed());
     }
 
+    // The count field reads its text as the grid reads numbers, in any
+    // locale: what the arrows write is read back as the same count.
+    void splitCountReadsBack_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("clicks"); // up arrow presses, negative for down
+        QTest::addColumn<qlonglong>("count");
+        QTest::newRow("typed range") << 12 << 0 << 12LL;
+        QTest::newRow("up to four digits") << 999 << 1 << 1000LL;
+        QTest::newRow("up to the largest") << 99998 << 2 << 99999LL;
+        QTest::newRow("down from four digits") << 1000 << -1 << 999LL;
+    }
+    void splitCountReadsBack()
+    {
+        QFETCH(int, start);
+        QFETCH(int, clicks);
+        QFETCH(qlonglong, count);
+        SplitWindow* w = SplitWindow::Instance();
+        w->SetSplitCount(start);
+        for (int i = 0; i < std::abs(clicks); ++i)
+            (clicks > 0 ? w->UpArrow() : w->DownArrow())->click();
+        QCOMPARE(qlonglong(w->SplitCount()), count);
+        // Written again from its own text, the count stays.
+        w->SplitCountField()->setText(w->SplitCountField()->text());
+        QCOMPARE(qlonglong(w->SplitCount()), count);
+        // A count in the locale's grouped form reads as that count.
+        const QString grouped = QLocale().toString(qlonglong(count));
+        if (grouped.size() <= w->SplitCountField()->maxLength()) {
+            w->SplitCountField()->setText(grouped);
+            QCOMPARE(qlonglong(w->SplitCount()), count);
+        }
+    }
+
     void splitClosedStartsAfresh()
     {
         SplitWindow* w = SplitWindow::Instance();
@@ -139,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(w->UpdateActionsCheckBox()->isEnabled());
         const Tools::MultiUpdateValues v = w->Values();
         QVERIFY(!v.years && !v.months && !v.days && !v.account && !v.reference && !v.transactionId);
-        QVERIFY(!v.date && !v.amount && !v.vat && !v.dateUnreadable);
+        QVERIFY(!v.date && !v.amount && !v.vat && !v.DateUnreadable());
         QCOMPARE(v.stage, 2);
         QCOMPARE(v.operation, 0);
         QVERIFY(v.updateActions);

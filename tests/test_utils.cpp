@@ -4,14 +4,17 @@
 #include "DocFixture.h"
 #include "FileSizeLimit.h"
 #include "data/Utils.h"
+#include "shell/core/AppLocalization.h"
 
 #include <QDate>
 #include <QDir>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QFile>
 #include <QStandardItemModel>
 
 #include <cerrno>
+#include <limits>
 
 class TestUtils : public QObject {
     Q_OBJECT
@@ -100,6 +103,23 @@ private Q_SLOTS:
         QCOMPARE(Utils::RoundAtDecimalPlaces(value), rounded);
         QCOMPARE(Utils::AmountText(value), Fixture::Num(shown));
         QVERIFY(Utils::AmountText(qQNaN()).isEmpty());
+    }
+
+    // A value that is no number shows no figure, in every window that
+    // shows money: never a false "0.00", never "nan" or "inf".
+    void moneyNotFinite_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("not a number") << qQNaN();
+        QTest::newRow("negative not a number") << -qQNaN();
+        QTest::newRow("plus infinity") << qInf();
+        QTest::newRow("minus infinity") << -qInf();
+        QTest::newRow("overflowed sum") << std::numeric_limits<double>::max() * 2;
+    }
+    void moneyNotFinite()
+    {
+        QFETCH(double, value);
+        QCOMPARE(Utils::AmountText(value), QString());
     }
 
     // Amounts and VAT show the decimals they hold, and read back the same.
@@ -351,6 +371,24 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList({"==== second"}));
     }
 
+    // A line meant for an open sync log window goes to the file, and to the
+    // window only while one is open: never through the hook that opens one.
+    void linesForAnOpenWindowOpenNoWindow()
+    {
+        Utils::SetFilePrefix("quiet");
+        Utils::SetLogOn(true);
+        QStringList opening;
+        QStringList open;
+        Utils::SetLogWindowHook([&](const QString& t) { opening << t; });
+        Utils::LogToOpenWindow("???? no window open");
+        Utils::SetLogOpenWindowHook([&](const QString& t) { open << t; });
+        Utils::LogToOpenWindow("==== window open");
+        QVERIFY(opening.isEmpty());
+        QCOMPARE(open, QStringList({"==== window open"}));
+        QCOMPARE(Fixture::ReadFile(TestEnv::Documents() + "/quiet.log"),
+                 QByteArray("???? no window open\n==== window open\n"));
+    }
+
     void unwritableLogComplainsOnce()
     {
         Utils::SetFilePrefix("blocked");
@@ -440,8 +478,20 @@ private Q_SLOTS:
         QVERIFY(messages[0].endsWith(".csv: " + qt_error_string(EFBIG)));
     }
 
+    // The reason is the system's, in the user's language, also where Qt
+    // has no text of its own (a write that fails at the flush) and Qt's
+    // texts are translated.
+    void failedWriteKeepsTheOldFileByteForByte_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Italian") << QStringLiteral("it");
+    }
     void failedWriteKeepsTheOldFileByteForByte()
     {
+        QFETCH(QString, language);
+        AppLocalization::InstallTranslations(language);
+        const auto english = qScopeGuard([] { AppLocalization::InstallTranslations(QStringLiteral("en")); });
         const QString path = Fixture::WriteFile(TestEnv::Home(), "old.txt", QByteArray(600, 'o'));
         for (int size : {900, 5000, 100000}) {
             QString error;
@@ -451,6 +501,9 @@ private Q_SLOTS:
         }
         QCOMPARE(Fixture::ReadFile(path), QByteArray(600, 'o'));
         QCOMPARE(QDir(TestEnv::Home()).entryList({"old.txt*"}, QDir::Files | QDir::Hidden), QStringList({"old.txt"}));
+        QString error;
+        QVERIFY(!Utils::WriteFileAtomically(TestEnv::Home() + "/missing/new.txt", "new", &error));
+        QCOMPARE(error, qt_error_string(ENOENT));
     }
 };
 

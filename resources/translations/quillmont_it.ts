@@ -379,6 +379,11 @@
         <translation>Sovrascriverlo con i dati mostrati qui, salvare i dati con un altro nome, oppure annullare.</translation>
     </message>
     <message>
+        <source>AppLocalization.kFileCouldNotBeWritten</source>
+        <extracomment>The file could not be written</extracomment>
+        <translation>Impossibile scrivere il file</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFileDoesNotExist</source>
         <extracomment>File does not exist</extracomment>
         <translation>Il file non esiste</translation>

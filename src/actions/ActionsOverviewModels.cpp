@@ -141,7 +141,7 @@ QVariant OwnersModel::data(const QModelIndex& index, int role) const
         return {};
     const OwnerLine& o = m_owners[std::size_t(index.row())];
     if (role == Qt::DisplayRole)
-        return index.column() == 0 ? o.owner : FormatAmount(o.amount);
+        return index.column() == 0 ? o.owner : Utils::AmountText(o.amount);
     if (role == Qt::TextAlignmentRole && index.column() == 1)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};

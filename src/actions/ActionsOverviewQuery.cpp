@@ -66,8 +66,6 @@ int CompareDoubles(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 } // namespace
 
-QString FormatAmount(double x) { return Utils::AmountText(x); }
-
 QString TopicLabel(std::string_view topic)
 {
     if (topic == "actual")
@@ -88,7 +86,7 @@ bool IsSystemOwner(const QString& owner)
            || owner.compare(QLatin1String("Sistema"), Qt::CaseInsensitive) == 0;
 }
 
-Result Run(Json::object& doc, const Filters& f, double now)
+Result Run(const Json::object& doc, const Filters& f, double now)
 {
     Result result;
     const std::string_view chosenTopic = (f.topic >= 1 && f.topic <= 4) ? kTopicBySegment[f.topic] : "";
@@ -101,21 +99,21 @@ Result Run(Json::object& doc, const Filters& f, double now)
     std::vector<std::size_t> ownerLastRow;
     std::size_t rowSerial = 0;
 
-    for (auto& topicEntry : doc) {
+    for (const auto& topicEntry : doc) {
         const std::string_view topicKey = topicEntry.key();
         if (topicKey.find('_') != std::string_view::npos)
             continue;
         if (!chosenTopic.empty() && !EqualsIgnoringCase(topicKey, chosenTopic))
             continue;
-        Json::object* rows = topicEntry.value().if_object();
+        const Json::object* rows = topicEntry.value().if_object();
         if (!rows)
             continue;
         const QString topicLabel = TopicLabel(topicKey);
-        for (auto& rowEntry : *rows) {
-            Json::object* row = rowEntry.value().if_object();
+        for (const auto& rowEntry : *rows) {
+            const Json::object* row = rowEntry.value().if_object();
             if (!row || row->contains("converted"))
                 continue;
-            Json::array* actions = Json::FindArray(*row, "actions");
+            const Json::array* actions = Json::FindArray(*row, "actions");
             if (!actions)
                 continue;
             ++rowSerial;

@@ -60,9 +60,6 @@ struct Result {
     std::vector<OwnerLine> owners; // in the order owners were first met
 };
 
-// An amount with the pattern "-###,##0.00".
-QString FormatAmount(double x);
-
 // The label of a topic key for column 0.
 QString TopicLabel(std::string_view topic);
 
@@ -72,7 +69,7 @@ bool IsSystemOwner(const QString& ownerUpper);
 
 // Runs the query over doc. Writes nothing: with filters.nextOnly each row's
 // next action is found afresh (stored "nextaction" marks are left as they are).
-Result Run(Json::object& doc, const Filters& filters, double now);
+Result Run(const Json::object& doc, const Filters& filters, double now);
 
 // The colour of a line's text (invalid = the list's default); selected
 // lines are drawn in the selection's own text colour.

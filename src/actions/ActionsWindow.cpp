@@ -195,7 +195,7 @@ const QString kListenerChanged = QStringLiteral("ActionsWindow.DocumentChanged")
 
 ActionsWindow::~ActionsWindow()
 {
-    DataLayer::PersistenceDataChangedLocallyRegisterUndo(this, kListenerChanged);
+    StopListening();
     SharedWindow<ActionsWindow>::Forget(this);
 }
 
@@ -204,18 +204,30 @@ ActionsWindow* ActionsWindow::Existing() { return SharedWindow<ActionsWindow>::E
 void ActionsWindow::ForgetSharedInstance()
 {
     // A query still pending dies with the window.
-    DataLayer::PersistenceDataChangedLocallyRegisterUndo(this, kListenerChanged);
+    StopListening();
     m_searchTimer->stop();
     SharedWindow<ActionsWindow>::Forget(this);
+}
+
+void ActionsWindow::StopListening()
+{
+    DataLayer::PersistenceDataChangedLocallyRegisterUndo(this, kListenerChanged);
+    DataLayer::PersistenceDocumentEditedRegisterUndo(this, kListenerChanged);
 }
 
 void ActionsWindow::SetShowRowHandler(ShowRowHandler handler) { ShowRowHandlerSlot() = std::move(handler); }
 
 void ActionsWindow::Opening()
 {
-    // Another document, or a change of this one, lists the actions again.
-    DataLayer::PersistenceDataChangedLocallyRegisterUndo(this, kListenerChanged);
-    DataLayer::PersistenceDataChangedLocallyRegister({this, kListenerChanged, [this] { SearchTimerStart(); }});
+    // Another document, or any edit of this one (also one that leaves the
+    // changed count where it was), or a recount lists the actions again.
+    StopListening();
+    const auto refresh = [this] {
+        if (!m_ownEdit)
+            SearchTimerStart();
+    };
+    DataLayer::PersistenceDataChangedLocallyRegister({this, kListenerChanged, refresh});
+    DataLayer::PersistenceDocumentEditedRegister({this, kListenerChanged, refresh});
     m_owners->sortByColumn(1, Qt::DescendingOrder);
     m_operations->sortByColumn(ActionsOverview::ColDueOn, Qt::AscendingOrder);
     OperationsQuery();
@@ -290,7 +302,7 @@ void ActionsWindow::SummaryCalculate()
     std::vector<int> selected;
     for (const QModelIndex& idx : m_operations->selectionModel()->selectedRows())
         selected.push_back(idx.row());
-    m_amountSum->setText(ActionsOverview::FormatAmount(ActionsOverview::AmountSum(m_linesModel->Lines(), selected)));
+    m_amountSum->setText(Utils::AmountText(ActionsOverview::AmountSum(m_linesModel->Lines(), selected)));
 }
 
 void ActionsWindow::OperationsListBox_SelectionChanged()
@@ -316,8 +328,11 @@ void ActionsWindow::OperationsListBox_CellAction(int line, int column)
     if (Json::ReadBool(*action, "completed", false) == l->checked && action->contains("completed"))
         return;
     (*action)["completed"] = l->checked;
-    if (Json::object* row = Quillmont::RowGetFromTopicWithId(l->topic, l->rowid))
+    if (Json::object* row = Quillmont::RowGetFromTopicWithId(l->topic, l->rowid)) {
+        m_ownEdit = true;
         DataLayer::PersistenceMarkAsChanged(*row);
+        m_ownEdit = false;
+    }
 }
 
 void ActionsWindow::ShowConnectedRow()

@@ -80,6 +80,8 @@ protected:
     void ForgetSharedInstance() override;
 
 private:
+    // Stops following the document (its edits and recounts).
+    void StopListening();
     void OperationsListBox_SelectionChanged();
     void OwnersListBox_SelectionChanged();
 
@@ -101,4 +103,7 @@ private:
     bool m_preventUpdates = false;
     QStringList m_selectedOwners;
     int m_queryRuns = 0;
+    // Set while a check box of the list writes its action: the list already
+    // shows that edit, and a refill would lose the selection.
+    bool m_ownEdit = false;
 };

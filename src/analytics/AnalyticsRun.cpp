@@ -95,12 +95,39 @@ double LocalSeconds(int64_t dayNumber, int hour, int minute, int second)
     return base + double(dayNumber - clamped) * 86400.0;
 }
 
+namespace {
+
+bool IsShortYear(const QString& text)
+{
+    static const QRegularExpression twoDigits(QStringLiteral("^\\s*[0-9]{1,2}\\s*$"));
+    return twoDigits.match(text).hasMatch();
+}
+
+// A range field as a whole number: truncated toward zero, 0 when empty or
+// unreadable.
+int64_t RangeFieldInt(const QString& text, bool year)
+{
+    return NumberText::TruncateToInt64(RangeFieldValue(text, year).value_or(0.0));
+}
+
+} // namespace
+
+std::optional<double> RangeFieldValue(const QString& text, bool year)
+{
+    if (year && IsShortYear(text))
+        return double(Utils::NearestCenturyYear(text.trimmed().toInt()));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return Utils::ValFromStringChecked(trimmed);
+}
+
 Bounds BoundsFromFilter(const Filter& f)
 {
     Bounds b;
-    int64_t y = NumberText::PlainInt(f.yearFrom);
-    int64_t m = NumberText::PlainInt(f.monthFrom);
-    int64_t d = NumberText::PlainInt(f.dayFrom);
+    int64_t y = RangeFieldInt(f.yearFrom, true);
+    int64_t m = RangeFieldInt(f.monthFrom, false);
+    int64_t d = RangeFieldInt(f.dayFrom, false);
     if (y == 0)
         y = 1;
     if (m == 0)
@@ -109,9 +136,9 @@ Bounds BoundsFromFilter(const Filter& f)
         d = 1;
     b.fromDay = DayNumber(y, m, d);
 
-    y = NumberText::PlainInt(f.yearTo);
-    m = NumberText::PlainInt(f.monthTo);
-    d = NumberText::PlainInt(f.dayTo);
+    y = RangeFieldInt(f.yearTo, true);
+    m = RangeFieldInt(f.monthTo, false);
+    d = RangeFieldInt(f.dayTo, false);
     if (y == 0)
         y = 9999;
     if (m == 0)
@@ -232,30 +259,31 @@ QString TopicLabel(const QString& topic)
 
 QString RangeBoundCheck(DateTexts& bound)
 {
-    static const QRegularExpression twoDigits(QStringLiteral("^\\s*[0-9]{1,2}\\s*$"));
-    if (twoDigits.match(bound.year).hasMatch())
-        bound.year = QString::number(Utils::NearestCenturyYear(bound.year.trimmed().toInt()));
-    struct Part {
-        const QString* text;
+    struct Field {
+        QString* text;
         QString caption;
         int64_t hi;
         std::optional<int64_t> value;
     };
-    Part parts[3] = {{&bound.year, AppLocalization::kYEAR(), 9999, std::nullopt},
-                     {&bound.month, AppLocalization::kMONTH(), 12, std::nullopt},
-                     {&bound.day, AppLocalization::kDAY(), 31, std::nullopt}};
-    for (Part& part : parts) {
-        const QString text = part.text->trimmed();
+    Field fields[3] = {{&bound.year, AppLocalization::kYEAR(), 9999, std::nullopt},
+                       {&bound.month, AppLocalization::kMONTH(), 12, std::nullopt},
+                       {&bound.day, AppLocalization::kDAY(), 31, std::nullopt}};
+    for (Field& field : fields) {
+        const bool year = field.text == &bound.year;
+        const QString text = field.text->trimmed();
         if (text.isEmpty())
             continue;
-        const std::optional<double> v = Utils::ValFromStringChecked(text);
-        if (!v || std::trunc(*v) != *v || *v < 1 || *v > double(part.hi))
-            return AppLocalization::kWholeNumberBetween().arg(part.caption, text, QStringLiteral("1"),
-                                                              QString::number(part.hi));
-        part.value = int64_t(*v);
+        const std::optional<double> v = RangeFieldValue(text, year);
+        if (!v || std::trunc(*v) != *v || *v < 1 || *v > double(field.hi))
+            return AppLocalization::kWholeNumberBetween().arg(field.caption, text, QStringLiteral("1"),
+                                                              QString::number(field.hi));
+        field.value = int64_t(*v);
+        // A short year is written out as the year it stands for.
+        if (year && IsShortYear(text))
+            *field.text = QString::number(*field.value);
     }
-    if (parts[0].value && parts[1].value && parts[2].value
-        && *parts[2].value > Utils::DaysInMonth(*parts[0].value, *parts[1].value))
+    if (fields[0].value && fields[1].value && fields[2].value
+        && *fields[2].value > Utils::DaysInMonth(*fields[0].value, *fields[1].value))
         return AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth();
     return QString();
 }
@@ -270,9 +298,9 @@ DateStepResult DateStep(const DateTexts& current, bool forward)
     if (!yearFilled || (!monthFilled && dayFilled))
         return out;
 
-    auto read = [](const QString& s) { return Clamp(NumberText::PlainInt(s), kStepLimit); };
+    auto read = [](const QString& s, bool year = false) { return Clamp(RangeFieldInt(s, year), kStepLimit); };
     if (dayFilled) { // and month, year
-        int64_t d = read(current.day), m = read(current.month), y = read(current.year);
+        int64_t d = read(current.day), m = read(current.month), y = read(current.year, true);
         Utils::StepDay(y, m, d, forward);
         out.writeDay = out.writeMonth = out.writeYear = true;
         out.texts.day = QString::number(d);
@@ -281,7 +309,7 @@ DateStepResult DateStep(const DateTexts& current, bool forward)
         return out;
     }
     if (monthFilled) {
-        int64_t m = read(current.month), y = read(current.year);
+        int64_t m = read(current.month), y = read(current.year, true);
         // Forward wraps any month past 12 into the next year; backward wraps
         // only a month that reaches 0 (a month of 14 steps back to 13).
         if (forward) {
@@ -298,7 +326,7 @@ DateStepResult DateStep(const DateTexts& current, bool forward)
         out.texts.year = QString::number(y);
         return out;
     }
-    const int64_t y = read(current.year) + (forward ? 1 : -1);
+    const int64_t y = read(current.year, true) + (forward ? 1 : -1);
     out.writeYear = true;
     out.texts.year = QString::number(y);
     return out;

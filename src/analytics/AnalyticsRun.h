@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace Analytics {
 
@@ -59,6 +60,13 @@ Result Run(const Json::object& doc, const Filter& f);
 QString TopicLabel(const QString& topic);
 
 // ---------------------------------------------------------------- range fields
+
+// The number a range field holds, read by the program's one number reader
+// (either separator, the locale's grouping: "2.024" is 2024 in Italian,
+// "2,024" in English); a year of one or two digits stands for that year in
+// the century nearest today. nullopt for an empty field or a text that is no
+// number. The check, the step buttons and the run all read the fields here.
+std::optional<double> RangeFieldValue(const QString& text, bool year);
 
 struct DateTexts {
     QString day, month, year;

@@ -31,7 +31,6 @@ void MainWindowShow()
 
 void MainWindowClose()
 {
-    ++g_record.closeCount;
     if (g_hooks.close)
         g_hooks.close();
 }
@@ -49,7 +48,6 @@ BusyScope::BusyScope()
 {
     if (g_busyDepth++ > 0)
         return;
-    ++g_record.busyCount;
     if (g_busyHooks.begin)
         g_busyHooks.begin();
 }

@@ -55,9 +55,7 @@ int BusyDepth();
 struct MainWindowRecord {
     bool saveButtonEnabled = false;
     int showCount = 0;
-    int closeCount = 0;
     QString title;
-    int busyCount = 0; // outermost busy scopes begun
 };
 MainWindowRecord& LastMainWindowRecord();
 

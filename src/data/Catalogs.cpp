@@ -4,10 +4,7 @@
 #include "data/QuillmontAccountLookup.h"
 #include "shell/core/AppLocalization.h"
 
-#include <boost/json/monotonic_resource.hpp>
-
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,23 +16,30 @@ namespace Quillmont {
 
 namespace {
 
-// The reference catalog: built in one go with an entry for nearly every row
-// and dropped as a whole, so its entries live in an arena of their own (no
-// allocation and no release per entry).
+// The reference catalog: the upper-cased reference of every row, in the
+// order of the rows, one after another in one buffer. It is gathered anew
+// at every open from nearly every row and read only by the suggestions of
+// the reference cell, so repeats are not looked for while it is gathered:
+// the search skips them (the first five distinct references that match, in
+// the order they were first met, as a set would give).
 struct ReferenceCatalog {
-    ReferenceCatalog()
-        : arena(std::make_unique<boost::json::monotonic_resource>()),
-          entries(boost::json::storage_ptr(arena.get()))
-    {
-    }
-    ReferenceCatalog(ReferenceCatalog&&) noexcept = default; // the entries keep their arena
-    ReferenceCatalog& operator=(ReferenceCatalog&&) = delete;
+    std::string text;
+    std::vector<std::size_t> ends; // where each reference ends in text
 
-    std::unique_ptr<boost::json::monotonic_resource> arena;
-    Json::object entries; // declared after the arena: destroyed before it
+    std::size_t Size() const { return ends.size(); }
+    std::string_view At(std::size_t i) const
+    {
+        const std::size_t begin = i ? ends[i - 1] : 0;
+        return std::string_view(text).substr(begin, ends[i] - begin);
+    }
+    void Add(std::string_view upper)
+    {
+        text.append(upper);
+        ends.push_back(text.size());
+    }
 };
 
-std::optional<ReferenceCatalog> g_references;
+ReferenceCatalog g_references;
 // The catalog no longer answers for the current document's rows: it is
 // gathered again when it is first asked for (opening a file does not wait
 // for a catalog that only the reference cell's suggestions read).
@@ -43,59 +47,89 @@ bool g_referencesStale = false;
 
 void ReferencesReplace(ReferenceCatalog&& catalog)
 {
-    g_references.reset();
-    g_references.emplace(std::move(catalog));
+    g_references = std::move(catalog);
     g_referencesStale = false;
 }
 
-Json::object& ReferenceEntries()
+ReferenceCatalog& ReferenceEntries()
 {
     if (g_referencesStale)
         ReferencesCatalogLoad();
-    if (!g_references)
-        g_references.emplace();
-    return g_references->entries;
+    return g_references;
 }
 
 std::string UpperKey(const QString& s) { return Json::ToStd(s.toUpper()); }
 
-QStringList SearchIn(const Json::object& catalog, const QString& prefix)
+bool IsAscii(std::string_view s)
 {
-    QStringList out;
-    const QString upper = prefix.toUpper();
-    for (const auto& kv : catalog) {
-        const QString key = Json::ToQString(kv.key());
-        if (key.startsWith(upper, Qt::CaseInsensitive)) {
-            out << key;
-            if (out.size() == 5)
-                break;
-        }
-    }
-    return out;
-}
-
-// The upper case of s into out when s is plain ASCII; false otherwise.
-bool AsciiUpper(std::string_view s, std::string& out)
-{
-    out.resize(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80)
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
             return false;
-        out[i] = (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : char(c);
-    }
     return true;
 }
 
-
-void AddReference(Json::object& catalog, const QString& reference)
+// Whether an upper-cased key starts with the upper-cased prefix, compared
+// without case. Plain ASCII on both sides is compared on bytes, which is
+// what the comparison without case gives there; anything else (a letter
+// whose case folds onto a plain one, as the Kelvin sign onto k) takes the
+// Unicode route.
+bool KeyStartsWith(std::string_view key, const QString& upper, std::string_view asciiUpper, bool asciiPrefix)
 {
-    if (reference.isEmpty())
+    if (asciiPrefix) {
+        if (key.size() < asciiUpper.size())
+            return false; // a shorter key: a longer prefix cannot match it in any case
+        if (IsAscii(key.substr(0, asciiUpper.size()))) {
+            for (std::size_t i = 0; i < asciiUpper.size(); ++i) {
+                const char c = key[i];
+                if (((c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c) != asciiUpper[i])
+                    return false;
+            }
+            return true;
+        }
+    }
+    return Json::ToQString(key).startsWith(upper, Qt::CaseInsensitive);
+}
+
+// The first five keys (each once) that start with prefix, in catalog order.
+template <class Keys>
+QStringList SearchIn(const Keys& keys, const QString& prefix)
+{
+    QStringList out;
+    const QString upper = prefix.toUpper();
+    const std::string asciiUpper = Json::ToStd(upper);
+    const bool asciiPrefix = IsAscii(asciiUpper);
+    keys([&](std::string_view key) {
+        if (!KeyStartsWith(key, upper, asciiUpper, asciiPrefix))
+            return true;
+        const QString k = Json::ToQString(key);
+        if (!out.contains(k))
+            out << k;
+        return out.size() < 5;
+    });
+    return out;
+}
+
+// Adds the upper case of s to the catalog. Plain ASCII (the common case)
+// is upper-cased byte by byte, which is what QString::toUpper does to it;
+// any other text takes the Unicode route.
+void AddReference(ReferenceCatalog& catalog, std::string_view s)
+{
+    if (s.empty())
         return;
-    const std::string key = UpperKey(reference);
-    if (catalog.find(key) != catalog.end())
-        return;
-    catalog.emplace(key, 1);
+    std::string& text = catalog.text;
+    const std::size_t begin = text.size();
+    text.resize(begin + s.size());
+    char* out = text.data() + begin;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            text.resize(begin);
+            catalog.Add(UpperKey(Json::ToQString(s)));
+            return;
+        }
+        out[i] = (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : char(c);
+    }
+    catalog.ends.push_back(text.size());
 }
 
 } // namespace
@@ -175,11 +209,30 @@ bool AccountDirectionMatches(double amount, int64_t direction)
     return amount <= 0;
 }
 
-QStringList AccountsSearch(const QString& prefix) { return SearchIn(Accounts(), prefix); }
+QStringList AccountsSearch(const QString& prefix)
+{
+    const Json::object& accounts = Accounts();
+    return SearchIn(
+        [&](const auto& visit) {
+            for (const auto& kv : accounts)
+                if (!visit(std::string_view(kv.key())))
+                    return;
+        },
+        prefix);
+}
 
-Json::object& References() { return ReferenceEntries(); }
+QStringList References()
+{
+    const ReferenceCatalog& catalog = ReferenceEntries();
+    QStringList out;
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t i = 0; i < catalog.Size(); ++i)
+        if (seen.insert(catalog.At(i)).second)
+            out << Json::ToQString(catalog.At(i));
+    return out;
+}
 
-void ReferenceAddToCatalog(const QString& reference) { AddReference(ReferenceEntries(), reference); }
+void ReferenceAddToCatalog(const QString& reference) { AddReference(ReferenceEntries(), Json::ToStd(reference)); }
 
 namespace {
 
@@ -220,12 +273,7 @@ struct CatalogsLoader::Gathered {
     // are copied.
     std::unordered_set<std::string_view> seen;
     std::vector<QString> names;
-    // References are mostly unique per row, so the walk adds one nearly
-    // every row: plain ASCII text (the common case) is upper-cased in
-    // place, which is what QString::toUpper does to it; any other text
-    // takes the Unicode route of AddReference.
     ReferenceCatalog references;
-    std::string key;
 };
 
 CatalogsLoader::CatalogsLoader(std::size_t rows, bool accounts, bool references)
@@ -233,9 +281,9 @@ CatalogsLoader::CatalogsLoader(std::size_t rows, bool accounts, bool references)
 {
     m_gathered->withAccounts = accounts;
     m_gathered->withReferences = references;
-    // At most one entry per row: sized once instead of rehashed as it grows.
+    // At most one entry per row: sized once instead of grown on the way.
     if (references)
-        m_gathered->references.entries.reserve(rows);
+        m_gathered->references.ends.reserve(rows);
 }
 
 CatalogsLoader::~CatalogsLoader() = default;
@@ -251,23 +299,16 @@ void CatalogsLoader::AddRow(const Json::object& row)
             g.names.push_back(Json::ToQString(a));
     }
     if (g.withReferences) {
-        const std::string_view r = Json::ReadStringView(row, "reference");
-        if (r.empty())
-            return;
-        Json::object& catalog = g.references.entries;
-        if (!AsciiUpper(r, g.key)) {
-            AddReference(catalog, Json::ToQString(r));
-            return;
-        }
-        // One lookup: the entry is made only when the reference is new.
-        catalog.emplace(g.key, 1);
+        AddReference(g.references, Json::ReadStringView(row, "reference"));
     }
 }
 
+void CatalogsLoader::WalkEnd() { m_gathered->seen.clear(); }
+
 void CatalogsLoader::Commit()
 {
+    WalkEnd(); // the rows may change from here on
     Gathered& g = *m_gathered;
-    g.seen.clear(); // the rows may change from here on
     if (g.withAccounts)
         for (const QString& n : g.names)
             AccountAddToCatalog(n, 0);
@@ -275,11 +316,21 @@ void CatalogsLoader::Commit()
         ReferencesReplace(std::move(g.references));
 }
 
-QStringList ReferenceSearch(const QString& prefix) { return SearchIn(ReferenceEntries(), prefix); }
+QStringList ReferenceSearch(const QString& prefix)
+{
+    const ReferenceCatalog& catalog = ReferenceEntries();
+    return SearchIn(
+        [&](const auto& visit) {
+            for (std::size_t i = 0; i < catalog.Size(); ++i)
+                if (!visit(catalog.At(i)))
+                    return;
+        },
+        prefix);
+}
 
 void ReferencesCatalogLoadLater()
 {
-    g_references.reset();
+    g_references = ReferenceCatalog();
     g_referencesStale = true;
 }
 

@@ -21,9 +21,9 @@ bool AccountIsType(const QString& account, int64_t type);
 bool AccountDirectionMatches(double amount, int64_t direction);
 QStringList AccountsSearch(const QString& prefix);
 
-// The reference catalog: each upper-cased reference the rows use, with the
-// value 1 (a set; memory only, never written to a file).
-Json::object& References();
+// The reference catalog (memory only, never written to a file): each
+// upper-cased reference the rows use, once, in the order first met.
+QStringList References();
 void ReferenceAddToCatalog(const QString& reference);
 void ReferencesCatalogLoad();
 // The reference catalog is gathered from the current document's rows when
@@ -36,7 +36,8 @@ void CatalogsLoad();
 
 // The catalogs gathered from rows given one at a time, for a walk over the
 // rows that does other work as well (opening a file); what the loads above
-// do. The rows given must stay as they are until the walk ends.
+// do. The rows given must stay as they are until the walk ends (WalkEnd or
+// Commit).
 class CatalogsLoader {
 public:
     // rows: how many rows the walk gives at most; accounts / references:
@@ -47,6 +48,9 @@ public:
     CatalogsLoader& operator=(CatalogsLoader&&) noexcept;
 
     void AddRow(const Json::object& row);
+    // When the last row was given: drops what points into the rows, so the
+    // rows may change or go before Commit.
+    void WalkEnd();
     // Once, when the walk is over and the rows are the current document's:
     // adds the accounts the catalog lacks (each marks the document changed)
     // and makes the references gathered the reference catalog.

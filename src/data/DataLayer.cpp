@@ -34,6 +34,7 @@ bool g_availableChecking = false;
 std::vector<Listener> g_changedListeners;
 std::vector<Listener> g_syncStatusListeners;
 std::vector<Listener> g_availableListeners;
+std::vector<Listener> g_editedListeners;
 
 QTimer* g_timer = nullptr;
 std::function<void()> g_availabilityStarter;
@@ -72,7 +73,11 @@ QString StampText(double v)
 
 Json::object& Persistence() { return g_doc; }
 
-void PersistenceReplace(Json::object doc) { g_doc = std::move(doc); }
+void PersistenceReplace(Json::object doc)
+{
+    g_doc = std::move(doc);
+    Notify(g_editedListeners);
+}
 
 QString PersistenceFolderItem() { return g_file; }
 void SetPersistenceFolderItem(const QString& path) { g_file = path; }
@@ -155,25 +160,33 @@ QString IdGenerateUniqueIn(const Json::object& container)
 
 // ---------------------------------------------------------------- change tracking
 
-void PersistenceMarkAsChanged(Json::object& row)
+void PersistenceMarkAsChanged(Json::object& row) { PersistenceMarkAsChanged(row, RowChangedLocally(row)); }
+
+void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
 {
-    // The count rises only for a row the recount did not count already (a
-    // row never sent counts from the start), so the two never disagree.
-    const bool counts = !RowChangedLocally(row);
-    // The marks are written before any listener runs: the row reference is
-    // not used once other code has had a chance to change the document.
+    // The count rises only for a row the recount did not count before the
+    // edit (a row never sent counts from the start), so the two never
+    // disagree. The marks are written before any listener runs: the row
+    // reference is not used once other code has had a chance to change the
+    // document.
     row["_lastSync"] = int64_t(-1);
     row["lastedit"] = Utils::Now();
-    if (counts) {
+    if (!countedBefore) {
         ++g_changedCount;
         DataChangedLocallyNotify();
     }
+    Notify(g_editedListeners);
     SetPersistenceDirty(true);
 }
 
 void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
 {
-    const std::string key = "_deleted_" + Json::ToStd(topic);
+    const std::string topicKey = Json::ToStd(topic);
+    const std::string id = Json::ToStd(rowId);
+    // A row counted as changed is no longer one once it is gone.
+    if (const Json::object* row = RowFind(topicKey, id); row && RowChangedLocally(*row) && g_changedCount > 0)
+        --g_changedCount;
+    const std::string key = "_deleted_" + topicKey;
     Json::value& map = g_doc[key];
     if (!map.is_object())
         map = Json::object();
@@ -181,22 +194,28 @@ void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
     // Re-find: reading the stamp did not change the document, but keep the
     // lookup local to this statement all the same.
     Json::object& deleted = g_doc[key].as_object();
-    const std::string id = Json::ToStd(rowId);
     // An id already waiting is not counted twice.
     if (!deleted.contains(id))
         ++g_deletedCount;
     deleted[id] = stamp;
     DataChangedLocallyNotify();
+    Notify(g_editedListeners);
     SetPersistenceDirty(true);
 }
 
-bool isDataSynced(const Json::object& row)
+bool RowAwaitsSync(const Json::object& row)
 {
-    const Json::value* v = Json::Find(row, "_lastSync");
-    if (!v)
-        return false;
-    return Json::ToInt(*v).value_or(-1) != -1;
+    // Marks are written as -1 or as the service's stamp; older files may
+    // hold -1.0 or a text. A mark that reads as no number is due, so the
+    // row's content is never held back.
+    const Json::value* mark = Json::Find(row, "_lastSync");
+    if (!mark)
+        return true;
+    const std::optional<double> stamp = Json::ToDouble(*mark);
+    return !stamp || *stamp == -1;
 }
+
+bool isDataSynced(const Json::object& row) { return !RowAwaitsSync(row); }
 
 int64_t DataChangedLocallyCount() { return g_changedCount; }
 void SetDataChangedLocallyCount(int64_t n) { g_changedCount = n; }
@@ -207,8 +226,9 @@ bool RowChangedLocally(const Json::object& row)
 {
     // Marked changed, or never sent and due at the next sync; a blank row
     // that nobody has filled in is no change.
-    const Json::value* mark = Json::Find(row, "_lastSync");
-    return mark ? Json::ToInt(*mark).value_or(-1) == -1 : !Json::ReadStringView(row, "account").empty();
+    if (!Json::Find(row, "_lastSync"))
+        return !Json::ReadStringView(row, "account").empty();
+    return RowAwaitsSync(row);
 }
 
 void DataChangedLocallyDetect()
@@ -242,6 +262,15 @@ void PersistenceDataChangedLocallyRegisterUndo(const void* owner, const QString&
 }
 
 int DataChangedLocallyListenerCount() { return int(g_changedListeners.size()); }
+
+void PersistenceDocumentEditedRegister(const Listener& l) { g_editedListeners.push_back(l); }
+
+void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method)
+{
+    Unregister(g_editedListeners, owner, method);
+}
+
+int DocumentEditedListenerCount() { return int(g_editedListeners.size()); }
 
 bool PersistenceDirty() { return g_dirty; }
 
@@ -346,6 +375,7 @@ void ResetForTests()
     g_changedListeners.clear();
     g_syncStatusListeners.clear();
     g_availableListeners.clear();
+    g_editedListeners.clear();
     if (g_timer)
         g_timer->stop();
     g_availabilityStarter = nullptr;

@@ -69,9 +69,23 @@ QString IdGenerateUniqueIn(const Json::object& container);
 
 // ---------------------------------------------------------------- change tracking
 
+// Marks the row changed locally (sync mark -1, lastedit now). The changed
+// count rises when the row was not counted before the edit: the one-argument
+// form reads that from the row as it is now, so it suits edits that leave
+// the account and the sync mark alone; an edit that may fill in the account,
+// or a row copied from another one, passes what held before (false for a
+// row that is new to the document).
 void PersistenceMarkAsChanged(Json::object& row);
+void PersistenceMarkAsChanged(Json::object& row, bool countedBefore);
+// Puts the id into the topic's map of deletions. Called while the row is
+// still in the document: a row counted as changed leaves the changed count.
 void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId);
+// The row has been sent and not changed since (it does not wait).
 bool isDataSynced(const Json::object& row);
+// Whether the row waits to be sent: its sync mark is missing, is -1 (also
+// when stored as -1.0 or "-1"), or does not read as a number. The one
+// reading of the mark, for the counters and the sync engine alike.
+bool RowAwaitsSync(const Json::object& row);
 
 int64_t DataChangedLocallyCount();
 void SetDataChangedLocallyCount(int64_t n);
@@ -83,8 +97,8 @@ void DataChangedLocallyDetect();
 // The same with the rows changed locally counted by the caller (a walk over
 // the rows that does other work too).
 void DataChangedLocallySet(int64_t changedRows);
-// A row counts as changed locally while its sync mark is -1 (or cannot be
-// read), or while it has no mark and has an account.
+// A row counts as changed locally while it awaits sync and has a mark, or
+// while it has no mark and has an account.
 bool RowChangedLocally(const Json::object& row);
 void DataChangedLocallyNotify();
 
@@ -98,6 +112,13 @@ struct Listener {
 void PersistenceDataChangedLocallyRegister(const Listener& l);
 void PersistenceDataChangedLocallyRegisterUndo(const void* owner, const QString& method);
 int DataChangedLocallyListenerCount();
+
+// Listeners told after every edit of the document: each row marked as
+// changed or deleted, and a document replaced (new, opened, reread), also
+// when the changed count stays where it was.
+void PersistenceDocumentEditedRegister(const Listener& l);
+void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method);
+int DocumentEditedListenerCount();
 
 // The dirty flag. Every set reaches the main window's Save button through
 // the main-window seam (creating the main window when none exists).

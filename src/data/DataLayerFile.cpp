@@ -18,7 +18,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 #include <sys/stat.h>
 #endif
 
@@ -37,7 +37,7 @@ void ReadError(const QString& path) { Dialogs::MessageBox(AppLocalization::kErro
 
 void ReadError(const QString& path, const QString& reason)
 {
-    Dialogs::MessageBox("Error accessing PERSISTENCE file:" + Native(path) + "\n" + reason);
+    Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorAccessingPersistenceFile(), path, reason));
 }
 
 // ---------------------------------------------------------------- the file on disk
@@ -64,7 +64,9 @@ FileStamp StampOf(const QString& path)
 {
     FileStamp stamp;
     stamp.path = path;
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
+    // The times to the nanosecond and the inode, where the system names
+    // them so; elsewhere what Qt gives.
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return stamp;
@@ -190,21 +192,11 @@ Overwrite ConfirmOverwrite(const QString& path)
 struct RowsRead {
     // The accounts are gathered on the way (a missing one changes the
     // document); the references only when first asked for.
-    explicit RowsRead(std::size_t rows) : catalogs(rows, true, false) {}
+    RowsRead() : catalogs(0, true, false) {}
     bool complete = true;
     int64_t changed = 0;
     Quillmont::CatalogsLoader catalogs;
 };
-
-std::size_t RowCount(const Json::object& doc)
-{
-    std::size_t n = 0;
-    for (const auto& kv : doc)
-        if (IsTopicKey(kv.key()))
-            if (const Json::object* rows = kv.value().if_object())
-                n += rows->size();
-    return n;
-}
 
 // Checks the shapes the program relies on (topics and rows are objects, so
 // are "_accounts" and "_config"; "_templates" is an array) and reads every
@@ -248,8 +240,10 @@ std::optional<DocumentRead> ReadDocument(const QString& path)
     if (!parsed || !parsed->is_object())
         return std::nullopt;
     Json::object doc = std::move(parsed->as_object());
-    RowsRead rows(RowCount(doc));
-    if (!ReadRows(doc, rows))
+    RowsRead rows;
+    const bool shaped = ReadRows(doc, rows);
+    rows.catalogs.WalkEnd(); // no view into the rows outlives the walk
+    if (!shaped)
         return std::nullopt;
     return DocumentRead{std::move(doc), std::move(rows)};
 }
@@ -281,7 +275,7 @@ bool WriteAndRecord(const QString& path)
     }
     g_stamp = StampOf(path);
     SetPersistenceDirty(false);
-    SettingsManagement::SettingsLastOpenedFilesAdd(path);
+    SettingsManagement::SettingsLastOpenedFilesAdd(path, false);
     return true;
 }
 
@@ -329,7 +323,7 @@ bool ReadFileAt(const QString& path, bool reportMissing)
     PersistenceReplace(std::move(read->doc));
     AdoptFile(path, std::move(lock));
     g_stamp = stamp;
-    SettingsManagement::SettingsLastOpenedFilesAdd(path);
+    SettingsManagement::SettingsLastOpenedFilesAdd(path, false);
     Quillmont::DataLayerPrepare(read->rows.complete);
     {
         AppState::BusyScope busy;
@@ -472,7 +466,7 @@ bool PersistenceOpenExample(const QString& examplesFolder)
     }
     const QString copy = FreeCopyPath(Utils::DocumentsFolder(), QFileInfo(chosen).fileName());
     if (!Utils::WriteFileAtomically(copy, *bytes, &reason)) {
-        Dialogs::MessageBox(Utils::FailureMessage(QStringLiteral("Error writing PERSISTENCE file."), copy, reason));
+        Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(), copy, reason));
         return false;
     }
     return ReadFileAt(copy, true);

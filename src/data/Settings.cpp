@@ -4,10 +4,14 @@
 #include "data/Dialogs.h"
 #include "data/Utils.h"
 #include "shell/core/AppLocalization.h"
+#include "sync/Communications.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 namespace SettingsManagement {
 
@@ -15,6 +19,7 @@ namespace {
 Json::object g_settings;
 QString g_file;
 bool g_writeErrorShown = false;
+bool g_saveSoon = false; // a write asked for by SettingsSaveSoon and not made yet
 
 constexpr int kMaxRecent = 10;
 
@@ -45,6 +50,31 @@ bool HasExpectedTypes(const Json::object& o)
     return true;
 }
 
+// The settings that hold a text, with the program's built-in default. The
+// file keeps only what differs from the default, so a later version of the
+// program can change it: a stored copy of the default, or a value of
+// another kind, is dropped when the file is read.
+struct TextSetting {
+    std::string_view key;
+    QString (*builtIn)();
+};
+const TextSetting kTextSettings[] = {
+    {"attachmentsfolder", [] { return QString(); }},
+    {kSupportUrlKey, [] { return QString::fromLatin1(kDefaultSupportUrl); }},
+    {kSyncApiKeyKey, &Communications::DefaultApiKey},
+    {kSyncUrlKey, &Communications::DefaultURL},
+    {kTutorialUrlKey, [] { return QString::fromLatin1(kDefaultTutorialUrl); }},
+};
+
+void DropBuiltInTexts(Json::object& settings)
+{
+    for (const TextSetting& t : kTextSettings) {
+        const Json::value* v = Json::Find(settings, t.key);
+        if (v && (!v->is_string() || Json::ToQString(v->get_string()) == t.builtIn()))
+            Json::EraseStable(settings, t.key);
+    }
+}
+
 Json::array& RecentArray()
 {
     Json::value& v = SettingGet("lastopenedfiles", Json::array());
@@ -73,6 +103,7 @@ void SettingsLoad()
             parsed = Json::Parse(std::string_view(bytes->constData(), size_t(bytes->size())));
         if (parsed && parsed->is_object() && HasExpectedTypes(parsed->get_object())) {
             g_settings = std::move(parsed->as_object());
+            DropBuiltInTexts(g_settings);
             return;
         }
         // Unreadable or damaged: keep it beside for the user, start afresh.
@@ -95,6 +126,7 @@ void SettingsLoad()
 
 bool SettingsSave()
 {
+    g_saveSoon = false;
     if (g_file.isEmpty())
         return false;
     const std::string text = Json::WriteCompact(g_settings);
@@ -102,12 +134,35 @@ bool SettingsSave()
     if (!Utils::WriteFileAtomically(g_file, QByteArray(text.data(), qsizetype(text.size())), &reason)) {
         // Window moves save on every event: say it once until a write works again.
         if (!g_writeErrorShown)
-            Dialogs::MessageBox(AppLocalization::kErrorWritingSettingsFile(QString()) + QDir::toNativeSeparators(g_file) + "\n" + reason);
+            Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingSettingsFile(), g_file, reason));
         g_writeErrorShown = true;
         return false;
     }
     g_writeErrorShown = false;
     return true;
+}
+
+void SettingsSaveSoon()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        SettingsSave();
+        return;
+    }
+    if (g_saveSoon)
+        return;
+    g_saveSoon = true;
+    const auto saveIfStillDue = [] {
+        if (g_saveSoon)
+            SettingsSave();
+    };
+    QTimer::singleShot(0, app, saveIfStillDue);
+    // A program that ends before its event loop runs again still writes.
+    static QPointer<QCoreApplication> hooked;
+    if (hooked != app) {
+        hooked = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, saveIfStillDue);
+    }
 }
 
 Json::value& SettingGet(std::string_view key, const Json::value& def)
@@ -124,19 +179,10 @@ Json::value& SettingGet(std::string_view key, const Json::value& def)
 
 QString SettingGetString(std::string_view key, const QString& def)
 {
-    // A built-in default is never stored: the file keeps only what differs
-    // from it, so a later version of the program can change the default.
-    // A stored copy of the default (or a value of another kind) goes.
-    auto it = g_settings.find(key);
-    if (it == g_settings.end())
+    const Json::value* v = Json::Find(g_settings, key);
+    if (!v || !v->is_string())
         return def;
-    if (it->value().is_string()) {
-        const QString stored = Json::ToQString(it->value().get_string());
-        if (stored != def)
-            return stored;
-    }
-    Json::EraseStable(g_settings, key);
-    return def;
+    return Json::ToQString(v->get_string());
 }
 
 void SettingPut(std::string_view key, Json::value value)
@@ -145,7 +191,7 @@ void SettingPut(std::string_view key, Json::value value)
     SettingsSave();
 }
 
-void SettingsLastOpenedFilesAdd(const QString& path)
+void SettingsLastOpenedFilesAdd(const QString& path, bool saveAtOnce)
 {
     const QString native = QDir::toNativeSeparators(path);
     Json::array& list = RecentArray();
@@ -164,7 +210,10 @@ void SettingsLastOpenedFilesAdd(const QString& path)
     list.emplace_back(std::move(entry));
     while (list.size() > size_t(kMaxRecent))
         list.erase(list.begin());
-    SettingsSave();
+    if (saveAtOnce)
+        SettingsSave();
+    else
+        SettingsSaveSoon();
 }
 
 std::vector<LastOpenedFileEntry> SettingsLastOpenedFilesGet()
@@ -202,6 +251,7 @@ void ResetForTests()
     g_settings = Json::object();
     g_file.clear();
     g_writeErrorShown = false;
+    g_saveSoon = false;
 }
 
 } // namespace SettingsManagement

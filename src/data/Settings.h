@@ -24,17 +24,24 @@ QString SettingsFolderItem();
 void SettingsLoad();
 // Returns true when the file was written.
 bool SettingsSave();
+// Writes the settings once the event loop is free again (one write for
+// every change made until then), or when the program ends before that;
+// at once when there is no event loop.
+void SettingsSaveSoon();
 
 // The value under key; when missing (or of another JSON kind than def),
 // stores def first, in memory only. The reference is valid for this call.
 Json::value& SettingGet(std::string_view key, const Json::value& def);
-// The text under key, or def when there is none. Unlike SettingGet, the
-// default is not stored, and a stored copy of it is dropped from memory
-// (and so from the file at the next save).
+// The text under key, or def when there is none (or a value of another
+// kind). Unlike SettingGet, it changes nothing: the default is not stored,
+// and a stored copy of a built-in default was dropped when the file was read.
 QString SettingGetString(std::string_view key, const QString& def);
 void SettingPut(std::string_view key, Json::value value);
 
-void SettingsLastOpenedFilesAdd(const QString& path);
+// Puts path at the top of the recent files and writes the settings, at
+// once or, with saveAtOnce false, soon (opening a file does not wait for
+// the settings file to reach the disk).
+void SettingsLastOpenedFilesAdd(const QString& path, bool saveAtOnce = true);
 // Newest first.
 std::vector<LastOpenedFileEntry> SettingsLastOpenedFilesGet();
 // The newest recent file, or the file chosen in the open dialog when the
@@ -44,6 +51,12 @@ QString SettingsLastOpenedFilesFirstEntryGet();
 // Keys of the sync service's address and key, with their built-in defaults.
 inline constexpr std::string_view kSyncUrlKey = "syncurl";
 inline constexpr std::string_view kSyncApiKeyKey = "syncapikey";
+// Keys of the tutorial's home page and of the page the support button
+// opens, with their built-in defaults.
+inline constexpr std::string_view kTutorialUrlKey = "tutorialurl";
+inline constexpr std::string_view kSupportUrlKey = "supporturl";
+inline constexpr char kDefaultTutorialUrl[] = "https://quillmont.example.org/tutorial/";
+inline constexpr char kDefaultSupportUrl[] = "https://duckduckgo.com/";
 
 // A settings file larger than this is taken as damaged.
 inline constexpr qint64 kMaxSettingsFileSize = qint64(16) << 20;

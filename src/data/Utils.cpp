@@ -41,17 +41,20 @@ std::function<void(const QString&)> g_logOpenWindowHook;
 
 namespace {
 
-// The system's reason for the failure that just happened on f: Qt's own
-// text when it has one, else the system's error number of the failed call
-// (a buffered write that fails at the flush leaves Qt without a text).
+// The system's reason for the failure that just happened on f, in the
+// user's language: the system's text for the error number of the failed
+// call when there is one (a buffered write that fails at the flush, or a
+// failed fsync, leaves Qt without a text of its own), else Qt's own text,
+// unless that is only its translated "Unknown error".
 QString FailureReason(const QFileDevice& f, int systemError)
 {
-    const QString reason = f.errorString();
-    if (!reason.isEmpty() && reason != QLatin1String("Unknown error"))
-        return reason;
     if (systemError != 0)
         return qt_error_string(systemError);
-    return QStringLiteral("The file could not be written");
+    const QString reason = f.errorString();
+    if (f.error() != QFileDevice::NoError && !reason.isEmpty()
+        && reason != QCoreApplication::translate("QIODevice", "Unknown error"))
+        return reason;
+    return AppLocalization::kFileCouldNotBeWritten();
 }
 
 } // namespace
@@ -253,10 +256,9 @@ void LogToOpenWindow(const QString& text)
     if (!g_logOn)
         return;
     Log(text);
+    // Never through the window hook: that one opens the window.
     if (g_logOpenWindowHook)
         g_logOpenWindowHook(text);
-    else if (g_logWindowHook)
-        g_logWindowHook(text);
 }
 
 void SetLogOpenWindowHook(std::function<void(const QString&)> hook) { g_logOpenWindowHook = std::move(hook); }

@@ -58,7 +58,7 @@ void Log(const QString& text);
 void LogToWindow(const QString& text);
 void SetLogWindowHook(std::function<void(const QString&)> hook);
 // Logs the line and adds it to the sync log window only when one is open
-// (hook set by the window; without it the line goes where LogToWindow's go).
+// (hook set by the window; without it the line goes to the log file only).
 void LogToOpenWindow(const QString& text);
 void SetLogOpenWindowHook(std::function<void(const QString&)> hook);
 // The log file's path once the first line was written; empty before.
@@ -111,7 +111,9 @@ int NearestCenturyYear(int twoDigits);
 // the number stands for (1000.005 gives 1000.01, -2.675 gives -2.68).
 double RoundAtDecimalPlaces(double x);
 // "-###,##0.00": rounded as above, grouped, with the locale's separators;
-// never "-0.00". Empty for a value that is not finite.
+// never "-0.00". Every window shows money through this one routine. A value
+// that is not finite (an overflowed sum, a damaged file) shows as an empty
+// text: no figure at all rather than a false zero.
 QString AmountText(double value);
 // A number with the decimals it holds (at least minDecimals), grouped, with
 // the locale's separators: 1075.545 shows "1,075.545", 7.5 "7.50". Read

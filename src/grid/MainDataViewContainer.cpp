@@ -641,23 +641,29 @@ std::vector<std::string> MainDataViewContainer::SelectedIds() const
 
 void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids)
 {
-    // One pass over the list, runs of neighbouring rows as one range: a
-    // refill with every row of a large topic selected stays quick.
-    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
-    const std::vector<std::string>& listed = m_model->Ids();
     const int lastColumn = m_model->columnCount() - 1;
     QItemSelection selection;
     int first = -1;
-    for (int r = 0; r < int(listed.size()); ++r) {
-        if (wanted.empty() || !wanted.count(listed[size_t(r)]))
-            continue;
-        int end = r;
-        while (end + 1 < int(listed.size()) && wanted.count(listed[size_t(end + 1)]))
-            ++end;
-        selection.select(m_model->index(r, 0), m_model->index(end, lastColumn));
-        if (first < 0)
-            first = r;
-        r = end;
+    if (ids.size() == 1) {
+        first = m_model->IndexOfId(ids.front());
+        if (first >= 0)
+            selection.select(m_model->index(first, 0), m_model->index(first, lastColumn));
+    } else if (!ids.empty()) {
+        // One pass over the list, runs of neighbouring rows as one range: a
+        // refill with every row of a large topic selected stays quick.
+        const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
+        const std::vector<std::string>& listed = m_model->Ids();
+        for (int r = 0; r < int(listed.size()); ++r) {
+            if (!wanted.count(listed[size_t(r)]))
+                continue;
+            int end = r;
+            while (end + 1 < int(listed.size()) && wanted.count(listed[size_t(end + 1)]))
+                ++end;
+            selection.select(m_model->index(r, 0), m_model->index(end, lastColumn));
+            if (first < 0)
+                first = r;
+            r = end;
+        }
     }
     m_restoringSelection = true;
     if (first >= 0) {
@@ -809,6 +815,8 @@ void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     // A converted row keeps its stage (it has left the lists and sums).
     if (key == "stage" && row->contains("converted"))
         return;
+    // Taken before the edit: typing the account of a new row makes it count.
+    const bool countedBefore = DataLayer::RowChangedLocally(*row);
     if (const Json::value* old = Json::Find(*row, key)) {
         bool same = false;
         if (old->is_string() && converted.is_string())
@@ -833,7 +841,7 @@ void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     const QString account = toCatalogs ? TextOf(*row, "account") : QString();
     const QString reference = toCatalogs ? TextOf(*row, "reference") : QString();
     const double number = toCatalogs ? Json::ToDouble(converted).value_or(0.0) : 0.0;
-    DataLayer::PersistenceMarkAsChanged(*row); // last use of row
+    DataLayer::PersistenceMarkAsChanged(*row, countedBefore); // last use of row
     if (toCatalogs) {
         Quillmont::AccountAddToCatalog(account, number);
         Quillmont::ReferenceAddToCatalog(reference);

@@ -4,6 +4,7 @@
 
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
+#include "data/QuillmontAccountLookup.h"
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewModel.h"
@@ -149,11 +150,12 @@ void MainDataViewContainer::RowConvert()
         action["system"] = true;
         action["description"] = Json::FromQString(AppLocalization::kConvertedFrom() + " " + label);
         actions.as_array().emplace_back(std::move(action));
-        DataLayer::PersistenceMarkAsChanged(child);
 
         Json::object& targetRows = Quillmont::TopicItemsGet(target);
         const std::string childId = Json::ToStd(DataLayer::IdGenerateUniqueIn(targetRows));
-        targetRows[childId] = std::move(child);
+        // A new row of the target topic: it counts, whatever mark the father
+        // had (the copy may carry the father's -1).
+        DataLayer::PersistenceMarkAsChanged((targetRows[childId] = std::move(child)).as_object(), false);
 
         Json::object* src = DataLayer::RowFind(source, id);
         if (!src)
@@ -199,8 +201,10 @@ void MainDataViewContainer::RowConvertUndo()
             Json::EraseStable(*father, std::unordered_set<std::string>{"childrowid", "childtopic",
                                                                        "childconvertedon", "converted"});
         DataLayer::PersistenceMarkAsChanged(*father);
-        Json::EraseStable(DataModel(), id);
+        // Marked while the child is still in the document, so that a child
+        // counted as changed leaves the count.
         DataLayer::PersistenceMarkAsDeleted(m_topic, Json::ToQString(id));
+        Json::EraseStable(DataModel(), id);
     }
     (void)topic;
     DataViewListBoxRowsPresent();
@@ -212,7 +216,7 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
 {
     // Values that do not read, or figures out of range, are refused before
     // any row changes.
-    if (!v.problem.isEmpty() || v.dateUnreadable) {
+    if (!v.problem.isEmpty() || v.DateUnreadable()) {
         Dialogs::MessageBox(!v.problem.isEmpty() ? v.problem : Utils::DateReadError(v.dateText));
         return;
     }
@@ -253,16 +257,22 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
         dates.push_back(ymd);
     }
 
+    const QString account = v.account ? Quillmont::AccountName(*v.account) : QString();
+    const QString reference = v.reference ? v.reference->trimmed() : QString();
+    const QString transactionId = v.transactionId ? v.transactionId->trimmed() : QString();
     for (size_t i = 0; i < ids.size(); ++i) {
         Json::object* row = FindRow(ids[i]);
         if (!row)
             continue;
-        if (v.account && !v.account->trimmed().isEmpty())
-            (*row)["account"] = Json::FromQString(v.account->trimmed());
-        if (v.reference && !v.reference->trimmed().isEmpty())
-            (*row)["reference"] = Json::FromQString(v.reference->trimmed());
-        if (v.transactionId && !v.transactionId->trimmed().isEmpty())
-            (*row)["transactionid"] = Json::FromQString(v.transactionId->trimmed());
+        // Taken before the edit: an account filled in makes a row never
+        // sent count, and it must count once.
+        const bool countedBefore = DataLayer::RowChangedLocally(*row);
+        if (!account.isEmpty())
+            (*row)["account"] = Json::FromQString(account);
+        if (!reference.isEmpty())
+            (*row)["reference"] = Json::FromQString(reference);
+        if (!transactionId.isEmpty())
+            (*row)["transactionid"] = Json::FromQString(transactionId);
         if (v.date)
             (*row)["date"] = *v.date;
         if (v.amount)
@@ -294,7 +304,7 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
             }
         }
         RowCalculate(*row);
-        DataLayer::PersistenceMarkAsChanged(*row);
+        DataLayer::PersistenceMarkAsChanged(*row, countedBefore);
     }
     DataViewListBoxRowsPresent();
 }
@@ -314,6 +324,9 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
         Dialogs::MessageBox(AppLocalization::kSplitCountOutOfRange().arg(Tools::kSplitCountMax));
         return;
     }
+    // A series of one is the row itself: nothing to change.
+    if (count == 1)
+        return;
     const int listIndex = selected.front();
     const std::string id = m_model->RowTag(listIndex);
     Json::object* row = FindRow(id);
@@ -322,13 +335,12 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     const int64_t number = Json::ReadInt(*row, "number", 0);
 
     // Make room for the copies after the row: every row of the topic
-    // numbered above it, listed or not (none moves for a series of one).
+    // numbered above it, listed or not.
     std::vector<std::string> later;
-    if (count > 1)
-        for (const auto& kv : DataModel())
-            if (const Json::object* r = kv.value().if_object();
-                r && kv.key() != id && Json::ReadInt(*r, "number", 0) > number)
-                later.emplace_back(kv.key());
+    for (const auto& kv : DataModel())
+        if (const Json::object* r = kv.value().if_object();
+            r && kv.key() != id && Json::ReadInt(*r, "number", 0) > number)
+            later.emplace_back(kv.key());
     for (const std::string& other : later) {
         Json::object* r = FindRow(other);
         if (!r)
@@ -340,23 +352,30 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     row = FindRow(id);
     if (!row)
         return;
+    bool rowEdited = false;
     double amount = Json::ReadDouble(*row, "amount", 0.0);
     double lastAmount = amount;
     if (splitAmount) {
         std::tie(amount, lastAmount) = SplitParts(amount, count);
-        if (count > 1 || Json::ReadDouble(*row, "amount", 0.0) != amount) {
-            (*row)["amount"] = amount;
-            RowCalculate(*row);
-            DataLayer::PersistenceMarkAsChanged(*row);
-        }
+        (*row)["amount"] = amount;
+        RowCalculate(*row);
+        rowEdited = true;
     }
-    // The series is stepped from the row's date (now when it has none).
+    // The series is stepped from the row's date (now when it has none, which
+    // the row keeps: an edit like any other).
     const Json::value* storedDate = Json::Find(*row, "date");
-    if (!storedDate || !Json::ToDouble(*storedDate))
-        (*row)["date"] = Utils::Now(); // not a change of its own
+    if (!storedDate || !Json::ToDouble(*storedDate)) {
+        (*row)["date"] = Utils::Now();
+        rowEdited = true;
+    }
     const double startSeconds = Json::ReadDouble(*row, "date", Utils::Now());
     const QDateTime startMoment = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(startSeconds * 1000.0)));
     Json::object original = *row;
+    // The mark comes after the last use of the row: its listeners may
+    // change the document.
+    if (rowEdited)
+        DataLayer::PersistenceMarkAsChanged(*row);
+    row = nullptr;
 
     // The copies are rows of their own: no sync marks and no conversion
     // links (an undo on a copy would bring the father back beside the row).
@@ -378,10 +397,9 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
             copy["date"] = double(t.toMSecsSinceEpoch()) / 1000.0;
         }
         RowCalculate(copy);
-        DataLayer::PersistenceMarkAsChanged(copy);
         Json::object& topic = DataModel();
         const std::string newId = Json::ToStd(DataLayer::IdGenerateUniqueIn(topic));
-        topic[newId] = std::move(copy);
+        DataLayer::PersistenceMarkAsChanged((topic[newId] = std::move(copy)).as_object(), false); // a new row
     }
     DataViewListBoxRowsPresent();
     if (listIndex < m_model->rowCount())

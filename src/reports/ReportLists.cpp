@@ -17,8 +17,6 @@
 
 namespace Reports {
 
-QString AmountText(double value) { return Utils::AmountText(std::isfinite(value) ? value : 0.0); }
-
 void SetUpList(QTableView* view, bool headerShown, bool multiSelect)
 {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);

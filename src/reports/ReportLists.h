@@ -1,8 +1,10 @@
-// Pieces shared by the report windows: the amount format, a read-only list
+// What the report windows share: the amount format, a read-only list
 // model whose cells are computed on demand, a plain one for the totals row,
 // the list views, captions and choices both windows build, the selection of
 // the current period and the parts of the export names.
 #pragma once
+
+#include "data/Utils.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -17,10 +19,8 @@ class SegmentedButton;
 
 namespace Reports {
 
-// An amount with the pattern "-###,##0.00" in the current locale: a minus
-// sign only below zero, grouped thousands, always two decimals. A value
-// that rounds to zero shows without a sign.
-QString AmountText(double value);
+// Amounts show as everywhere else: "-###,##0.00" in the current locale.
+using Utils::AmountText;
 
 // Applies the settings of the report lists: whole-row selection (several
 // rows when multiSelect), grid lines, columns sharing the width, no sorting,

@@ -99,11 +99,6 @@ ColumnFit::Column ColumnFit::ColumnAt(int column) const
     return column >= 0 && std::size_t(column) < m_columns.size() ? m_columns[std::size_t(column)] : m_others;
 }
 
-int ColumnFit::Needed(int column) const
-{
-    return column >= 0 && std::size_t(column) < m_needed.size() ? m_needed[std::size_t(column)] : 0;
-}
-
 int ColumnFit::CellWidth(const QTableView* view, int row, int column)
 {
     const QModelIndex index = view->model()->index(row, column);
@@ -140,8 +135,10 @@ void ColumnFit::Schedule(bool fresh)
 
 void ColumnFit::Refit()
 {
+    // A list not on screen is fitted when it shows (its viewport's Show
+    // event schedules the fit); until then a refill costs nothing here.
     QAbstractItemModel* model = m_view->model();
-    if (!model)
+    if (!model || !m_view->isVisible())
         return;
     const int n = model->columnCount();
     std::vector<int> needed(std::size_t(std::max(n, 0)), 0);

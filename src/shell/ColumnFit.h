@@ -40,12 +40,9 @@ public:
     void SetColumns(std::vector<Column> columns);
 
     // Measures and lays out now (the fit also runs by itself, soon after
-    // each change of the list).
+    // each change of the list). Does nothing while the list is hidden: it
+    // is fitted when it shows.
     void Refit();
-
-    // The width a column needs for its heading and its figures on screen,
-    // as last measured.
-    int Needed(int column) const;
 
     // The width that a cell of view needs to show index whole.
     static int CellWidth(const QTableView* view, int row, int column);

@@ -81,12 +81,12 @@ void TutorialWindow::ForgetSharedInstance() { SharedWindow<TutorialWindow>::Forg
 
 QString TutorialWindow::HomeUrl()
 {
-    return SettingsManagement::SettingGetString("tutorialurl", QString::fromLatin1(kDefaultHomeUrl));
+    return SettingsManagement::SettingGetString(SettingsManagement::kTutorialUrlKey, QString::fromLatin1(kDefaultHomeUrl));
 }
 
 QString TutorialWindow::SupportUrl()
 {
-    return SettingsManagement::SettingGetString("supporturl", QString::fromLatin1(kDefaultSupportUrl));
+    return SettingsManagement::SettingGetString(SettingsManagement::kSupportUrlKey, QString::fromLatin1(kDefaultSupportUrl));
 }
 
 void TutorialWindow::Opening() { m_view->load(QUrl(HomeUrl())); }

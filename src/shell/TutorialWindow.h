@@ -3,6 +3,7 @@
 // makes the application show that title in a message box.
 #pragma once
 
+#include "data/Settings.h"
 #include "shell/DesktopExtendedWindow.h"
 
 class QPushButton;
@@ -21,8 +22,8 @@ public:
     // address the support button goes to (setting "supporturl").
     static QString HomeUrl();
     static QString SupportUrl();
-    static inline const char* kDefaultHomeUrl = "https://quillmont.example.org/tutorial/";
-    static inline const char* kDefaultSupportUrl = "https://duckduckgo.com/";
+    static inline const char* kDefaultHomeUrl = SettingsManagement::kDefaultTutorialUrl;
+    static inline const char* kDefaultSupportUrl = SettingsManagement::kDefaultSupportUrl;
 
     QPushButton* SupportButton() const { return m_support; }
     QPushButton* BackButton() const { return m_back; }

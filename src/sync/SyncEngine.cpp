@@ -117,16 +117,8 @@ bool IsCurrent(const Communications::RequestInfo* req, Phase p)
     return !req || req->phase == g_serial;
 }
 
-// A row is due when it has no stamp or the stamp -1; a stamp that is not a
-// number is due as well, so its content is never held back.
-bool RowIsDue(const Json::object& row)
-{
-    const Json::value* v = Json::Find(row, "_lastSync");
-    if (!v)
-        return true;
-    std::optional<double> d = Json::ToDouble(*v);
-    return !d || *d == -1;
-}
+// A row is due when it waits to be sent, read as the changed count reads it.
+bool RowIsDue(const Json::object& row) { return DataLayer::RowAwaitsSync(row); }
 
 // A row is sent only with an account.
 bool RowCanBeSent(const Json::object& row) { return !Json::ReadStringView(row, "account").empty(); }

@@ -27,11 +27,11 @@ struct MultiUpdateValues {
     std::optional<int64_t> years, months, days;
     std::optional<QString> account, reference, transactionId; // trimmed
     // The date text read in the current locale and time zone (seconds since
-    // 1970); dateText keeps what was typed, dateUnreadable is true when a
-    // non-empty text could not be read (date is then nullopt).
+    // 1970); dateText keeps what was typed.
     std::optional<double> date;
     QString dateText;
-    bool dateUnreadable = false;
+    // A date was typed that could not be read.
+    bool DateUnreadable() const { return !dateText.isEmpty() && !date; }
     std::optional<double> amount, vat; // read as the grid reads them
     int stage = 2;                     // 0 false, 1 true, 2 keep
     bool updateActions = true;         // move the actions' due times too

@@ -232,8 +232,7 @@ Tools::MultiUpdateValues MultiUpdateWindow::Values() const
     if (!v.dateText.isEmpty()) {
         if (const std::optional<QDateTime> dt = Utils::DateTimeRead(v.dateText))
             v.date = double(dt->toMSecsSinceEpoch()) / 1000.0;
-        v.dateUnreadable = !v.date.has_value();
-        if (v.dateUnreadable && problem.isEmpty())
+        if (v.DateUnreadable() && problem.isEmpty())
             problem = Utils::DateReadError(v.dateText);
     }
     v.amount = Number(m_AmountTextField, problem);

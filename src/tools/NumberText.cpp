@@ -84,7 +84,7 @@ int64_t TruncateToInt64(double value)
 
 int64_t PlainInt(const QString& text) { return TruncateToInt64(PlainVal(text)); }
 
-QString FormatAmount(double value) { return Utils::AmountText(std::isfinite(value) ? value : 0.0); }
+QString FormatAmount(double value) { return Utils::AmountText(value); }
 
 QString FormatAmountUngrouped(double value)
 {

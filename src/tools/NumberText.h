@@ -18,9 +18,7 @@ int64_t PlainInt(const QString& text);
 // A double truncated toward zero to 64 bits, clamped as PlainInt.
 int64_t TruncateToInt64(double value);
 
-// An amount with the pattern "-###,##0.00": a minus sign when negative,
-// groups of three digits and two decimals, with the separators of the
-// current locale. A value that rounds to zero never shows a sign.
+// An amount as Utils::AmountText shows it ("-###,##0.00").
 QString FormatAmount(double value);
 // The same without group separators ("-0.00"), for a field that is read
 // back as a number.

@@ -1,6 +1,7 @@
 #include "tools/SplitWindow.h"
 
 #include "data/Dialogs.h"
+#include "data/Utils.h"
 #include "shell/SegmentedButton.h"
 #include "shell/core/AppLocalization.h"
 #include "tools/MultiUpdateValues.h"
@@ -161,7 +162,12 @@ void SplitWindow::UpDownArrows1_DownPressed()
         SetSplitCount(m_splitCount - 1);
 }
 
-void SplitWindow::SplitCountField_TextChanged(const QString& text) { m_splitCount = NumberText::PlainInt(text); }
+void SplitWindow::SplitCountField_TextChanged(const QString& text)
+{
+    // Read as every number field reads; an empty field counts 0 (refused at OK).
+    const std::optional<double> v = Utils::ValFromStringChecked(text);
+    m_splitCount = v ? NumberText::TruncateToInt64(*v) : 0;
+}
 
 void SplitWindow::IncrementSegmentedButton_Pressed(int index) { m_increment = index; }
 

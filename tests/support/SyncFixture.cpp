@@ -15,12 +15,18 @@ SyncEnvBase::SyncEnvBase(FakeSyncService& server)
     ResetCore();
     SyncEngine::ResetForTests();
     Utils::SetLogOn(true);
+    // The lines as an open sync log window would show them.
     Utils::SetLogWindowHook([this](const QString& line) { log << line; });
+    Utils::SetLogOpenWindowHook([this](const QString& line) { log << line; });
     server.apiKey = kSyncApiKey;
     SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(kSyncApiKey));
 }
 
-SyncEnvBase::~SyncEnvBase() { Utils::SetLogWindowHook(nullptr); }
+SyncEnvBase::~SyncEnvBase()
+{
+    Utils::SetLogWindowHook(nullptr);
+    Utils::SetLogOpenWindowHook(nullptr);
+}
 
 void WaitForSyncIdle()
 {

@@ -120,6 +120,9 @@ QTranslator* TranslatorForLanguage(const QString& language)
     return it->second.get();
 }
 
+// Where Qt keeps its own translation files.
+QString QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
 } // namespace
 
 QString TranslationFilePath(const QString& languageCode)
@@ -153,8 +156,6 @@ QString Lookup(const QString& key, const QString& englishDefault, const QString&
 }
 
 void UseTranslator(QTranslator* translator) { ReplaceInstalled(InstalledTranslator(), translator); }
-
-QString QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
 QString InstallQtTranslations(const QString& languageCode)
 {
@@ -280,6 +281,7 @@ QM_LOCALIZED_TEXT(kFalse, "False")
 QM_LOCALIZED_TEXT(kFatherRowNoMorePresent, "Father row no more present, undo conversion is not possible")
 QM_LOCALIZED_TEXT(kFileChangedByAnotherProgram, "The file was changed by another program after it was opened or last saved.")
 QM_LOCALIZED_TEXT(kFileChangedByAnotherProgramExplanation, "Overwrite it with the data shown here, save the data under another name, or cancel.")
+QM_LOCALIZED_TEXT(kFileCouldNotBeWritten, "The file could not be written")
 QM_LOCALIZED_TEXT(kFileDoesNotExist, "File does not exist")
 QM_LOCALIZED_TEXT(kFileMenu, "&File")
 QM_LOCALIZED_TEXT(kFileNew, "New")
@@ -490,6 +492,7 @@ const Entry kEntries[] = {
     {"kFatherRowNoMorePresent", "Father row no more present, undo conversion is not possible", &kFatherRowNoMorePresent},
     {"kFileChangedByAnotherProgram", "The file was changed by another program after it was opened or last saved.", &kFileChangedByAnotherProgram},
     {"kFileChangedByAnotherProgramExplanation", "Overwrite it with the data shown here, save the data under another name, or cancel.", &kFileChangedByAnotherProgramExplanation},
+    {"kFileCouldNotBeWritten", "The file could not be written", &kFileCouldNotBeWritten},
     {"kFileDoesNotExist", "File does not exist", &kFileDoesNotExist},
     {"kFileMenu", "&File", &kFileMenu},
     {"kFileNew", "New", &kFileNew},

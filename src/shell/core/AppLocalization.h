@@ -47,8 +47,6 @@ void UseTranslator(QTranslator* translator);
 // before; empty removes them. Returns the code of the file found, or empty.
 // InstallTranslations calls it with the language it installed.
 QString InstallQtTranslations(const QString& languageCode);
-// Where Qt keeps its own translation files.
-QString QtTranslationsFolder();
 
 // The resource path of the translation file of a language code, e.g.
 // ":/i18n/quillmont_it.qm".
@@ -139,6 +137,7 @@ QString kFalse(const QString& language = QString());
 QString kFatherRowNoMorePresent(const QString& language = QString());
 QString kFileChangedByAnotherProgram(const QString& language = QString());
 QString kFileChangedByAnotherProgramExplanation(const QString& language = QString());
+QString kFileCouldNotBeWritten(const QString& language = QString());
 QString kFileDoesNotExist(const QString& language = QString());
 QString kFileMenu(const QString& language = QString());
 QString kFileNew(const QString& language = QString());
