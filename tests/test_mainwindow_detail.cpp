@@ -123,6 +123,19 @@ private Q_SLOTS:
         QCOMPARE(m_detail->AttachmentsListBox()->count(), 0);
     }
 
+    // Editing the shown row while it stays selected: the panel follows its
+    // synced mark.
+    void syncedMarkFollowsAnEditOfTheShownRow()
+    {
+        MainDataViewContainer* grid = m_window->MainDataView();
+        grid->SelectListRow(grid->Model()->IndexOfId("a1"));
+        QCOMPARE(m_detail->RowId(), QStringLiteral("a1"));
+        QCOMPARE(m_detail->isSyncedLabel()->text(), QStringLiteral("Yes"));
+        grid->RowUpdate(grid->Model()->IndexOfId("a1"), 6, QStringLiteral("new ref"));
+        QCOMPARE(m_detail->RowId(), QStringLiteral("a1"));
+        QCOMPARE(m_detail->isSyncedLabel()->text(), QStringLiteral("No"));
+    }
+
     void noteIsCommittedIntoTheRowItWasTypedFor()
     {
         MainDataViewContainer* grid = m_window->MainDataView();

@@ -22,6 +22,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+const QString kListenerEdited = QStringLiteral("RowDetail.SyncedMark");
+} // namespace
+
 RowDetailContainer::RowDetailContainer(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RowDetail"));
@@ -118,6 +122,20 @@ RowDetailContainer::RowDetailContainer(QWidget* parent) : QWidget(parent)
     connect(m_add, &QToolButton::clicked, this, &RowDetailContainer::AttachmentAddButton_Pressed);
     connect(m_remove, &QToolButton::clicked, this, &RowDetailContainer::AttachmentRemoveButton_Pressed);
     connect(m_open, &QToolButton::clicked, this, &RowDetailContainer::AttachmentOpenButton_Pressed);
+    // An edit of the shown row (in the grid, a tool or a sync) changes its
+    // synced mark while the selection stays.
+    DataLayer::PersistenceDocumentEditedRegister({this, kListenerEdited, [this] { SyncedMarkShow(); }});
+}
+
+RowDetailContainer::~RowDetailContainer() { DataLayer::PersistenceDocumentEditedRegisterUndo(this, kListenerEdited); }
+
+void RowDetailContainer::SyncedMarkShow()
+{
+    if (!m_hasRow)
+        return;
+    const Json::object* row = DataLayer::RowFind(Json::ToStd(m_topic), Json::ToStd(m_rowId));
+    if (row)
+        m_synced->setText(DataLayer::isDataSynced(*row) ? AppLocalization::kYes() : AppLocalization::kNo());
 }
 
 bool RowDetailContainer::eventFilter(QObject* watched, QEvent* event)
@@ -192,7 +210,7 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
         RowUnset();
         return;
     }
-    m_synced->setText(DataLayer::isDataSynced(*row) ? AppLocalization::kYes() : AppLocalization::kNo());
+    SyncedMarkShow();
     const Json::value* number = Json::Find(*row, "number");
     const std::optional<int64_t> n = number ? Json::ToInt(*number) : std::nullopt;
     m_number->setText(n ? QString::number(*n) : QString());

@@ -18,6 +18,7 @@ class RowDetailContainer : public QWidget {
     Q_OBJECT
 public:
     explicit RowDetailContainer(QWidget* parent = nullptr);
+    ~RowDetailContainer() override;
 
     // The shown row: empty topic and id when none; HasRow tells whether the
     // last RowSet found the row.
@@ -64,6 +65,8 @@ protected:
 
 private:
     void CommitPendingNote();
+    // The synced mark of the shown row, read again after an edit.
+    void SyncedMarkShow();
 
     QString m_topic, m_rowId;
     bool m_hasRow = false;
