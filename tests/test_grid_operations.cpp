@@ -791,7 +791,7 @@ private Q_SLOTS:
         const Dialogs::Question q = dialogs.questions.first();
         QVERIFY(q.cancelIsDefault && q.cancelVisible);
         QCOMPARE(q.actionCaption, QStringLiteral("Delete"));
-        QCOMPARE(q.cancelCaption, QStringLiteral("Cancel"));
+        QVERIFY(q.cancelCaption.isEmpty()); // the platform's own Cancel, in the user's language
         QVERIFY2(q.message.startsWith("Do you want to delete selected row(s) ?"), qPrintable(q.message));
         const QStringList named = q.message.section("\n\n", 1).split('\n');
         QCOMPARE(named, QStringList({"#0   " + Utils::DateShow(QDate(2090, 1, 10)) + "   Rent   " + Fixture::Num("100.00"),

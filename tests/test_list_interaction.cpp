@@ -26,10 +26,17 @@
 #include "tools/SplitWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDataStream>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+
+#include <memory>
 
 namespace {
 
@@ -314,6 +321,77 @@ private Q_SLOTS:
         QVERIFY(!DataLayer::PersistenceDirty());
     }
 
+    // Only rows dragged within the list itself are taken: text, rows of
+    // another list or cells sent by another program land nowhere and write
+    // nothing into the rows under the pointer.
+    void foreignDropsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("text onto the stage column") << "text";
+        QTest::newRow("rows of the actions list") << "actions";
+        QTest::newRow("cells of another program") << "cells";
+    }
+    void foreignDropsChangeNothing()
+    {
+        QFETCH(QString, what);
+        OperationsWindow* w = OperationsWindow::Instance();
+        w->resize(1144, 652);
+        w->show();
+        w->ActionsViewToggle();
+        QTableView* grid = w->MainDataView()->DataViewListBox();
+        QTRY_COMPARE(grid->model()->rowCount(), 4);
+        ActionsDataViewContainer* actions = w->ActionsDataView();
+        actions->RowSet("actual", "a");
+        QTableView* list = actions->DataViewListBox();
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+
+        std::unique_ptr<QMimeData> mime;
+        if (what == "text") {
+            mime = std::make_unique<QMimeData>();
+            mime->setText(QStringLiteral("1"));
+        } else if (what == "actions") {
+            QModelIndexList cells;
+            for (int c = 0; c < list->model()->columnCount(); ++c)
+                cells << list->model()->index(2, c);
+            mime.reset(list->model()->mimeData(cells));
+        } else {
+            // Two cells in the item-list format Qt programs exchange: a
+            // ticked box and a text, as they would fall on the stage and
+            // the account of a row.
+            QByteArray encoded;
+            QDataStream out(&encoded, QIODevice::WriteOnly);
+            out << 0 << 0 << QMap<int, QVariant>{{Qt::CheckStateRole, int(Qt::Checked)}};
+            out << 0 << 1 << QMap<int, QVariant>{{Qt::EditRole, QStringLiteral("FOREIGN")}};
+            mime = std::make_unique<QMimeData>();
+            mime->setData(grid->model()->mimeTypes().first(), encoded);
+        }
+        QVERIFY(mime);
+        const Json::object before = DataLayer::Persistence();
+        const QPoint at = grid->visualRect(grid->model()->index(1, 4)).center();
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+
+        // Synthetic events carry no drag source: as a drag of another program.
+        QDragEnterEvent enter(at, offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QDragMoveEvent move(at, offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        QVERIFY(!move.isAccepted());
+        QDropEvent drop(QPointF(at), offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &drop);
+        QVERIFY(!drop.isAccepted());
+        Flush();
+
+        QVERIFY(DataLayer::Persistence() == before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(AccountsShown(grid), QStringList({"ALPHA", "BETA", "GAMMA", "DELTA"}));
+        QCOMPARE(grid->model()->index(1, 4).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        // The list's own row moves still work.
+        Fixture::SelectByFirstCell(grid, {"0"});
+        QVERIFY(RowDrag::DropSelectedAt(grid, InRow(grid, 2, true)));
+        QCOMPARE(AccountsShown(grid), QStringList({"BETA", "GAMMA", "ALPHA", "DELTA"}));
+    }
+
     // ------------------------------------------------------------ recent searches
 
     void searchFieldsKeepRecentSearches_data()
@@ -364,10 +442,27 @@ private Q_SLOTS:
         QCOMPARE(items.last()->text(), QStringLiteral("Clear"));
         QVERIFY(items.last()->isEnabled());
 
-        // Choosing one searches for it again.
-        items.at(3)->trigger();
+        // Choosing one searches for it again; the item chosen outlives its
+        // own handler.
+        QPointer<QAction> chosen = items.at(3);
+        chosen->trigger();
+        QVERIFY(chosen);
         QCOMPARE(field->text(), QStringLiteral("term 10"));
         QCOMPARE(recent->Items().first(), QStringLiteral("term 10"));
+        // As the user does it: the menu opened from the field, the second
+        // search picked with the keyboard; the menu shows the newest order.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(open);
+        QCOMPARE(open->actions().at(1)->text(), QStringLiteral("term 10"));
+        QCOMPARE(open->actions().at(2)->text(), QStringLiteral("term 5"));
+        open->setActiveAction(open->actions().at(2));
+        QTest::keyClick(open, Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(field->text(), QStringLiteral("term 5"));
+        QCOMPARE(recent->Items().first(), QStringLiteral("term 5"));
 
         // Clear forgets them all.
         recent->Menu()->actions().last()->trigger();

@@ -123,6 +123,17 @@ private Q_SLOTS:
         QVERIFY(!ConfigWindow::Existing());
         QVERIFY(MainMenuBar::Dispatch("ConfigurationMenuItem", main));
         QVERIFY(ConfigWindow::Existing() && ConfigWindow::Existing()->isVisible());
+        // Asked again, the same single window comes to the front.
+        QVERIFY(MainMenuBar::Dispatch("ActionsOverviewMenuItem", main));
+        QVERIFY(MainMenuBar::Dispatch("ConfigurationMenuItem", main));
+        Flush();
+        int overviews = 0, configurations = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            overviews += qobject_cast<ActionsWindow*>(w) && w->isVisible() ? 1 : 0;
+            configurations += qobject_cast<ConfigWindow*>(w) && w->isVisible() ? 1 : 0;
+        }
+        QCOMPARE(overviews, 1);
+        QCOMPARE(configurations, 1);
         ConfigWindow::Existing()->close();
         ActionsWindow::Existing()->close();
         Flush();

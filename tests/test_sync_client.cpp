@@ -22,13 +22,18 @@ const char* const kKey = Fixture::kSyncApiKey;
 
 struct Env : Fixture::SyncEnvBase {
     QList<bool> reachable;
+    // The problem each listener call found recorded.
+    QList<int> problems;
 
     explicit Env(FakeSyncService& server) : SyncEnvBase(server)
     {
         SettingsManagement::SettingPut(SettingsManagement::kSyncUrlKey, Json::FromQString(server.BaseUrl()));
         Communications::URLFromSettings();
         Communications::SetRealm(QStringLiteral("1700000000-0000000000000001-00001"));
-        Communications::ReachableRegister({this, "test", [this](bool r) { reachable << r; }});
+        Communications::ReachableRegister({this, "test", [this](bool r) {
+                                               reachable << r;
+                                               problems << int(Communications::CurrentProblem());
+                                           }});
     }
 
     int Count(const QString& part) const
@@ -248,8 +253,11 @@ private Q_SLOTS:
                                                        : " : Sync service answers with errors (")
                      && env.log[0].contains(firstLine.trimmed()),
                  qPrintable(env.log[0]));
-        QCOMPARE(Communications::CurrentProblem(),
-                 keyRefused ? Communications::Problem::KeyRefused : Communications::Problem::BadAnswers);
+        const Communications::Problem problem =
+            keyRefused ? Communications::Problem::KeyRefused : Communications::Problem::BadAnswers;
+        QCOMPARE(Communications::CurrentProblem(), problem);
+        // The listeners hear of the answer with its problem already known.
+        QCOMPARE(env.problems, QList<int>({int(problem)}));
         QCOMPARE(DataLayer::DataAvailableCount(), 0);
         DataLayer::PersistenceSyncCheckForAvailableStart();
         QTRY_COMPARE(env.reachable.size(), 2);
@@ -260,6 +268,7 @@ private Q_SLOTS:
         DataLayer::PersistenceSyncCheckForAvailableStart();
         QTRY_COMPARE(env.reachable.size(), 3);
         QCOMPARE(Communications::CurrentProblem(), Communications::Problem::None);
+        QCOMPARE(env.problems.last(), int(Communications::Problem::None));
         QCOMPARE(env.log.size(), 2);
         QVERIFY(env.log[1].startsWith("==== ") && env.log[1].endsWith(" : Sync service available again"));
     }
@@ -303,6 +312,9 @@ private Q_SLOTS:
         DataLayer::PersistenceSyncCheckForAvailableStart();
         QTRY_COMPARE(env.reachable.size(), 6);
         QCOMPARE(env.reachable.mid(4), QList<bool>({true, true}));
+        // Reachable again, and no problem left when the listeners hear it.
+        QCOMPARE(env.problems.mid(4), QList<int>({int(Communications::Problem::None), int(Communications::Problem::None)}));
+        QCOMPARE(env.problems.mid(0, 4), QList<int>(4, int(Communications::Problem::Unreachable)));
         QCOMPARE(env.log.size(), 2);
         QVERIFY(env.log[1].endsWith(" : Sync service available again"));
 

@@ -190,6 +190,50 @@ private Q_SLOTS:
         }
     }
 
+    // What is typed into the grid while a list is on its way is committed
+    // when the service's rows arrive; a value refused there shows a message
+    // box, and while it is open another list of the sync fails. The answer
+    // that waited behind the box is then taken no more: the document keeps
+    // its stamp, so the next sync asks for everything again.
+    void syncFailingWhileTheEditIsCommitted()
+    {
+        QTableView* view = m_grid->DataViewListBox();
+        m_server->stamp = 40;
+        m_server->Put("actual", "a3", Fixture::Object(QString::fromUtf8(RowText(3, "C", "three") + "}")));
+        // Long enough for the answers that come, short for the one that hangs.
+        Communications::SetRequestTimeoutForTests(1500);
+        bool typed = false;
+        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) != "list")
+                return std::nullopt;
+            if (r.segments.value(2) == "order")
+                return FakeSyncService::Reply{.hang = true};
+            if (r.segments.value(2) == "actual" && !typed) {
+                typed = true;
+                m_window->activateWindow();
+                m_grid->EditCell(m_grid->Model()->IndexOfId("a2"), 9);
+                if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex())))
+                    editor->setText(QStringLiteral("not a number"));
+            }
+            return std::nullopt;
+        };
+        int shown = 0;
+        ScriptedDialogs::Instance().whileMessageShown = [&](const QString&) {
+            if (++shown == 1)
+                QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000);
+        };
+
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        ScriptedDialogs::Instance().whileMessageShown = nullptr;
+        QVERIFY(typed);
+        QCOMPARE(shown, 1);
+        QVERIFY(ScriptedDialogs::Instance().messages.first().contains("not a number"));
+        const Json::object& doc = DataLayer::Persistence();
+        QCOMPARE(Json::ReadDouble(doc, "_lastSync", 0), 40.0);
+        QVERIFY(!Json::Find(*Json::FindObject(doc, "actual"), "a3"));
+    }
+
     void syncButtonSaysWhyItIsDisabled_data()
     {
         using P = Communications::Problem;

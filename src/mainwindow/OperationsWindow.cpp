@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -160,9 +161,7 @@ void OperationsWindow::InstallHooks()
         OperationsWindow* w = Instance();
         if (existed)
             w->TopicSet();
-        w->show();
-        w->raise();
-        w->activateWindow();
+        App::ShowInFront(w);
     };
     hooks.close = [] { Instance()->close(); };
     hooks.setTitle = [](const QString& title) { Instance()->setWindowTitle(title); };
@@ -171,9 +170,7 @@ void OperationsWindow::InstallHooks()
         OperationsWindow* w = Instance();
         w->TopicSelectByName(topic);
         w->MainDataView()->RowShow(rowId);
-        w->show();
-        w->raise();
-        w->activateWindow();
+        App::ShowInFront(w);
     });
 }
 
@@ -200,13 +197,19 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     // The grid places no widgets of its own: a widget on the current cell is
     // its open editor.
     if (current.isValid()) {
-        if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
+        if (QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
             state->editing = true;
             state->editorText = editor->text();
             state->editorCursor = editor->cursorPosition();
-            QAbstractItemDelegate* delegate = view->itemDelegateForIndex(current);
+            QPointer<QAbstractItemDelegate> delegate = view->itemDelegateForIndex(current);
+            QPointer<OperationsWindow> window = w;
+            // Committing may show a message box: the editor, or the whole
+            // window, may be gone when it returns.
             Q_EMIT delegate->commitData(editor);
-            Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (!window)
+                return;
+            if (editor && delegate)
+                Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
     // An earlier answer's state stands until its refill has run.
@@ -247,7 +250,7 @@ void OperationsWindow::TopicRowsChanged(const QString& topic)
     view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     view->scrollTo(current);
     if (state->editing) {
-        view->edit(current);
+        w->m_grid->EditCell(current.row(), current.column());
         if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
             editor->setText(state->editorText);
             editor->setCursorPosition(state->editorCursor);
@@ -327,13 +330,13 @@ void OperationsWindow::Closing()
 }
 
 namespace {
-// The Windows-menu items that run toolbar commands no toolbar item bears.
+// The Windows-menu items that run toolbar commands no toolbar item bears
+// (the actions overview and the configuration are the application's, open
+// from every window).
 const struct {
     const char* item;
     const char* toolbarName;
-} kWindowsMenuCommands[] = {{"ActionsViewMenuItem", "ActionViewToggleButton"},
-                            {"ActionsOverviewMenuItem", "OperationsButton"},
-                            {"ConfigurationMenuItem", "ConfigButton"}};
+} kWindowsMenuCommands[] = {{"ActionsViewMenuItem", "ActionViewToggleButton"}};
 const char* const kFileMenuItems[] = {"CSVExport", "FileDuplicate", "FileNew", "FileOpen",
                                       "FileSave", "FileSaveAs", "RecentFilesItem"};
 } // namespace
@@ -497,11 +500,6 @@ void OperationsWindow::MainToolBar1_Pressed(QAction* item)
 void OperationsWindow::ToolbarCommand(const QString& name)
 {
     auto is = [&name](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    auto showWindow = [](QWidget* w) {
-        w->show();
-        w->raise();
-        w->activateWindow();
-    };
     if (is("HelpButton"))
         Dialogs::OpenWithDefaultApplication(QUrl::fromLocalFile(HelpPagePath()).toString());
     if (is("SaveButton"))
@@ -509,13 +507,13 @@ void OperationsWindow::ToolbarCommand(const QString& name)
     if (is("SyncButton"))
         DataLayer::PersistenceSyncDownStart();
     if (is("PivotButton"))
-        showWindow(PivotWindow::Instance());
+        App::ShowInFront(PivotWindow::Instance());
     if (is("CashflowButton"))
-        showWindow(CashflowWindow::Instance());
+        App::ShowInFront(CashflowWindow::Instance());
     if (is("ComboButton"))
         App::ComboShow();
     if (is("OperationsButton"))
-        showWindow(ActionsWindow::Instance());
+        App::ShowInFront(ActionsWindow::Instance());
     if (is("AddRowButton"))
         m_grid->RowInsertNew();
     if (is("DeleteButton")) {
@@ -526,7 +524,6 @@ void OperationsWindow::ToolbarCommand(const QString& name)
         q.icon = Dialogs::Icon::Caution;
         q.actionCaption = AppLocalization::kDELETE();
         q.cancelVisible = true;
-        q.cancelCaption = AppLocalization::kCancel();
         q.cancelIsDefault = true;
         q.message = AppLocalization::kDELETEMESSAGE() + QStringLiteral("\n\n") + SelectedRowsDescription();
         q.explanation = AppLocalization::KDELETEEXPLANATION();
@@ -536,7 +533,7 @@ void OperationsWindow::ToolbarCommand(const QString& name)
             m_grid->SeletectedRowsDelete();
     }
     if (is("AnalyticsButton"))
-        showWindow(AnalyticsWindow::Instance());
+        App::ShowInFront(AnalyticsWindow::Instance());
     if (is("SplitButton")) {
         if (!SelectionGuard())
             return;
@@ -560,7 +557,7 @@ void OperationsWindow::ToolbarCommand(const QString& name)
         }
     }
     if (is("ConfigButton"))
-        showWindow(ConfigWindow::Instance());
+        App::ShowInFront(ConfigWindow::Instance());
     if (is("RowRenumberButton"))
         m_grid->RowReNumber();
     if (is("ActionViewToggleButton"))

@@ -103,14 +103,14 @@ const struct {
     {"RecentFilesItem", &App::RecentFilesItem_Action},
     {"TutorialMenuItem", &App::TutorialMenuItem_Action},
 };
+} // namespace
 
-void ShowInFront(QWidget* w)
+void App::ShowInFront(QWidget* w)
 {
     w->show();
     w->raise();
     w->activateWindow();
 }
-} // namespace
 
 bool App::HandleMenu(const QString& name)
 {

@@ -49,6 +49,8 @@ public:
 
     // Shows the cash-flow window, then the pivot window.
     static void ComboShow();
+    // Shows w, raised and active.
+    static void ShowInFront(QWidget* w);
 
     // Closes the main window when it is open; false when it stayed open
     // (the user kept the unsaved changes).

@@ -40,6 +40,8 @@ RecentSearches::RecentSearches(QLineEdit* field) : QObject(field), m_field(field
     connect(m_button, &QAction::triggered, this, &RecentSearches::ShowMenu);
     m_menu = new QMenu(field);
     m_menu->setObjectName(QStringLiteral("RecentSearchesMenu"));
+    // Built when it opens, never while one of its items runs.
+    connect(m_menu, &QMenu::aboutToShow, this, &RecentSearches::Rebuild);
     field->installEventFilter(this);
     Rebuild();
 }
@@ -59,20 +61,18 @@ void RecentSearches::Record()
     m_items.prepend(text);
     while (m_items.size() > kLimit)
         m_items.removeLast();
-    Rebuild();
 }
 
-void RecentSearches::Clear()
+void RecentSearches::Clear() { m_items.clear(); }
+
+QMenu* RecentSearches::Menu()
 {
-    m_items.clear();
     Rebuild();
+    return m_menu;
 }
-
-QMenu* RecentSearches::Menu() { return m_menu; }
 
 void RecentSearches::ShowMenu()
 {
-    Rebuild();
     m_menu->popup(m_field->mapToGlobal(QPoint(0, m_field->height())));
 }
 

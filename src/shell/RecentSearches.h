@@ -32,7 +32,8 @@ public:
     void Record();
     void Clear();
 
-    // The menu as it stands now: the heading, the searches, "Clear".
+    // The menu built as it stands now: the heading, the searches, "Clear".
+    // It is built again each time it opens.
     QMenu* Menu();
     void ShowMenu();
     // The magnifier at the field's left edge that opens the menu.

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QTableView>
 
 #include <algorithm>
@@ -20,12 +21,21 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::Drop)
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
             return false;
+        // QDragEnterEvent and QDragMoveEvent are drop events as well.
         auto* drop = static_cast<QDropEvent*>(event);
-        // Only rows dragged out of this very list land here.
-        if (drop->source() != m_view)
-            return false;
+        if (!FromThisList(*drop)) {
+            // Text, rows of another list or anything another program sends
+            // lands nowhere: the view's own handling would write it into
+            // the cells under the pointer.
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->ignore();
+            return true;
+        }
+        if (type != QEvent::Drop)
+            return false; // the view shows where the rows would land
         DropSelectedAt(m_view, drop->position().toPoint());
         // Answered as a copy: the list must not remove or clear the rows it
         // sent (they have moved already).
@@ -35,6 +45,15 @@ protected:
     }
 
 private:
+    // Rows dragged out of this very list, in the list's own format.
+    bool FromThisList(const QDropEvent& e) const
+    {
+        if (e.source() != m_view || !m_view->model() || !e.mimeData())
+            return false;
+        const QStringList types = m_view->model()->mimeTypes();
+        return std::any_of(types.begin(), types.end(), [&e](const QString& t) { return e.mimeData()->hasFormat(t); });
+    }
+
     QTableView* m_view;
     MoveFunction m_move;
 };

@@ -7,6 +7,9 @@
 // supported drop actions) and reorders its rows in the function given to
 // Enable. The drop is answered as a copy, so the view never removes or
 // clears the dragged rows itself.
+//
+// Only rows dragged out of the list itself are taken: text, rows of another
+// list and whatever another program drags over it are refused.
 #pragma once
 
 #include <functional>

@@ -57,11 +57,6 @@ QString LogBody(const QByteArray& content, const QString& apikey, qsizetype max 
     return text;
 }
 
-void SetReachable(bool reachable)
-{
-    g_reachable = reachable;
-    ReachableNotify(reachable);
-}
 
 QString ProblemLine(Problem p)
 {
@@ -152,8 +147,6 @@ bool Reachable() { return g_reachable; }
 
 Problem CurrentProblem() { return g_problem; }
 
-bool ProblemStopsSync(Problem p) { return p != Problem::None && p != Problem::BadAnswers; }
-
 void SetProblem(Problem p, const QString& detail)
 {
     if (p == g_problem)
@@ -164,6 +157,17 @@ void SetProblem(Problem p, const QString& detail)
     const QString mark = p == Problem::None ? QStringLiteral("==== ") : QStringLiteral("???? ");
     Utils::LogToOpenWindow(mark + NowText() + " : " + ProblemLine(p) + (detail.isEmpty() ? QString() : " (" + detail + ")"));
 }
+
+namespace {
+// The state after an answer or an error, recorded whole before the
+// listeners hear of it once: the Sync button reads the problem at once.
+void SetServiceState(Problem p, const QString& detail, bool reachable)
+{
+    SetProblem(p, detail);
+    g_reachable = reachable;
+    ReachableNotify(reachable);
+}
+} // namespace
 
 // ---------------------------------------------------------------- requests
 
@@ -252,10 +256,8 @@ void CustomURLConnection::Refuse(Problem problem, const QString& line)
         if (!line.isEmpty())
             Utils::LogToWindow(line);
         --g_inFlight;
-        if (problem != Problem::None) {
-            SetProblem(problem, QUrl(baseURL).toString(QUrl::RemoveUserInfo));
-            SetReachable(false);
-        }
+        if (problem != Problem::None)
+            SetServiceState(problem, QUrl(baseURL).toString(QUrl::RemoveUserInfo), false);
         DataLayer::PersistenceRequestFailed(Info());
         deleteLater();
     });
@@ -332,7 +334,6 @@ void CustomURLConnection::Finished(QNetworkReply* reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString url = reply->url().toString(QUrl::RemoveUserInfo);
     if (m_tooLarge >= 0) {
-        SetReachable(true);
         WrongResponse(Problem::BadAnswers,
                       " answer refused, larger than " + QString::number(AnswerCap()) + " bytes: ",
                       QString::number(m_tooLarge) + " bytes", url);
@@ -358,7 +359,10 @@ void CustomURLConnection::WrongResponse(Problem problem, const QString& what, co
         Utils::LogToWindow("???? " + NowText() + what + content);
         Utils::LogToWindow("???? " + NowText() + " for url: " + url);
     }
-    SetProblem(problem, what.trimmed() + " " + (content.size() > kProblemBodyMax ? content.left(kProblemBodyMax) + "..." : content));
+    // The service answered, badly.
+    SetServiceState(problem,
+                    what.trimmed() + " " + (content.size() > kProblemBodyMax ? content.left(kProblemBodyMax) + "..." : content),
+                    true);
     DataLayer::PersistenceRequestFailed(Info());
 }
 
@@ -366,16 +370,13 @@ void CustomURLConnection::Event_ContentReceived(const QString& url, int status, 
 {
     if (status != 200) {
         const Problem problem = (status == 401 || status == 403) ? Problem::KeyRefused : Problem::BadAnswers;
-        // The state is known before the listeners hear of the answer, so
-        // that the Sync button shows the reason at once.
-        SetProblem(problem, "error from server: " + QString::number(status) + " response: "
-                                + LogBody(content, apikey, kProblemBodyMax));
-        SetReachable(true);
         WrongResponse(problem, " error from server: " + QString::number(status) + " response: ",
                       LogBody(content, apikey), url);
         return;
     }
-    SetReachable(true);
+    // Reachable from here on; the listeners hear of it once the answer is
+    // known to be sound or not.
+    g_reachable = true;
     std::optional<Json::value> parsed = Json::Parse(std::string_view(content.constData(), size_t(content.size())));
     if (!parsed || !parsed->is_object()) {
         WrongResponse(Problem::BadAnswers, QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
@@ -406,14 +407,13 @@ void CustomURLConnection::Event_ContentReceived(const QString& url, int status, 
     if (!applied)
         WrongResponse(Problem::BadAnswers, QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
     else
-        SetProblem(Problem::None);
+        SetServiceState(Problem::None, QString(), true);
 }
 
 void CustomURLConnection::Event_Error(Problem problem, const QString& detail)
 {
     // No answer (refused, unreachable, TLS failure, time-out).
-    SetProblem(problem, detail);
-    SetReachable(false);
+    SetServiceState(problem, detail, false);
     DataLayer::PersistenceRequestFailed(Info());
 }
 

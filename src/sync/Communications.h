@@ -84,8 +84,6 @@ enum class Problem {
     BadAnswers,  // the service answers, but with errors or malformed answers
 };
 Problem CurrentProblem();
-// The problems during which a sync cannot run (all but BadAnswers).
-bool ProblemStopsSync(Problem p);
 // Records the state after an answer or an error; logs a line when a problem
 // begins or changes and when it ends, never twice for the same state.
 void SetProblem(Problem p, const QString& detail = QString());

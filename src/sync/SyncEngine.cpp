@@ -328,6 +328,25 @@ void PersistenceSyncDownStart()
     RequestLists();
 }
 
+namespace {
+// Whether a list answer is still for the sync down that runs (of phase
+// serial, when given); otherwise it is dealt with here: a late one is
+// logged, one of a sync down that failed only counted (the rest is fetched
+// again next time).
+bool ListAnswerWanted(const Communications::RequestInfo* req, const QString& topicText, uint64_t serial = 0)
+{
+    if (!IsCurrent(req, Phase::Down) || (serial != 0 && g_serial != serial)) {
+        Log("???? ", " : Late list answer ignored for topic : " + topicText);
+        return false;
+    }
+    if (g_failed) {
+        AnswerCounted();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool PersistenceSyncDownExecute(Json::object& answer, const Communications::RequestInfo* req)
 {
     const Json::value* topicValue = Json::Find(answer, "topic");
@@ -340,22 +359,21 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     const QString topicText = Json::ToQString(topic);
     if (req && req->topic != topicText)
         return false;
-    if (!IsCurrent(req, Phase::Down)) {
-        Log("???? ", " : Late list answer ignored for topic : " + topicText);
+    if (!ListAnswerWanted(req, topicText))
         return true;
-    }
-    if (g_failed) {
-        // The sync down already failed: the rest is fetched again next time.
-        AnswerCounted();
-        return true;
+    // What is being typed into a row of this topic becomes a local edit
+    // before the service's rows are looked at.
+    if (g_hooks.topicChanging) {
+        const uint64_t serial = g_serial;
+        g_hooks.topicChanging(topicText);
+        // Committing the edit may show a message box, whose event loop may
+        // have ended, failed or replaced this sync meanwhile.
+        if (!ListAnswerWanted(req, topicText, serial))
+            return true;
     }
     Json::object& doc = Persistence();
     if (Json::Find(doc, topic) && !doc.at(topic).is_object())
         return false; // never replace a damaged topic by the service's rows
-    // What is being typed into a row of this topic becomes a local edit
-    // before the service's rows are looked at.
-    if (g_hooks.topicChanging)
-        g_hooks.topicChanging(topicText);
     Quillmont::TopicItemsGet(topic); // created when the document lacks it
     const std::string deletedKey = "_deleted_" + topic;
     const double received = SyncSeconds();
