@@ -87,25 +87,14 @@ std::string TargetText(Target t)
     return buf;
 }
 
-} // namespace
-
-void PrintText(std::size_t rows, const std::string& operation, const std::string& value,
-               const std::string& floorValue, const std::string& floor, double ratio, Target target)
+// One line of the table; with a target, whether it was met (and
+// remembered for AllMet()).
+void PrintLine(std::size_t rows, const std::string& operation, const std::string& value,
+               const std::string& floorValue, const std::string& floor, double ratio, Target target, bool met)
 {
     std::printf("%-8zu  %-36s %11s %11s  %-36s %6.2fx %12s", rows, operation.c_str(), value.c_str(),
                 floorValue.c_str(), floor.c_str(), ratio, TargetText(target).c_str());
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
-void Print(std::size_t rows, const std::string& operation, double ms, double floorMs, const std::string& floor,
-           Target target)
-{
-    const double ratio = floorMs > 0 ? ms / floorMs : 0;
-    std::printf("%-8zu  %-36s %11.2f %11.2f  %-36s %6.2fx %12s", rows, operation.c_str(), ms, floorMs,
-                floor.c_str(), ratio, TargetText(target).c_str());
     if (target.ratio > 0) {
-        const bool met = ratio <= target.ratio && (target.limitMs <= 0 || ms <= target.limitMs);
         g_allMet = g_allMet && met;
         std::printf("  %s", met ? "ok" : "MISSED");
     }
@@ -113,9 +102,30 @@ void Print(std::size_t rows, const std::string& operation, double ms, double flo
     std::fflush(stdout);
 }
 
-bool AllMet() { return g_allMet; }
+std::string Milliseconds(double ms)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", ms);
+    return buf;
+}
 
-void SetMissed() { g_allMet = false; }
+} // namespace
+
+void PrintText(std::size_t rows, const std::string& operation, const std::string& value,
+               const std::string& floorValue, const std::string& floor, double ratio, Target target)
+{
+    PrintLine(rows, operation, value, floorValue, floor, ratio, target, ratio > 0 && ratio <= target.ratio);
+}
+
+void Print(std::size_t rows, const std::string& operation, double ms, double floorMs, const std::string& floor,
+           Target target)
+{
+    const double ratio = floorMs > 0 ? ms / floorMs : 0;
+    PrintLine(rows, operation, Milliseconds(ms), Milliseconds(floorMs), floor, ratio, target,
+              ratio <= target.ratio && (target.limitMs <= 0 || ms <= target.limitMs));
+}
+
+bool AllMet() { return g_allMet; }
 
 void Measure(std::size_t rows, const std::string& operation, int runs, const std::function<void()>& op,
              const std::string& floorName, const std::function<void()>& floor, Target target,

@@ -38,11 +38,11 @@ void PrintHeader();
 // One line of the table; a missed target is remembered for AllMet().
 void Print(std::size_t rows, const std::string& operation, double ms, double floorMs, const std::string& floor,
            Target target);
-// A line without a timed floor (memory figures and the like).
+// A line without a timed floor (memory figures and the like); ratio 0 when
+// the figure could not be taken (a target is then missed).
 void PrintText(std::size_t rows, const std::string& operation, const std::string& value,
                const std::string& floorValue, const std::string& floor, double ratio, Target target);
 bool AllMet();
-void SetMissed();
 
 // Runs op and floor alternately, runs times each (prepare, untimed, before
 // each run of op), and prints the medians.

@@ -288,7 +288,6 @@ struct Options {
     bool peak = true;
     bool breakdown = false;
     std::size_t gridRows = 25000; // 0: no grid figures
-    int gridRuns = 15;
 };
 
 int Usage()
@@ -380,15 +379,11 @@ void RunSize(std::size_t n, const Options& opt)
         const int64_t peakOpen = PeakOf("--peak-open", path);
         const int64_t peakParse = PeakOf("--peak-parse", path);
         const double ratio = size > 0 && peakOpen >= 0 ? double(peakOpen) / double(size) : 0;
-        const bool met = peakOpen >= 0 && ratio < 4.0;
-        if (!met)
-            Bench::SetMissed();
-        std::printf("%-8zu  %-36s %11s %11s  %-36s %6.2fx %12s  %s\n", n, "peak memory of open (VmHWM)",
-                    Bench::FormatBytes(peakOpen).c_str(), Bench::FormatBytes(size).c_str(), "file size", ratio,
-                    "4.0x", met ? "ok" : "MISSED");
-        std::printf("%-8zu  %-36s %11s %11s  %-36s %6.2fx\n", n, "  (bare read + parse, for scale)",
-                    Bench::FormatBytes(peakParse).c_str(), Bench::FormatBytes(size).c_str(), "file size",
-                    size > 0 && peakParse >= 0 ? double(peakParse) / double(size) : 0);
+        Bench::PrintText(n, "peak memory of open (VmHWM)", Bench::FormatBytes(peakOpen), Bench::FormatBytes(size),
+                         "file size", ratio, {4.0});
+        Bench::PrintText(n, "  (bare read + parse, for scale)", Bench::FormatBytes(peakParse),
+                         Bench::FormatBytes(size), "file size",
+                         size > 0 && peakParse >= 0 ? double(peakParse) / double(size) : 0, {});
     }
     std::fflush(stdout);
     DataLayer::PersistenceReplace(Json::object());
@@ -465,7 +460,7 @@ int main(int argc, char** argv)
             for (std::size_t n : opt.sizes)
                 RunSize(n, opt);
             if (opt.gridRows > 0)
-                Bench::RunGrid({opt.gridRows, opt.runs > 0 ? opt.runs : opt.gridRuns, opt.seed,
+                Bench::RunGrid({opt.gridRows, opt.runs > 0 ? opt.runs : Bench::GridOptions{}.runs, opt.seed,
                                 g_home + "/Documents"});
             std::printf(Bench::AllMet() ? "all targets met\n" : "some targets MISSED\n");
         }
