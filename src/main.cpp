@@ -6,7 +6,7 @@
 #include "shell/BusyCursor.h"
 #include "shell/SyncLogWindow.h"
 #include "shell/WidgetDialogs.h"
-#include "shell/core/FileTypeGroup1.h"
+#include "data/FileTypeGroup1.h"
 #include "sync/SyncEngine.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "TestMain.h"
 
 #include "shell/AboutBox.h"
-#include "shell/core/FileTypeGroup1.h"
-#include "shell/core/Version.h"
+#include "data/FileTypeGroup1.h"
+#include "data/Version.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "sync/Communications.h"
 
 #include <QDir>

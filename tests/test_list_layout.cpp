@@ -15,7 +15,7 @@
 #include "reports/PivotWindow.h"
 #include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "actions/TemplatesWindow.h"
 #include "analytics/AnalyticsWindow.h"
 #include "shell/SyncLogWindow.h"

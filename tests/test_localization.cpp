@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QFile>
 #include <QHash>
@@ -124,7 +124,7 @@ private Q_SLOTS:
             previous = name;
         }
         // Every text the header declares is in the table, and no other.
-        QFile header(QStringLiteral(QM_SOURCE_DIR "/src/shell/core/AppLocalization.h"));
+        QFile header(QStringLiteral(QM_SOURCE_DIR "/src/data/AppLocalization.h"));
         QVERIFY(header.open(QIODevice::ReadOnly));
         static const QRegularExpression declaration(QStringLiteral("^QString ([kK]\\w+)\\(const QString& language"),
                                                     QRegularExpression::MultilineOption);

@@ -5,7 +5,7 @@
 #include "FileSizeLimit.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "sync/Communications.h"
 
 #include <QCoreApplication>

@@ -24,7 +24,7 @@
 #include "shell/MainMenuBar.h"
 #include "shell/SyncLogWindow.h"
 #include "shell/WidgetDialogs.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "tools/ConfigWindow.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "DocFixture.h"
 #include "FileSizeLimit.h"
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QDate>
 #include <QDir>

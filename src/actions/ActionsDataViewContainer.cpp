@@ -11,7 +11,7 @@
 #include "shell/RecentSearches.h"
 #include "shell/RowDrag.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "actions/ActionsOverviewModels.h"
 
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "data/DataLayer.h"
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "shell/ColumnFit.h"
 #include "shell/RecentSearches.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "shell/FocusOrder.h"
 
 #include <QCheckBox>

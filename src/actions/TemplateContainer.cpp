@@ -6,7 +6,7 @@
 #include "data/Utils.h"
 #include "shell/CellEditDelegate.h"
 #include "shell/ColumnFit.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "actions/TemplatesWindow.h"
 
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QPointer>
 #include <QPushButton>

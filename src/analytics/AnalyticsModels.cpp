@@ -1,6 +1,6 @@
 #include "analytics/AnalyticsModels.h"
 
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "tools/NumberText.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "data/Catalogs.h"
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "tools/NumberText.h"
 
 #include <QDate>

@@ -7,7 +7,7 @@
 #include "data/Utils.h"
 #include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "tools/Controls.h"
 #include "tools/NumberText.h"
 #include "shell/FocusOrder.h"

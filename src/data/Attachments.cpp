@@ -4,7 +4,7 @@
 #include "data/Dialogs.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QDir>
 #include <QFileInfo>

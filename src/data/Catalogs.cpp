@@ -2,7 +2,7 @@
 
 #include "data/DataLayer.h"
 #include "data/QuillmontAccountLookup.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <memory>
 #include <string>

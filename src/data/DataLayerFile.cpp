@@ -8,8 +8,8 @@
 #include "data/Dialogs.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
-#include "shell/core/FileTypeGroup1.h"
+#include "data/AppLocalization.h"
+#include "data/FileTypeGroup1.h"
 #include "sync/Communications.h"
 
 #include <QDateTime>

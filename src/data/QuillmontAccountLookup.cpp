@@ -1,6 +1,6 @@
 #include "data/QuillmontAccountLookup.h"
 
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 namespace Quillmont {
 

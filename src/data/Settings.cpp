@@ -3,7 +3,7 @@
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "sync/Communications.h"
 
 #include <QCoreApplication>

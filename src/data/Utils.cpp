@@ -2,7 +2,7 @@
 
 #include "data/AppState.h"
 #include "data/Dialogs.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // routine for each, in the user's locale, for every window.
 #include "data/Utils.h"
 
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -12,7 +12,7 @@
 #include "shell/RecentSearches.h"
 #include "shell/RowDrag.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewModel.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QDate>
 #include <QDateTime>

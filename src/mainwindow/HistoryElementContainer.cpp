@@ -1,6 +1,6 @@
 #include "mainwindow/HistoryElementContainer.h"
 
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -16,7 +16,7 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MainToolBar.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "sync/Communications.h"
 #include "sync/SyncEngine.h"
 #include "tools/ConfigWindow.h"

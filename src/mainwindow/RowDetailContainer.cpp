@@ -8,7 +8,7 @@
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
 #include "mainwindow/HistoryElementContainer.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QEvent>
 #include <QFileInfo>

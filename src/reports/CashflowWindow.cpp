@@ -6,7 +6,7 @@
 #include "shell/ColumnFit.h"
 #include "shell/MainMenuBar.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

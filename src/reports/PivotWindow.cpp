@@ -5,7 +5,7 @@
 #include "reports/ReportLists.h"
 #include "shell/MainMenuBar.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>

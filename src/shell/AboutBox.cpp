@@ -1,7 +1,7 @@
 #include "shell/AboutBox.h"
 
 #include "data/Dialogs.h"
-#include "shell/core/Version.h"
+#include "data/Version.h"
 
 namespace AppInfo {
 

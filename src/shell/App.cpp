@@ -11,8 +11,8 @@
 #include "shell/AboutBox.h"
 #include "shell/MainMenuBar.h"
 #include "shell/TutorialWindow.h"
-#include "shell/core/AppLocalization.h"
-#include "shell/core/Version.h"
+#include "data/AppLocalization.h"
+#include "data/Version.h"
 #include "tools/ConfigWindow.h"
 
 #include <QDir>

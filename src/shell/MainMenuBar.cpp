@@ -2,7 +2,7 @@
 
 #include "shell/App.h"
 #include "shell/DesktopExtendedWindow.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QApplication>
 #include <QKeyEvent>

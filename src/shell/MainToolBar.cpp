@@ -1,7 +1,7 @@
 #include "shell/MainToolBar.h"
 
 #include "shell/Pictures.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QAction>
 #include <QEvent>

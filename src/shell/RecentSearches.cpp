@@ -1,6 +1,6 @@
 #include "shell/RecentSearches.h"
 
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "shell/SyncLogWindow.h"
 
 #include "data/Utils.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QFont>
 #include <QBoxLayout>

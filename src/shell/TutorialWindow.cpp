@@ -3,7 +3,7 @@
 #include "data/Dialogs.h"
 #include "data/Settings.h"
 #include "shell/Pictures.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QGridLayout>
 #include <QPushButton>

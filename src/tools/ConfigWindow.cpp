@@ -8,7 +8,7 @@
 #include "shell/App.h"
 #include "shell/ColumnFit.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "shell/FocusOrder.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "data/Utils.h"
 #include "mainwindow/OperationsWindow.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "tools/NumberText.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "data/Dialogs.h"
 #include "data/Utils.h"
 #include "shell/SegmentedButton.h"
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 #include "tools/MultiUpdateValues.h"
 #include "tools/NumberText.h"
 #include "shell/FocusOrder.h"

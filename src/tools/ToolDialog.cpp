@@ -1,6 +1,6 @@
 #include "tools/ToolDialog.h"
 
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
-#include "shell/core/FileTypeGroup1.h"
-#include "shell/core/AppLocalization.h"
+#include "data/FileTypeGroup1.h"
+#include "data/AppLocalization.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "shell/core/Version.h"
+#include "data/Version.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "shell/core/AppLocalization.h"
+#include "data/AppLocalization.h"
 
 #include <QCoreApplication>
 #include <QFile>
