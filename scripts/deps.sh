@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing,
-# and the locales the tests run in besides C (en_US.UTF-8, it_IT.UTF-8).
+# and the locales the tests run in besides C (en_US, it_IT, en_GB, fr_FR,
+# de_CH and ja_JP, all UTF-8).
 set -euo pipefail
 PKGS=(cmake g++ make qt6-base-dev qt6-webengine-dev qt6-tools-dev qt6-tools-dev-tools
       qt6-l10n-tools qt6-translations-l10n libqt6svg6 libboost-json1.81-dev libgl1-mesa-dev locales)
@@ -17,7 +18,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 # Locales: generated only when missing.
 need_gen=0
-for loc in en_US.UTF-8 it_IT.UTF-8; do
+for loc in en_US.UTF-8 it_IT.UTF-8 en_GB.UTF-8 fr_FR.UTF-8 de_CH.UTF-8 ja_JP.UTF-8; do
   norm=$(echo "$loc" | sed 's/UTF-8/utf8/')
   if ! locale -a 2>/dev/null | grep -qx "$norm"; then
     $SUDO sed -i "s/^# *\(${loc} UTF-8\)/\1/" /etc/locale.gen

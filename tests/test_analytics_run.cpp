@@ -86,6 +86,10 @@ private Q_SLOTS:
                                             << QStringList{"2025", "", "", "2024", "", ""} << "" << 0.0;
         QTest::newRow("0 is empty, 7.9 is 7")
             << "aopb" << true << 2 << 0 << 0 << QStringList{"0", "0", "0", "2023", "5", "7.9"} << "a1,a5,o1" << 366.0;
+        QTest::newRow("year To 0 is open, not 2000")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "0", "", ""} << "a1,a2,a4,a5,o1,p1,b1" << 194.2;
+        QTest::newRow("year To 00 is open too")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"2024", "", "", "00", "", ""} << "a4,p1,b1" << -121.8;
         QTest::newRow("a short year is in the nearest century")
             << "aopb" << true << 2 << 0 << 0 << QStringList{"22", "", "", "22", "", ""} << "a5" << 0.0;
         // The "date" reference: a1 is stamped half a second before 8 May.
@@ -250,6 +254,28 @@ private Q_SLOTS:
         QTest::newRow("digits then letters") << "2024x" << 0 << "2024x";
         QTest::newRow("beyond the calendar") << "10000" << 0 << "10000";
         QTest::newRow("negative") << "-5" << 0 << "-5";
+    }
+
+    // A year of 0 is an empty year: no fault, the text stays, the run
+    // leaves the bound open and the arrows step from 0.
+    void yearZeroIsOpen()
+    {
+        for (const QString& zero : {QString("0"), QString("00"), QString(" 0 ")}) {
+            Analytics::DateTexts bound{"", "", zero};
+            QVERIFY(Analytics::RangeBoundCheck(bound).isEmpty());
+            QCOMPARE(bound.year, zero);
+            QCOMPARE(Analytics::RangeFieldValue(zero, true), std::optional<double>(0));
+            Analytics::Filter f;
+            f.yearFrom = f.yearTo = zero;
+            const Analytics::Bounds b = Analytics::BoundsFromFilter(f);
+            QCOMPARE(b.fromDay, Analytics::DayNumber(1, 1, 1));
+            QCOMPARE(b.toDay, Analytics::DayNumber(9999, 12, 31));
+            QCOMPARE(Analytics::DateStep({"", "", zero}, true).texts.year, QString("1"));
+            QCOMPARE(Analytics::DateStep({"", "", zero}, false).texts.year, QString("-1"));
+        }
+        // With a month and day given, the year 0 still bounds nothing.
+        Analytics::DateTexts bound{"29", "2", "0"};
+        QVERIFY(Analytics::RangeBoundCheck(bound).isEmpty());
     }
 
     void rangeFieldsReadAlike()

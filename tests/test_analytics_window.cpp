@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
 
     // A typed bound is checked once the field is left (or Return pressed),
     // never at each keystroke; a one- or two-digit year takes the nearest
-    // century.
+    // century, and the year 0 leaves the bound open, like an empty field.
     void rangeCheckedWhenLeft_data()
     {
         QTest::addColumn<QString>("field");   // Year, Month or Day, From or To
@@ -94,7 +95,8 @@ private Q_SLOTS:
         QTest::newRow("year") << "YearFrom" << "2024" << "2024" << "";
         QTest::newRow("two-digit year") << "YearTo" << QString::number(next % 100) << QString::number(next) << "";
         QTest::newRow("one-digit year") << "YearFrom" << "7" << QString::number(Utils::NearestCenturyYear(7)) << "";
-        QTest::newRow("year 0") << "YearFrom" << "0" << "2000" << "";
+        QTest::newRow("year 0") << "YearFrom" << "0" << "0" << "";
+        QTest::newRow("year 00") << "YearTo" << "00" << "00" << "";
         QTest::newRow("year 10000") << "YearTo" << "10000" << "10000"
                                     << "Year: \"10000\" is not a whole number between 1 and 9999.";
         QTest::newRow("month 13") << "MonthFrom" << "13" << "13"
@@ -127,10 +129,46 @@ private Q_SLOTS:
         QVERIFY(dialogs.messages.isEmpty()); // typing is never interrupted
         QTest::keyClick(f, Qt::Key_Return);
         QCOMPARE(f->text(), shown);
+        QCoreApplication::processEvents(); // the message waits for the event that left the field
         QCOMPARE(dialogs.messages, message.isEmpty() ? QStringList() : QStringList({message}));
         // Leaving the field again with the same fault tells nothing more.
         w->DateRangeField_EditingFinished(f);
+        QCoreApplication::processEvents();
         QCOMPARE(dialogs.messages.size(), message.isEmpty() ? 0 : 1);
+    }
+
+    // A bad bound told when the field is left by a click: the click does
+    // its work first ("+" saves the query), then the message shows, so a
+    // modal box never takes the click's release.
+    void clickThatLeavesABadBoundActs()
+    {
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        QLineEdit* year = w->YearFromSearchTextField();
+        year->setFocus();
+        QTRY_VERIFY(year->hasFocus());
+        QTest::keyClicks(year, "20x");
+        int savedWhenTold = -1;
+        dialogs.whileMessageShown = [&](const QString&) { savedWhenTold = w->SmartQueryModel()->rowCount(); };
+        const auto cleanup = qScopeGuard([&] { dialogs.whileMessageShown = nullptr; });
+        QTest::mouseClick(w->SmartQueryAddButton(), Qt::LeftButton);
+        QVERIFY(!year->hasFocus());
+        QTRY_COMPARE(dialogs.messages, QStringList({"Year: \"20x\" is not a whole number between 1 and 9999."}));
+        QCOMPARE(savedWhenTold, 1);
+        QCOMPARE(Json::ReadString(StoredQueriesOnDisk()[0].get_object(), "yearfrom"), QString("20x"));
+
+        // A click that mends the bound ("Y" writes this year) tells nothing.
+        dialogs.Reset();
+        w->MonthToSearchTextField()->setFocus();
+        QTRY_VERIFY(w->MonthToSearchTextField()->hasFocus());
+        QTest::keyClicks(w->MonthToSearchTextField(), "13");
+        QTest::mouseClick(w->findChild<QPushButton*>("YearToButton"), Qt::LeftButton);
+        QCOMPARE(w->MonthToSearchTextField()->text(), QString());
+        QTest::qWait(50);
+        QCOMPARE(dialogs.messages, QStringList());
     }
 
     void initialState()

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,15 +192,31 @@ private Q_SLOTS:
                                                       << "1075.545";
         QTest::newRow("amount two numbers") << "a0" << 9 << "12 34" << "\"12 34\" is not a number." << "amount"
                                             << "100";
+        // The locale's group separator as typed: any space where it is a
+        // space (French), either apostrophe where it is one (Swiss German).
+        const QString group = QLocale().groupSeparator();
+        const bool spaces = group == QString(QChar(0x202F)) || group == QString(QChar(0x00A0));
+        const bool apostrophes = group == QString(QChar(0x2019));
+        QTest::newRow("amount grouped with the space bar")
+            << "a0" << 9 << "1 234,50" << (spaces ? "" : "\"1 234,50\" is not a number.") << "amount"
+            << (spaces ? "1234.5" : "100");
+        QTest::newRow("amount grouped with an apostrophe")
+            << "a0" << 9 << "1'234.50" << (apostrophes ? "" : "\"1'234.50\" is not a number.") << "amount"
+            << (apostrophes ? "1234.5" : "100");
         QTest::newRow("amount with text") << "a0" << 9 << "12abc" << "\"12abc\" is not a number." << "amount"
                                           << "100";
         QTest::newRow("vat comma") << "a2" << 10 << "7,5" << "" << "vat" << "7.5";
         QTest::newRow("account trimmed") << "a0" << 5 << "  acme gmbh " << "" << "account" << "acme gmbh";
         // A typed day keeps the stored time of day (01:00 here); the
         // locale's short form with a two-digit year takes the nearest century.
-        const QString locale = QLocale().name();
-        const QString full = locale == "en_US" ? "3/5/2024" : locale == "it_IT" ? "05/03/2024" : "5 Mar 2024";
-        const QString shortYear = locale == "en_US" ? "3/5/24" : locale == "it_IT" ? "5/3/24" : "2024-03-05";
+        // Every locale takes a two-digit year, in its order of the parts.
+        const QHash<QString, QStringList> forms{
+            {"en_US", {"3/5/2024", "3/5/24"}},     {"it_IT", {"05/03/2024", "5/3/24"}},
+            {"en_GB", {"05/03/2024", "05/03/24"}}, {"fr_FR", {"05/03/2024", "5/3/24"}},
+            {"de_CH", {"05.03.2024", "5.3.24"}},   {"ja_JP", {"2024/03/05", "24/3/5"}}};
+        const QStringList form = forms.value(QLocale().name(), {"5 Mar 2024", "2024-03-05"});
+        const QString full = form[0];
+        const QString shortYear = form[1];
         const QString march5 = QString::number(QDateTime(QDate(2024, 3, 5), QTime(1, 0)).toSecsSinceEpoch());
         QTest::newRow("date") << "a0" << 8 << full << "" << "date" << march5;
         QTest::newRow("date, two-digit year") << "a0" << 8 << shortYear << "" << "date" << march5;

@@ -143,42 +143,70 @@ private Q_SLOTS:
     }
 
     // Numbers read in the user's locale: "1,234" is a thousand and more in
-    // English, "1.234" in Italian; the other sign is taken as a decimal point.
+    // English, "1.234" in Italian; the other sign is taken as a decimal
+    // point. Where the locale groups with a kind of space (French) any space
+    // typed groups, where with an apostrophe (Swiss German) both apostrophes
+    // do, by threes only; elsewhere they end the number.
     void numbersFromText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("english");  // C and en_US
-        QTest::addColumn<double>("italian");
-        QTest::addColumn<bool>("whole");      // the checked reader accepts it
-        QTest::newRow("de grouping") << "1.234,56" << 1234.56 << 1234.56 << true;
-        QTest::newRow("en grouping") << "1,234.56" << 1234.56 << 1234.56 << true;
-        QTest::newRow("comma decimal") << "12,5" << 12.5 << 12.5 << true;
-        QTest::newRow("point decimal") << "7.5" << 7.5 << 7.5 << true;
-        QTest::newRow("lone point") << "1.234" << 1.234 << 1234.0 << true;
-        QTest::newRow("lone comma") << "1,234" << 1234.0 << 1.234 << true;
-        QTest::newRow("three decimals after groups") << "1.075,545" << 1075.545 << 1075.545 << true;
-        QTest::newRow("de millions") << "1.234.567,89" << 1234567.89 << 1234567.89 << true;
-        QTest::newRow("en millions") << "1,234,567.89" << 1234567.89 << 1234567.89 << true;
-        QTest::newRow("two commas group") << "1,234,567" << 1234567.0 << 1234567.0 << true;
-        QTest::newRow("groups of two are no groups") << "1,23,456.7" << 0.0 << 0.0 << false;
-        QTest::newRow("two decimal signs") << "1.234,5,6" << 0.0 << 0.0 << false;
-        QTest::newRow("blanks") << "  42  " << 42.0 << 42.0 << true;
-        QTest::newRow("empty") << "" << 0.0 << 0.0 << false;
-        QTest::newRow("no digits") << "abc" << 0.0 << 0.0 << false;
-        QTest::newRow("trailing text") << "12abc" << 12.0 << 12.0 << false;
-        QTest::newRow("two numbers") << "12 34" << 12.0 << 12.0 << false;
-        QTest::newRow("negative") << "-3,5" << -3.5 << -3.5 << true;
-        QTest::newRow("sign only") << "-" << 0.0 << 0.0 << false;
-        QTest::newRow("exponent") << "1e3" << 1000.0 << 1000.0 << true;
-        QTest::newRow("beyond a double") << "1e999" << 0.0 << 0.0 << false;
+        QTest::addColumn<double>("value"); // the leading number, 0 when none
+        QTest::addColumn<bool>("whole");   // the checked reader accepts it
+        const QString group = QLocale().groupSeparator();
+        const bool points = group == QLatin1String(".");
+        const bool commas = group == QLatin1String(",");
+        const bool spaces = group == QString(QChar(0x202F)) || group == QString(QChar(0x00A0));
+        const bool apostrophes = group == QString(QChar(0x2019));
+        QTest::newRow("de grouping") << "1.234,56" << 1234.56 << true;
+        QTest::newRow("en grouping") << "1,234.56" << 1234.56 << true;
+        QTest::newRow("comma decimal") << "12,5" << 12.5 << true;
+        QTest::newRow("point decimal") << "7.5" << 7.5 << true;
+        QTest::newRow("lone point") << "1.234" << (points ? 1234.0 : 1.234) << true;
+        QTest::newRow("lone comma") << "1,234" << (commas ? 1234.0 : 1.234) << true;
+        QTest::newRow("three decimals after groups") << "1.075,545" << 1075.545 << true;
+        QTest::newRow("de millions") << "1.234.567,89" << 1234567.89 << true;
+        QTest::newRow("en millions") << "1,234,567.89" << 1234567.89 << true;
+        QTest::newRow("two commas group") << "1,234,567" << 1234567.0 << true;
+        QTest::newRow("groups of two are no groups") << "1,23,456.7" << 0.0 << false;
+        QTest::newRow("two decimal signs") << "1.234,5,6" << 0.0 << false;
+        QTest::newRow("blanks") << "  42  " << 42.0 << true;
+        QTest::newRow("empty") << "" << 0.0 << false;
+        QTest::newRow("no digits") << "abc" << 0.0 << false;
+        QTest::newRow("trailing text") << "12abc" << 12.0 << false;
+        QTest::newRow("two numbers") << "12 34" << 12.0 << false;
+        QTest::newRow("negative") << "-3,5" << -3.5 << true;
+        QTest::newRow("sign only") << "-" << 0.0 << false;
+        QTest::newRow("exponent") << "1e3" << 1000.0 << true;
+        QTest::newRow("beyond a double") << "1e999" << 0.0 << false;
+
+        const QChar nbsp(0x00A0), narrow(0x202F), typographic(0x2019);
+        QTest::newRow("space bar") << "1 234,50" << (spaces ? 1234.5 : 1.0) << spaces;
+        QTest::newRow("no-break space") << "1" + QString(nbsp) + "234,50" << (spaces ? 1234.5 : 1.0) << spaces;
+        QTest::newRow("narrow no-break space") << "1" + QString(narrow) + "234,50" << (spaces ? 1234.5 : 1.0) << spaces;
+        QTest::newRow("spaces of two kinds") << "-1 234" + QString(nbsp) + "567,89" << (spaces ? -1234567.89 : -1.0)
+                                             << spaces;
+        QTest::newRow("space, then a point") << "1 234.5" << (spaces ? 1234.5 : 1.0) << spaces;
+        QTest::newRow("space in a whole number") << "12 345" << (spaces ? 12345.0 : 12.0) << spaces;
+        QTest::newRow("spaces around are trimmed") << QString(nbsp) + " 1 234,5" + QString(narrow)
+                                                   << (spaces ? 1234.5 : 1.0) << spaces;
+        QTest::newRow("1 2 is no number") << "1 2" << 1.0 << false;
+        QTest::newRow("space before four digits") << "1 2345" << 1.0 << false;
+        QTest::newRow("two spaces") << "1  234" << 1.0 << false;
+        QTest::newRow("space after the decimals") << "1,5 000" << 1.5 << false;
+        QTest::newRow("space after groups of points") << "1.234 567" << (points ? 1234.0 : 1.234) << false;
+        QTest::newRow("keyboard apostrophe") << "1'234.50" << (apostrophes ? 1234.5 : 1.0) << apostrophes;
+        QTest::newRow("typographic apostrophe") << "1" + QString(typographic) + "234.50"
+                                                << (apostrophes ? 1234.5 : 1.0) << apostrophes;
+        QTest::newRow("apostrophes of two kinds") << "1'234" + QString(typographic) + "567"
+                                                  << (apostrophes ? 1234567.0 : 1.0) << apostrophes;
+        QTest::newRow("apostrophe before two digits") << "1'23" << 1.0 << false;
+        QTest::newRow("apostrophe as a quote") << "'5'" << 0.0 << false;
     }
     void numbersFromText()
     {
         QFETCH(QString, text);
-        QFETCH(double, english);
-        QFETCH(double, italian);
+        QFETCH(double, value);
         QFETCH(bool, whole);
-        const double value = QLocale().decimalPoint() == QLatin1String(",") ? italian : english;
         QCOMPARE(Utils::ValFromStringWithDecimals(text), value);
         const auto checked = Utils::ValFromStringChecked(text);
         QCOMPARE(checked.has_value(), whole);
@@ -213,6 +241,8 @@ private Q_SLOTS:
         QTest::newRow("en day first is no date") << "en_US" << "20/1/2027" << QDate();
         QTest::newRow("en long") << "en_US" << "Wednesday, January 20, 2027" << QDate(2027, 1, 20);
         QTest::newRow("en 2/30 is no date") << "en_US" << "2/30/2027" << QDate();
+        QTest::newRow("en 29 February of 00")
+            << "en_US" << "2/29/00" << QDate(Utils::NearestCenturyYear(0), 2, 29); // no date should it be 2100
         QTest::newRow("it short, two digits: nearest century") << "it_IT" << "20/01/" + nextYY << next;
         QTest::newRow("it 20/01/27") << "it_IT" << "20/01/27" << QDate(2027, 1, 20);
         QTest::newRow("it four digits") << "it_IT" << "20/01/2027" << QDate(2027, 1, 20);
@@ -222,6 +252,37 @@ private Q_SLOTS:
         QTest::newRow("it long") << "it_IT" << "mercoledì 20 gennaio 2027" << QDate(2027, 1, 20);
         QTest::newRow("it 31/04 is no date") << "it_IT" << "31/04/2027" << QDate();
         QTest::newRow("it month first is no date") << "it_IT" << "1/20/2027" << QDate();
+        // Locales whose own short date has four digits take two as well,
+        // in their order of day, month and year.
+        const int past = QDate::currentDate().year() - 49;
+        const QString pastYY = QString::number(past % 100).rightJustified(2, '0');
+        const QDate leap2000(Utils::NearestCenturyYear(0), 2, 29); // no date should it be 2100
+        QTest::newRow("gb 20/01/27") << "en_GB" << "20/01/27" << QDate(2027, 1, 20);
+        QTest::newRow("gb four digits") << "en_GB" << "20/01/2027" << QDate(2027, 1, 20);
+        QTest::newRow("gb two digits: nearest century") << "en_GB" << "20/01/" + nextYY << next;
+        QTest::newRow("gb two digits: the past century") << "en_GB" << "20/01/" + pastYY << QDate(past, 1, 20);
+        QTest::newRow("gb one-digit parts") << "en_GB" << "5/1/27" << QDate(2027, 1, 5);
+        QTest::newRow("gb points") << "en_GB" << "20.01.27" << QDate(2027, 1, 20);
+        QTest::newRow("gb 29 February of 00") << "en_GB" << "29/02/00" << leap2000;
+        QTest::newRow("gb 29 February of 28") << "en_GB" << "29/02/28" << QDate(2028, 2, 29);
+        QTest::newRow("gb no 29 February of 27") << "en_GB" << "29/02/27" << QDate();
+        QTest::newRow("gb month first is no date") << "en_GB" << "1/20/27" << QDate();
+        QTest::newRow("gb long") << "en_GB" << "Wednesday, 20 January 2027" << QDate(2027, 1, 20);
+        QTest::newRow("fr 20/01/27") << "fr_FR" << "20/01/27" << QDate(2027, 1, 20);
+        QTest::newRow("fr four digits") << "fr_FR" << "20/01/2027" << QDate(2027, 1, 20);
+        QTest::newRow("fr dashes") << "fr_FR" << "20-1-27" << QDate(2027, 1, 20);
+        QTest::newRow("fr long") << "fr_FR" << "mercredi 20 janvier 2027" << QDate(2027, 1, 20);
+        QTest::newRow("fr month first is no date") << "fr_FR" << "01/20/27" << QDate();
+        QTest::newRow("ch 20.01.27") << "de_CH" << "20.01.27" << QDate(2027, 1, 20);
+        QTest::newRow("ch four digits") << "de_CH" << "20.01.2027" << QDate(2027, 1, 20);
+        QTest::newRow("ch slashes") << "de_CH" << "20/01/27" << QDate(2027, 1, 20);
+        QTest::newRow("ch long") << "de_CH" << "Mittwoch, 20. Januar 2027" << QDate(2027, 1, 20);
+        QTest::newRow("ch 31.04 is no date") << "de_CH" << "31.04.27" << QDate();
+        QTest::newRow("jp 20/01/27 is year, month, day") << "ja_JP" << "20/01/27" << QDate(2020, 1, 27);
+        QTest::newRow("jp four digits") << "ja_JP" << "2027/01/20" << QDate(2027, 1, 20);
+        QTest::newRow("jp one-digit parts") << "ja_JP" << "27/1/5" << QDate(2027, 1, 5);
+        QTest::newRow("jp day first is no date") << "ja_JP" << "20/01/2027" << QDate();
+        QTest::newRow("jp long") << "ja_JP" << "2027年1月20日水曜日" << QDate(2027, 1, 20);
     }
     void datesFromText()
     {

@@ -114,8 +114,11 @@ int64_t RangeFieldInt(const QString& text, bool year)
 
 std::optional<double> RangeFieldValue(const QString& text, bool year)
 {
-    if (year && IsShortYear(text))
-        return double(Utils::NearestCenturyYear(text.trimmed().toInt()));
+    if (year && IsShortYear(text)) {
+        // The year 0 is no year of a century: the bound stays open.
+        const int digits = text.trimmed().toInt();
+        return digits == 0 ? 0.0 : double(Utils::NearestCenturyYear(digits));
+    }
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
@@ -274,6 +277,8 @@ QString RangeBoundCheck(DateTexts& bound)
         if (text.isEmpty())
             continue;
         const std::optional<double> v = RangeFieldValue(text, year);
+        if (year && v == 0.0)
+            continue; // a year of 0 leaves the bound open, like an empty field
         if (!v || std::trunc(*v) != *v || *v < 1 || *v > double(field.hi))
             return AppLocalization::kWholeNumberBetween().arg(field.caption, text, QStringLiteral("1"),
                                                               QString::number(field.hi));

@@ -64,8 +64,9 @@ QString TopicLabel(const QString& topic);
 // The number a range field holds, read by the program's one number reader
 // (either separator, the locale's grouping: "2.024" is 2024 in Italian,
 // "2,024" in English); a year of one or two digits stands for that year in
-// the century nearest today. nullopt for an empty field or a text that is no
-// number. The check, the step buttons and the run all read the fields here.
+// the century nearest today, except the year 0, which stays 0 (an open
+// bound, as when the field is empty). nullopt for an empty field or a text
+// that is no number. The check, the step buttons and the run all read the fields here.
 std::optional<double> RangeFieldValue(const QString& text, bool year);
 
 struct DateTexts {
@@ -79,9 +80,9 @@ struct DateStepResult {
 };
 // Checks a bound as the user typed it, once a field is left: every filled
 // field must be a whole number, the year 1 to 9999, the month 1 to 12, the
-// day 1 to 31 and, with year and month given, a day of that month. A year
-// typed with one or two digits is first put in the century nearest today
-// (its text is rewritten). Returns the message for the first fault, empty
+// day 1 to 31 and, with year and month given, a day of that month; a year
+// of 0 counts as an empty field. A year typed with one or two digits is
+// first put in the century nearest today (its text is rewritten). Returns the message for the first fault, empty
 // when there is none.
 QString RangeBoundCheck(DateTexts& bound);
 

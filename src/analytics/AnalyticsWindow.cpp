@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +32,8 @@
 namespace {
 
 constexpr int kRunDelayMs = 300;
+// How often a message waiting for the end of a click looks again.
+constexpr int kClickWaitMs = 20;
 
 QStringList CategoryCaptions()
 {
@@ -605,12 +608,8 @@ void AnalyticsWindow::DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit
         year->setText(r.texts.year);
 }
 
-void AnalyticsWindow::DateRangeField_EditingFinished(QLineEdit* field)
+QString AnalyticsWindow::RangeBoundProblem(bool from, QString* texts)
 {
-    if (m_checkingRange)
-        return; // the message box below takes the focus: no second report
-    const bool from = field == m_DayFromSearchTextField || field == m_MonthFromSearchTextField
-                      || field == m_YearFromSearchTextField;
     QLineEdit* day = from ? m_DayFromSearchTextField : m_DayToSearchTextField;
     QLineEdit* month = from ? m_MonthFromSearchTextField : m_MonthToSearchTextField;
     QLineEdit* year = from ? m_YearFromSearchTextField : m_YearToSearchTextField;
@@ -618,16 +617,47 @@ void AnalyticsWindow::DateRangeField_EditingFinished(QLineEdit* field)
     const QString problem = Analytics::RangeBoundCheck(bound);
     if (bound.year != year->text())
         year->setText(bound.year);
+    *texts = bound.day + '\n' + bound.month + '\n' + bound.year;
+    return problem;
+}
+
+void AnalyticsWindow::DateRangeField_EditingFinished(QLineEdit* field)
+{
+    if (m_checkingRange)
+        return; // the message box takes the focus: no second report
+    const bool from = field == m_DayFromSearchTextField || field == m_MonthFromSearchTextField
+                      || field == m_YearFromSearchTextField;
+    QString now;
+    const QString problem = RangeBoundProblem(from, &now);
     QString& checked = from ? m_checkedFrom : m_checkedTo;
-    const QString now = bound.day + '\n' + bound.month + '\n' + bound.year;
     if (problem.isEmpty() || checked == now) {
         checked = problem.isEmpty() ? QString() : now;
         return;
     }
     checked = now;
-    m_checkingRange = true;
-    Dialogs::MessageBox(problem);
-    m_checkingRange = false;
+    RangeProblemTell(from);
+}
+
+void AnalyticsWindow::RangeProblemTell(bool from)
+{
+    // The field is often left by a click elsewhere ("+", a check box): the
+    // message waits until that click is done, since a box opened while the
+    // button is down would take its release and the click would do nothing.
+    QTimer::singleShot(0, this, [this, from] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            QTimer::singleShot(kClickWaitMs, this, [this, from] { RangeProblemTell(from); });
+            return;
+        }
+        // Told only when the click left the fault as it was: "Y" or ">>"
+        // may have mended the bound, or a new check have told it.
+        QString now;
+        const QString problem = RangeBoundProblem(from, &now);
+        if (problem.isEmpty() || now != (from ? m_checkedFrom : m_checkedTo) || m_checkingRange)
+            return;
+        m_checkingRange = true;
+        Dialogs::MessageBox(problem);
+        m_checkingRange = false;
+    });
 }
 
 void AnalyticsWindow::YearFromButton_Pressed()

@@ -116,6 +116,11 @@ public:
     // A range field left (or Return pressed in it): its bound is checked
     // (RangeBoundCheck) and a fault is told once, not at every keystroke.
     void DateRangeField_EditingFinished(QLineEdit* field);
+    // The fault of the From or To bound as typed (empty when none), a short
+    // year written out; texts receives the bound's three texts.
+    QString RangeBoundProblem(bool from, QString* texts);
+    // Shows the bound's fault once the click in progress has been delivered.
+    void RangeProblemTell(bool from);
 
     // ---- saved queries
     // The saved queries of the settings (the settings' own array).

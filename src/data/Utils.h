@@ -87,10 +87,11 @@ double Now(); // seconds since 1970, with the fraction
 int DaysInMonth(int64_t year, int64_t month);
 
 // Reads a typed date: the locale's short, long and narrow forms, each also
-// with a four-digit year and with one-digit days and months, "/", "." or
-// "-" between the parts of a numeric form, and ISO 8601 ("2027-01-20").
-// A two-digit year takes the century nearest today. nullopt when the text
-// is no date of the calendar.
+// with a four-digit year, and the numeric ones with a two-digit year in
+// every locale, with one-digit days and months and with "/", "." or "-"
+// between the parts, in the locale's order of day, month and year; and
+// ISO 8601 ("2027-01-20"). A two-digit year takes the century nearest
+// today. nullopt when the text is no date of the calendar.
 std::optional<QDate> DateRead(const QString& text);
 // The same, also with a time of day (the locale's date-time forms and ISO
 // 8601 "2027-01-20T14:30" or "2027-01-20 14:30"); a plain date stands for
@@ -141,10 +142,17 @@ void AddDays(int64_t& year, int64_t& month, int64_t& day, int64_t days);
 // the other groups thousands; with one kind only, it groups thousands when
 // it is the locale's group separator standing before groups of three
 // digits ("1,234" in English, "1.234" in Italian), or when it occurs more
-// than once; otherwise it is the decimal separator. nullopt unless the
-// whole text is one finite number.
+// than once; otherwise it is the decimal separator. The locale's group
+// separator is also read as people type it: where it is a kind of space,
+// any space ("1 234,50" in French), where it is an apostrophe, both
+// apostrophes ("1'234.50" in Swiss German); it groups only as above, so
+// "1 2" is no number; a space or an apostrophe where the locale does not
+// group with one is no separator.
+// nullopt unless the whole text is one finite number.
 std::optional<double> ValFromStringChecked(const QString& text);
-// The same rules on the number at the start of the text (0 when none).
+// The same rules on the number at the start of the text (0 when none); a
+// space or apostrophe group separator continues it only before three
+// digits ("12 34" begins with 12).
 double ValFromStringWithDecimals(const QString& text);
 inline double ValFromStringWithDecimals(double value) { return value; }
 

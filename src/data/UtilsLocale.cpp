@@ -4,6 +4,7 @@
 
 #include "data/AppLocalization.h"
 
+#include <QCalendar>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -58,12 +59,22 @@ void AddForm(QList<Form>& forms, const QString& format, bool twoDigitYear)
     forms.push_back({format, twoDigitYear});
 }
 
+// "yyyy" as "yy" (a format with a two-digit year stays as it is).
+QString WithTwoDigitYear(QString format)
+{
+    if (!HasTwoDigitYear(format))
+        format.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    return format;
+}
+
 void AddVariants(QList<Form>& forms, const QString& format)
 {
+    // Numeric forms take a two-digit year in every locale, also where the
+    // locale itself writes four digits ("20/01/27" in British English).
     const bool numeric = !format.contains(QLatin1String("MMM"));
     QStringList bases{WithFourDigitYear(format)};
-    if (HasTwoDigitYear(format))
-        bases << format;
+    if (numeric || HasTwoDigitYear(format))
+        bases << WithTwoDigitYear(format);
     for (const QString& base : bases) {
         const bool two = HasTwoDigitYear(base);
         AddForm(forms, base, two);
@@ -89,11 +100,25 @@ QList<Form> DateForms(const QLocale& locale, bool withTime)
     return forms;
 }
 
+// Two-digit years are parsed in the Julian calendar, whose every fourth
+// year is a leap year: the platform puts them in 1900 to 1999, and 1900
+// would refuse 29 February of "00" although 2000 has it.
+const QCalendar& TwoDigitYearCalendar()
+{
+    static const QCalendar julian(QCalendar::System::Julian);
+    return julian;
+}
+
+// A date parsed with a two-digit year (in TwoDigitYearCalendar) as the same
+// day, month and year digits in the century nearest today.
 QDate InNearestCentury(const QDate& d)
 {
-    const int year = NearestCenturyYear(((d.year() % 100) + 100) % 100);
+    const QCalendar::YearMonthDay parts = TwoDigitYearCalendar().partsFromDate(d);
+    if (!parts.isValid())
+        return QDate();
+    const int year = NearestCenturyYear(((parts.year % 100) + 100) % 100);
     // 29 February of a year the nearest century makes common is no date.
-    return QDate(year, d.month(), d.day());
+    return QDate(year, parts.month, parts.day);
 }
 
 } // namespace
@@ -121,7 +146,7 @@ std::optional<QDate> DateRead(const QString& input)
         return std::nullopt;
     const QLocale locale;
     for (const Form& f : DateForms(locale, false)) {
-        QDate d = locale.toDate(text, f.format);
+        QDate d = f.twoDigitYear ? locale.toDate(text, f.format, TwoDigitYearCalendar()) : locale.toDate(text, f.format);
         if (d.isValid() && f.twoDigitYear)
             d = InNearestCentury(d);
         if (d.isValid())
@@ -140,7 +165,8 @@ std::optional<QDateTime> DateTimeRead(const QString& input)
         return std::nullopt;
     const QLocale locale;
     for (const Form& f : DateForms(locale, true)) {
-        QDateTime dt = locale.toDateTime(text, f.format);
+        QDateTime dt = f.twoDigitYear ? locale.toDateTime(text, f.format, TwoDigitYearCalendar())
+                                      : locale.toDateTime(text, f.format);
         if (dt.isValid() && f.twoDigitYear)
             dt = QDateTime(InNearestCentury(dt.date()), dt.time());
         if (dt.isValid())
@@ -261,6 +287,30 @@ QString Grouped(const std::string& digits, bool negative)
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
+bool IsTypedSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F); }
+bool IsApostrophe(QChar c) { return c == QLatin1Char('\'') || c == QChar(0x2019); }
+
+// The locale's group separator (one character; "," when it has none such).
+QChar GroupSeparator(const QLocale& locale)
+{
+    return locale.groupSeparator().size() == 1 ? locale.groupSeparator().front() : QLatin1Char(',');
+}
+
+// The text with every character typed for the locale's group separator
+// written as that separator: where it is a kind of space, any space (plain,
+// no-break, narrow no-break); where it is an apostrophe, both apostrophes.
+QString WithLocaleGroups(QString text, QChar group)
+{
+    const bool spaces = IsTypedSpace(group);
+    const bool apostrophes = IsApostrophe(group);
+    if (!spaces && !apostrophes)
+        return text;
+    for (QChar& c : text)
+        if ((spaces && IsTypedSpace(c)) || (apostrophes && IsApostrophe(c)))
+            c = group;
+    return text;
+}
+
 // Whether the digit runs between the separators are thousands groups: the
 // first of one to three digits, every later one of exactly three.
 bool ValidGroups(const QList<int>& runs)
@@ -273,15 +323,34 @@ bool ValidGroups(const QList<int>& runs)
     return true;
 }
 
-// The length of the leading part of text that can belong to a number.
+bool IsPointOrComma(QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); }
+
+// Whether a group separator other than "." and "," at i stands before a
+// group of exactly three digits: only then does it continue a number, so
+// that "12 34" begins with the number 12.
+bool GroupsThree(const QString& text, int i)
+{
+    for (int k = 1; k <= 3; ++k)
+        if (i + k >= text.size() || !IsDigit(text[i + k]))
+            return false;
+    return i + 4 >= text.size() || !IsDigit(text[i + 4]);
+}
+
+// The length of the leading part of text that can belong to a number. A
+// group separator other than "." and "," continues it only before three
+// digits and before any "." or ",": "1,5 000" begins with 1,5.
 int NumberPrefixLength(const QString& text, QChar group)
 {
     int i = 0;
     if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-') || text[i] == QChar(0x2212)))
         ++i;
-    while (i < text.size()
-           && (IsDigit(text[i]) || text[i] == QLatin1Char('.') || text[i] == QLatin1Char(',') || text[i] == group))
-        ++i;
+    bool pointOrComma = false;
+    for (; i < text.size(); ++i) {
+        if (IsPointOrComma(text[i]))
+            pointOrComma = true;
+        else if (!IsDigit(text[i]) && (text[i] != group || pointOrComma || !GroupsThree(text, i)))
+            break;
+    }
     // An exponent counts only with its digits.
     if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
         int j = i + 1;
@@ -340,8 +409,8 @@ std::optional<double> ValFromStringChecked(const QString& input)
 {
     const QLocale locale;
     const QChar decimal = locale.decimalPoint().size() == 1 ? locale.decimalPoint().front() : QLatin1Char('.');
-    const QChar group = locale.groupSeparator().size() == 1 ? locale.groupSeparator().front() : QLatin1Char(',');
-    const QString text = input.trimmed();
+    const QChar group = GroupSeparator(locale);
+    const QString text = WithLocaleGroups(input.trimmed(), group);
     int i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-') || text[i] == QChar(0x2212))) {
@@ -384,10 +453,11 @@ std::optional<double> ValFromStringChecked(const QString& input)
         const QChar last = separators.back();
         const int lastCount = int(separators.count(last));
         if (lastCount != separators.size()) {
-            // Two kinds: the later one is the decimal separator and stands
-            // once, at the end; the earlier kind groups.
+            // Two kinds: the later one is the decimal separator ("." or
+            // ",", never a space or an apostrophe) and stands once, at the
+            // end; the earlier kind groups.
             const QChar first = separators.front();
-            if (lastCount != 1 || separators.count(first) != separators.size() - 1)
+            if (!IsPointOrComma(last) || lastCount != 1 || separators.count(first) != separators.size() - 1)
                 return std::nullopt;
             decimalAt = int(separators.size()) - 1;
         } else if (separators.size() == 1) {
@@ -432,9 +502,8 @@ std::optional<double> ValFromStringChecked(const QString& input)
 
 double ValFromStringWithDecimals(const QString& input)
 {
-    const QLocale locale;
-    const QChar group = locale.groupSeparator().size() == 1 ? locale.groupSeparator().front() : QLatin1Char(',');
-    const QString text = input.trimmed();
+    const QChar group = GroupSeparator(QLocale());
+    const QString text = WithLocaleGroups(input.trimmed(), group);
     return ValFromStringChecked(text.left(NumberPrefixLength(text, group))).value_or(0.0);
 }
 
