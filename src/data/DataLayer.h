@@ -23,6 +23,10 @@ namespace DataLayer {
 Json::object& Persistence();
 // Replaces the whole document (used by New, by a successful read and by tests).
 void PersistenceReplace(Json::object doc);
+// Whether a document is open: one read from a file or made new, complete
+// with its realm; false for the empty document of a start-up that read no
+// file.
+bool PersistenceOpened();
 
 // The current data file as a native path; empty = no file ("Nil").
 QString PersistenceFolderItem();
