@@ -124,8 +124,8 @@ void PersistenceDocumentEditedRegister(const Listener& l);
 void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method);
 int DocumentEditedListenerCount();
 
-// The dirty flag. Every set reaches the main window's Save button through
-// the main-window seam (creating the main window when none exists).
+// The dirty flag. Every set reaches the Save button of the open main window
+// through the main-window seam; it never brings a main window up.
 bool PersistenceDirty();
 void SetPersistenceDirty(bool value);
 
