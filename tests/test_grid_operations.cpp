@@ -235,7 +235,8 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         const std::string key = Json::ToStd(id);
         const int row = m_grid->Model()->IndexOfId(key);
-        QVERIFY(m_grid->Model()->setData(m_grid->Model()->index(row, column), text, Qt::EditRole));
+        // The model tells a refused value from a taken one.
+        QCOMPARE(m_grid->Model()->setData(m_grid->Model()->index(row, column), text, Qt::EditRole), message.isEmpty());
         auto& dialogs = ScriptedDialogs::Instance();
         const Json::object* r = DataLayer::RowFind("actual", key);
         QVERIFY(r);

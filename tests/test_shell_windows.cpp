@@ -211,8 +211,9 @@ private Q_SLOTS:
     {
         QVERIFY(!OperationsWindow::Existing());
         DataLayer::SetPersistenceDirty(true);
-        OperationsWindow* w = OperationsWindow::Existing();
-        QVERIFY(w); // the setter created the window
+        QVERIFY(!OperationsWindow::Existing()); // an edit brings no window up
+        OperationsWindow* w = OperationsWindow::Instance();
+        QVERIFY(w->MainToolBar1()->SaveButton->isEnabled());
         w->close(); // dirty: the question is answered Cancel
         QVERIFY(OperationsWindow::Existing());
         ScriptedDialogs::Instance().askAnswers.enqueue(true);
@@ -362,6 +363,8 @@ private Q_SLOTS:
 
     void recenterAllCreatesTheFourWindows()
     {
+        DataLayer::PersistenceNew(); // a document without a file
+        CloseAll();
         QVERIFY(MainMenuBar::Dispatch("RecenterWindowsMenuItem", nullptr));
         QVERIFY(OperationsWindow::Existing());
         QVERIFY(ActionsWindow::Existing());
@@ -413,7 +416,7 @@ private Q_SLOTS:
         qDeleteAll(MainMenuBar::Instance().RecentFilesMenu()->actions());
     }
 
-    void vanishedRecentFileReadsNothing()
+    void vanishedRecentFileIsToldAndReadsNothing()
     {
         const QString path = CopyExample("Small business.json", "current.json");
         const QString gone = CopyExample("Research project.json", "gone later.json");
@@ -425,11 +428,12 @@ private Q_SLOTS:
 
         QCOMPARE(entry.Event_MenuItemSelected(), false);
         Flush();
-        // The main window has closed and stays closed; nothing is read or said,
-        // and the document keeps its own file.
-        QVERIFY(!OperationsWindow::Existing());
-        QVERIFY(!App::MainWindowActivated());
-        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        // Nothing is read; the message names the file, and the document
+        // comes back in its main window with its own file.
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QVERIFY(ScriptedDialogs::Instance().messages.first().contains("gone later.json"));
+        QVERIFY(OperationsWindow::Existing());
+        QCOMPARE(OperationsWindow::Existing()->windowTitle(), QStringLiteral("current.json"));
         QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
         QCOMPARE(DataLayer::PersistenceFolderItem(), QFileInfo(path).canonicalFilePath());
     }

@@ -106,10 +106,8 @@ public:
             m_owner->RowUpdate(index.row(), 0, QVariant(value.toInt() == Qt::Checked));
             return true;
         }
-        if (index.column() > 0 && role == Qt::EditRole) {
-            m_owner->RowUpdate(index.row(), index.column(), QVariant(value.toString()));
-            return true;
-        }
+        if (index.column() > 0 && role == Qt::EditRole)
+            return m_owner->RowUpdate(index.row(), index.column(), QVariant(value.toString()));
         return false;
     }
 
@@ -589,34 +587,34 @@ std::optional<double> ActionsDataViewContainer::ParseDueDate(const QString& text
     return std::nullopt;
 }
 
-void ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant& value)
+bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant& value)
 {
     Json::object* row = Row();
     const int index = m_model->Tag(listRow);
     Json::array* actions = row ? Json::FindArray(*row, "actions") : nullptr;
     if (!actions || index < 0 || std::size_t(index) >= actions->size())
-        return;
+        return true;
     Json::object* action = (*actions)[std::size_t(index)].if_object();
     const QString field = ColumnFieldNameAt(column);
     if (!action || field.isEmpty())
-        return;
+        return true;
 
     if (field == QLatin1String("dueon")) {
         // The date as shown stands for the stored moment itself (its time
         // of day included); a text that is no date changes and marks nothing.
         if (value.toString().trimmed() == ActionsListModel::CellText(*action, 1))
-            return;
+            return true;
         QString error;
         const std::optional<double> due = ParseDueDate(value.toString(), &error);
         if (!due) {
             Dialogs::MessageBox(error);
-            return;
+            return false;
         }
         (*action)["dueon"] = *due;
     } else if (field == QLatin1String("completed")) {
         const bool v = value.toBool();
         if (Json::Find(*action, "completed") && Json::ReadBool(*action, "completed", false) == v)
-            return;
+            return true;
         (*action)["completed"] = v;
     } else {
         QString text = value.toString();
@@ -626,11 +624,12 @@ void ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
         const Json::value* stored = Json::Find(*action, key);
         if (stored && stored->is_string()
             && Json::ToQString(stored->get_string()).compare(text, Qt::CaseInsensitive) == 0)
-            return;
+            return true;
         (*action)[key] = Json::FromQString(text);
     }
     m_model->RowChanged(listRow);
     DataLayer::PersistenceMarkAsChanged(*row);
+    return true;
 }
 
 void ActionsDataViewContainer::SeletectedRowsDelete()

@@ -73,7 +73,8 @@ public:
     bool SearchPending() const;
     void RowAppend(int index);
     void RowInsertNew();
-    void RowUpdate(int listRow, int column, const QVariant& value);
+    // False when the value was refused (after a message saying why).
+    bool RowUpdate(int listRow, int column, const QVariant& value);
     void SeletectedRowsDelete();
 
     // Event handlers.

@@ -15,14 +15,14 @@ bool MainWindowActivated();
 void SetMainWindowActivated(bool value);
 
 struct MainWindowHooks {
-    // Takes the main window (creating it when none exists) and sets its
-    // Save button's enabled state.
+    // Sets the Save button's enabled state of the open main window (none
+    // is made for it).
     std::function<void(bool)> setSaveButtonEnabled;
     // Shows the main window (creating it when none exists).
     std::function<void()> show;
-    // Asks the main window to close (its closing question may refuse).
+    // Asks the open main window to close (its closing question may refuse).
     std::function<void()> close;
-    // Sets the main window's title (creating it when none exists).
+    // Sets the title of the open main window (none is made for it).
     std::function<void(const QString&)> setTitle;
 };
 void InstallMainWindowHooks(MainWindowHooks hooks);

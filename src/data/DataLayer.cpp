@@ -79,6 +79,12 @@ void PersistenceReplace(Json::object doc)
     Notify(g_editedListeners);
 }
 
+bool PersistenceOpened()
+{
+    const Json::object* config = Json::FindObject(g_doc, "_config");
+    return config && !Json::ReadStringView(*config, "realm").empty();
+}
+
 QString PersistenceFolderItem() { return g_file; }
 void SetPersistenceFolderItem(const QString& path) { g_file = path; }
 

@@ -23,6 +23,10 @@ namespace DataLayer {
 Json::object& Persistence();
 // Replaces the whole document (used by New, by a successful read and by tests).
 void PersistenceReplace(Json::object doc);
+// Whether a document is open: one read from a file or made new, complete
+// with its realm; false for the empty document of a start-up that read no
+// file.
+bool PersistenceOpened();
 
 // The current data file as a native path; empty = no file ("Nil").
 QString PersistenceFolderItem();
@@ -120,8 +124,8 @@ void PersistenceDocumentEditedRegister(const Listener& l);
 void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method);
 int DocumentEditedListenerCount();
 
-// The dirty flag. Every set reaches the main window's Save button through
-// the main-window seam (creating the main window when none exists).
+// The dirty flag. Every set reaches the Save button of the open main window
+// through the main-window seam; it never brings a main window up.
 bool PersistenceDirty();
 void SetPersistenceDirty(bool value);
 

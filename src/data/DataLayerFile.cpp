@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
@@ -288,6 +289,13 @@ bool ReadFileAt(const QString& path, bool reportMissing)
 {
     if (path.isEmpty())
         return false;
+    // A read that fails leaves the document open before as it was: its main
+    // window, closed for the read, comes back and names its file.
+    bool done = false;
+    const auto reshow = qScopeGuard([&done] {
+        if (!done && PersistenceOpened())
+            AppState::MainWindowShow();
+    });
     const QFileInfo info(path);
     if (!info.exists()) {
         if (reportMissing)
@@ -332,6 +340,7 @@ bool ReadFileAt(const QString& path, bool reportMissing)
         Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
         DataChangedLocallySet(read->rows.changed);
     }
+    done = true;
     AppState::MainWindowShow();
     return true;
 }

@@ -791,30 +791,30 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
     return true;
 }
 
-void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& value)
+bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& value)
 {
     m_workingRowNumber = listRow;
     if (listRow < 0 || listRow >= m_model->rowCount())
-        return;
+        return true;
     const std::string id = m_model->RowTag(listRow);
     const QString field = ColumnFieldNameAt(column);
     if (field.isEmpty() || !ColumnIsWritableAt(column))
-        return;
+        return true;
     const std::string key = Json::ToStd(field);
     Json::value converted;
     {
         const Json::object* row = FindRow(id);
         if (!row)
-            return;
+            return true;
         if (!ValidateAndConvert(*row, field, value, converted))
-            return; // a message was shown; the row keeps its value
+            return false; // a message was shown; the row keeps its value
     }
     Json::object* row = FindRow(id); // the message box ran an event loop
     if (!row)
-        return;
+        return true;
     // A converted row keeps its stage (it has left the lists and sums).
     if (key == "stage" && row->contains("converted"))
-        return;
+        return true;
     // Taken before the edit: typing the account of a new row makes it count.
     const bool countedBefore = DataLayer::RowChangedLocally(*row);
     if (const Json::value* old = Json::Find(*row, key)) {
@@ -830,7 +830,7 @@ void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
             same = Json::ToDouble(*old) == Json::ToDouble(converted) && Json::ToDouble(*old).has_value()
                    && (key == "year" || key == "month" || key == "day");
         if (same)
-            return;
+            return true;
     }
     (*row)[key] = converted;
     if (key != "date")
@@ -849,6 +849,7 @@ void MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     const int at = m_model->IndexOfId(id);
     m_model->RowChanged(at >= 0 ? at : listRow);
     CalculateLater();
+    return true;
 }
 
 void MainDataViewContainer::RowShow(const QString& rowId)
@@ -944,16 +945,17 @@ void MainDataViewContainer::DataViewListBox_CellPressed(int row, int column)
         EditCell(row, column);
 }
 
-void MainDataViewContainer::DataViewListBox_CellAction(int row, int column, const QVariant& value)
+bool MainDataViewContainer::DataViewListBox_CellAction(int row, int column, const QVariant& value)
 {
     // A message box inside RowUpdate may end the editor once more: that
     // second report is not a new edit.
     if (m_inUpdate)
-        return;
+        return true;
     m_inUpdate = true;
-    RowUpdate(row, column, value);
+    const bool taken = RowUpdate(row, column, value);
     m_inUpdate = false;
     Calculate();
+    return taken;
 }
 
 bool MainDataViewContainer::DataViewListBox_CellKeyDown(int row, int column, int key)

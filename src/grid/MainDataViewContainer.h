@@ -108,7 +108,9 @@ public:
     // Whether the row passes the filters (and is not converted).
     bool RowRender(const Json::object& row, double now) const;
 
-    void RowUpdate(int listRow, int column, const QVariant& value);
+    // Writes a typed value into the listed row; false when the value was
+    // refused (after a message saying why).
+    bool RowUpdate(int listRow, int column, const QVariant& value);
     void RowShow(const QString& rowId);
     void SearchTimerStart();
     void Calculate();
@@ -134,7 +136,8 @@ public:
 
     // ---------------------------------------------------------------- handlers
     void DataViewListBox_CellPressed(int row, int column);
-    void DataViewListBox_CellAction(int row, int column, const QVariant& value);
+    // False when the value was refused (see RowUpdate).
+    bool DataViewListBox_CellAction(int row, int column, const QVariant& value);
     // Tab (9) and Return (13) move the editor; true when consumed.
     bool DataViewListBox_CellKeyDown(int row, int column, int key);
     // The text of an account or reference cell under edit.

@@ -122,10 +122,8 @@ bool MainDataViewModel::setData(const QModelIndex& index, const QVariant& value,
         m_grid->DataViewListBox_CellAction(index.row(), index.column(), checked);
         return true;
     }
-    if (role == Qt::EditRole && index.column() != 4) {
-        m_grid->DataViewListBox_CellAction(index.row(), index.column(), value.toString());
-        return true;
-    }
+    if (role == Qt::EditRole && index.column() != 4)
+        return m_grid->DataViewListBox_CellAction(index.row(), index.column(), value.toString());
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "shell/App.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MainToolBar.h"
+#include "shell/PendingEdits.h"
 #include "shell/SegmentedButton.h"
 #include "data/AppLocalization.h"
 #include "sync/Communications.h"
@@ -149,25 +150,48 @@ OperationsWindow::~OperationsWindow()
 OperationsWindow* OperationsWindow::Instance() { return SharedWindow<OperationsWindow>::Get(); }
 OperationsWindow* OperationsWindow::Existing() { return SharedWindow<OperationsWindow>::Existing(); }
 
+OperationsWindow* OperationsWindow::InstanceForDocument()
+{
+    if (!Existing() && !DataLayer::PersistenceOpened())
+        return nullptr;
+    return Instance();
+}
+
 void OperationsWindow::ForgetSharedInstance() { SharedWindow<OperationsWindow>::Forget(this); }
 
 void OperationsWindow::InstallHooks()
 {
     AppState::MainWindowHooks hooks;
-    hooks.setSaveButtonEnabled = [](bool enabled) { Instance()->MainToolBar1()->SaveButton->setEnabled(enabled); };
+    // Only showing makes a main window: an edit, a save or a closing never
+    // brings one up (a window made later reads the flag and the file itself).
+    hooks.setSaveButtonEnabled = [](bool enabled) {
+        if (OperationsWindow* w = Existing())
+            w->MainToolBar1()->SaveButton->setEnabled(enabled);
+    };
     hooks.show = [] {
-        // A window that was already open lists the document read since.
+        // A window that was already open lists the document read since,
+        // under its file's name.
         const bool existed = Existing() != nullptr;
         OperationsWindow* w = Instance();
-        if (existed)
+        if (existed) {
             w->TopicSet();
+            w->TitleSet();
+        }
         App::ShowInFront(w);
     };
-    hooks.close = [] { Instance()->close(); };
-    hooks.setTitle = [](const QString& title) { Instance()->setWindowTitle(title); };
+    hooks.close = [] {
+        if (OperationsWindow* w = Existing())
+            w->close();
+    };
+    hooks.setTitle = [](const QString& title) {
+        if (OperationsWindow* w = Existing())
+            w->setWindowTitle(title);
+    };
     AppState::InstallMainWindowHooks(std::move(hooks));
     ActionsWindow::SetShowRowHandler([](const QString& topic, const QString& rowId) {
-        OperationsWindow* w = Instance();
+        OperationsWindow* w = InstanceForDocument();
+        if (!w)
+            return;
         w->TopicSelectByName(topic);
         w->MainDataView()->RowShow(rowId);
         App::ShowInFront(w);
@@ -288,6 +312,11 @@ void OperationsWindow::Start()
     // The actions grid declares its own four columns when it is built.
     m_grid->CustomizeStageHeader(AppLocalization::kPAYED());
     m_grid->SetTopic(QStringLiteral("actual"));
+    TitleSet();
+}
+
+void OperationsWindow::TitleSet()
+{
     const QString file = DataLayer::PersistenceFolderItem();
     // The export and log files of a document without a file keep the
     // prefix "Untitled" whatever the language of the title.
@@ -304,6 +333,10 @@ void OperationsWindow::ActivatedEvent()
 
 bool OperationsWindow::CancelClosing()
 {
+    // What is being typed counts as an unsaved change; a refused value
+    // keeps the window open with its editor.
+    if (!PendingEdits::CommitAll())
+        return true;
     if (!DataLayer::PersistenceDirty())
         return false;
     Dialogs::Question q;
@@ -503,7 +536,7 @@ void OperationsWindow::ToolbarCommand(const QString& name)
     if (is("HelpButton"))
         Dialogs::OpenWithDefaultApplication(QUrl::fromLocalFile(HelpPagePath()).toString());
     if (is("SaveButton"))
-        DataLayer::PersistenceSave();
+        MainMenuBar::Dispatch(QStringLiteral("FileSave"), this); // the same command as File > Save
     if (is("SyncButton"))
         DataLayer::PersistenceSyncDownStart();
     if (is("PivotButton"))

@@ -28,6 +28,10 @@ public:
     static OperationsWindow* Instance();
     // The open main window, or nullptr (creates nothing).
     static OperationsWindow* Existing();
+    // The shared main window when a document is open (created when none
+    // is), or nullptr: the main window is never made on the empty document
+    // of a start-up that read no file, which its Save would write as it is.
+    static OperationsWindow* InstanceForDocument();
     // Installs the main-window seam of the data layer (AppState hooks) and
     // the jump from the actions overview to a row.
     static void InstallHooks();
@@ -50,6 +54,9 @@ public:
 
     // Configures the grid, loads "actual", sets the title and file prefix.
     void Start();
+    // The title and the prefix of export and log files name the current
+    // file ("Untitled" when there is none).
+    void TitleSet();
 
     // The topic switch.
     void MainSegmentedButton_Pressed(int index);

@@ -185,6 +185,15 @@ void RowDetailContainer::NoteTextArea_FocusLost()
     DataLayer::PersistenceMarkAsChanged(*row);
 }
 
+void RowDetailContainer::NoteCommit()
+{
+    if (!m_note->document()->isModified())
+        return;
+    const bool open = m_noteOpen;
+    NoteTextArea_FocusLost();
+    m_noteOpen = open; // the note area keeps the focus and its row
+}
+
 void RowDetailContainer::CommitPendingNote()
 {
     // The selection moved on while the note area still had the focus.

@@ -47,6 +47,11 @@ public:
     QToolButton* AttachmentRemoveButton() const { return m_remove; }
     QToolButton* AttachmentOpenButton() const { return m_open; }
 
+    // Commits what is typed in the note now, without a loss of focus (a
+    // command is about to read or write the document); what is typed next
+    // still belongs to the same row.
+    void NoteCommit();
+
     // Handlers.
     void NoteTextArea_FocusLost();
     void UndoConvertButton_Pressed();

@@ -117,6 +117,10 @@ bool App::HandleMenu(const QString& name)
     for (const auto& h : kHandlers)
         if (name == QLatin1String(h.name))
             return h.handler();
+    if (RecentMenuItemClass* entry = RecentMenuItemClass::Named(name)) {
+        entry->Event_MenuItemSelected();
+        return true;
+    }
     return false;
 }
 
@@ -125,7 +129,7 @@ bool App::HandlesMenu(const QString& name)
     for (const auto& h : kHandlers)
         if (name == QLatin1String(h.name))
             return true;
-    return false;
+    return RecentMenuItemClass::Named(name) != nullptr;
 }
 
 bool App::ActionsOverviewMenuItem_Action()
@@ -189,7 +193,8 @@ bool App::FileOpen_Action()
 
 bool App::RecenterWindowsMenuItem_Action()
 {
-    OperationsWindow::Instance()->Center();
+    if (OperationsWindow* main = OperationsWindow::InstanceForDocument())
+        main->Center();
     ActionsWindow::Instance()->Center();
     PivotWindow::Instance()->Center();
     CashflowWindow::Instance()->Center();
@@ -315,19 +320,27 @@ RecentMenuItemClass::RecentMenuItemClass(const QString& path, int index, QObject
     setObjectName(QStringLiteral("RecentFiles_") + QString::number(index));
     setData(path);
     setEnabled(true);
-    connect(this, &QAction::triggered, this, [this] {
-        App::CommandScope scope;
-        Event_MenuItemSelected();
-    });
+    // Offered by name like every menu item: the command commits what is
+    // being typed first.
+    connect(this, &QAction::triggered, this, [this] { MainMenuBar::Dispatch(objectName()); });
+}
+
+RecentMenuItemClass* RecentMenuItemClass::Named(const QString& name)
+{
+    if (!name.startsWith(QLatin1String("RecentFiles_")) || !MainMenuBar::Exists())
+        return nullptr;
+    for (QAction* a : MainMenuBar::Instance().RecentFilesMenu()->actions())
+        if (a->objectName() == name)
+            return qobject_cast<RecentMenuItemClass*>(a);
+    return nullptr;
 }
 
 bool RecentMenuItemClass::Event_MenuItemSelected()
 {
     if (!App::CloseMainWindowForReplace())
         return false;
-    // A file that has gone since start-up is read as nothing: the document
-    // stays as it was.
-    if (QFileInfo(m_path).isFile())
-        DataLayer::PersistenceOpen(m_path);
+    // A file that cannot be read (gone since start-up, damaged) is told;
+    // the document that was open stays, and its main window comes back.
+    DataLayer::PersistenceOpen(m_path);
     return false;
 }

@@ -90,6 +90,8 @@ class RecentMenuItemClass : public QAction {
 public:
     RecentMenuItemClass(const QString& path, int index, QObject* parent);
     QString Path() const { return m_path; }
+    // The entry of the "Recent files" submenu of that name, or nullptr.
+    static RecentMenuItemClass* Named(const QString& name);
     // Closes the main window (when open) and reads the file; always false.
     bool Event_MenuItemSelected();
 

@@ -2,6 +2,7 @@
 
 #include "shell/App.h"
 #include "shell/DesktopExtendedWindow.h"
+#include "shell/PendingEdits.h"
 #include "data/AppLocalization.h"
 
 #include <QApplication>
@@ -288,9 +289,21 @@ bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+bool MainMenuBar::IsDocumentCommand(const QString& name)
+{
+    static const char* const kItems[] = {"FileSave", "FileSaveAs", "FileDuplicate", "FileNew", "FileOpen",
+                                         "ExamplesMenuItem", "CSVExport", "FileQuit"};
+    for (const char* item : kItems)
+        if (name == QLatin1String(item))
+            return true;
+    return name.startsWith(QLatin1String("RecentFiles_"));
+}
+
 bool MainMenuBar::Dispatch(const QString& name, QWidget* front)
 {
     App::CommandScope scope;
+    if (IsDocumentCommand(name) && !PendingEdits::CommitAll())
+        return true;
     if (DesktopExtendedWindow* w = ProgramWindow(front); w && w->HandleMenu(name))
         return true;
     if (App::HandleMenu(name))

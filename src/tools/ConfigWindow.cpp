@@ -307,8 +307,9 @@ void ConfigWindow::RowRenumberButton_Pressed()
         RenumberHook()();
         return;
     }
-    if (MainDataViewContainer* grid = OperationsWindow::Instance()->MainDataView())
-        grid->RowReNumber();
+    // Renumbers the rows the main window shows: with no document open there are none.
+    if (OperationsWindow* main = OperationsWindow::InstanceForDocument())
+        main->MainDataView()->RowReNumber();
 }
 
 void ConfigWindow::CleanButton_Pressed()

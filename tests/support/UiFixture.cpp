@@ -20,10 +20,14 @@ void Flush()
 
 void CloseAll()
 {
-    DataLayer::SetPersistenceDirty(false);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->close();
+    // The main window commits what is being typed before it decides on its
+    // question: a second round closes what the first kept open for that.
+    for (int round = 0; round < 2; ++round) {
+        DataLayer::SetPersistenceDirty(false);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+    }
     Flush();
 }
 
