@@ -328,6 +328,40 @@ private Q_SLOTS:
         QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 3));
     }
 
+    // The keypad's Enter is not Return: in the last row's owner it adds no
+    // action, moves nothing and leaves the edit open; Return then commits
+    // the typed text and adds the action.
+    void keypadEnterIsNotReturn()
+    {
+        grid->resize(900, 300);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        grid->RowSet("actual", "r1");
+        QTableView* list = grid->DataViewListBox();
+        QAbstractItemModel* m = list->model();
+        const int last = m->rowCount() - 1;
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+        list->setCurrentIndex(m->index(last, 2));
+        list->edit(m->index(last, 2));
+        QLineEdit* editor = Fixture::OpenEditor(list);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("eva"));
+        QTest::keyClick(editor, Qt::Key_Enter, Qt::KeypadModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(Fixture::OpenEditor(list), editor);
+        QCOMPARE(editor->text(), QStringLiteral("eva"));
+        QCOMPARE(list->currentIndex(), m->index(last, 2));
+        QCOMPARE(m->rowCount(), last + 1);
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(Actions("r1").size(), std::size_t(4));
+        QCOMPARE(m->rowCount(), last + 2);
+        QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 2));
+        QCOMPARE(Json::ReadString(*grid->ActionAtListRow(last), "owner"), QStringLiteral("EVA"));
+    }
+
     // Entering and leaving each cell through its editor (Tab, Return,
     // Escape, a click elsewhere) without typing writes and marks nothing.
     void lookingAtCellsWritesNothing()
