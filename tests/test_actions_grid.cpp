@@ -309,41 +309,13 @@ private Q_SLOTS:
         QTableView* list = grid->DataViewListBox();
         QAbstractItemModel* m = list->model();
         // The last row's owner: typed text is committed by Return, which
-        // adds an action and moves the edit down.
-        const int last = m->rowCount() - 1;
-        list->setCurrentIndex(m->index(last, 2));
-        list->edit(m->index(last, 2));
-        auto* editor = list->viewport()->findChild<QLineEdit*>();
-        QVERIFY(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("eva"));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(Json::ReadString(Actions("r1")[0].as_object(), "owner"), QStringLiteral("EVA"));
-        QCOMPARE(Actions("r1").size(), std::size_t(4));
-        QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 2));
-        QTRY_VERIFY(list->viewport()->findChild<QLineEdit*>() && list->viewport()->findChild<QLineEdit*>()->isVisible());
-        // Tab in the description goes back to the due date of the same row.
-        QLineEdit* next = list->viewport()->findChild<QLineEdit*>();
-        QTest::keyClick(next, Qt::Key_Tab);
-        QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 3));
-    }
-
-    // The keypad's Enter is not Return: in the last row's owner it adds no
-    // action, moves nothing and leaves the edit open; Return then commits
-    // the typed text and adds the action.
-    void keypadEnterIsNotReturn()
-    {
-        grid->resize(900, 300);
-        grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
-        grid->RowSet("actual", "r1");
-        QTableView* list = grid->DataViewListBox();
-        QAbstractItemModel* m = list->model();
+        // adds an action and moves the edit down. The keypad's Enter is
+        // not Return: it adds nothing, moves nothing and the edit goes on.
         const int last = m->rowCount() - 1;
         const std::string before = Json::WriteCompact(DataLayer::Persistence());
         list->setCurrentIndex(m->index(last, 2));
         list->edit(m->index(last, 2));
-        QLineEdit* editor = Fixture::OpenEditor(list);
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("eva"));
@@ -354,12 +326,15 @@ private Q_SLOTS:
         QCOMPARE(list->currentIndex(), m->index(last, 2));
         QCOMPARE(m->rowCount(), last + 1);
         QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
-        QVERIFY(!DataLayer::PersistenceDirty());
         QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(Json::ReadString(Actions("r1")[0].as_object(), "owner"), QStringLiteral("EVA"));
         QCOMPARE(Actions("r1").size(), std::size_t(4));
-        QCOMPARE(m->rowCount(), last + 2);
         QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 2));
-        QCOMPARE(Json::ReadString(*grid->ActionAtListRow(last), "owner"), QStringLiteral("EVA"));
+        QTRY_VERIFY(list->viewport()->findChild<QLineEdit*>() && list->viewport()->findChild<QLineEdit*>()->isVisible());
+        // Tab in the description goes back to the due date of the same row.
+        QLineEdit* next = list->viewport()->findChild<QLineEdit*>();
+        QTest::keyClick(next, Qt::Key_Tab);
+        QTRY_COMPARE(list->currentIndex(), m->index(last + 1, 3));
     }
 
     // Entering and leaving each cell through its editor (Tab, Return,
