@@ -309,14 +309,23 @@ private Q_SLOTS:
         QTableView* list = grid->DataViewListBox();
         QAbstractItemModel* m = list->model();
         // The last row's owner: typed text is committed by Return, which
-        // adds an action and moves the edit down.
+        // adds an action and moves the edit down. The keypad's Enter is
+        // not Return: it adds nothing, moves nothing and the edit goes on.
         const int last = m->rowCount() - 1;
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
         list->setCurrentIndex(m->index(last, 2));
         list->edit(m->index(last, 2));
         auto* editor = list->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("eva"));
+        QTest::keyClick(editor, Qt::Key_Enter, Qt::KeypadModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(Fixture::OpenEditor(list), editor);
+        QCOMPARE(editor->text(), QStringLiteral("eva"));
+        QCOMPARE(list->currentIndex(), m->index(last, 2));
+        QCOMPARE(m->rowCount(), last + 1);
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(Json::ReadString(Actions("r1")[0].as_object(), "owner"), QStringLiteral("EVA"));
         QCOMPARE(Actions("r1").size(), std::size_t(4));

@@ -5,6 +5,9 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "UiFixture.h"
+#include "grid/MainDataViewContainer.h"
+#include "mainwindow/OperationsWindow.h"
 #include "actions/ActionsOverviewModels.h"
 #include "actions/ActionsOverviewQuery.h"
 #include "shell/SegmentedButton.h"
@@ -514,6 +517,65 @@ private Q_SLOTS:
         QCOMPARE(records.size(), 3);
         QVERIFY(records[0].startsWith(QLatin1String("Topic;Completed;Due on;Owner")));
         QVERIFY(records[1].contains(QLatin1String(";No;")) || records[1].contains(QLatin1String(";Yes;")));
+    }
+
+    // "Show connected row" switches the main window to the line's topic:
+    // that refill changes no line, and the overview keeps its selection,
+    // its sum and the button. A refill keeps the selected lines still
+    // listed and drops the others.
+    void windowKeepsItsSelectionAcrossRefills()
+    {
+        OperationsWindow::InstallHooks();
+        OperationsWindow* main = OperationsWindow::Instance();
+        QCOMPARE(main->MainDataView()->Topic(), QStringLiteral("actual"));
+        ActionsWindow* w = ActionsWindow::Instance();
+        QTableView* list = w->OperationsListBox();
+        int orderLine = -1;
+        for (int i = 0; i < w->LinesModel()->rowCount(); ++i)
+            if (w->LinesModel()->LineAt(i)->topic == "order")
+                orderLine = i;
+        QVERIFY(orderLine >= 0);
+        const Line chosen = *w->LinesModel()->LineAt(orderLine);
+        list->selectRow(orderLine);
+        const QString sum = w->AmountSum()->text();
+        QVERIFY(w->ShowConnectedRowButton()->isEnabled());
+        const int runs = w->QueryRunCount();
+        w->ShowConnectedRowButton()->click();
+        QCOMPARE(main->MainDataView()->Topic(), QStringLiteral("order"));
+        QTRY_VERIFY(w->QueryRunCount() > runs && !w->QueryPending());
+        auto selectedLines = [&] {
+            std::vector<Line> out;
+            for (const QModelIndex& i : list->selectionModel()->selectedRows())
+                out.push_back(*w->LinesModel()->LineAt(i.row()));
+            return out;
+        };
+        QCOMPARE(selectedLines().size(), std::size_t(1));
+        QVERIFY(SameAction(selectedLines().front(), chosen));
+        QCOMPARE(w->AmountSum()->text(), sum);
+        QVERIFY(w->ShowConnectedRowButton()->isEnabled());
+
+        // Two lines selected, then one of them changes (its description):
+        // the other stays selected, alone.
+        int other = -1;
+        for (int i = 0; i < w->LinesModel()->rowCount(); ++i)
+            if (!SameAction(*w->LinesModel()->LineAt(i), chosen))
+                other = i;
+        const Line kept = *w->LinesModel()->LineAt(other);
+        list->selectionModel()->select(w->LinesModel()->index(other, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QVERIFY(!w->ShowConnectedRowButton()->isEnabled());
+        Json::object* action = FindAction(DataLayer::Persistence(), chosen);
+        QVERIFY(action);
+        (*action)["description"] = "changed";
+        w->OperationsQuery();
+        QCOMPARE(selectedLines().size(), std::size_t(1));
+        QVERIFY(SameAction(selectedLines().front(), kept));
+        QVERIFY(w->ShowConnectedRowButton()->isEnabled());
+        // One selected line sums the whole list, as no selection does.
+        const QString one = w->AmountSum()->text();
+        list->clearSelection();
+        QCOMPARE(w->AmountSum()->text(), one);
+        Fixture::CloseAll();
     }
 
     void windowReopensWithDefaults()

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "data/AppLocalization.h"
 #include "data/Attachments.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
@@ -69,6 +70,46 @@ private Q_SLOTS:
         QVERIFY(!list());
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(Fixture::ReadFile(SettingsManagement::SettingsFolderItem()), settings);
+    }
+
+    // The folder and file dialogs carry their title, their prompt and their
+    // action caption, in the user's language.
+    void dialogsCarryTheirPrompts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("folder"); // title, prompt, action
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("English") << "en"
+                                 << QStringList{"Select a folder for attachments",
+                                                "This folder will be populated with attachments received on sync",
+                                                "Select"}
+                                 << QStringList{"Select files to attach",
+                                                "Selected files will be attached to the current operation", "Select"};
+        QTest::newRow("Italian") << "it"
+                                 << QStringList{"Seleziona una cartella per gli allegati",
+                                                "In questa cartella saranno salvati gli allegati ricevuti durante la "
+                                                "sincronizzazione",
+                                                AppLocalization::kSelect(QStringLiteral("it"))}
+                                 << QStringList{"Seleziona i file da allegare",
+                                                "I file selezionati saranno allegati all'operazione corrente",
+                                                AppLocalization::kSelect(QStringLiteral("it"))};
+    }
+    void dialogsCarryTheirPrompts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, folder);
+        QFETCH(QStringList, files);
+        AppLocalization::InstallTranslations(language);
+        dialogs().askAnswers.enqueue(true);
+        dialogs().folderAnswers.enqueue(this->folder);
+        RowAttachFiles("actual", "r");
+        AppLocalization::InstallTranslations(QStringLiteral("en"));
+        QCOMPARE(dialogs().folderRequests.size(), 1);
+        QCOMPARE(dialogs().openRequests.size(), 1);
+        const Dialogs::FileRequest f = dialogs().folderRequests.first();
+        const Dialogs::FileRequest o = dialogs().openRequests.first();
+        QCOMPARE(QStringList({f.title, f.prompt, f.actionCaption}), folder);
+        QCOMPARE(QStringList({o.title, o.prompt, o.actionCaption}), files);
     }
 
     // The folder must be a whole leading part of the file's path.

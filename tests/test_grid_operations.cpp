@@ -24,6 +24,7 @@
 #include "shell/SegmentedButton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -336,6 +337,133 @@ private Q_SLOTS:
         QCOMPARE(m_grid->Model()->rowCount(), last + 2);
         QCOMPARE(Quillmont::TopicItemsGet("actual").size(), size_t(6));
         QVERIFY(m_grid->InsertMode());
+    }
+
+    // However a cell opens, its row is the one selected row: the detail
+    // panel and the actions grid show it and the toolbar acts on it. A
+    // click with Ctrl adds a row to the selection and opens nothing.
+    void theRowBeingTypedIsTheSelectedRow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("selected"); // afterwards
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("click") << "click" << QStringList{"a2"} << true;
+        QTest::newRow("typed key") << "key" << QStringList{"a2"} << true;
+        QTest::newRow("F2") << "F2" << QStringList{"a2"} << true;
+        QTest::newRow("Return from the row above") << "return" << QStringList{"a2"} << true;
+        QTest::newRow("Ctrl click") << "ctrl click" << QStringList{"a0", "a2"} << false;
+    }
+    void theRowBeingTypedIsTheSelectedRow()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, selected);
+        QFETCH(bool, editing);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTableView* list = m_grid->DataViewListBox();
+        m_grid->SelectListRow(RowOf(m_grid, "a0"));
+        QCOMPARE(m_window->RowDetail()->RowId(), QStringLiteral("a0"));
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+        const QModelIndex cell = m_grid->Model()->index(RowOf(m_grid, "a2"), 6);
+        const QPoint at = list->visualRect(cell).center();
+        if (how == "click") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        } else if (how == "ctrl click") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        } else if (how == "key" || how == "F2") {
+            // The current cell moves without the selection (as Ctrl with
+            // the arrow keys does), then a key opens the cell.
+            list->setFocus();
+            list->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+            QTest::keyClick(list, how == "key" ? Qt::Key_X : Qt::Key_F2);
+        } else {
+            m_grid->EditCell(RowOf(m_grid, "a1"), 6);
+            QLineEdit* above = Fixture::OpenEditor(list);
+            QVERIFY(above);
+            QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>{"a1"});
+            QTest::keyClick(above, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        QLineEdit* editor = Fixture::OpenEditor(list);
+        QCOMPARE(editor != nullptr, editing);
+        QStringList ids;
+        for (const std::string& id : m_grid->SelectedIds())
+            ids << Json::ToQString(id);
+        QCOMPARE(ids, selected);
+        if (editing) {
+            QCOMPARE(list->currentIndex().row(), cell.row());
+            QCOMPARE(m_window->RowDetail()->RowId(), QStringLiteral("a2"));
+            QCOMPARE(m_window->ActionsDataView()->RowId(), QStringLiteral("a2"));
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else {
+            QVERIFY(!m_window->RowDetail()->HasRow());
+        }
+        // Looking is not editing: selecting and opening wrote nothing
+        // (a typed "x" stays in the editor that Escape closed).
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    // Return in the last row adds a row and opens its cell: the new row is
+    // the selected one, shown in the detail panel and acted on by the toolbar.
+    void returnOnTheLastRowSelectsTheNewRow()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTableView* list = m_grid->DataViewListBox();
+        m_grid->SelectListRow(RowOf(m_grid, "a1"));
+        const int last = m_grid->Model()->rowCount() - 1;
+        m_grid->EditCell(last, 5);
+        QLineEdit* editor = Fixture::OpenEditor(list);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Shop");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_grid->Model()->rowCount(), last + 2);
+        const std::string added = m_grid->Model()->RowTag(last + 1);
+        QVERIFY(Fixture::OpenEditor(list));
+        QCOMPARE(list->currentIndex(), m_grid->Model()->index(last + 1, 5));
+        QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>{added});
+        QCOMPARE(m_window->RowDetail()->RowId(), Json::ToQString(added));
+        QCOMPARE(m_window->RowDetail()->RowNumberLabel()->text(), QStringLiteral("5"));
+        QCOMPARE(m_window->ActionsDataView()->RowId(), Json::ToQString(added));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a4"), "account"), QStringLiteral("Shop"));
+        // The toolbar's delete asks about the new row only.
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        QAction del;
+        del.setObjectName("DeleteButton");
+        m_window->MainToolBar1_Pressed(&del);
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.questions.first().message.section("\n\n", 1).section("   ", 0, 0), QStringLiteral("#5"));
+        QVERIFY(DataLayer::RowFind("actual", added));
+        // Showing the new row wrote nothing into it (no actions, no note).
+        const Json::object* row = DataLayer::RowFind("actual", added);
+        QVERIFY(!row->contains("actions") && !row->contains("note"));
+    }
+
+    // A note being typed for one row when a cell of another row opens goes
+    // to the row it was typed for.
+    void aNoteTypedThenACellOfAnotherRowOpened()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_grid->SelectListRow(RowOf(m_grid, "a0"));
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(note, &in);
+        note->insertPlainText("pay by Friday");
+        m_grid->EditCell(RowOf(m_grid, "a3"), 9);
+        QVERIFY(Fixture::OpenEditor(m_grid->DataViewListBox()));
+        QCOMPARE(m_window->RowDetail()->RowId(), QStringLiteral("a3"));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a0"), "note"), QStringLiteral("pay by Friday"));
+        QVERIFY(!DataLayer::RowFind("actual", "a3")->contains("note"));
+        QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a3"), "_lastSync", 0), int64_t(100));
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(note, &out);
+        QVERIFY(!DataLayer::RowFind("actual", "a3")->contains("note"));
+        QCOMPARE(Json::ReadString(*DataLayer::RowFind("actual", "a0"), "note"), QStringLiteral("pay by Friday"));
     }
 
     void suggestionsCompleteAccounts()

@@ -28,7 +28,9 @@
 #include <QGroupBox>
 #include <QRadioButton>
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -69,9 +71,11 @@ Json::object ManyAccounts(int accounts)
     return Fixture::Object(QStringLiteral("{\"actual\":{") + rows.join(',') + "},\"order\":{},\"prospect\":{},\"budget\":{}}");
 }
 
-// Every shown column of view is as wide as its heading and the figures of
-// the rows on screen need (figure columns named in figures, all when empty).
-void VerifyNothingCut(QTableView* view, const QList<int>& figures = {})
+// Every shown column of view is as wide as the figures of the rows on
+// screen need (figure columns named in figures, all when empty) and, unless
+// headings may elide (the columns need more than the list's width), as its
+// heading.
+void VerifyNothingCut(QTableView* view, const QList<int>& figures = {}, bool headingsWhole = true)
 {
     QHeaderView* header = view->horizontalHeader();
     const int columns = view->model()->columnCount();
@@ -85,7 +89,7 @@ void VerifyNothingCut(QTableView* view, const QList<int>& figures = {})
         if (view->isColumnHidden(c))
             continue;
         const int width = header->sectionSize(c);
-        if (!header->isHidden())
+        if (!header->isHidden() && headingsWhole)
             QVERIFY2(width >= header->sectionSizeHint(c),
                      qPrintable(QStringLiteral("heading of column %1 (%2) cut: %3 < %4")
                                     .arg(c)
@@ -274,7 +278,12 @@ private Q_SLOTS:
         QTableView* totals = w->FooterListBox();
         QCOMPARE(list->model()->columnCount(), 302);
         ColumnFit::Of(list)->Refit();
-        VerifyNothingCut(list);
+        // The account names in the headings elide down to the figures
+        // before the list scrolls; no figure is cut.
+        VerifyNothingCut(list, {}, false);
+        QHeaderView* header = list->horizontalHeader();
+        QVERIFY(header->sectionSize(1) < header->sectionSizeHint(1));
+        QCOMPARE(header->sectionSize(1), std::max(ColumnFit::CellWidth(list, 0, 1), ColumnFit::CellWidth(totals, 0, 1)));
         // The totals row has the same columns, none cut either.
         for (int c = 0; c < 302; ++c) {
             QCOMPARE(totals->columnWidth(c), list->columnWidth(c));
@@ -306,13 +315,126 @@ private Q_SLOTS:
         QTableView* list = w->SummaryListBox();
         QVERIFY(list->model()->rowCount() > 0);
         ColumnFit::Of(list)->Refit();
-        VerifyNothingCut(list);
+        // Amounts in the millions need more than the design width: the
+        // headings give way first, the figures never.
+        VerifyNothingCut(list, {}, false);
         QVERIFY(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-13")));
         for (int c = 0; c < list->model()->columnCount(); ++c)
             QCOMPARE(w->FooterListBox()->columnWidth(c), list->columnWidth(c));
     }
 
-    void overviewColumnsFitTheirHeadings()
+    // At the size it opens at, the cash-flow window shows the flow and its
+    // bars beside every heading and figure, in the default view and in
+    // the widest, in English and in Italian; no wider than the screen.
+    void cashflowAtItsDefaultSizeShowsTheFlow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("view");
+        for (const char* language : {"en", "it"})
+            for (int view : {2, 3})
+                QTest::addRow("%s, view %d", language, view) << QString::fromLatin1(language) << view;
+    }
+    void cashflowAtItsDefaultSizeShowsTheFlow()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, view);
+        AppLocalization::InstallTranslations(language);
+        // Amounts up to the hundreds of thousands, every day a period.
+        QStringList rows;
+        const char* topics[4] = {"a", "o", "p", "b"};
+        for (int i = 0; i < 40; ++i)
+            rows << Row(i, topics[i % 4], 2026, 12, 1 + i % 28, QStringLiteral("RENT"), (i % 3 ? -1 : 1) * 765.43 * (i + 1));
+        QString doc = QStringLiteral("{\"actual\":{%1},\"order\":{%2},\"prospect\":{%3},\"budget\":{%4}}");
+        for (int t = 0; t < 4; ++t) {
+            QStringList mine;
+            for (const QString& r : rows)
+                if (r.startsWith(QStringLiteral("\"%1").arg(QLatin1String(topics[t]))))
+                    mine << r;
+            doc = doc.arg(mine.join(','));
+        }
+        Fixture::InstallDocument(Fixture::Object(doc));
+        CashflowWindow* w = CashflowWindow::Instance();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(w->width(), std::min(w->DefaultSize().width(), screen.width()));
+        QVERIFY(w->DefaultSize().width() >= 992);
+        // As it opens on a screen that holds it.
+        w->resize(w->DefaultSize());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->PastAllFutureSegmentedButton()->Press(1);
+        w->ForecastAtButton()->Press(view);
+        QTableView* list = w->SummaryListBox();
+        const int columns = list->model()->columnCount();
+        QCOMPARE(columns, 3 * view + 7);
+        QCOMPARE(list->model()->headerData(columns - 2, Qt::Horizontal).toString(), AppLocalization::kFlow());
+        Flush();
+        ColumnFit::Of(list)->Refit();
+        Flush();
+        VerifyNothingCut(list);
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        for (int c : {columns - 2, columns - 1}) {
+            const QRect cell = list->visualRect(list->model()->index(0, c));
+            QVERIFY2(cell.left() >= 0 && cell.right() < list->viewport()->width(),
+                     qPrintable(QStringLiteral("column %1 at %2..%3 of %4").arg(c).arg(cell.left()).arg(cell.right())
+                                    .arg(list->viewport()->width())));
+        }
+        AppLocalization::InstallTranslations(QStringLiteral("en"));
+    }
+
+    // Room short: free-text columns give up width first, then the headings
+    // of the figure columns, down to their figures; then the list scrolls.
+    // Headings are measured as the header measures them.
+    void columnsGiveUpWidthInOrder()
+    {
+        QStandardItemModel model(1, 3);
+        model.setHorizontalHeaderLabels({QStringLiteral("Description of the operation"),
+                                         QStringLiteral("Amount of the first quarter"),
+                                         QStringLiteral("Amount of the second quarter")});
+        model.setItem(0, 0, new QStandardItem(QStringLiteral("a rather long free text that elides")));
+        model.setItem(0, 1, new QStandardItem(QStringLiteral("-1,234.56")));
+        model.setItem(0, 2, new QStandardItem(QStringLiteral("99.00")));
+        QTableView view;
+        view.setModel(&model);
+        view.verticalHeader()->hide();
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        new ColumnFit(&view, {{0, 1, false}, {0, 1, true}, {0, 1, true}});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QHeaderView* header = view.horizontalHeader();
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(ColumnFit::HeadingWidth(&view, model.headerData(c, Qt::Horizontal).toString()),
+                     header->sectionSizeHint(c));
+        QCOMPARE(ColumnFit::TextCellWidth(&view, QStringLiteral("-1,234.56")), ColumnFit::CellWidth(&view, 0, 1));
+        const int h1 = header->sectionSizeHint(1), h2 = header->sectionSizeHint(2);
+        const int f1 = ColumnFit::CellWidth(&view, 0, 1), f2 = ColumnFit::CellWidth(&view, 0, 2);
+        auto fitTo = [&](int viewport) {
+            view.resize(viewport + 2 * view.frameWidth(), 150);
+            Flush();
+            ColumnFit::Of(&view)->Refit();
+            Flush();
+        };
+        // Room for the figure headings but not for the text's heading.
+        fitTo(h1 + h2 + 80);
+        QCOMPARE(header->sectionSize(1), h1);
+        QCOMPARE(header->sectionSize(2), h2);
+        QCOMPARE(header->sectionSize(0), 80);
+        QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+        // Less: the text is down to a few letters, the figure headings elide.
+        fitTo((f1 + f2) + (h1 - f1 + h2 - f2) / 2 + 20);
+        const int text = header->sectionSize(0);
+        QVERIFY(text < 80);
+        QVERIFY(header->sectionSize(1) < h1 && header->sectionSize(1) >= f1);
+        QVERIFY(header->sectionSize(2) < h2 && header->sectionSize(2) >= f2);
+        QCOMPARE(text + header->sectionSize(1) + header->sectionSize(2), view.viewport()->width());
+        // Less than the figures: they stay whole and the list scrolls.
+        fitTo(f1 + f2 - 10);
+        QCOMPARE(header->sectionSize(1), f1);
+        QCOMPARE(header->sectionSize(2), f2);
+        QCOMPARE(header->sectionSize(0), text);
+        QVERIFY(view.horizontalScrollBar()->maximum() > 0);
+    }
+
+    void overviewFiguresFitTheirHeadings()
     {
         Fixture::InstallDocument(Fixture::Object(
             "{\"actual\":{\"a\":{\"number\":1,\"year\":2026,\"month\":12,\"day\":13,\"account\":\"RENT\","
@@ -322,8 +444,16 @@ private Q_SLOTS:
         w->resize(1134, 514);
         w->show();
         QTRY_VERIFY(w->OperationsListBox()->model()->rowCount() > 0);
-        ColumnFit::Of(w->OperationsListBox())->Refit();
-        VerifyNothingCut(w->OperationsListBox(), {0, 1, 2, 5, 9, 10});
+        QTableView* list = w->OperationsListBox();
+        ColumnFit::Of(list)->Refit();
+        Flush();
+        // The free-text columns (owner, description, account, reference,
+        // transaction id) give up width first: every figure and its heading
+        // stay whole and in view.
+        VerifyNothingCut(list, {0, 1, 2, 5, 9, 10}, false);
+        for (int c : {0, 1, 2, 5, 9, 10})
+            QVERIFY(list->horizontalHeader()->sectionSize(c) >= list->horizontalHeader()->sectionSizeHint(c));
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
         ColumnFit::Of(w->OwnersListBox())->Refit();
         VerifyNothingCut(w->OwnersListBox(), {1});
     }

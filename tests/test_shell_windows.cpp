@@ -6,6 +6,7 @@
 #include "DocFixture.h"
 #include "UiFixture.h"
 #include "actions/ActionsWindow.h"
+#include "data/AppLocalization.h"
 #include "data/AppState.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -586,6 +588,41 @@ private Q_SLOTS:
         closer.stop();
         QCOMPARE(shown, QStringList({"<b>Why?</b>", "Delete <i>R&D</i>?", "a <br> b"}));
         QCOMPARE(formats, QList<Qt::TextFormat>({Qt::PlainText, Qt::PlainText, Qt::PlainText}));
+    }
+
+    // A file or folder dialog shows its prompt under its title, as a
+    // plain line of text.
+    void widgetFileDialogsShowTheirPrompt()
+    {
+        WidgetDialogs dialogs;
+        QStringList titles, prompts;
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            titles << dialog->windowTitle();
+            const auto* label = dialog->findChild<QLabel*>(QStringLiteral("FileRequestPrompt"));
+            prompts << (label && label->isVisible() && label->textFormat() == Qt::PlainText ? label->text()
+                                                                                               : QString());
+            dialog->reject();
+        });
+        closer.start();
+        Dialogs::FileRequest r;
+        r.title = AppLocalization::kSelectAFolderForAttachments();
+        r.prompt = AppLocalization::kThisFolderWillBePopulatedWithAttachmentReceivedFromSync();
+        r.actionCaption = AppLocalization::kSelect();
+        r.initialFolder = TestEnv::Home();
+        QVERIFY(dialogs.SelectFolder(r).isEmpty());
+        r.title = AppLocalization::kSelectFilesToAttach();
+        r.prompt = QStringLiteral("<b>Selected</b> files will be attached");
+        r.multiple = true;
+        QVERIFY(dialogs.OpenFiles(r).isEmpty());
+        closer.stop();
+        QCOMPARE(titles, QStringList({"Select a folder for attachments", "Select files to attach"}));
+        QCOMPARE(prompts, QStringList({"This folder will be populated with attachments received on sync",
+                                       "<b>Selected</b> files will be attached"}));
     }
 
     void logWindowComesBackAfterClosing()

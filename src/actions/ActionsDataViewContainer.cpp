@@ -215,7 +215,8 @@ private:
 namespace {
 
 // Hands Tab and Return typed in a cell editor to the grid, after the typed
-// text has been committed.
+// text has been committed. The keypad's Enter is not Return here: it adds
+// no action and moves nothing, and the edit goes on.
 // An editor left untouched writes nothing (CellEditDelegate).
 class ActionsCellDelegate : public CellEditDelegate {
 public:
@@ -237,8 +238,10 @@ protected:
             int key = 0;
             if (ke->key() == Qt::Key_Tab)
                 key = 9;
-            else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+            else if (ke->key() == Qt::Key_Return)
                 key = 13;
+            else if (ke->key() == Qt::Key_Enter)
+                return true;
             if (key) {
                 const int row = editor->property("qmRow").toInt();
                 const int column = editor->property("qmColumn").toInt();

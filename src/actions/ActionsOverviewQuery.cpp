@@ -249,6 +249,12 @@ Json::object* FindAction(Json::object& doc, const Line& line)
     return found;
 }
 
+bool SameAction(const Line& a, const Line& b)
+{
+    return a.action == b.action && a.rowid == b.rowid && a.topic == b.topic && a.dueon == b.dueon
+           && a.owner == b.owner && a.description == b.description;
+}
+
 QColor LineTextColour(const Line& line, double now)
 {
     if (now > line.dueon && !line.completed)

@@ -82,6 +82,10 @@ QColor LineTextColour(const Line& line, double now);
 // action can no longer be told apart.
 Json::object* FindAction(Json::object& doc, const Line& line);
 
+// Whether two lines show the same action: the same row, index, due time,
+// owner and description.
+bool SameAction(const Line& a, const Line& b);
+
 // The sum of the amounts of the distinct rows behind the given lines.
 double AmountSum(const std::vector<Line>& lines, const std::vector<int>& selectedRows);
 

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -276,6 +277,11 @@ void ActionsWindow::OperationsQuery()
         return;
     m_searchTimer->stop();
     ++m_queryRuns;
+    // The lines selected now stay selected while the refill lists them.
+    std::unordered_multimap<std::string, ActionsOverview::Line> kept;
+    for (const QModelIndex& idx : m_operations->selectionModel()->selectedRows())
+        if (const ActionsOverview::Line* l = m_linesModel->LineAt(idx.row()))
+            kept.emplace(l->topic + '\n' + l->rowid, *l);
     const bool rebuildOwners = !m_owners->selectionModel()->hasSelection();
     if (rebuildOwners)
         m_owners->setVisible(false);
@@ -292,9 +298,29 @@ void ActionsWindow::OperationsQuery()
     }
     QHeaderView* h = m_operations->horizontalHeader();
     m_linesModel->sort(h->sortIndicatorSection(), h->sortIndicatorOrder());
+    QItemSelection selection;
+    int first = -1;
+    if (!kept.empty()) {
+        const std::vector<ActionsOverview::Line>& lines = m_linesModel->Lines();
+        for (int r = 0; r < int(lines.size()); ++r) {
+            const ActionsOverview::Line& line = lines[std::size_t(r)];
+            const auto [from, to] = kept.equal_range(line.topic + '\n' + line.rowid);
+            if (std::any_of(from, to, [&line](const auto& k) { return ActionsOverview::SameAction(k.second, line); })) {
+                selection.select(m_linesModel->index(r, 0), m_linesModel->index(r, ActionsOverview::ColumnCount - 1));
+                if (first < 0)
+                    first = r;
+            }
+        }
+    }
+    if (first >= 0) {
+        m_operations->selectionModel()->setCurrentIndex(m_linesModel->index(first, 0), QItemSelectionModel::NoUpdate);
+        m_operations->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
     m_operations->setVisible(true);
-    // The list lost its selection with the refill.
-    m_showRow->setEnabled(false);
+    if (first >= 0)
+        m_operations->scrollTo(m_linesModel->index(first, 0));
+    // The sum and "Show connected row" follow the selection as it is now.
+    OperationsListBox_SelectionChanged();
 }
 
 void ActionsWindow::SummaryCalculate()

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,13 +42,16 @@ namespace {
 // The cell editor of the grid: Tab and Return end the edit and move on
 // (the grid decides where); account and reference cells report every
 // typed text for the suggestions. An editor left with the text it was
-// opened with writes nothing (CellEditDelegate).
+// opened with writes nothing (CellEditDelegate). However a cell opens (a
+// click, Tab, Return, a typed key, a double click), its row becomes the
+// selected row.
 class GridDelegate : public CellEditDelegate {
 public:
     explicit GridDelegate(MainDataViewContainer* grid) : CellEditDelegate(grid), m_grid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        m_grid->SelectEditedRow(index.row());
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         editor->setProperty("gridRow", index.row());
@@ -345,8 +349,13 @@ void MainDataViewContainer::BuildControls()
                                  AppLocalization::kAmount(), AppLocalization::kVat(), AppLocalization::kTotal()};
     for (int c = 0; c < 12; ++c)
         m_model->SetHeader(c, headers[c]);
-    connect(m_list, &QTableView::clicked, this,
-            [this](const QModelIndex& i) { DataViewListBox_CellPressed(i.row(), i.column()); });
+    // A click with Ctrl or Shift adds to the selection or takes a range:
+    // it opens no cell, so the rows stay selected together.
+    connect(m_list, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+            return;
+        DataViewListBox_CellPressed(i.row(), i.column());
+    });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainDataViewContainer::DataViewListBox_SelectionChanged);
 
@@ -924,6 +933,20 @@ void MainDataViewContainer::SelectListRow(int row)
     const QModelIndex idx = m_model->index(row, 0);
     m_list->selectionModel()->setCurrentIndex(
         idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void MainDataViewContainer::SelectEditedRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const std::vector<int> selected = SelectedListRows();
+    if (selected.size() == 1 && selected.front() == row)
+        return;
+    // The current cell stays where the editor opens: only the selection
+    // moves (moving the current cell would close the editor).
+    m_list->selectionModel()->select(
+        QItemSelection(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
 }
 
 void MainDataViewContainer::EditCell(int row, int column)

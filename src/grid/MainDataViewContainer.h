@@ -153,6 +153,9 @@ public:
 
     // Opens a cell for editing.
     void EditCell(int row, int column);
+    // The row whose cell is being edited is the one selected row: the
+    // detail views show it and the toolbar commands act on it.
+    void SelectEditedRow(int row);
 
 Q_SIGNALS:
     // Exactly one row is selected (the detail views show it).

@@ -112,6 +112,7 @@ private:
 };
 
 constexpr const char* kTopics[4] = {"actual", "order", "prospect", "budget"};
+constexpr int kMargin = 20; // around the window's controls
 QString (*const kTopicHeads[4])(const QString&) = {&AppLocalization::kActualHead, &AppLocalization::kOrderHead,
                                                     &AppLocalization::kProspectHead, &AppLocalization::kBudgetHead};
 
@@ -119,12 +120,43 @@ QString (*const kTopicHeads[4])(const QString&) = {&AppLocalization::kActualHead
 
 // ---------------------------------------------------------------- window
 
+int CashflowWindow::FlowBarColumnWidth() const
+{
+    return m_summary->fontMetrics().horizontalAdvance(QStringLiteral("-0,000,000.00")) + 12;
+}
+
 CashflowWindow::CashflowWindow()
 {
     setWindowTitle(AppLocalization::kCashflow(QString()));
     MainMenuBar::Instance().AttachTo(this);
-    Reports::PlaceCentred(this, 992, 478);
     CreateControls();
+    const QSize size = DefaultSize();
+    Reports::PlaceCentred(this, size.width(), size.height());
+}
+
+QSize CashflowWindow::DefaultSize() const
+{
+    // The design size, wider when the widest view (up to budget) needs it
+    // to show every heading and figures up to the hundreds of thousands,
+    // the flow and its bars, without scrolling sideways.
+    const int budget = 3;
+    std::vector<int> figures(std::size_t(3 * budget + 7),
+                             ColumnFit::TextCellWidth(m_summary, Reports::AmountText(-888888.88)));
+    figures.front() = ColumnFit::TextCellWidth(m_summary, QStringLiteral("8888-88-88"));
+    figures.back() = FlowBarColumnWidth();
+    const int width = Reports::WindowWidthFor(m_summary, Headings(budget), figures, 2 * kMargin);
+    return QSize(std::max(992, width), 478);
+}
+
+QStringList CashflowWindow::Headings(int k)
+{
+    QStringList headers{AppLocalization::kPeriod(QString()), AppLocalization::kPrev(QString())};
+    for (int t = 0; t <= k && t < 4; ++t) {
+        const QString head = kTopicHeads[t](QString());
+        headers << AppLocalization::kInOf(QString()).arg(head) << AppLocalization::kOutOf(QString()).arg(head) << head;
+    }
+    headers << AppLocalization::kFlow(QString()) << AppLocalization::kFlow(QString());
+    return headers;
 }
 
 CashflowWindow::~CashflowWindow() { SharedWindow<CashflowWindow>::Forget(this); }
@@ -178,7 +210,7 @@ void CashflowWindow::CreateControls()
     top->addWidget(m_forecastAt);
 
     auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->addLayout(top);
     layout->addWidget(m_summary, 1);
     layout->addWidget(m_footer, 0);
@@ -232,12 +264,7 @@ void CashflowWindow::Run()
     const int k = m_forecastAt->SelectedSegmentIndex();
     if (k >= 0 && k <= 3) {
         const int columns = 3 * k + 7;
-        QStringList headers{AppLocalization::kPeriod(QString()), AppLocalization::kPrev(QString())};
-        for (int t = 0; t <= k; ++t) {
-            const QString head = kTopicHeads[t](QString());
-            headers << AppLocalization::kInOf(QString()).arg(head) << AppLocalization::kOutOf(QString()).arg(head) << head;
-        }
-        headers << AppLocalization::kFlow(QString()) << AppLocalization::kFlow(QString());
+        const QStringList headers = Headings(k);
 
         // Column sums over every period, listed or not.
         std::vector<double> sums(std::size_t(3 * (k + 1)), 0.0);
@@ -273,11 +300,11 @@ void CashflowWindow::Run()
             }
         }
         m_summaryModel->Set(&headers, std::move(rows));
-        // The flow bars get a column as wide as a figure column; the other
-        // columns share the width as their figures allow.
+        // The flow bars get a column as wide as a figure column, which
+        // keeps that width when room is short; the other columns share the
+        // width as their figures allow.
         std::vector<ColumnFit::Column> fit(std::size_t(columns), ColumnFit::Column{0, 1, true});
-        fit.back() = ColumnFit::Column{m_summary->fontMetrics().horizontalAdvance(QStringLiteral("-0,000,000.00")) + 12,
-                                       1, false};
+        fit.back() = ColumnFit::Column{FlowBarColumnWidth(), 1, true};
         if (ColumnFit* f = ColumnFit::Of(m_summary))
             f->SetColumns(std::move(fit));
 

@@ -34,6 +34,11 @@ public:
     // The open window, or nullptr (creates nothing).
     static CashflowWindow* Existing();
 
+    // The size the window opens at when none is stored (no wider than the
+    // screen): the design size, widened so that the widest view shows its
+    // headings, flow and bars whole.
+    QSize DefaultSize() const;
+
     // Controls.
     QLabel* Label1() const { return m_label1; }
     SegmentedButton* ResolutionSegmentedButton() const { return m_resolution; }
@@ -92,6 +97,10 @@ protected:
 
 private:
     void CreateControls();
+    // The design width of the flow bars' column.
+    int FlowBarColumnWidth() const;
+    // The headings of the summary list for the view up to topic k.
+    static QStringList Headings(int k);
 
     QLabel* m_label1 = nullptr;
     SegmentedButton* m_resolution = nullptr;

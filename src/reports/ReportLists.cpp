@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,8 +39,22 @@ void SetUpList(QTableView* view, bool headerShown, bool multiSelect)
     view->horizontalHeader()->setHighlightSections(false);
 }
 
+int WindowWidthFor(const QTableView* list, const QStringList& headings, const std::vector<int>& figures, int margins)
+{
+    int width = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + margins;
+    for (int c = 0; c < headings.size(); ++c) {
+        int column = ColumnFit::HeadingWidth(list, headings.at(c));
+        if (std::size_t(c) < figures.size())
+            column = std::max(column, figures[std::size_t(c)]);
+        width += column;
+    }
+    return width;
+}
+
 void PlaceCentred(QWidget* window, int width, int height)
 {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
     window->resize(width, height);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
@@ -146,7 +162,8 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns)
         return QVariant();
-    if (role == Qt::DisplayRole)
+    // A heading cut short for room shows whole as the column's tip.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return section < m_headers.size() ? m_headers.at(section) : QString();
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(section >= m_rightFrom ? (Qt::AlignRight | Qt::AlignVCenter)

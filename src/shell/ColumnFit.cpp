@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 
@@ -106,12 +108,30 @@ int ColumnFit::CellWidth(const QTableView* view, int row, int column)
     return view->sizeHintForIndex(index).width() + (view->showGrid() ? 1 : 0);
 }
 
-int ColumnFit::MeasureColumn(const QTableView* view, int column) const
+int ColumnFit::HeadingWidth(const QTableView* view, const QString& text)
+{
+    // Measured as the header measures its sections: in bold, so that a
+    // highlighted heading fits too.
+    const QHeaderView* header = view->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.text = text;
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+}
+
+int ColumnFit::TextCellWidth(const QTableView* view, const QString& text)
+{
+    // The margins of the item delegate's text, and the grid line.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return view->fontMetrics().horizontalAdvance(text) + 2 * margin + (view->showGrid() ? 1 : 0);
+}
+
+int ColumnFit::MeasureFigures(const QTableView* view, int column) const
 {
     int width = 0;
-    const QHeaderView* header = view->horizontalHeader();
-    if (!header->isHidden())
-        width = header->sectionSizeHint(column);
     if (ColumnAt(column).figures) {
         const auto [first, last] = RowsOnScreen(view);
         for (int row = first; row <= last; ++row)
@@ -141,27 +161,35 @@ void ColumnFit::Refit()
     if (!model || !m_view->isVisible())
         return;
     const int n = model->columnCount();
-    std::vector<int> needed(std::size_t(std::max(n, 0)), 0);
+    std::vector<int> figures(std::size_t(std::max(n, 0)), 0);
+    std::vector<int> headings(std::size_t(std::max(n, 0)), 0);
     for (int c = 0; c < n; ++c) {
         if (m_view->isColumnHidden(c))
             continue;
-        int w = MeasureColumn(m_view, c);
+        int w = MeasureFigures(m_view, c);
         for (const QTableView* f : m_followers)
             if (f->model() && c < f->model()->columnCount())
-                w = std::max(w, MeasureColumn(f, c));
+                w = std::max(w, MeasureFigures(f, c));
         if (!m_fresh && std::size_t(c) < m_needed.size())
             w = std::max(w, m_needed[std::size_t(c)]);
-        needed[std::size_t(c)] = w;
+        figures[std::size_t(c)] = w;
+        const QHeaderView* header = m_view->horizontalHeader();
+        headings[std::size_t(c)] = header->isHidden() ? 0 : header->sectionSizeHint(c);
     }
-    m_needed = needed;
+    m_needed = figures;
     m_fresh = false;
+    std::vector<int> needed(figures.size(), 0);
+    for (std::size_t c = 0; c < needed.size(); ++c)
+        needed[c] = std::max(figures[c], headings[c]);
 
     // Design widths first, then the stretching columns share the rest,
     // each at least its need: a column that needs more than its share takes
     // its need and the others share what is left.
     std::vector<int> widths(needed.size(), 0);
     std::vector<int> stretching;
-    int available = m_view->viewport()->width();
+    std::vector<bool> designed(needed.size(), false);
+    const int viewport = m_view->viewport()->width();
+    int available = viewport;
     for (int c = 0; c < n; ++c) {
         if (m_view->isColumnHidden(c))
             continue;
@@ -171,6 +199,7 @@ void ColumnFit::Refit()
             design = m_userWidths[std::size_t(c)];
         if (design > 0) {
             widths[std::size_t(c)] = std::max(design, needed[std::size_t(c)]);
+            designed[std::size_t(c)] = true;
             available -= widths[std::size_t(c)];
         } else {
             stretching.push_back(c);
@@ -205,6 +234,51 @@ void ColumnFit::Refit()
             widths[std::size_t(c)] = std::max(w, needed[std::size_t(c)]);
             left -= w;
         }
+    }
+
+    // Columns that need more than the list's width give up width before
+    // the list scrolls sideways: first the free-text columns (their texts
+    // and headings elide, down to a few letters), then the headings of
+    // the figure columns (down to their figures). A figure, a design width
+    // of a figure column and a width the user dragged are never given up.
+    int excess = -viewport;
+    for (int c = 0; c < n; ++c)
+        if (!m_view->isColumnHidden(c))
+            excess += widths[std::size_t(c)];
+    const int fewLetters = m_view->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")) + 8;
+    for (const bool freeText : {true, false}) {
+        if (excess <= 0)
+            break;
+        std::vector<int> floors = widths; // a column left out gives nothing
+        int slack = 0;
+        for (int c = 0; c < n; ++c) {
+            const std::size_t i = std::size_t(c);
+            const bool dragged = i < m_userWidths.size() && m_userWidths[i] > 0;
+            if (m_view->isColumnHidden(c) || dragged || ColumnAt(c).figures == freeText)
+                continue;
+            floors[i] = freeText ? std::min(widths[i], fewLetters)
+                                 : std::max(figures[i], designed[i] ? ColumnAt(c).width : 0);
+            floors[i] = std::min(widths[i], std::max(floors[i], m_view->horizontalHeader()->minimumSectionSize()));
+            slack += widths[i] - floors[i];
+        }
+        if (slack <= 0)
+            continue;
+        // Each gives up in proportion to what it can give; the pixels the
+        // rounding leaves go one by one from the left.
+        const int take = std::min(excess, slack);
+        int taken = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            const int give = int(double(take) * (widths[i] - floors[i]) / slack);
+            widths[i] -= give;
+            taken += give;
+        }
+        for (std::size_t i = 0; i < widths.size() && taken < take; ++i) {
+            if (widths[i] > floors[i]) {
+                --widths[i];
+                ++taken;
+            }
+        }
+        excess -= taken;
     }
 
     // The cell the user is at stays in view when its column or the ones

@@ -1,10 +1,12 @@
-// Column widths of the program's lists that never cut a figure or a
-// heading. Each column is at least as wide as its heading and, for a column
-// of figures (amounts, dates, numbers, periods), as its widest figure on
-// screen, both measured with the list's own font and cell margins. Columns
-// with a design width keep at least that width; the stretching columns
-// share what the window leaves, in proportion to their weights. When the
-// columns need more than the window, the list scrolls sideways.
+// Column widths of the program's lists that never cut a figure. Each
+// column is as wide as its heading and, for a column of figures (amounts,
+// dates, numbers, periods), at least as its widest figure on screen, both
+// measured with the list's own font and cell margins. Columns with a
+// design width keep at least that width; the stretching columns share what
+// the window leaves, in proportion to their weights. When the columns need
+// more than the window, the free-text columns give up width first (their
+// texts and headings elide), then the headings of the figure columns (down
+// to their figures); only then does the list scroll sideways.
 //
 // A figure is measured when its row is on screen: the fit runs again when
 // the list is refilled, scrolled, resized or its headings change, so a wide
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <vector>
 
@@ -46,6 +49,10 @@ public:
 
     // The width that a cell of view needs to show index whole.
     static int CellWidth(const QTableView* view, int row, int column);
+    // The width that a column of view needs to show a heading text, or a
+    // cell text, whole (for lists not filled yet).
+    static int HeadingWidth(const QTableView* view, const QString& text);
+    static int TextCellWidth(const QTableView* view, const QString& text);
 
     // The fit of a list, or nullptr.
     static ColumnFit* Of(const QTableView* view);
@@ -56,14 +63,15 @@ protected:
 private:
     void Schedule(bool fresh);
     Column ColumnAt(int column) const;
-    int MeasureColumn(const QTableView* view, int column) const;
+    // The widest figure of a figure column on screen (0 for free text).
+    int MeasureFigures(const QTableView* view, int column) const;
 
     QTableView* m_view;
     const QObject* m_viewport = nullptr;
     std::vector<QTableView*> m_followers;
     std::vector<Column> m_columns;
     Column m_others;
-    std::vector<int> m_needed;  // as last measured (grown within a filling)
+    std::vector<int> m_needed;  // figures as last measured (grown within a filling)
     std::vector<int> m_userWidths; // widths the user dragged a column to (0: none)
     bool m_fresh = true;     // the next fit forgets the grown widths
     bool m_scheduled = false;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,12 +13,48 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 QWidget* Parent() { return QApplication::activeWindow(); }
 
 QString Caption(const Dialogs::FileRequest& r)
 {
     return r.title.isEmpty() ? r.prompt : r.title;
+}
+
+// The request's prompt, as a line above the dialog's folder and file list
+// (the title bar holds the title). Qt's own dialog is used then: a system
+// dialog has no place for it.
+void ShowPrompt(QFileDialog& dialog, const Dialogs::FileRequest& r)
+{
+    if (r.prompt.isEmpty() || r.title.isEmpty())
+        return;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rows, columns;
+    };
+    std::vector<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+        p.item = grid->takeAt(0);
+        placed.push_back(p);
+    }
+    const int columns = std::max(grid->columnCount(), 1);
+    auto* prompt = new QLabel(&dialog);
+    prompt->setObjectName(QStringLiteral("FileRequestPrompt"));
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setWordWrap(true);
+    prompt->setText(r.prompt);
+    grid->addWidget(prompt, 0, 0, 1, columns);
+    for (const Placed& p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
 }
 
 // The title, icon and texts of a question; the buttons are the caller's.
@@ -106,6 +143,7 @@ Dialogs::Choice WidgetDialogs::Choose(const Dialogs::Question& q, const QString&
 QStringList WidgetDialogs::OpenFiles(const Dialogs::FileRequest& r)
 {
     QFileDialog dialog(Parent(), Caption(r), r.initialFolder, r.filter);
+    ShowPrompt(dialog, r);
     GiveRoom(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -122,6 +160,7 @@ QString WidgetDialogs::SaveFile(const Dialogs::FileRequest& r)
     if (!r.suggestedName.isEmpty())
         start = start.isEmpty() ? r.suggestedName : QDir(start).filePath(r.suggestedName);
     QFileDialog dialog(Parent(), Caption(r), start, r.filter);
+    ShowPrompt(dialog, r);
     GiveRoom(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -135,6 +174,7 @@ QString WidgetDialogs::SaveFile(const Dialogs::FileRequest& r)
 QString WidgetDialogs::SelectFolder(const Dialogs::FileRequest& r)
 {
     QFileDialog dialog(Parent(), Caption(r), r.initialFolder);
+    ShowPrompt(dialog, r);
     GiveRoom(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
