@@ -4,7 +4,6 @@
 
 #include "data/AppState.h"
 #include "data/Utils.h"
-#include "sync/Communications.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -21,6 +20,8 @@ namespace {
 
 Json::object g_doc;
 QString g_file;
+uint64_t g_generation = 0;
+QString g_realm = QStringLiteral("NOTDEFINED");
 
 int64_t g_changedCount = 0;
 int64_t g_deletedCount = 0;
@@ -35,6 +36,7 @@ std::vector<Listener> g_changedListeners;
 std::vector<Listener> g_syncStatusListeners;
 std::vector<Listener> g_availableListeners;
 std::vector<Listener> g_editedListeners;
+std::vector<Listener> g_replacedListeners;
 
 QTimer* g_timer = nullptr;
 std::function<void()> g_availabilityStarter;
@@ -76,7 +78,19 @@ Json::object& Persistence() { return g_doc; }
 void PersistenceReplace(Json::object doc)
 {
     g_doc = std::move(doc);
+    ++g_generation;
+    Notify(g_replacedListeners);
     Notify(g_editedListeners);
+}
+
+uint64_t DocumentGeneration() { return g_generation; }
+
+void PersistenceClose()
+{
+    g_file.clear();
+    ReleaseDataFile();
+    ++g_generation;
+    Notify(g_replacedListeners);
 }
 
 QString PersistenceFolderItem() { return g_file; }
@@ -272,6 +286,13 @@ void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& met
 
 int DocumentEditedListenerCount() { return int(g_editedListeners.size()); }
 
+void PersistenceDocumentReplacedRegister(const Listener& l) { g_replacedListeners.push_back(l); }
+
+void PersistenceDocumentReplacedRegisterUndo(const void* owner, const QString& method)
+{
+    Unregister(g_replacedListeners, owner, method);
+}
+
 bool PersistenceDirty() { return g_dirty; }
 
 void SetPersistenceDirty(bool value)
@@ -292,6 +313,18 @@ void SetPreventPersistenceSave(bool value)
 }
 
 // ---------------------------------------------------------------- synchronisation state
+
+QString Realm() { return g_realm; }
+
+void SetRealm(const QString& realm)
+{
+    if (realm == g_realm)
+        return;
+    g_realm = realm;
+    Notify(g_replacedListeners);
+}
+
+bool RealmIsSet(const QString& realm) { return !realm.isEmpty() && realm != QLatin1String("NOTDEFINED"); }
 
 double PersistenceLastSync() { return Json::ReadDouble(g_doc, "_lastSync", -1); }
 
@@ -365,6 +398,9 @@ void ResetForTests()
     ReleaseDataFile();
     g_doc = Json::object();
     g_file.clear();
+    g_realm = QStringLiteral("NOTDEFINED");
+    // The generation keeps growing: work of an earlier test never meets a
+    // document of a later one.
     g_changedCount = 0;
     g_deletedCount = 0;
     g_dirty = false;
@@ -376,6 +412,7 @@ void ResetForTests()
     g_syncStatusListeners.clear();
     g_availableListeners.clear();
     g_editedListeners.clear();
+    g_replacedListeners.clear();
     if (g_timer)
         g_timer->stop();
     g_availabilityStarter = nullptr;
