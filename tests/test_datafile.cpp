@@ -699,7 +699,18 @@ private Q_SLOTS:
         const QString oldRealm = DataLayer::Realm();
         PersistenceMarkAsChanged(*RowFind("actual", "r1"));
         dialogs().Reset();
+        // The new document is another one, and its realm is its own before
+        // its save dialog runs an event loop.
+        const uint64_t oldDocument = DocumentGeneration();
+        int told = 0;
+        PersistenceDocumentReplacedRegister({this, "told", [&told] { ++told; }});
+        QString realmWhileSaving;
+        dialogs().whileSaveShown = [&] { realmWhileSaving = DataLayer::Realm(); };
         PersistenceNew(); // the save dialog is cancelled
+        PersistenceDocumentReplacedRegisterUndo(this, "told");
+        QVERIFY(DocumentGeneration() != oldDocument);
+        QCOMPARE(told, 2); // replaced, then its realm taken
+        QCOMPARE(realmWhileSaving, Json::ReadString(ConfigGet(), "realm"));
         QCOMPARE(dialogs().saveRequests.size(), 1);
         QCOMPARE(PersistenceFolderItem(), QString());
         QVERIFY(!PersistenceDirty());
