@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <memory>
+
 namespace {
 
 using Fixture::CloseAll;
@@ -68,7 +70,7 @@ class TestSyncDocument : public QObject {
     Q_OBJECT
 
     FakeSyncService* m_server = nullptr;
-    QStringList m_log;
+    std::unique_ptr<Fixture::SyncEnvBase> m_env;
     QString m_fileA;
     QString m_fileB;
 
@@ -91,7 +93,7 @@ class TestSyncDocument : public QObject {
     int LogCount(const QString& part) const
     {
         int n = 0;
-        for (const QString& l : m_log)
+        for (const QString& l : m_env->log)
             n += l.contains(part) ? 1 : 0;
         return n;
     }
@@ -123,21 +125,13 @@ private Q_SLOTS:
     void init()
     {
         CloseAll();
-        Fixture::ResetCoreAndSettings();
-        SyncEngine::ResetForTests();
         m_server = new FakeSyncService();
         QVERIFY(m_server->Start());
-        m_server->apiKey = Fixture::kSyncApiKey;
-        SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey,
-                                       boost::json::string(Fixture::kSyncApiKey));
+        m_env = std::make_unique<Fixture::SyncEnvBase>(*m_server);
         Communications::SetURL(m_server->BaseUrl());
         Communications::SetRequestTimeoutForTests(5000);
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                            [](bool r) { DataLayer::ReachableChanged(r); }});
-        Utils::SetLogOn(true);
-        m_log.clear();
-        Utils::SetLogWindowHook([this](const QString& line) { m_log << line; });
-        Utils::SetLogOpenWindowHook([this](const QString& line) { m_log << line; });
         // Another device wrote a row of A's data set after A's stamp.
         m_server->stamp = 1000;
         m_server->Put("actual", "r9", Fixture::Object(R"({"account":"remote","transactionid":""})"));
@@ -152,8 +146,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Fixture::WaitForSyncIdle();
-        Utils::SetLogWindowHook(nullptr);
-        Utils::SetLogOpenWindowHook(nullptr);
+        m_env.reset();
         CloseAll();
         App::SetMainWindowActivated(false);
         AppState::InstallMainWindowHooks({});
@@ -250,7 +243,7 @@ private Q_SLOTS:
                                 : what == Held::Acknowledgements ? "Acknowledgement ignored, its document is no longer open"
                                                                  : "Count answer ignored, its document is no longer open";
         QCOMPARE(LogCount(ignored), what == Held::Acknowledgements ? 1 : 4);
-        for (const QString& l : m_log)
+        for (const QString& l : m_env->log)
             if (l.contains(ignored))
                 QVERIFY2(l.startsWith("???? "), qPrintable(l));
 

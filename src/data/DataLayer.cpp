@@ -83,6 +83,9 @@ void PersistenceReplace(Json::object doc)
     Notify(g_editedListeners);
 }
 
+QString PersistenceFolderItem() { return g_file; }
+void SetPersistenceFolderItem(const QString& path) { g_file = path; }
+
 uint64_t DocumentGeneration() { return g_generation; }
 
 void PersistenceClose()
@@ -92,9 +95,6 @@ void PersistenceClose()
     ++g_generation;
     Notify(g_replacedListeners);
 }
-
-QString PersistenceFolderItem() { return g_file; }
-void SetPersistenceFolderItem(const QString& path) { g_file = path; }
 
 bool IsTopicKey(std::string_view key) { return key.find('_') == std::string_view::npos; }
 

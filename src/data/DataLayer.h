@@ -24,6 +24,10 @@ Json::object& Persistence();
 // Replaces the whole document (used by New, by a successful read and by tests).
 void PersistenceReplace(Json::object doc);
 
+// The current data file as a native path; empty = no file ("Nil").
+QString PersistenceFolderItem();
+void SetPersistenceFolderItem(const QString& path);
+
 // The identity of the open document: it changes every time the document is
 // replaced (new, opened, read again) or closed, never by an edit or a save.
 // Work that outlives a call (a sync) belongs to the document of one
@@ -33,10 +37,6 @@ uint64_t DocumentGeneration();
 // window closed, then the open dialog cancelled): it keeps its content but
 // not its file, and gets a new identity as a replaced document does.
 void PersistenceClose();
-
-// The current data file as a native path; empty = no file ("Nil").
-QString PersistenceFolderItem();
-void SetPersistenceFolderItem(const QString& path);
 
 // A top-level key is a topic when it holds no "_" anywhere.
 bool IsTopicKey(std::string_view key);
@@ -123,19 +123,19 @@ void PersistenceDataChangedLocallyRegister(const Listener& l);
 void PersistenceDataChangedLocallyRegisterUndo(const void* owner, const QString& method);
 int DataChangedLocallyListenerCount();
 
-// Listeners told after every edit of the document: each row marked as
-// changed or deleted, and a document replaced (new, opened, reread), also
-// when the changed count stays where it was.
-void PersistenceDocumentEditedRegister(const Listener& l);
-void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method);
-int DocumentEditedListenerCount();
-
 // Listeners told when the document was replaced or closed and when its
 // realm changed, before anything else hears of the new document; each reads
 // DocumentGeneration() and Realm() itself. The sync engine ends there a
 // check or a sync whose document is no longer open.
 void PersistenceDocumentReplacedRegister(const Listener& l);
 void PersistenceDocumentReplacedRegisterUndo(const void* owner, const QString& method);
+
+// Listeners told after every edit of the document: each row marked as
+// changed or deleted, and a document replaced (new, opened, reread), also
+// when the changed count stays where it was.
+void PersistenceDocumentEditedRegister(const Listener& l);
+void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method);
+int DocumentEditedListenerCount();
 
 // The dirty flag. Every set reaches the main window's Save button through
 // the main-window seam (creating the main window when none exists).
