@@ -9,7 +9,6 @@
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "data/AppLocalization.h"
-#include "sync/Communications.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadInt(*adj, "direction", 0), int64_t(2));
         const QString realm = Json::ReadString(*Json::FindObject(d, "_config"), "realm");
         QVERIFY(QRegularExpression("^\\d{10}-\\d{16}-0\\d{4}$").match(realm).hasMatch());
-        QCOMPARE(Communications::Realm(), realm);
+        QCOMPARE(DataLayer::Realm(), realm);
         QCOMPARE(SettingsManagement::SettingsLastOpenedFilesGet().front().path, QDir::toNativeSeparators(path));
         QCOMPARE(AppState::LastMainWindowRecord().title, QString("min.json"));
         QVERIFY(AppState::LastMainWindowRecord().showCount >= 1);
@@ -188,7 +187,7 @@ private Q_SLOTS:
         QByteArray text = complete();
         text.replace(R"({"realm":"1111111111-2222222222222222-03333"})", "{}");
         QVERIFY(PersistenceOpen(Fixture::WriteFile(dir, "norealm.json", text)));
-        QVERIFY(QRegularExpression("^\\d{10}-\\d{16}-0\\d{4}$").match(Communications::Realm()).hasMatch());
+        QVERIFY(QRegularExpression("^\\d{10}-\\d{16}-0\\d{4}$").match(DataLayer::Realm()).hasMatch());
     }
 
     void badFilesAreRefusedWithTheOldStateKept_data()
@@ -223,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(PersistenceFolderItem(), good);
         QVERIFY(PersistenceDirty());
         QCOMPARE(Fixture::ReadFile(bad), content); // untouched on disk
-        QCOMPARE(Communications::Realm(), QString("1111111111-2222222222222222-03333"));
+        QCOMPARE(DataLayer::Realm(), QString("1111111111-2222222222222222-03333"));
         // Nor did the rows read before the fault reach the catalogs.
         QCOMPARE(Quillmont::ReferenceSearch("n"), QStringList());
         QCOMPARE(Quillmont::ReferenceSearch("inv"), QStringList({"INV-1"}));
@@ -697,14 +696,25 @@ private Q_SLOTS:
     void newDocument()
     {
         QVERIFY(PersistenceOpen(Fixture::WriteFile(dir, "n.json", complete())));
-        const QString oldRealm = Communications::Realm();
+        const QString oldRealm = DataLayer::Realm();
         PersistenceMarkAsChanged(*RowFind("actual", "r1"));
         dialogs().Reset();
+        // The new document is another one, and its realm is its own before
+        // its save dialog runs an event loop.
+        const uint64_t oldDocument = DocumentGeneration();
+        int told = 0;
+        PersistenceDocumentReplacedRegister({this, "told", [&told] { ++told; }});
+        QString realmWhileSaving;
+        dialogs().whileSaveShown = [&] { realmWhileSaving = DataLayer::Realm(); };
         PersistenceNew(); // the save dialog is cancelled
+        PersistenceDocumentReplacedRegisterUndo(this, "told");
+        QVERIFY(DocumentGeneration() != oldDocument);
+        QCOMPARE(told, 2); // replaced, then its realm taken
+        QCOMPARE(realmWhileSaving, Json::ReadString(ConfigGet(), "realm"));
         QCOMPARE(dialogs().saveRequests.size(), 1);
         QCOMPARE(PersistenceFolderItem(), QString());
         QVERIFY(!PersistenceDirty());
-        QVERIFY(Communications::Realm() != oldRealm);
+        QVERIFY(DataLayer::Realm() != oldRealm);
         QVERIFY(Json::FindObject(Quillmont::Accounts(), "CASH FLOW ADJUST"));
         QVERIFY(Quillmont::TopicItemsGet("actual").empty());
         QCOMPARE(DataChangedLocallyCount(), int64_t(0)); // recounted for the new document

@@ -178,7 +178,6 @@ private Q_SLOTS:
         SettingsLoad();
         for (const char* key : {"syncurl", "tutorialurl"})
             QVERIFY2(!Json::Find(Settings(), key), key); // dropped as the file is read
-        Communications::URLFromSettings();
         QCOMPARE(Communications::URL(), Communications::DefaultURL());
         QCOMPARE(Communications::ApiKey(), QString("mine")); // changed by the user: kept
         QCOMPARE(SettingGetString("tutorialurl", "https://help.invalid/"), QString("https://help.invalid/"));

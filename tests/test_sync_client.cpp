@@ -28,8 +28,7 @@ struct Env : Fixture::SyncEnvBase {
     explicit Env(FakeSyncService& server) : SyncEnvBase(server)
     {
         SettingsManagement::SettingPut(SettingsManagement::kSyncUrlKey, Json::FromQString(server.BaseUrl()));
-        Communications::URLFromSettings();
-        Communications::SetRealm(QStringLiteral("1700000000-0000000000000001-00001"));
+        DataLayer::SetRealm(QStringLiteral("1700000000-0000000000000001-00001"));
         Communications::ReachableRegister({this, "test", [this](bool r) {
                                                reachable << r;
                                                problems << int(Communications::CurrentProblem());
@@ -97,9 +96,9 @@ private Q_SLOTS:
 
         // Before a file is read the realm is the placeholder: nothing is sent.
         env.log.clear();
-        Communications::SetRealm(QStringLiteral("NOTDEFINED"));
+        DataLayer::SetRealm(QStringLiteral("NOTDEFINED"));
         Communications::Count(QStringLiteral("actual"), -1);
-        Communications::SetRealm(QString());
+        DataLayer::SetRealm(QString());
         Communications::Delete(QStringLiteral("actual"), QStringLiteral("r2"));
         QTRY_COMPARE(env.log.size(), 2);
         QVERIFY(env.log[0].startsWith("???? ") && env.log[0].contains("request not sent, no data file"));
@@ -174,7 +173,7 @@ private Q_SLOTS:
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
-        Communications::SetRealm(QStringLiteral("a/b?c=1#d"));
+        DataLayer::SetRealm(QStringLiteral("a/b?c=1#d"));
         Communications::Update(QStringLiteral("x y%2F"), QStringLiteral("../../r"), Json::object());
         QTRY_COMPARE(server.requests.size(), 1);
         const auto& r = server.requests[0];

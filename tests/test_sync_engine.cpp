@@ -31,7 +31,7 @@ struct Env : Fixture::SyncEnvBase {
                               [this](const QString& t) { changing << t; }});
         Communications::SetURL(server.BaseUrl());
         Communications::SetRequestTimeoutForTests(3000);
-        Communications::SetRealm(QStringLiteral("realm1"));
+        DataLayer::SetRealm(QStringLiteral("realm1"));
         DataLayer::SetPersistenceFolderItem(QDir(TestEnv::Documents()).filePath(QStringLiteral("sync.json")));
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                            [](bool r) { DataLayer::ReachableChanged(r); }});
@@ -795,7 +795,7 @@ private Q_SLOTS:
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
-        Communications::SetRealm(QStringLiteral("NOTDEFINED"));
+        DataLayer::SetRealm(QStringLiteral("NOTDEFINED"));
         DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}}}"));
         DataLayer::PersistenceSyncCheckForAvailableStart();
         QVERIFY(!DataLayer::DataAvailableChecking());

@@ -81,7 +81,7 @@ private Q_SLOTS:
         SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey,
                                        boost::json::string(Fixture::kSyncApiKey));
         Communications::SetURL(m_server->BaseUrl());
-        Communications::SetRealm(QStringLiteral("realm1"));
+        DataLayer::SetRealm(QStringLiteral("realm1"));
         Communications::SetRequestTimeoutForTests(3000);
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                            [](bool r) { DataLayer::ReachableChanged(r); }});

@@ -4,7 +4,6 @@
 
 #include "data/AppState.h"
 #include "data/Utils.h"
-#include "sync/Communications.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -21,6 +20,8 @@ namespace {
 
 Json::object g_doc;
 QString g_file;
+uint64_t g_generation = 0;
+QString g_realm = QStringLiteral("NOTDEFINED");
 
 int64_t g_changedCount = 0;
 int64_t g_deletedCount = 0;
@@ -35,6 +36,7 @@ std::vector<Listener> g_changedListeners;
 std::vector<Listener> g_syncStatusListeners;
 std::vector<Listener> g_availableListeners;
 std::vector<Listener> g_editedListeners;
+std::vector<Listener> g_replacedListeners;
 
 QTimer* g_timer = nullptr;
 std::function<void()> g_availabilityStarter;
@@ -76,6 +78,8 @@ Json::object& Persistence() { return g_doc; }
 void PersistenceReplace(Json::object doc)
 {
     g_doc = std::move(doc);
+    ++g_generation;
+    Notify(g_replacedListeners);
     Notify(g_editedListeners);
 }
 
@@ -87,6 +91,16 @@ bool PersistenceOpened()
 
 QString PersistenceFolderItem() { return g_file; }
 void SetPersistenceFolderItem(const QString& path) { g_file = path; }
+
+uint64_t DocumentGeneration() { return g_generation; }
+
+void PersistenceClose()
+{
+    g_file.clear();
+    ReleaseDataFile();
+    ++g_generation;
+    Notify(g_replacedListeners);
+}
 
 bool IsTopicKey(std::string_view key) { return key.find('_') == std::string_view::npos; }
 
@@ -278,6 +292,13 @@ void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& met
 
 int DocumentEditedListenerCount() { return int(g_editedListeners.size()); }
 
+void PersistenceDocumentReplacedRegister(const Listener& l) { g_replacedListeners.push_back(l); }
+
+void PersistenceDocumentReplacedRegisterUndo(const void* owner, const QString& method)
+{
+    Unregister(g_replacedListeners, owner, method);
+}
+
 bool PersistenceDirty() { return g_dirty; }
 
 void SetPersistenceDirty(bool value)
@@ -298,6 +319,18 @@ void SetPreventPersistenceSave(bool value)
 }
 
 // ---------------------------------------------------------------- synchronisation state
+
+QString Realm() { return g_realm; }
+
+void SetRealm(const QString& realm)
+{
+    if (realm == g_realm)
+        return;
+    g_realm = realm;
+    Notify(g_replacedListeners);
+}
+
+bool RealmIsSet(const QString& realm) { return !realm.isEmpty() && realm != QLatin1String("NOTDEFINED"); }
 
 double PersistenceLastSync() { return Json::ReadDouble(g_doc, "_lastSync", -1); }
 
@@ -371,6 +404,9 @@ void ResetForTests()
     ReleaseDataFile();
     g_doc = Json::object();
     g_file.clear();
+    g_realm = QStringLiteral("NOTDEFINED");
+    // The generation keeps growing: work of an earlier test never meets a
+    // document of a later one.
     g_changedCount = 0;
     g_deletedCount = 0;
     g_dirty = false;
@@ -382,6 +418,7 @@ void ResetForTests()
     g_syncStatusListeners.clear();
     g_availableListeners.clear();
     g_editedListeners.clear();
+    g_replacedListeners.clear();
     if (g_timer)
         g_timer->stop();
     g_availabilityStarter = nullptr;

@@ -32,6 +32,16 @@ bool PersistenceOpened();
 QString PersistenceFolderItem();
 void SetPersistenceFolderItem(const QString& path);
 
+// The identity of the open document: it changes every time the document is
+// replaced (new, opened, read again) or closed, never by an edit or a save.
+// Work that outlives a call (a sync) belongs to the document of one
+// identity, not to a path: the same file opened again is another document.
+uint64_t DocumentGeneration();
+// The open document is closed without another one taking its place (its
+// window closed, then the open dialog cancelled): it keeps its content but
+// not its file, and gets a new identity as a replaced document does.
+void PersistenceClose();
+
 // A top-level key is a topic when it holds no "_" anywhere.
 bool IsTopicKey(std::string_view key);
 
@@ -117,6 +127,13 @@ void PersistenceDataChangedLocallyRegister(const Listener& l);
 void PersistenceDataChangedLocallyRegisterUndo(const void* owner, const QString& method);
 int DataChangedLocallyListenerCount();
 
+// Listeners told when the document was replaced or closed and when its
+// realm changed, before anything else hears of the new document; each reads
+// DocumentGeneration() and Realm() itself. The sync engine ends there a
+// check or a sync whose document is no longer open.
+void PersistenceDocumentReplacedRegister(const Listener& l);
+void PersistenceDocumentReplacedRegisterUndo(const void* owner, const QString& method);
+
 // Listeners told after every edit of the document: each row marked as
 // changed or deleted, and a document replaced (new, opened, reread), also
 // when the changed count stays where it was.
@@ -151,7 +168,9 @@ bool PersistenceReadFile();
 // document and the current file stay as they were.
 bool PersistenceOpen(const QString& path);
 void PersistenceNew();
-// Returns true when the document was written.
+// Returns true when the document was written. A save asked for while
+// another one waits for the user (its dialog is open) is not made and
+// returns false: the open one writes the document.
 bool PersistenceSave();
 bool PersistenceSaveAs();
 bool PersistenceDuplicate();
@@ -164,6 +183,16 @@ QString DataFileFilter();
 
 // ---------------------------------------------------------------- synchronisation state
 // (shared with the sync engine)
+
+// The realm of the open document: the name of its data set at the sync
+// service, which every request carries. "NOTDEFINED" until a file has been
+// read or a new document made; the completion of a document takes it from
+// its "_config". The document-replaced listeners hear of every change.
+QString Realm();
+void SetRealm(const QString& realm);
+// False for the placeholder "NOTDEFINED" and the empty text: no request is
+// sent without a realm of a data file.
+bool RealmIsSet(const QString& realm);
 
 double PersistenceLastSync();
 void SetPersistenceLastSync(double value);

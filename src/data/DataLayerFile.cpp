@@ -10,7 +10,6 @@
 #include "data/Utils.h"
 #include "data/AppLocalization.h"
 #include "data/FileTypeGroup1.h"
-#include "sync/Communications.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -337,7 +336,6 @@ bool ReadFileAt(const QString& path, bool reportMissing)
         AppState::BusyScope busy;
         read->rows.catalogs.Commit();
         Quillmont::ReferencesCatalogLoadLater();
-        Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
         DataChangedLocallySet(read->rows.changed);
     }
     done = true;
@@ -410,16 +408,12 @@ void Init()
 {
     Utils::SetLogOn(true);
     PersistenceCheckTimerOff(); // creates the timer (5000 ms)
-    Communications::SetURL(Communications::DefaultURL());
     Utils::Log("^^^^" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                + " App started");
     SettingsManagement::SettingsLoad();
-    Communications::URLFromSettings();
     PersistenceReplace(Json::object());
     PersistenceLoad(false);
     DataChangedLocallyDetect();
-    Communications::ReachableRegister({nullptr, QStringLiteral("DataLayer.ReachableChanged"),
-                                       [](bool r) { ReachableChanged(r); }});
     PersistenceCheckTimerOn();
     Attachments::Init();
     PersistenceSyncCheckForAvailableStart();
@@ -435,7 +429,7 @@ void PersistenceLoad(bool showDialog, const QString& initialFolder)
         }
         const QString chosen = ChooseDataFile(initialFolder);
         if (chosen.isEmpty()) {
-            AdoptFile(QString(), nullptr);
+            PersistenceClose();
             return;
         }
         ReadFileAt(chosen, true);
@@ -458,7 +452,7 @@ bool PersistenceOpenExample(const QString& examplesFolder)
 {
     const QString chosen = ChooseDataFile(examplesFolder);
     if (chosen.isEmpty()) {
-        AdoptFile(QString(), nullptr);
+        PersistenceClose();
         return false;
     }
     // The installed examples may be read-only and are shared by every user:
@@ -490,16 +484,31 @@ void PersistenceNew()
     AdoptFile(QString(), nullptr);
     PersistenceReplace(Json::object());
     Quillmont::DataLayerPrepare();
-    Communications::SetRealm(Json::ReadString(ConfigGet(), "realm"));
     Quillmont::ReferencesCatalogLoad();
     DataChangedLocallyDetect();
     AppState::MainWindowShow();
 }
 
+namespace {
+// A save that waits for the user (its file dialog, its question or its
+// message is open) runs an event loop, in which the end of a sync may ask
+// for a save too. That one is not made: it would stack a second dialog over
+// the first or write the file behind the user's back. The save that is
+// open writes the document as it is when the user answers.
+int g_savesOpen = 0;
+struct SaveOpen {
+    SaveOpen() { ++g_savesOpen; }
+    ~SaveOpen() { --g_savesOpen; }
+    SaveOpen(const SaveOpen&) = delete;
+    SaveOpen& operator=(const SaveOpen&) = delete;
+};
+} // namespace
+
 bool PersistenceSave()
 {
-    if (PreventPersistenceSave())
+    if (PreventPersistenceSave() || g_savesOpen > 0)
         return false;
+    SaveOpen open;
     const QString path = PersistenceFolderItem();
     if (path.isEmpty())
         return SaveToChosenFile();
@@ -517,8 +526,9 @@ bool PersistenceSave()
 
 bool PersistenceSaveAs()
 {
-    if (PreventPersistenceSave())
+    if (PreventPersistenceSave() || g_savesOpen > 0)
         return false;
+    SaveOpen open;
     return SaveToChosenFile();
 }
 
@@ -574,6 +584,10 @@ void DataLayerPrepare(bool rowsComplete)
         doc["_config"] = DataLayer::ConfigPrepare();
     else if (Json::ReadString(DataLayer::ConfigGet(), "realm").isEmpty())
         DataLayer::ConfigGet()["realm"] = DataLayer::ConfigPrepare()["realm"];
+    // The realm is the document's before the save below runs an event loop:
+    // no request of the service goes out for it under the realm of the
+    // document before.
+    DataLayer::SetRealm(Json::ReadString(DataLayer::ConfigGet(), "realm"));
 
     const std::string adjust = Json::ToStd(AppLocalization::kCashflowAdjustAccount());
     Json::object& accounts = Accounts();

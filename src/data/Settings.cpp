@@ -4,7 +4,6 @@
 #include "data/Dialogs.h"
 #include "data/Utils.h"
 #include "data/AppLocalization.h"
-#include "sync/Communications.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,8 +60,8 @@ struct TextSetting {
 const TextSetting kTextSettings[] = {
     {"attachmentsfolder", [] { return QString(); }},
     {kSupportUrlKey, [] { return QString::fromLatin1(kDefaultSupportUrl); }},
-    {kSyncApiKeyKey, &Communications::DefaultApiKey},
-    {kSyncUrlKey, &Communications::DefaultURL},
+    {kSyncApiKeyKey, [] { return QString::fromLatin1(kDefaultSyncApiKey); }},
+    {kSyncUrlKey, [] { return QString::fromLatin1(kDefaultSyncUrl); }},
     {kTutorialUrlKey, [] { return QString::fromLatin1(kDefaultTutorialUrl); }},
 };
 

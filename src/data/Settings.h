@@ -51,6 +51,8 @@ QString SettingsLastOpenedFilesFirstEntryGet();
 // Keys of the sync service's address and key, with their built-in defaults.
 inline constexpr std::string_view kSyncUrlKey = "syncurl";
 inline constexpr std::string_view kSyncApiKeyKey = "syncapikey";
+inline constexpr char kDefaultSyncUrl[] = "https://sync.quillmont.invalid/api";
+inline constexpr char kDefaultSyncApiKey[] = "1700000000-0000000000000000-00000";
 // Keys of the tutorial's home page and of the page the support button
 // opens, with their built-in defaults.
 inline constexpr std::string_view kTutorialUrlKey = "tutorialurl";

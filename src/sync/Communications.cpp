@@ -1,5 +1,6 @@
 #include "sync/Communications.h"
 
+#include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "sync/SyncEngine.h"
@@ -19,7 +20,6 @@ namespace Communications {
 
 namespace {
 QString g_url;
-QString g_realm = QStringLiteral("NOTDEFINED");
 bool g_reachable = false;
 std::vector<ReachableListener> g_reachableListeners;
 uint64_t g_phase = 0;
@@ -83,21 +83,17 @@ bool SegmentIsSafe(const QString& s)
 }
 } // namespace
 
-QString DefaultURL() { return QStringLiteral("https://sync.quillmont.invalid/api"); }
-QString DefaultApiKey() { return QStringLiteral("1700000000-0000000000000000-00000"); }
+QString DefaultURL() { return QString::fromLatin1(SettingsManagement::kDefaultSyncUrl); }
+QString DefaultApiKey() { return QString::fromLatin1(SettingsManagement::kDefaultSyncApiKey); }
 
-QString URL() { return g_url; }
-void SetURL(const QString& url) { g_url = url; }
-
-void URLFromSettings()
+QString URL()
 {
-    SetURL(SettingsManagement::SettingGetString(SettingsManagement::kSyncUrlKey, DefaultURL()));
+    if (!g_url.isEmpty())
+        return g_url;
+    return SettingsManagement::SettingGetString(SettingsManagement::kSyncUrlKey, DefaultURL());
 }
 
-QString Realm() { return g_realm; }
-void SetRealm(const QString& realm) { g_realm = realm; }
-
-bool RealmIsSet(const QString& realm) { return !realm.isEmpty() && realm != QLatin1String("NOTDEFINED"); }
+void SetURL(const QString& url) { g_url = url; }
 
 bool AddressMayCarryKey(const QString& baseURL)
 {
@@ -198,8 +194,8 @@ QUrl RequestUrl(const QString& baseURL, const QStringList& segments)
 CustomURLConnection* ConnectionPrepare(const QString& topic)
 {
     auto* c = new CustomURLConnection();
-    c->baseURL = g_url;
-    c->realm = g_realm;
+    c->baseURL = URL();
+    c->realm = DataLayer::Realm();
     c->apikey = ApiKey();
     c->topic = topic;
     c->phase = g_phase;
@@ -270,7 +266,7 @@ void CustomURLConnection::Send(const QByteArray& method, const QUrl& url)
         Refuse(Problem::NotSecure, QString());
         return;
     }
-    if (!RealmIsSet(realm)) {
+    if (!DataLayer::RealmIsSet(realm)) {
         Refuse(Problem::None, "???? " + NowText() + " request not sent, no data file for topic : " + topic);
         return;
     }
@@ -428,7 +424,6 @@ int ConnectionsInFlight() { return g_inFlight; }
 void ResetForTests()
 {
     g_url.clear();
-    g_realm = QStringLiteral("NOTDEFINED");
     g_reachable = false;
     g_reachableListeners.clear();
     g_phase = 0;

@@ -1,6 +1,7 @@
-// The synchronisation service client: its address, the realm of the open
-// document, the API key, the four requests (count, list, update, delete),
-// the handling of their answers and the reachability listeners.
+// The synchronisation service client: its address, the API key, the four
+// requests (count, list, update, delete) for the realm of the open document
+// (DataLayer::Realm), the handling of their answers and the reachability
+// listeners.
 //
 // Every request travels on its own connection object, which lives until its
 // answer or its error has been handled. An answer is handed to the sync
@@ -37,18 +38,10 @@ namespace Communications {
 QString DefaultURL();
 QString DefaultApiKey();
 
-// Base URL every request is addressed to.
+// Base URL every request is addressed to: the one given to SetURL (tests),
+// otherwise the setting "syncurl" (default: the built-in one).
 QString URL();
 void SetURL(const QString& url);
-// Reads the base URL from the settings (default: the built-in one).
-void URLFromSettings();
-
-// The realm written into every request ("NOTDEFINED" until a file is read).
-QString Realm();
-void SetRealm(const QString& realm);
-// False for the placeholder "NOTDEFINED" and the empty text: no request is
-// sent without a realm of a data file.
-bool RealmIsSet(const QString& realm);
 
 // True when the API key may be sent to baseURL: https, or http to a loopback
 // address (127.0.0.0/8, ::1).
@@ -148,7 +141,8 @@ private:
     qint64 m_tooLarge = -1; // the size that broke the cap, or -1
 };
 
-// A new connection for topic with the module's URL, realm, key and phase.
+// A new connection for topic with the module's URL, the document's realm,
+// the key and the phase.
 CustomURLConnection* ConnectionPrepare(const QString& topic);
 
 // ---------------------------------------------------------------- tests

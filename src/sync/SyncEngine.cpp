@@ -65,6 +65,16 @@ Phase g_phase = Phase::None;
 uint64_t g_serial = 0;
 bool g_failed = false;
 
+// The document the phase that runs belongs to, and the realm it asks for.
+// When the document is replaced or closed, or takes another realm, the
+// phase is over at once and its answers change nothing.
+uint64_t g_phaseDocument = 0;
+QString g_phaseRealm;
+// The document last heard of, and its first phase: an answer of an earlier
+// phase is for a document that is no longer open.
+uint64_t g_document = 0;
+uint64_t g_documentFirstSerial = 0;
+
 // Sync down: the stamp before the sync, put back when the sync down fails.
 std::optional<Json::value> g_startStamp;
 
@@ -99,14 +109,26 @@ std::string Key(std::string_view topic, std::string_view id)
 
 double SyncSeconds() { return double(g_syncTime.toMSecsSinceEpoch()) / 1000.0; }
 
+// The requests made from now on get a new tag: answers of the requests
+// made before are late.
+void NextSerial()
+{
+    g_serial += 1;
+    Communications::SetRequestPhase(g_serial);
+}
+
 uint64_t NewPhase(Phase p)
 {
     g_phase = p;
-    g_serial += 1;
     g_failed = false;
-    Communications::SetRequestPhase(g_serial);
+    g_phaseDocument = DataLayer::DocumentGeneration();
+    g_phaseRealm = DataLayer::Realm();
+    NextSerial();
     return g_serial;
 }
+
+// Whether the answer to req belongs to a document that is no longer open.
+bool ForClosedDocument(const Communications::RequestInfo* req) { return req && req->phase < g_documentFirstSerial; }
 
 // Null when the answer belongs to the current phase of kind p; otherwise the
 // answer is late (its phase is over) and must not touch the counter.
@@ -253,6 +275,64 @@ void AnswerCounted()
     }
 }
 
+// ---------------------------------------------------------------- the document's own sync
+
+// Ends the phase that runs without touching the document: its answers are
+// late from here on. The counters of local changes are not taken again
+// here: a replaced document's come with its reading.
+void Abandon(bool documentGone)
+{
+    const Phase was = g_phase;
+    g_phase = Phase::None;
+    g_failed = false;
+    g_queueCount = 0;
+    NextSerial();
+    g_startStamp.reset();
+    g_sentRows.clear();
+    g_deleteAcks.clear();
+    g_ownVersions.clear();
+    g_catchUp = false;
+    g_acknowledged = 0;
+    if (was == Phase::Check) {
+        DataLayer::SetDataAvailableChecking(false);
+        return;
+    }
+    if (documentGone)
+        Log("???? ", QStringLiteral(" : Sync abandoned, its document is no longer open: its answers change "
+                                    "nothing, what it did not finish is done at the next sync"));
+    else
+        Log("???? ", QStringLiteral(" : Sync abandoned, the document's realm changed: its answers change nothing"));
+    DataLayer::SetSyncStatusSyncing(false);
+    if (!documentGone)
+        DataLayer::DataChangedLocallyDetect();
+}
+
+// The data layer's document was replaced or closed, or its realm changed.
+void DocumentReplaced()
+{
+    const uint64_t document = DataLayer::DocumentGeneration();
+    if (g_phase != Phase::None && (g_phaseDocument != document || g_phaseRealm != DataLayer::Realm()))
+        Abandon(g_phaseDocument != document);
+    if (document == g_document)
+        return;
+    g_document = document;
+    NextSerial();
+    g_documentFirstSerial = g_serial;
+    g_ownVersions.clear();
+    // The rows waiting on the service were counted for the document before.
+    if (DataLayer::DataAvailableCount() != 0) {
+        DataLayer::SetDataAvailableCount(0);
+        DataLayer::DataAvailableNotify();
+    }
+}
+
+void ListenToTheDocument()
+{
+    const QString method = QStringLiteral("SyncEngine.DocumentReplaced");
+    DataLayer::PersistenceDocumentReplacedRegisterUndo(nullptr, method);
+    DataLayer::PersistenceDocumentReplacedRegister({nullptr, method, [] { DocumentReplaced(); }});
+}
+
 } // namespace
 
 namespace DataLayer {
@@ -267,7 +347,7 @@ void PersistenceSyncCheckForAvailableStartNow()
 {
     if (SyncStatusSyncing() || DataAvailableChecking())
         return;
-    if (!Communications::RealmIsSet(Communications::Realm()))
+    if (!RealmIsSet(Realm()))
         return; // no data file: nothing to ask for
     SetDataAvailableChecking(true);
     g_queueCount = 0;
@@ -293,8 +373,13 @@ bool PersistenceSyncCheckForAvailableDone(Json::object& answer, const Communicat
     if (!d || !std::isfinite(*d) || *d < 0 || *d > 2147483647.0 || *d != std::floor(*d))
         return false;
     const std::optional<int64_t> n = int64_t(*d);
-    if (!IsCurrent(req, Phase::Check))
-        return true; // a late answer of a check that is over
+    if (!IsCurrent(req, Phase::Check)) {
+        // A late answer of a check that is over; the check is quiet, but
+        // an answer for another document is worth a line.
+        if (ForClosedDocument(req))
+            Log("???? ", " : Count answer ignored, its document is no longer open, for topic : " + req->topic);
+        return true;
+    }
     SetDataAvailableCount(DataAvailableCount() + *n);
     AnswerCounted();
     return true;
@@ -309,7 +394,7 @@ void PersistenceSyncDownStart()
     if (g_hooks.showLogWindow)
         g_hooks.showLogWindow();
     Log("==== ", QStringLiteral(" : Sync Started"));
-    if (!Communications::RealmIsSet(Communications::Realm())) {
+    if (!RealmIsSet(Realm())) {
         Log("???? ", QStringLiteral(" : Sync not started, no data file is open"));
         SyncEnded();
         return;
@@ -336,7 +421,10 @@ namespace {
 bool ListAnswerWanted(const Communications::RequestInfo* req, const QString& topicText, uint64_t serial = 0)
 {
     if (!IsCurrent(req, Phase::Down) || (serial != 0 && g_serial != serial)) {
-        Log("???? ", " : Late list answer ignored for topic : " + topicText);
+        if (ForClosedDocument(req))
+            Log("???? ", " : List answer ignored, its document is no longer open, for topic : " + topicText);
+        else
+            Log("???? ", " : Late list answer ignored for topic : " + topicText);
         return false;
     }
     if (g_failed) {
@@ -543,7 +631,11 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
         return false;
     if (!IsCurrent(req, Phase::Up)) {
         // Its sync is over; the row keeps its mark and is sent again.
-        Log("???? ", " : Late acknowledgement ignored for topic : " + topicText + ", id: " + idText);
+        if (ForClosedDocument(req))
+            Log("???? ", " : Acknowledgement ignored, its document is no longer open, for topic : " + topicText
+                             + ", id: " + idText);
+        else
+            Log("???? ", " : Late acknowledgement ignored for topic : " + topicText + ", id: " + idText);
         return true;
     }
     g_queueCount -= 1;
@@ -603,6 +695,9 @@ void Install(Hooks hooks)
 {
     g_hooks = std::move(hooks);
     DataLayer::SetAvailabilityCheckStarter([] { DataLayer::PersistenceSyncCheckForAvailableStartNow(); });
+    ListenToTheDocument();
+    Communications::ReachableRegister({nullptr, QStringLiteral("DataLayer.ReachableChanged"),
+                                       [](bool r) { DataLayer::ReachableChanged(r); }});
 }
 
 void SetHooks(Hooks hooks) { g_hooks = std::move(hooks); }
@@ -654,9 +749,11 @@ void ResetForTests()
     g_acknowledged = 0;
     g_hooks = {};
     // The serial keeps growing: answers of an earlier test stay late.
-    g_serial += 1;
-    Communications::SetRequestPhase(g_serial);
+    NextSerial();
+    g_document = DataLayer::DocumentGeneration();
+    g_documentFirstSerial = g_serial;
     DataLayer::SetAvailabilityCheckStarter([] { DataLayer::PersistenceSyncCheckForAvailableStartNow(); });
+    ListenToTheDocument();
 }
 
 } // namespace SyncEngine

@@ -23,6 +23,14 @@
 // same sync (or, when that fails, at the next one), and our own rows come
 // back once. A row or stamp of a wrong
 // type is refused with a "???? " line and changes nothing.
+//
+// A check and a sync belong to the document that started them. When the
+// data layer replaces that document (New, Open, an example, a recent file,
+// the same file read again) or closes it, or the document takes another
+// realm, the check or the sync is abandoned at once: the Sync button is
+// free again, nothing is saved, and every answer that still arrives for it
+// changes nothing and is logged with a "???? " line. The identity of the
+// document counts, not its path.
 #pragma once
 
 #include "data/Json.h"
@@ -77,8 +85,10 @@ struct Hooks {
     std::function<void(const QString& topic)> topicChanging;
 };
 
-// Installs the availability check as the data layer's check starter and
-// keeps the window hooks. Called once at start-up, before DataLayer::Init.
+// Installs the availability check as the data layer's check starter,
+// listens to the data layer's document and to the service's reachability,
+// and keeps the window hooks. Called once at start-up, before
+// DataLayer::Init.
 void Install(Hooks hooks = {});
 void SetHooks(Hooks hooks);
 

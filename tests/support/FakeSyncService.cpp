@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 QByteArray ReadData(const char* name)
@@ -133,6 +134,21 @@ void FakeSyncService::ReadFrom(QTcpSocket* s)
 
 void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
 {
+    if (reply.hold || reply.delayMs > 0) {
+        Reply later = reply;
+        later.hold = false;
+        later.delayMs = 0;
+        if (reply.hold) {
+            m_held.append({QPointer<QTcpSocket>(s), later});
+            return;
+        }
+        QPointer<QTcpSocket> socket(s);
+        QTimer::singleShot(reply.delayMs, this, [this, socket, later] {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                Answer(socket, later);
+        });
+        return;
+    }
     if (reply.hang) {
         m_hanging << s;
         return;
@@ -171,6 +187,14 @@ void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
         }
     });
     drip->start(reply.dripMs);
+}
+
+void FakeSyncService::ReleaseHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [socket, reply] : held)
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            Answer(socket, reply);
 }
 
 void FakeSyncService::Put(const QString& topic, const QString& id, Json::object row)

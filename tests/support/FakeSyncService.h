@@ -38,6 +38,8 @@ public:
         int dripMs = 0;    // > 0: the body goes out dripBytes at a time, one piece per dripMs
         int dripBytes = 1;
         bool noLength = false; // no Content-Length: the end of the body is the end of the connection
+        int delayMs = 0;       // > 0: the whole answer goes out after this many milliseconds
+        bool hold = false;     // kept back until ReleaseHeld() (a service that is slow on cue)
     };
 
     explicit FakeSyncService(bool tls = false);
@@ -66,6 +68,10 @@ public:
 
     Reply Serve(const Request& r);
 
+    // The answers kept back (Reply::hold) go out now, in order of arrival.
+    void ReleaseHeld();
+    int HeldCount() const { return int(m_held.size()); }
+
 protected:
     void incomingConnection(qintptr fd) override;
 
@@ -78,4 +84,5 @@ private:
     QSslKey m_key;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_hanging;
+    QList<QPair<QPointer<QTcpSocket>, Reply>> m_held;
 };

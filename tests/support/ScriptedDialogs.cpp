@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include <utility>
+
 static ScriptedDialogs* g_instance = nullptr;
 
 ScriptedDialogs& ScriptedDialogs::Instance() { return *g_instance; }
@@ -28,6 +30,7 @@ void ScriptedDialogs::Reset()
     folderAnswers.clear();
     openWithDefaultResult = true;
     whileMessageShown = nullptr;
+    whileSaveShown = nullptr;
 }
 
 void ScriptedDialogs::MessageBox(const QString& text)
@@ -59,6 +62,13 @@ QStringList ScriptedDialogs::OpenFiles(const Dialogs::FileRequest& r)
 QString ScriptedDialogs::SaveFile(const Dialogs::FileRequest& r)
 {
     saveRequests << r;
+    if (whileSaveShown) {
+        // A save dialog stacked over this one is recorded, not run again.
+        auto hook = std::exchange(whileSaveShown, nullptr);
+        hook();
+        if (!whileSaveShown)
+            whileSaveShown = std::move(hook);
+    }
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 

@@ -33,6 +33,8 @@ public:
     // Runs while a message box is "open" (a test may turn the event loop
     // there, as a modal box does).
     std::function<void(const QString&)> whileMessageShown;
+    // Runs while a save dialog is "open", before it answers.
+    std::function<void()> whileSaveShown;
 
     void Reset();
 

@@ -3,9 +3,12 @@
 // whose settings "syncurl" and "syncapikey" point at it sync through it as
 // two devices would. Not installed.
 //
-//   qm_fake_sync_service [--port N] [--key KEY] [--tls]
+//   qm_fake_sync_service [--port N] [--key KEY] [--tls] [--delay MS]
 //
 // Prints the base URL, then one line per request with its answer's status.
+// --delay MS holds every answer of a sync (list, update, delete) back for
+// MS milliseconds, long enough to do something else in the program while a
+// sync waits; the availability counts are answered at once.
 #include "FakeSyncService.h"
 
 #include <QCommandLineParser>
@@ -23,7 +26,10 @@ int main(int argc, char** argv)
     QCommandLineOption key(QStringLiteral("key"), QStringLiteral("The API key the service accepts."),
                            QStringLiteral("KEY"), QStringLiteral("1234567890-1234567890123456-12345"));
     QCommandLineOption tls(QStringLiteral("tls"), QStringLiteral("HTTPS with the tests' self-signed certificate."));
-    parser.addOptions({port, key, tls});
+    QCommandLineOption delay(QStringLiteral("delay"),
+                             QStringLiteral("Answer list, update and delete requests after MS milliseconds."),
+                             QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({port, key, tls, delay});
     parser.process(app);
 
     FakeSyncService service(parser.isSet(tls));
@@ -34,8 +40,11 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", qPrintable(service.BaseUrl()));
     std::fflush(stdout);
-    service.handler = [&service](const FakeSyncService::Request& r) {
-        const FakeSyncService::Reply reply = service.Serve(r);
+    const int delayMs = parser.value(delay).toInt();
+    service.handler = [&service, delayMs](const FakeSyncService::Request& r) {
+        FakeSyncService::Reply reply = service.Serve(r);
+        if (r.segments.value(0) != QLatin1String("count"))
+            reply.delayMs = delayMs;
         std::printf("%s %s -> %d\n", r.method.constData(), r.rawPath.constData(), reply.status);
         std::fflush(stdout);
         return std::optional<FakeSyncService::Reply>(reply);
