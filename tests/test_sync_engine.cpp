@@ -531,14 +531,16 @@ private Q_SLOTS:
         QVERIFY(!Json::Find(Row("budget", "b"), "senton"));
         QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_budget")->empty());
         QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_order")->empty());
-        // The counters are taken from the document: the row without account waits.
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
+        // The counters are taken from the document: the row without account
+        // is never sent, so it does not wait; one line says so.
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
         QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
+        QCOMPARE(env.log.filter("???? ").size(), 1);
+        QVERIFY(env.log.filter("???? ")[0].endsWith(" : Rows changed here are not sent, they have no account: budget/c"));
         // Having sent, the sync asked the topic again and took our own rows
         // back without a word: the stamp is the newest of the topic.
         QCOMPARE(env.Count(" : Asking again for the rows written while sending"), 1);
         QCOMPARE(env.Count(" : Topic requested : budget"), 2);
-        QCOMPARE(env.Count("???? "), 0);
         double newest = 0;
         for (const auto& kv : *Json::FindObject(server.store, "budget"))
             newest = std::max(newest, Json::ReadDouble(kv.value().as_object(), "_lastSync", 0));
@@ -559,7 +561,7 @@ private Q_SLOTS:
         QCOMPARE(env.Count(">>>> "), 1); // the list request of "budget" alone
         QCOMPARE(env.Count(" : Sync done"), 1);
         QCOMPARE(env.Count("<<<< "), 0);
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
         QCOMPARE(DataLayer::PersistenceLastSync(), newest);
     }
 
@@ -957,34 +959,40 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
     }
 
-    // The counters on the Sync button are the document's, however a sync ends.
+    // The counters on the Sync button are the document's, however a sync
+    // ends: what was acknowledged no longer waits, what was not still does,
+    // and a row without an account (never sent) is not counted but named.
     void countersAreRecountedAtTheEndOfEverySync_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("changed");
         QTest::addColumn<int>("deleted");
-        QTest::newRow("done") << "done" << 1 << 0;
-        QTest::newRow("nothing to send") << "nothing" << 1 << 0;
-        QTest::newRow("abandoned") << "abandoned" << 2 << 1;
-        QTest::newRow("with errors") << "errors" << 2 << 0;
+        QTest::addColumn<QString>("synced"); // the rows with a service stamp afterwards
+        QTest::newRow("done") << "done" << 0 << 0 << "a,a2,c";
+        QTest::newRow("nothing to send") << "nothing" << 0 << 0 << "c";
+        QTest::newRow("abandoned") << "abandoned" << 2 << 1 << "c";
+        QTest::newRow("one update lost") << "errors" << 1 << 0 << "a,c";
     }
     void countersAreRecountedAtTheEndOfEverySync()
     {
         QFETCH(QString, mode);
         QFETCH(int, changed);
         QFETCH(int, deleted);
+        QFETCH(QString, synced);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
+        DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
             mode == "nothing"
                 ? "{\"actual\":{\"b\":{\"account\":\"\",\"_lastSync\":-1},\"c\":{\"account\":\"C\",\"_lastSync\":30}}}"
-                : "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1},\"b\":{\"account\":\"\",\"_lastSync\":-1},"
+                : "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1},\"a2\":{\"account\":\"A\",\"_lastSync\":-1},"
+                  "\"b\":{\"account\":\"\",\"_lastSync\":-1},\"blank\":{\"account\":\"\"},"
                   "\"c\":{\"account\":\"C\",\"_lastSync\":30}},\"_deleted_actual\":{\"z\":1}}"));
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (mode == "abandoned" && r.segments.value(0) == "list")
                 return FakeSyncService::Reply{500, "down"};
-            if (mode == "errors" && r.segments.value(0) == "update") {
+            if (mode == "errors" && r.segments.value(0) == "update" && r.segments.value(3) == "a2") {
                 FakeSyncService::Reply drop;
                 drop.drop = true;
                 return drop;
@@ -994,9 +1002,24 @@ private Q_SLOTS:
         // Counters that drifted away from the document.
         DataLayer::SetDataChangedLocallyCount(42);
         DataLayer::SetDataDeletedLocallyCount(17);
+        int edited = 0; // the row detail shows the synced mark again on this
+        DataLayer::PersistenceDocumentEditedRegister({&env, "edited", [&edited] { ++edited; }});
         Sync();
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(changed));
         QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(deleted));
+        QStringList syncedNow;
+        for (const char* id : {"a", "a2", "b", "blank", "c"})
+            if (const Json::object* row = DataLayer::RowFind("actual", id); row && DataLayer::isDataSynced(*row))
+                syncedNow << id;
+        QCOMPARE(syncedNow.join(','), synced);
+        QVERIFY(edited >= 1);
+        DataLayer::PersistenceDocumentEditedRegisterUndo(&env, "edited");
+        // One line names the changed row that is not sent for want of an
+        // account (the blank row was never changed).
+        const QStringList unsent = env.log.filter(" : Rows changed here are not sent, they have no account: ");
+        QCOMPARE(unsent.size(), mode == "abandoned" ? 0 : 1);
+        if (!unsent.isEmpty())
+            QVERIFY(unsent[0].endsWith(": actual/b"));
     }
 
     void malformedListAnswers_data()

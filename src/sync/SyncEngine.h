@@ -82,6 +82,10 @@ struct Hooks {
 void Install(Hooks hooks = {});
 void SetHooks(Hooks hooks);
 
+// One of the four topics (budget, prospect, order, actual). A failure of
+// any other topic key is that topic's alone.
+bool IsMainTopic(const QString& topic);
+
 // The number text of a stamp as the log shows it.
 QString StampText(double stamp);
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 QByteArray ReadData(const char* name)
@@ -133,6 +135,17 @@ void FakeSyncService::ReadFrom(QTcpSocket* s)
 
 void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
 {
+    if (reply.delayMs > 0) {
+        m_hanging << s;
+        QPointer<QTcpSocket> socket(s);
+        QTimer::singleShot(reply.delayMs, this, [this, socket, reply] {
+            Reply now = reply.later ? reply.later() : reply;
+            now.delayMs = 0;
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                Answer(socket, now);
+        });
+        return;
+    }
     if (reply.hang) {
         m_hanging << s;
         return;
@@ -180,6 +193,26 @@ void FakeSyncService::Put(const QString& topic, const QString& id, Json::object 
     if (!t.is_object())
         t = Json::object();
     t.as_object()[Json::ToStd(id)] = std::move(row);
+}
+
+void FakeSyncService::Wipe(int64_t nextStamp)
+{
+    store = Json::object();
+    stamp = nextStamp - 1;
+}
+
+void FakeSyncService::Renumber(int64_t firstStamp)
+{
+    std::vector<std::pair<double, Json::object*>> rows;
+    for (auto& t : store)
+        if (Json::object* topic = t.value().if_object())
+            for (auto& r : *topic)
+                if (Json::object* row = r.value().if_object())
+                    rows.emplace_back(Json::ReadDouble(*row, "_lastSync", 0), row);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    stamp = firstStamp - 1;
+    for (auto& [old, row] : rows)
+        (*row)["_lastSync"] = ++stamp;
 }
 
 void FakeSyncService::PutDeleted(const QString& topic, const QString& id)

@@ -38,6 +38,10 @@ public:
         int dripMs = 0;    // > 0: the body goes out dripBytes at a time, one piece per dripMs
         int dripBytes = 1;
         bool noLength = false; // no Content-Length: the end of the body is the end of the connection
+        // > 0: the answer goes out after delayMs; when later is set, the
+        // reply is made only then (a write that lands at that moment).
+        int delayMs = 0;
+        std::function<Reply()> later = nullptr;
     };
 
     explicit FakeSyncService(bool tls = false);
@@ -63,6 +67,13 @@ public:
     // Puts a row into the store with a new stamp (as another client would).
     void Put(const QString& topic, const QString& id, Json::object row);
     void PutDeleted(const QString& topic, const QString& id);
+    // A service that lost its store: empty, stamps starting again after
+    // nextStamp - 1.
+    void Wipe(int64_t nextStamp);
+    // The same rows numbered anew from firstStamp on, in the order of their
+    // old stamps, and the next stamps following them (a service restored or
+    // moved with lower stamps).
+    void Renumber(int64_t firstStamp);
 
     Reply Serve(const Request& r);
 

@@ -3,9 +3,12 @@
 // whose settings "syncurl" and "syncapikey" point at it sync through it as
 // two devices would. Not installed.
 //
-//   qm_fake_sync_service [--port N] [--key KEY] [--tls]
+//   qm_fake_sync_service [--port N] [--key KEY] [--tls] [--delay-updates MS]
 //
 // Prints the base URL, then one line per request with its answer's status.
+// With --delay-updates, every update and delete is held MS milliseconds
+// before it is stored and answered, so that two copies can be made to send
+// at the same moment.
 #include "FakeSyncService.h"
 
 #include <QCommandLineParser>
@@ -23,7 +26,10 @@ int main(int argc, char** argv)
     QCommandLineOption key(QStringLiteral("key"), QStringLiteral("The API key the service accepts."),
                            QStringLiteral("KEY"), QStringLiteral("1234567890-1234567890123456-12345"));
     QCommandLineOption tls(QStringLiteral("tls"), QStringLiteral("HTTPS with the tests' self-signed certificate."));
-    parser.addOptions({port, key, tls});
+    QCommandLineOption delay(QStringLiteral("delay-updates"),
+                             QStringLiteral("Hold every update and delete this long before storing it."),
+                             QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({port, key, tls, delay});
     parser.process(app);
 
     FakeSyncService service(parser.isSet(tls));
@@ -34,11 +40,23 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", qPrintable(service.BaseUrl()));
     std::fflush(stdout);
-    service.handler = [&service](const FakeSyncService::Request& r) {
+    const int delayMs = parser.value(delay).toInt();
+    auto serve = [&service](const FakeSyncService::Request& r) {
         const FakeSyncService::Reply reply = service.Serve(r);
         std::printf("%s %s -> %d\n", r.method.constData(), r.rawPath.constData(), reply.status);
         std::fflush(stdout);
-        return std::optional<FakeSyncService::Reply>(reply);
+        return reply;
+    };
+    service.handler = [serve, delayMs](const FakeSyncService::Request& r) {
+        if (delayMs > 0 && r.method == "POST") {
+            std::printf("%s %s held %d ms\n", r.method.constData(), r.rawPath.constData(), delayMs);
+            std::fflush(stdout);
+            FakeSyncService::Reply held;
+            held.delayMs = delayMs;
+            held.later = [serve, r] { return serve(r); };
+            return std::optional<FakeSyncService::Reply>(held);
+        }
+        return std::optional<FakeSyncService::Reply>(serve(r));
     };
     return app.exec();
 }
