@@ -75,12 +75,13 @@ std::optional<Json::value> g_startStamp;
 enum class Round { Initial, Full, CatchUp };
 Round g_round = Round::Initial;
 // What each topic of the current round was asked for: the stamp sent and,
-// when the topic's newest row is held here, the stamp of that row, which
-// the answer must list again (or a later version of it).
+// when the topic's newest row is held here, that row's id and stamp: the
+// answer must list it again (that version, a later one or its removal).
 struct TopicAsk {
     double base = -1; // the topic's stamp when the round began
     double since = -1;
     std::optional<double> probe;
+    std::string probeId;
     // Every row is asked for after the service went back (now or in a sync
     // that did not get to its end): what it does not list, it no longer has.
     bool recover = false;
@@ -94,6 +95,9 @@ bool g_resetSeen = false;
 bool g_fullDone = false;
 // Something was acknowledged in this sync.
 bool g_sentAny = false;
+// Rows sent again because the service lost them, whose version was not
+// written here: acknowledged, they do not become this computer's versions.
+std::unordered_set<std::string> g_resentCopies;
 
 // Sync up: the lastedit of each row sent (an edit made while the row was on
 // its way keeps the row's mark), the acknowledged deletions.
@@ -222,17 +226,18 @@ void KeepTopicStamps()
             SetTopicStamp(topic, ask.base);
 }
 
-// Whether the topic holds, unchanged, the version of a row with this stamp.
-bool HoldsVersion(std::string_view topic, double stamp)
+// The id of the row of the topic held here, unchanged, in the version with
+// this stamp.
+std::optional<std::string> HeldVersion(std::string_view topic, double stamp)
 {
     const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
     if (!rows)
-        return false;
+        return std::nullopt;
     for (const auto& r : *rows)
         if (const Json::object* row = r.value().if_object(); row && !DataLayer::RowAwaitsSync(*row))
             if (const Json::value* mark = Json::Find(*row, "_lastSync"); mark && Json::ToDouble(*mark) == stamp)
-                return true;
-    return false;
+                return std::string(r.key());
+    return std::nullopt;
 }
 
 // The service gave a stamp that a service whose stamps only grow cannot
@@ -265,6 +270,8 @@ bool ResendMissing(std::string_view topic, const std::unordered_set<std::string>
         Json::object* row = r.value().if_object();
         if (!row || DataLayer::RowAwaitsSync(*row) || listed.count(std::string(r.key())))
             continue;
+        if (!WrittenHere(*row))
+            g_resentCopies.insert(Key(topic, r.key()));
         (*row)["_lastSync"] = int64_t(-1);
         ids << Json::ToQString(r.key());
     }
@@ -416,8 +423,11 @@ void RequestLists(Round round)
         ask.since = ask.base;
         // The stamps of a topic go back to -1 only when the service went back.
         ask.recover = round == Round::Full || StoredTopicStamp(key) == -1.0;
-        if (round != Round::Full && ask.since >= 1 && HoldsVersion(key, ask.since)) {
+        if (const std::optional<std::string> held = round != Round::Full && ask.since >= 1
+                                                        ? HeldVersion(key, ask.since)
+                                                        : std::nullopt) {
             ask.probe = ask.since;
+            ask.probeId = *held;
             ask.since -= 1;
         }
         g_asked[key] = ask;
@@ -521,6 +531,7 @@ void PersistenceSyncDownStart()
     g_resetSeen = false;
     g_fullDone = false;
     g_sentAny = false;
+    g_resentCopies.clear();
     RequestLists(Round::Initial);
 }
 
@@ -588,6 +599,8 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     for (auto& kv : *data) {
         const std::string id(kv.key());
         listed.insert(id);
+        if (asked && asked->probe && id == asked->probeId)
+            probeSeen = true; // listed again, in whatever form
         const QString idText = Json::ToQString(id);
         const QString where = " topic : " + topicText + ", id: " + idText;
         Json::object* row = kv.value().if_object();
@@ -615,14 +628,12 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         // listed again after the service went back).
         const bool heldVersion = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp;
         const bool writtenHere = local && !localDue && WrittenHere(*local);
-        if (asked) {
-            if (asked->probe && stamp >= *asked->probe)
-                probeSeen = true;
-            if (asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty())
-                wentBack = "row " + idText + " of topic : " + topicText + " has the stamp "
-                           + SyncEngine::StampText(stamp) + ", asked for rows after "
-                           + SyncEngine::StampText(asked->since);
-        }
+        // A service whose stamps only grow lists no row at or below the
+        // stamp asked for (one that lists the row at that stamp again is
+        // forgiven when the row is held here in that very version).
+        if (asked && asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty())
+            wentBack = "row " + idText + " of topic : " + topicText + " has the stamp " + SyncEngine::StampText(stamp)
+                       + ", asked for rows after " + SyncEngine::StampText(asked->since);
         if (removal) {
             if (!local) {
                 // Not here (or deleted here as well): nothing to remove.
@@ -680,8 +691,8 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     if (!removed.empty())
         Json::EraseStable(doc[topic].as_object(), removed);
     if (asked && asked->probe && !probeSeen && wentBack.isEmpty())
-        wentBack = "its newest row of topic : " + topicText + ", stamp " + SyncEngine::StampText(*asked->probe)
-                   + ", is no longer listed";
+        wentBack = "row " + Json::ToQString(asked->probeId) + " of topic : " + topicText + ", stamp "
+                   + SyncEngine::StampText(*asked->probe) + ", is no longer listed";
     // Every row of the topic was listed: what the service lacks goes up again.
     if (asked && asked->recover && ResendMissing(topic, listed))
         changed = true;
@@ -831,7 +842,8 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
             // here as long as its mark equals the acknowledged stamp.
             if (!editedSince) {
                 (*row)["_lastSync"] = *stamp;
-                (*row)["_sentStamp"] = *stamp;
+                if (!g_resentCopies.count(key))
+                    (*row)["_sentStamp"] = *stamp;
             }
             (*row)["senton"] = SyncSeconds();
             Log("<<<< ", " : Row sent OK for topic : " + topicText + ", id: " + idText);
@@ -947,6 +959,7 @@ void ResetForTests()
     g_resetSeen = false;
     g_fullDone = false;
     g_sentAny = false;
+    g_resentCopies.clear();
     g_acknowledged = 0;
     g_hooks = {};
     // The serial keeps growing: answers of an earlier test stay late.
