@@ -165,6 +165,15 @@ bool WrittenHere(const Json::object& row)
     return a && a == Json::ToDouble(*mark);
 }
 
+// A row that came from the service carries the stamp its sender was given
+// the last time; a service that numbers its rows anew may give the row that
+// very stamp again, which would make it look written here.
+void DropForeignSentStamp(Json::object& row)
+{
+    if (WrittenHere(row))
+        Json::EraseStable(row, "_sentStamp");
+}
+
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
 
 // Ids for a log line, at most a screenful of them.
@@ -660,9 +669,11 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             // What is held here, under another stamp (a service that numbered
             // its rows anew): only the stamp is taken.
             const Json::value mark = row->at("_lastSync");
+            (*local)["_lastSync"] = mark;
             if (writtenHere)
                 (*local)["_sentStamp"] = mark;
-            (*local)["_lastSync"] = mark;
+            else
+                DropForeignSentStamp(*local);
             changed = true;
         } else if (localDue && RowCanBeSent(*local) && !SameContent(*local, *row)) {
             Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
@@ -679,6 +690,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                 Log("???? ", " : Row replaced by the service's version, the version written on this computer was, for"
                                  + where + " | " + RowText(*local));
             (*row)["receivedon"] = received;
+            DropForeignSentStamp(*row);
             const QString text = RowText(*row);
             rows[id] = std::move(*row);
             removed.erase(id);
