@@ -414,11 +414,8 @@ private Q_SLOTS:
         server.Put("actual", "r", Fixture::Object("{\"account\":\"A\",\"note\":\"there\"}"));
         bool dropDeletes = true;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (dropDeletes && r.segments.value(0) == "delete") {
-                FakeSyncService::Reply drop;
-                drop.drop = true;
-                return drop;
-            }
+            if (dropDeletes && r.segments.value(0) == "delete")
+                return FakeSyncService::Dropped();
             return std::nullopt;
         };
         Sync();
@@ -543,13 +540,8 @@ private Q_SLOTS:
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (!between || r.segments.value(0) != "list")
                 return std::nullopt;
-            if (r.segments.value(2) == "actual") {
-                Json::object now = before;
-                std::swap(server.store, now);
-                FakeSyncService::Reply reply = server.Serve(r);
-                std::swap(server.store, now);
-                return reply;
-            }
+            if (r.segments.value(2) == "actual")
+                return server.ServeAsOf(before, r);
             server.Put("actual", "x", Fixture::Object("{\"account\":\"X\"}")); // 51
             server.Put("order", "y", Fixture::Object("{\"account\":\"Y\"}"));  // 52
             return std::nullopt;
@@ -746,11 +738,7 @@ private Q_SLOTS:
                 early = false; // a's catch-up is answered as the service is then
             if (!early || r.segments.value(0) != "list")
                 return std::nullopt;
-            Json::object now = asAnswered;
-            std::swap(server.store, now);
-            FakeSyncService::Reply reply = server.Serve(r);
-            std::swap(server.store, now);
-            return reply;
+            return server.ServeAsOf(asAnswered, r);
         };
         server.requests.clear();
         DataLayer::PersistenceReplace(a.doc);
@@ -1013,11 +1001,8 @@ private Q_SLOTS:
         DataLayer::SetDataChangedLocallyCount(2);
         DataLayer::SetDataDeletedLocallyCount(1);
         server.handler = [](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (r.segments.value(3) == "b" || r.segments.value(3) == "z") {
-                FakeSyncService::Reply drop;
-                drop.drop = true;
-                return drop;
-            }
+            if (r.segments.value(3) == "b" || r.segments.value(3) == "z")
+                return FakeSyncService::Dropped();
             return std::nullopt;
         };
         DataLayer::PersistenceSyncDownStart();
@@ -1374,11 +1359,8 @@ private Q_SLOTS:
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (mode == "abandoned" && r.segments.value(0) == "list")
                 return FakeSyncService::Reply{500, "down"};
-            if (mode == "errors" && r.segments.value(0) == "update" && r.segments.value(3) == "a2") {
-                FakeSyncService::Reply drop;
-                drop.drop = true;
-                return drop;
-            }
+            if (mode == "errors" && r.segments.value(0) == "update" && r.segments.value(3) == "a2")
+                return FakeSyncService::Dropped();
             return std::nullopt;
         };
         // Counters that drifted away from the document.

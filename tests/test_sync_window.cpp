@@ -353,11 +353,8 @@ private Q_SLOTS:
         QLabel* synced = m_window->RowDetail()->isSyncedLabel();
         QCOMPARE(synced->text(), QStringLiteral("No"));
         m_server->handler = [](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (r.segments.value(0) == "update" && r.segments.value(3) == "a2") {
-                FakeSyncService::Reply drop;
-                drop.drop = true;
-                return drop;
-            }
+            if (r.segments.value(0) == "update" && r.segments.value(3) == "a2")
+                return FakeSyncService::Dropped();
             return std::nullopt;
         };
         DataLayer::PersistenceSyncDownStart();

@@ -222,6 +222,22 @@ void FakeSyncService::PutDeleted(const QString& topic, const QString& id)
     Put(topic, id, std::move(row));
 }
 
+FakeSyncService::Reply FakeSyncService::ServeAsOf(const Json::object& earlierStore, const Request& r)
+{
+    Json::object now = earlierStore;
+    std::swap(store, now);
+    Reply reply = Serve(r);
+    std::swap(store, now);
+    return reply;
+}
+
+FakeSyncService::Reply FakeSyncService::Dropped()
+{
+    Reply reply;
+    reply.drop = true;
+    return reply;
+}
+
 FakeSyncService::Reply FakeSyncService::Serve(const Request& r)
 {
     if (r.headers.value("authorization") != apiKey)

@@ -76,6 +76,11 @@ public:
     void Renumber(int64_t firstStamp);
 
     Reply Serve(const Request& r);
+    // The built-in service's answer as it would have been with an earlier
+    // store (an answer made before a write that lands meanwhile).
+    Reply ServeAsOf(const Json::object& earlierStore, const Request& r);
+    // A reply that closes the connection without an answer.
+    static Reply Dropped();
 
 protected:
     void incomingConnection(qintptr fd) override;
