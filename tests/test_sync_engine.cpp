@@ -643,13 +643,15 @@ private Q_SLOTS:
     // A file whose newest listed row it does not hold (an earlier version's
     // file, say) learns that the service went back from the stamp of an
     // acknowledgement, or from a list that brings rows at or below the
-    // stamp asked for.
+    // stamp asked for. When fetching everything again fails, the next sync
+    // does it.
     void serviceGoingBackIsNoticedByItsStamps_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("acknowledged below, store lost") << "wipe";
         QTest::newRow("acknowledged below, lower stamps") << "renumber";
         QTest::newRow("listed below") << "list everything";
+        QTest::newRow("store lost, fetching everything fails") << "wipe, full list fails";
     }
     void serviceGoingBackIsNoticedByItsStamps()
     {
@@ -666,8 +668,14 @@ private Q_SLOTS:
         server.stamp = 39;
         server.Put("actual", "r2", Fixture::Object("{\"account\":\"B\",\"note\":\"two\"}"));
         server.stamp = 50;
-        if (how == "wipe") {
+        if (how.startsWith("wipe")) {
             server.Wipe(1);
+            if (how == "wipe, full list fails")
+                server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+                    if (r.segments.value(0) == "list" && r.segments.value(3) == "-1")
+                        return FakeSyncService::Reply{503, "busy"};
+                    return std::nullopt;
+                };
         } else {
             server.Renumber(1);
             if (how == "list everything")
@@ -691,6 +699,21 @@ private Q_SLOTS:
                                                            "stamp ")
                      .size(),
                  1);
+        if (how == "wipe, full list fails") {
+            // What was acknowledged is kept and saved, with the stamps that
+            // make the next sync list everything.
+            QCOMPARE(env.Count("Sync ended with errors"), 1);
+            QCOMPARE(Notes(server.store), QStringList({"r1=one, edited"}));
+            const Json::object saved = FileDocument(file);
+            QCOMPARE(Json::ReadDouble(*Json::FindObject(saved, "_lastSyncByTopic"), "actual", 0), -1.0);
+            server.handler = nullptr;
+            env.log.clear();
+            Sync();
+            QCOMPARE(env.Count(" : Topic requested : actual, queuecount: 1, lastSync: -1"), 1);
+            QCOMPARE(env.Count(" : The sync service does not have 1 rows of topic : actual that this computer "
+                               "holds, they are sent again: r2"),
+                     1);
+        }
         QCOMPARE(Notes(server.store), QStringList({"r1=one, edited", "r2=two"}));
         QCOMPARE(Notes(DataLayer::Persistence()), Notes(server.store));
         QCOMPARE(env.Count(" : Sync done"), 1);

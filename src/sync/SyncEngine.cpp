@@ -838,10 +838,10 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
     // meanwhile, which the catch-up (or the next sync down) must still ask
     // for. It must be above them all the same: the service gave every row
     // listed so far its stamp before it took this request.
-    if (double(*stamp) <= TopicStamp(topic))
-        ServiceWentBack("the acknowledgement of" + QString(" topic : ") + topicText + ", id: " + idText
-                        + " has the stamp " + SyncEngine::StampText(double(*stamp)) + ", rows up to "
-                        + SyncEngine::StampText(TopicStamp(topic)) + " were listed before");
+    if (const double listedUpTo = TopicStamp(topic); double(*stamp) <= listedUpTo)
+        ServiceWentBack("the acknowledgement of topic : " + topicText + ", id: " + idText + " has the stamp "
+                        + SyncEngine::StampText(double(*stamp)) + ", rows up to "
+                        + SyncEngine::StampText(listedUpTo) + " were listed before");
     const std::string key = Key(topic, id);
     if (action == QLatin1String("update")) {
         g_ownVersions[key] = double(*stamp);
