@@ -139,7 +139,9 @@ private Q_SLOTS:
         QCOMPARE(opened.deleted, walked.deleted);
         QCOMPARE(opened.dirty, walked.dirty);
         // What they are.
-        QCOMPARE(opened.changed, int64_t(4)); // b2, b3, a1: the mark -1 or unreadable; a3: no mark, an account
+        // b2, a1: the mark -1 or unreadable; a3: no mark, an account; b3's
+        // account is no text, so it is never sent and does not wait
+        QCOMPARE(opened.changed, int64_t(3));
         QCOMPARE(opened.deleted, int64_t(3));
         QVERIFY(opened.dirty); // b1 got its "transactionid", new accounts came in
         QCOMPARE(Quillmont::ReferenceSearch("ñ"), QStringList({"ÑANDÚ-SS"}));

@@ -45,37 +45,54 @@ private Q_SLOTS:
     void markAsChangedCountsOncePerRow()
     {
         PersistenceReplace(Fixture::Object(
-            R"({"actual":{"a":{"amount":1},"b":{"_lastSync":1700000000},"c":{"_lastSync":-1}}})"));
+            R"({"actual":{"a":{"account":"A","amount":1},"b":{"account":"B","_lastSync":1700000000},)"
+            R"("c":{"account":"C","_lastSync":-1},"n":{"amount":1}}})"));
+        DataChangedLocallyDetect(); // a (never sent) and c
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
         int notified = 0;
         PersistenceDataChangedLocallyRegister({this, "counter", [&] { ++notified; }});
 
-        // a new row without _lastSync counts once
+        // a row never sent counts from the start: its first mark does not
+        // count it again
         PersistenceMarkAsChanged(*RowFind("actual", "a"));
-        QCOMPARE(DataChangedLocallyCount(), int64_t(1));
-        QCOMPARE(notified, 1);
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+        QCOMPARE(notified, 0);
         QCOMPARE(Json::ReadInt(*RowFind("actual", "a"), "_lastSync", 0), int64_t(-1));
         const double firstEdit = Json::ReadDouble(*RowFind("actual", "a"), "lastedit", 0);
         QVERIFY(firstEdit > 1.6e9);
         PersistenceMarkAsChanged(*RowFind("actual", "a"));
-        QCOMPARE(DataChangedLocallyCount(), int64_t(1));
-        QCOMPARE(notified, 1);
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
         QVERIFY(Json::ReadDouble(*RowFind("actual", "a"), "lastedit", 0) >= firstEdit);
 
         // a synced row: synced before, counted and not synced after
         QVERIFY(isDataSynced(*RowFind("actual", "b")));
         PersistenceMarkAsChanged(*RowFind("actual", "b"));
         QVERIFY(!isDataSynced(*RowFind("actual", "b")));
-        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(3));
+        QCOMPARE(notified, 1);
         QVERIFY(!isDataSynced(*RowFind("actual", "a")));
 
         // already -1: not counted again
         PersistenceMarkAsChanged(*RowFind("actual", "c"));
-        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(3));
+
+        // Without an account a row is never sent: changed, but not waiting.
+        PersistenceMarkAsChanged(*RowFind("actual", "n"));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(3));
+        QVERIFY(!isDataSynced(*RowFind("actual", "n")));
+        // Its account filled in, it waits; cleared again, it no longer does.
+        for (const char* account : {"Fees", ""}) {
+            Json::object& n = *RowFind("actual", "n");
+            const bool before = RowChangedLocally(n);
+            n["account"] = account;
+            PersistenceMarkAsChanged(n, before);
+            QCOMPARE(DataChangedLocallyCount(), int64_t(*account ? 4 : 3));
+        }
 
         // The running count and the recount never disagree, also for a row
         // of an older file that was never sent (counted from the start).
         PersistenceReplace(Fixture::Object(
-            R"({"actual":{"a":{"account":"Rent"},"b":{"_lastSync":1700000000},"c":{}}})"));
+            R"({"actual":{"a":{"account":"Rent"},"b":{"account":"Fees","_lastSync":1700000000},"c":{}}})"));
         DataChangedLocallyDetect();
         QCOMPARE(DataChangedLocallyCount(), int64_t(1));
         auto agree = [] {
@@ -87,13 +104,13 @@ private Q_SLOTS:
             PersistenceMarkAsChanged(*RowFind("actual", id));
             QVERIFY2(agree(), id);
         }
-        QCOMPARE(DataChangedLocallyCount(), int64_t(3));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(2)); // c has no account
         // A copy of a changed row carries its mark but is a row of its own:
         // the caller says it was not counted before.
         Json::object copy = *RowFind("actual", "a");
         PersistenceMarkAsChanged((Quillmont::TopicItemsGet("actual")["a2"] = std::move(copy)).as_object(), false);
         QVERIFY(agree());
-        QCOMPARE(DataChangedLocallyCount(), int64_t(4));
+        QCOMPARE(DataChangedLocallyCount(), int64_t(3));
         // A row never sent whose account is filled in counts once, when the
         // caller tells what held before the edit.
         Json::object& c = *RowFind("actual", "c");
@@ -148,9 +165,10 @@ private Q_SLOTS:
             R"("my_topic":{"z":{"account":"Z"}},"_lastSync":3,"_deleted_actual":{"q":1},)"
             R"("_deleted_ghost":{"p":1,"r":2}})"));
         DataChangedLocallyDetect();
-        // a (never sent) and c (changed); a blank row never filled in is no
-        // change; "my_topic" is no topic; d is no row
-        QCOMPARE(DataChangedLocallyCount(), int64_t(2));
+        // a (never sent); c is changed but has no account, so it is never
+        // sent and does not wait; a blank row never filled in is no change;
+        // "my_topic" is no topic; d is no row
+        QCOMPARE(DataChangedLocallyCount(), int64_t(1));
         QCOMPARE(DataDeletedLocallyCount(), int64_t(1)); // the ghost topic's map is not counted
     }
 

@@ -93,6 +93,21 @@ private Q_SLOTS:
         QVERIFY(!Json::Parse(deep)); // depth limit, no stack overflow
     }
 
+    // Asked for, a key named twice in one object fails the read (by default
+    // the last of the two is kept); the same key in two objects is no fault.
+    void keysNamedTwice()
+    {
+        const std::string text = R"({"a":{"x":1,"y":{"x":2}},"b":{"x":3},"c":[{"x":4},{"x":5}]})";
+        QVERIFY(Json::Parse(text, nullptr, true));
+        const std::string twice = R"({"a":{"x":1,"y":2,"x":3}})";
+        QCOMPARE(Json::ReadInt(Json::Parse(twice)->as_object().at("a").as_object(), "x", 0), 3);
+        std::string err;
+        QVERIFY(!Json::Parse(twice, &err, true));
+        QCOMPARE(QString::fromStdString(err), QStringLiteral("the key \"x\" is named twice"));
+        // Keys are compared as decoded: an escape does not hide a copy.
+        QVERIFY(!Json::Parse(R"({"x":1,"\u0078":2})", nullptr, true));
+    }
+
     // Each text must read as the nearest double (the compiler's reading of
     // the same literal), in one piece and split across two file chunks, and
     // must come back from the writer as the same double in its shortest form.

@@ -78,6 +78,61 @@ const Json::object* StoreRow(const FakeSyncService& server, const char* topic, c
     return rows ? Json::FindObject(*rows, id) : nullptr;
 }
 
+// One computer of the realm: its document and data file, put in place
+// around each of its syncs as another copy of the program would hold them.
+struct Device {
+    QString file;
+    Json::object doc;
+    QStringList log; // the lines of its last sync
+};
+
+Device MakeDevice(const char* name, const char* doc)
+{
+    const QString file = QDir(TestEnv::Documents()).filePath(QString::fromLatin1(name) + ".json");
+    QFile::remove(file);
+    return {file, Fixture::Object(doc), {}};
+}
+
+// Runs one sync on d: its document in place, the engine's memory of the
+// run forgotten (another program), its lines kept.
+void SyncOn(Fixture::SyncEnvBase& env, Device& d)
+{
+    SyncEngine::ResetForTests();
+    DataLayer::PersistenceReplace(d.doc);
+    DataLayer::SetPersistenceFolderItem(d.file);
+    DataLayer::DataChangedLocallyDetect();
+    env.log.clear();
+    Sync();
+    d.doc = DataLayer::Persistence();
+    d.log = env.log;
+}
+
+// Changes the note of a row of d (adding the row when missing), as typed.
+void Edit(Device& d, const char* id, const char* note)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    Json::object& rows = Quillmont::TopicItemsGet("actual");
+    if (!rows.contains(id))
+        rows[id] = Fixture::Object(QStringLiteral("{\"account\":\"ACC\"}"));
+    Json::object& row = rows[id].as_object();
+    const bool before = DataLayer::RowChangedLocally(row);
+    row["note"] = note;
+    DataLayer::PersistenceMarkAsChanged(row, before);
+    d.doc = DataLayer::Persistence();
+}
+
+// The rows of "actual" with their notes ("id=note"), sorted.
+QStringList Notes(const Json::object& doc)
+{
+    QStringList out;
+    if (const Json::object* rows = Json::FindObject(doc, "actual"))
+        for (const auto& kv : *rows)
+            if (const Json::object* row = kv.value().if_object(); row && !row->contains("_deleted"))
+                out << Json::ToQString(kv.key()) + "=" + Json::ReadString(*row, "note");
+    out.sort();
+    return out;
+}
+
 QStringList Posts(const FakeSyncService& server)
 {
     QStringList sent;
@@ -273,6 +328,15 @@ private Q_SLOTS:
         QTest::newRow("clean here, changed on the service")
             << clean << false << changedThere << "there" << "" << "" << "there";
         QTest::newRow("clean here, removed on the service") << clean << false << removedThere << "-" << "" << "" << "-";
+        // The version held was sent from here and acknowledged (its stamp
+        // is kept beside the mark): replaced, it stays in the log whole.
+        const QString writtenHere = "{\"account\":\"A\",\"note\":\"here\",\"_lastSync\":30,\"_sentStamp\":30}";
+        QTest::newRow("written here, changed on the service")
+            << writtenHere << false << changedThere << "there" << "" << "Row replaced by the service's version, "
+            "the version written on this computer was, for topic : actual, id: r | " + writtenHere << "there";
+        QTest::newRow("written here, removed on the service")
+            << writtenHere << false << removedThere << "-" << "" << "Row removed on the service, "
+            "the version written on this computer was, for topic : actual, id: r | " + writtenHere << "-";
     }
     void rowTouchedOnBothSides()
     {
@@ -350,11 +414,8 @@ private Q_SLOTS:
         server.Put("actual", "r", Fixture::Object("{\"account\":\"A\",\"note\":\"there\"}"));
         bool dropDeletes = true;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (dropDeletes && r.segments.value(0) == "delete") {
-                FakeSyncService::Reply drop;
-                drop.drop = true;
-                return drop;
-            }
+            if (dropDeletes && r.segments.value(0) == "delete")
+                return FakeSyncService::Dropped();
             return std::nullopt;
         };
         Sync();
@@ -461,6 +522,338 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "mine"), "note"), QStringLiteral("again"));
     }
 
+    // The service answers the topics at slightly different moments. Another
+    // client writes to "actual" after that topic's answer was made and to
+    // "order" before that one's: the higher stamp of "order" must not hide
+    // the row of "actual", which arrives with the next sync.
+    void rowWrittenBetweenTwoTopicsAnswersArrives()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"mine\":{\"account\":\"M\",\"_lastSync\":40}},\"order\":{},\"_lastSync\":50}"));
+        server.stamp = 50;
+        const Json::object before = server.store; // what "actual" was answered from
+        bool between = true;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!between || r.segments.value(0) != "list")
+                return std::nullopt;
+            if (r.segments.value(2) == "actual")
+                return server.ServeAsOf(before, r);
+            server.Put("actual", "x", Fixture::Object("{\"account\":\"X\"}")); // 51
+            server.Put("order", "y", Fixture::Object("{\"account\":\"Y\"}"));  // 52
+            return std::nullopt;
+        };
+        Sync();
+        between = false;
+        QVERIFY(DataLayer::RowFind("order", "y"));
+        QVERIFY(!DataLayer::RowFind("actual", "x"));
+        QCOMPARE(DataLayer::PersistenceLastSync(), 52.0);
+        // Each topic keeps the stamp its own answers reached, in the file too.
+        const Json::object saved = FileDocument(file);
+        const Json::object* stamps = Json::FindObject(saved, "_lastSyncByTopic");
+        QVERIFY(stamps);
+        QCOMPARE(Json::ReadDouble(*stamps, "actual", 0), 50.0);
+        QCOMPARE(Json::ReadDouble(*stamps, "order", 0), 52.0);
+        // The Sync button counts the row waiting in "actual".
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::DataAvailableCount(), int64_t(1));
+
+        env.log.clear();
+        Sync();
+        QVERIFY(DataLayer::RowFind("actual", "x"));
+        QCOMPARE(env.Count(" : Topic requested : actual, queuecount: 1, lastSync: 50"), 1);
+        // "order" is asked from just below its newest row, which comes back
+        // and is known: nothing more is said of it.
+        QCOMPARE(env.Count(" : Topic requested : order, queuecount: 2, lastSync: 51"), 1);
+        QCOMPARE(env.Count(" : Row updated for topic : "), 1);
+        QCOMPARE(env.Count("???? "), 0);
+        QCOMPARE(env.Count(" : Sync done"), 1);
+    }
+
+    // The service loses its rows, or comes back from a copy with lower
+    // stamps. The first device to sync notices (its newest row is no longer
+    // listed), fetches every row again and sends what the service lacks;
+    // the other device, with nothing to send, notices as well and gets
+    // every row. Known versions are taken without a word.
+    void serviceGoingBackIsNoticedByEveryDevice_data()
+    {
+        QTest::addColumn<bool>("wipe");
+        QTest::newRow("store lost") << true;
+        QTest::newRow("same store, lower stamps") << false;
+    }
+    void serviceGoingBackIsNoticedByEveryDevice()
+    {
+        QFETCH(bool, wipe);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"order\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"order\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Edit(a, "a1", "one");
+        SyncOn(env, a);
+        Edit(b, "b1", "two");
+        SyncOn(env, b);
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), QStringList({"a1=one", "b1=two"}));
+        QCOMPARE(Notes(b.doc), Notes(a.doc));
+
+        if (wipe)
+            server.Wipe(1);
+        else
+            server.Renumber(1);
+        Edit(b, "b2", "three");
+        SyncOn(env, b);
+        const QString wentBack = " : The sync service appears to have been reset or restored from an older state (";
+        QCOMPARE(b.log.filter(wentBack).size(), 1);
+        QCOMPARE(b.log.filter(" : Asking for every row again").size(), 1);
+        QCOMPARE(b.log.filter(" : The sync service does not have 2 rows of topic : actual that this computer "
+                              "holds, they are sent again: ").size(),
+                 wipe ? 1 : 0);
+        QCOMPARE(b.log.filter(" : Row updated for topic : ").size(), 0);
+        QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(server.store), QStringList({"a1=one", "b1=two", "b2=three"}));
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(wentBack).size(), 1);
+        QCOMPARE(Notes(a.doc), QStringList({"a1=one", "b1=two", "b2=three"}));
+        QCOMPARE(a.log.filter(" : Row updated for topic : ").size(), 1); // b2
+        QCOMPARE(a.log.filter(" : Row sent").size(), 0);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        // Every row holds the service's stamp of its version.
+        for (const char* id : {"a1", "b1", "b2"})
+            QCOMPARE(Json::ReadDouble(Row("actual", id), "_lastSync", 0),
+                     Json::ReadDouble(*StoreRow(server, "actual", id), "_lastSync", -1));
+
+        // From then on the devices sync as before, without a word.
+        Edit(a, "a1", "one, again");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        for (const Device* d : {&a, &b}) {
+            QVERIFY2(d->log.filter("???? ").isEmpty(), qPrintable(d->log.join('\n')));
+            QCOMPARE(Notes(d->doc), QStringList({"a1=one, again", "b1=two", "b2=three"}));
+        }
+    }
+
+    // A file whose newest listed row it does not hold (an earlier version's
+    // file, say) learns that the service went back from the stamp of an
+    // acknowledgement, or from a list that brings rows at or below the
+    // stamp asked for. When fetching everything again fails, the next sync
+    // does it.
+    void serviceGoingBackIsNoticedByItsStamps_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("acknowledged below, store lost") << "wipe";
+        QTest::newRow("acknowledged below, lower stamps") << "renumber";
+        QTest::newRow("listed below") << "list everything";
+        QTest::newRow("store lost, fetching everything fails") << "wipe, full list fails";
+    }
+    void serviceGoingBackIsNoticedByItsStamps()
+    {
+        QFETCH(QString, how);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"actual\":{\"r1\":{\"account\":\"A\",\"note\":\"one\",\"_lastSync\":30},"
+            "\"r2\":{\"account\":\"B\",\"note\":\"two\",\"_lastSync\":40}},\"_lastSync\":50}"));
+        server.stamp = 29;
+        server.Put("actual", "r1", Fixture::Object("{\"account\":\"A\",\"note\":\"one\"}"));
+        server.stamp = 39;
+        server.Put("actual", "r2", Fixture::Object("{\"account\":\"B\",\"note\":\"two\"}"));
+        server.stamp = 50;
+        if (how.startsWith("wipe")) {
+            server.Wipe(1);
+            if (how == "wipe, full list fails")
+                server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+                    if (r.segments.value(0) == "list" && r.segments.value(3) == "-1")
+                        return FakeSyncService::Reply{503, "busy"};
+                    return std::nullopt;
+                };
+        } else {
+            server.Renumber(1);
+            if (how == "list everything")
+                // A service that lists every row whatever the stamp asked.
+                server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+                    if (r.segments.value(0) != "list")
+                        return std::nullopt;
+                    FakeSyncService::Request all = r;
+                    all.segments[3] = "-1";
+                    return server.Serve(all);
+                };
+        }
+        Json::object& r1 = Row("actual", "r1");
+        r1["note"] = "one, edited";
+        DataLayer::PersistenceMarkAsChanged(r1);
+        Sync();
+        QCOMPARE(env.log.filter(" : The sync service appears to have been reset or restored").size(), 1);
+        QCOMPARE(env.log.filter(how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for "
+                                                           "rows after 50)"
+                                                         : "(the acknowledgement of topic : actual, id: r1 has the "
+                                                           "stamp ")
+                     .size(),
+                 1);
+        if (how == "wipe, full list fails") {
+            // What was acknowledged is kept and saved, with the stamps that
+            // make the next sync list everything.
+            QCOMPARE(env.Count("Sync ended with errors"), 1);
+            QCOMPARE(Notes(server.store), QStringList({"r1=one, edited"}));
+            const Json::object saved = FileDocument(file);
+            QCOMPARE(Json::ReadDouble(*Json::FindObject(saved, "_lastSyncByTopic"), "actual", 0), -1.0);
+            server.handler = nullptr;
+            env.log.clear();
+            Sync();
+            QCOMPARE(env.Count(" : Topic requested : actual, queuecount: 1, lastSync: -1"), 1);
+            QCOMPARE(env.Count(" : The sync service does not have 1 rows of topic : actual that this computer "
+                               "holds, they are sent again: r2"),
+                     1);
+        }
+        QCOMPARE(Notes(server.store), QStringList({"r1=one, edited", "r2=two"}));
+        QCOMPARE(Notes(DataLayer::Persistence()), Notes(server.store));
+        QCOMPARE(env.Count(" : Sync done"), 1);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        const double newest = std::max(Json::ReadDouble(*StoreRow(server, "actual", "r1"), "_lastSync", 0),
+                                       Json::ReadDouble(*StoreRow(server, "actual", "r2"), "_lastSync", 0));
+        QVERIFY(newest < 50);
+        const Json::object saved = FileDocument(file);
+        QCOMPARE(Json::ReadDouble(*Json::FindObject(saved, "_lastSyncByTopic"), "actual", 0), newest);
+        QCOMPARE(Json::ReadDouble(saved, "_lastSync", 0), newest);
+
+        // The next sync has nothing to say.
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count("???? "), 0);
+        QCOMPARE(env.Count(" : Row sent"), 0);
+        QCOMPARE(env.Count(" : Sync done"), 1);
+    }
+
+    // Two devices change one row and sync at the same moment: neither sees
+    // the other's change before sending, and the service keeps the later
+    // one. The device whose version was replaced writes it whole in the log
+    // when the other version reaches it.
+    void sameRowWrittenAtTheSameMomentLeavesTheReplacedVersionInTheLog()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Edit(a, "r", "first");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), QStringList({"r=first"}));
+
+        Edit(a, "r", "A's version");
+        Edit(b, "r", "B's version");
+        // b's sync runs whole while a's lists are on their way: a's answers
+        // were made before b's update landed.
+        const Json::object asAnswered = server.store;
+        SyncOn(env, b);
+        bool early = true;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update")
+                early = false; // a's catch-up is answered as the service is then
+            if (!early || r.segments.value(0) != "list")
+                return std::nullopt;
+            return server.ServeAsOf(asAnswered, r);
+        };
+        server.requests.clear();
+        DataLayer::PersistenceReplace(a.doc);
+        SyncEngine::ResetForTests();
+        DataLayer::SetPersistenceFolderItem(a.file);
+        env.log.clear();
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        a.doc = DataLayer::Persistence();
+        a.log = env.log;
+        server.handler = nullptr;
+        // a never saw b's version: nothing to say, its own is on the service.
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QCOMPARE(Notes(server.store), QStringList({"r=A's version"}));
+
+        const QString replaced =
+            QString::fromStdString(Json::WriteCompact(*Json::FindObject(*Json::FindObject(b.doc, "actual"), "r")));
+        SyncOn(env, b);
+        const QStringList problems = b.log.filter("???? ");
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems[0].contains(" : Row replaced by the service's version, the version written on this "
+                                      "computer was, for topic : actual, id: r | ")
+                     && problems[0].endsWith(replaced) && replaced.contains("B's version"),
+                 qPrintable(problems[0]));
+        QCOMPARE(Notes(b.doc), QStringList({"r=A's version"}));
+
+        // A later change by a, taken by b, is an ordinary update: the row b
+        // holds was written elsewhere.
+        Edit(a, "r", "A again");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QVERIFY(b.log.filter("???? ").isEmpty());
+        QCOMPARE(b.log.filter(" : Row updated for topic : actual, id: r | ").size(), 1);
+        QCOMPARE(Notes(b.doc), QStringList({"r=A again"}));
+        QCOMPARE(Notes(a.doc), Notes(b.doc));
+    }
+
+    // A topic key beside the four (a hand edit, another tool) that the
+    // service does not serve fails alone: the four topics sync, its rows and
+    // deletions stay here unsent, and the end of the sync names it.
+    void unknownTopicFailsAlone_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // "" = status 404
+        QTest::newRow("refused") << QByteArray();
+        QTest::newRow("malformed") << QByteArray("{\"ok\":true,\"action\":\"list\"}");
+    }
+    void unknownTopicFailsAlone()
+    {
+        QFETCH(QByteArray, answer);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        const QString file = DataFile();
+        DataLayer::PersistenceReplace(Fixture::Object(
+            "{\"budget\":{},\"prospect\":{},\"order\":{},"
+            "\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},"
+            "\"extras\":{\"e\":{\"account\":\"E\",\"_lastSync\":-1}},\"_deleted_extras\":{\"gone\":1},"
+            "\"_lastSync\":50}"));
+        server.stamp = 60;
+        server.Put("order", "o", Fixture::Object("{\"account\":\"O\"}"));
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(2) != "extras")
+                return std::nullopt;
+            if (answer.isEmpty())
+                return FakeSyncService::Reply{404, "{\"ok\":false}"};
+            return FakeSyncService::Reply{200, answer};
+        };
+        for (int round = 0; round < 2; ++round) {
+            env.log.clear();
+            Sync();
+            QCOMPARE(env.Count("Sync abandoned"), 0);
+            // Said once per sync, though the catch-up asks it again.
+            QCOMPARE(env.Count(" : Topic extras left out of this sync, the service does not list it; "
+                               "its rows and deletions are not sent"),
+                     1);
+            QCOMPARE(env.log.last().section(" : ", 1), QStringLiteral("Sync done, except for topic : extras"));
+            QCOMPARE(env.Count("Sync service answers with errors"), 0);
+            QVERIFY(DataLayer::RowFind("order", "o"));
+        }
+        QCOMPARE(Posts(server), QStringList({"update/actual/a"}));
+        QCOMPARE(Json::ReadInt(Row("extras", "e"), "_lastSync", 0), -1);
+        QVERIFY(Json::Find(*Json::FindObject(DataLayer::Persistence(), "_deleted_extras"), "gone"));
+        QVERIFY(Json::FindObject(*Json::FindObject(FileDocument(file), "order"), "o"));
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::None);
+        // The availability check sums the four topics all the same.
+        env.available = 0;
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(env.available, 1);
+    }
+
     void removalOfAnUnknownRowStillReachesTheFile()
     {
         FakeSyncService server;
@@ -531,14 +924,16 @@ private Q_SLOTS:
         QVERIFY(!Json::Find(Row("budget", "b"), "senton"));
         QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_budget")->empty());
         QVERIFY(Json::FindObject(DataLayer::Persistence(), "_deleted_order")->empty());
-        // The counters are taken from the document: the row without account waits.
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
+        // The counters are taken from the document: the row without account
+        // is never sent, so it does not wait; one line says so.
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
         QCOMPARE(DataLayer::DataDeletedLocallyCount(), 0);
+        QCOMPARE(env.log.filter("???? ").size(), 1);
+        QVERIFY(env.log.filter("???? ")[0].endsWith(" : Rows changed here are not sent, they have no account: budget/c"));
         // Having sent, the sync asked the topic again and took our own rows
         // back without a word: the stamp is the newest of the topic.
         QCOMPARE(env.Count(" : Asking again for the rows written while sending"), 1);
         QCOMPARE(env.Count(" : Topic requested : budget"), 2);
-        QCOMPARE(env.Count("???? "), 0);
         double newest = 0;
         for (const auto& kv : *Json::FindObject(server.store, "budget"))
             newest = std::max(newest, Json::ReadDouble(kv.value().as_object(), "_lastSync", 0));
@@ -559,7 +954,7 @@ private Q_SLOTS:
         QCOMPARE(env.Count(">>>> "), 1); // the list request of "budget" alone
         QCOMPARE(env.Count(" : Sync done"), 1);
         QCOMPARE(env.Count("<<<< "), 0);
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), 1);
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
         QCOMPARE(DataLayer::PersistenceLastSync(), newest);
     }
 
@@ -629,11 +1024,8 @@ private Q_SLOTS:
         DataLayer::SetDataChangedLocallyCount(2);
         DataLayer::SetDataDeletedLocallyCount(1);
         server.handler = [](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (r.segments.value(3) == "b" || r.segments.value(3) == "z") {
-                FakeSyncService::Reply drop;
-                drop.drop = true;
-                return drop;
-            }
+            if (r.segments.value(3) == "b" || r.segments.value(3) == "z")
+                return FakeSyncService::Dropped();
             return std::nullopt;
         };
         DataLayer::PersistenceSyncDownStart();
@@ -957,63 +1349,92 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
     }
 
-    // The counters on the Sync button are the document's, however a sync ends.
+    // The counters on the Sync button are the document's, however a sync
+    // ends: what was acknowledged no longer waits, what was not still does,
+    // and a row without an account (never sent) is not counted but named.
     void countersAreRecountedAtTheEndOfEverySync_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("changed");
         QTest::addColumn<int>("deleted");
-        QTest::newRow("done") << "done" << 1 << 0;
-        QTest::newRow("nothing to send") << "nothing" << 1 << 0;
-        QTest::newRow("abandoned") << "abandoned" << 2 << 1;
-        QTest::newRow("with errors") << "errors" << 2 << 0;
+        QTest::addColumn<QString>("synced"); // the rows with a service stamp afterwards
+        QTest::newRow("done") << "done" << 0 << 0 << "a,a2,c";
+        QTest::newRow("nothing to send") << "nothing" << 0 << 0 << "c";
+        QTest::newRow("abandoned") << "abandoned" << 2 << 1 << "c";
+        QTest::newRow("one update lost") << "errors" << 1 << 0 << "a,c";
     }
     void countersAreRecountedAtTheEndOfEverySync()
     {
         QFETCH(QString, mode);
         QFETCH(int, changed);
         QFETCH(int, deleted);
+        QFETCH(QString, synced);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
+        DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
             mode == "nothing"
                 ? "{\"actual\":{\"b\":{\"account\":\"\",\"_lastSync\":-1},\"c\":{\"account\":\"C\",\"_lastSync\":30}}}"
-                : "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1},\"b\":{\"account\":\"\",\"_lastSync\":-1},"
+                : "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1},\"a2\":{\"account\":\"A\",\"_lastSync\":-1},"
+                  "\"b\":{\"account\":\"\",\"_lastSync\":-1},\"blank\":{\"account\":\"\"},"
                   "\"c\":{\"account\":\"C\",\"_lastSync\":30}},\"_deleted_actual\":{\"z\":1}}"));
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (mode == "abandoned" && r.segments.value(0) == "list")
                 return FakeSyncService::Reply{500, "down"};
-            if (mode == "errors" && r.segments.value(0) == "update") {
-                FakeSyncService::Reply drop;
-                drop.drop = true;
-                return drop;
-            }
+            if (mode == "errors" && r.segments.value(0) == "update" && r.segments.value(3) == "a2")
+                return FakeSyncService::Dropped();
             return std::nullopt;
         };
         // Counters that drifted away from the document.
         DataLayer::SetDataChangedLocallyCount(42);
         DataLayer::SetDataDeletedLocallyCount(17);
+        int edited = 0; // the row detail shows the synced mark again on this
+        DataLayer::PersistenceDocumentEditedRegister({&env, "edited", [&edited] { ++edited; }});
         Sync();
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(changed));
         QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(deleted));
+        QStringList syncedNow;
+        for (const char* id : {"a", "a2", "b", "blank", "c"})
+            if (const Json::object* row = DataLayer::RowFind("actual", id); row && DataLayer::isDataSynced(*row))
+                syncedNow << id;
+        QCOMPARE(syncedNow.join(','), synced);
+        QVERIFY(edited >= 1);
+        DataLayer::PersistenceDocumentEditedRegisterUndo(&env, "edited");
+        // One line names the changed row that is not sent for want of an
+        // account (the blank row was never changed).
+        const QStringList unsent = env.log.filter(" : Rows changed here are not sent, they have no account: ");
+        QCOMPARE(unsent.size(), mode == "abandoned" ? 0 : 1);
+        if (!unsent.isEmpty())
+            QVERIFY(unsent[0].endsWith(": actual/b"));
     }
 
     void malformedListAnswers_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("no topic") << QByteArray("{\"ok\":true,\"action\":\"list\",\"data\":{}}");
+        QTest::addColumn<QString>("line");
+        const QString wrong = QStringLiteral(" wrong response: ");
+        QTest::newRow("no topic") << QByteArray("{\"ok\":true,\"action\":\"list\",\"data\":{}}") << wrong;
         QTest::newRow("data not an object") << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":\"actual\","
-                                                          "\"data\":[]}");
+                                                          "\"data\":[]}")
+                                            << wrong;
         QTest::newRow("another topic") << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":\"_config\","
-                                                     "\"data\":{\"realm\":{\"_lastSync\":1}}}");
+                                                     "\"data\":{\"realm\":{\"_lastSync\":1}}}")
+                                       << wrong;
         // A number beyond a double makes the whole answer unreadable.
         QTest::newRow("infinite stamp") << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":\"actual\","
-                                                      "\"data\":{\"x\":{\"account\":\"B\",\"_lastSync\":1e999}}}");
+                                                      "\"data\":{\"x\":{\"account\":\"B\",\"_lastSync\":1e999}}}")
+                                        << wrong;
+        // Taking either copy would drop the other without a word.
+        QTest::newRow("one id twice") << QByteArray("{\"ok\":true,\"action\":\"list\",\"topic\":\"actual\",\"data\":{"
+                                                    "\"x\":{\"account\":\"B\",\"_lastSync\":60},"
+                                                    "\"x\":{\"account\":\"C\",\"_lastSync\":61}}}")
+                                      << QStringLiteral(" wrong response, the key \"x\" is named twice: ");
     }
     void malformedListAnswers()
     {
         QFETCH(QByteArray, body);
+        QFETCH(QString, line);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
@@ -1025,7 +1446,8 @@ private Q_SLOTS:
         const Json::object before = DataLayer::Persistence();
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        QTRY_COMPARE(env.Count(" wrong response: "), 1);
+        QTRY_COMPARE(env.Count(line), 1);
+        QCOMPARE(env.Count("Sync abandoned, nothing sent"), 1);
         QVERIFY(DataLayer::Persistence() == before);
     }
 };

@@ -14,6 +14,7 @@
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/OperationsWindow.h"
+#include "mainwindow/RowDetailContainer.h"
 #include "shell/App.h"
 #include "shell/MainToolBar.h"
 #include "shell/SyncLogWindow.h"
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
@@ -331,6 +333,38 @@ private Q_SLOTS:
         m_grid->DataViewListBoxRowsPresent();
         QTRY_COMPARE(DataLayer::DataChangedLocallyCount(), int64_t(1));
         QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(0));
+        QCOMPARE(sync->text(), QStringLiteral("<0 | 0x |1>"));
+    }
+
+    // A sync that ends with errors: the row acknowledged shows as synced in
+    // the row detail at once, and the Sync button counts only what still
+    // waits (a row without an account is never sent and not counted).
+    void syncWithErrorsShowsWhatWasAcknowledged()
+    {
+        QAction* sync = m_window->MainToolBar1()->SyncButton;
+        for (const char* id : {"a1", "a2"})
+            Fixture::Row("actual", id)["_lastSync"] = -1;
+        Json::object noAccount = Fixture::Row("actual", "a1");
+        noAccount["account"] = "";
+        Quillmont::TopicItemsGet("actual")["a9"] = noAccount;
+        m_grid->DataViewListBoxRowsPresent();
+        QTRY_COMPARE(sync->text(), QStringLiteral("<0 | 0x |2>"));
+        m_grid->SelectListRow(m_grid->Model()->IndexOfId("a1"));
+        QLabel* synced = m_window->RowDetail()->isSyncedLabel();
+        QCOMPARE(synced->text(), QStringLiteral("No"));
+        m_server->handler = [](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update" && r.segments.value(3) == "a2")
+                return FakeSyncService::Dropped();
+            return std::nullopt;
+        };
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        Fixture::WaitForSyncIdle();
+        QCOMPARE(LogWindow::Instance()->SyncLogListBox()->findItems("Sync ended with errors", Qt::MatchContains).size(), 1);
+        QCOMPARE(LogWindow::Instance()->SyncLogListBox()->findItems(
+                     "Rows changed here are not sent, they have no account: actual/a9", Qt::MatchContains).size(),
+                 1);
+        QCOMPARE(synced->text(), QStringLiteral("Yes"));
         QCOMPARE(sync->text(), QStringLiteral("<0 | 0x |1>"));
     }
 };

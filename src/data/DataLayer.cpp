@@ -184,15 +184,19 @@ void PersistenceMarkAsChanged(Json::object& row) { PersistenceMarkAsChanged(row,
 
 void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
 {
-    // The count rises only for a row the recount did not count before the
-    // edit (a row never sent counts from the start), so the two never
-    // disagree. The marks are written before any listener runs: the row
-    // reference is not used once other code has had a chance to change the
-    // document.
+    // The count follows the row from what the recount said before the edit
+    // to what it says after it (a row without an account is not sent, so it
+    // does not count), so the two never disagree. The marks are written
+    // before any listener runs: the row reference is not used once other
+    // code has had a chance to change the document.
     row["_lastSync"] = int64_t(-1);
     row["lastedit"] = Utils::Now();
-    if (!countedBefore) {
-        ++g_changedCount;
+    const bool countedAfter = RowChangedLocally(row);
+    if (countedAfter != countedBefore) {
+        if (countedAfter)
+            ++g_changedCount;
+        else if (g_changedCount > 0)
+            --g_changedCount;
         DataChangedLocallyNotify();
     }
     Notify(g_editedListeners);
@@ -244,11 +248,9 @@ void SetDataDeletedLocallyCount(int64_t n) { g_deletedCount = n; }
 
 bool RowChangedLocally(const Json::object& row)
 {
-    // Marked changed, or never sent and due at the next sync; a blank row
-    // that nobody has filled in is no change.
-    if (!Json::Find(row, "_lastSync"))
-        return !Json::ReadStringView(row, "account").empty();
-    return RowAwaitsSync(row);
+    // Exactly the rows the next sync sends: waiting, and with an account (a
+    // row without one is never sent; the sync names such rows in the log).
+    return RowAwaitsSync(row) && !Json::ReadStringView(row, "account").empty();
 }
 
 void DataChangedLocallyDetect()
@@ -273,6 +275,8 @@ void DataChangedLocallySet(int64_t changedRows)
 }
 
 void DataChangedLocallyNotify() { Notify(g_changedListeners); }
+
+void DocumentEditedNotify() { Notify(g_editedListeners); }
 
 void PersistenceDataChangedLocallyRegister(const Listener& l) { g_changedListeners.push_back(l); }
 

@@ -84,11 +84,12 @@ QString IdGenerateUniqueIn(const Json::object& container);
 // ---------------------------------------------------------------- change tracking
 
 // Marks the row changed locally (sync mark -1, lastedit now). The changed
-// count rises when the row was not counted before the edit: the one-argument
-// form reads that from the row as it is now, so it suits edits that leave
-// the account and the sync mark alone; an edit that may fill in the account,
-// or a row copied from another one, passes what held before (false for a
-// row that is new to the document).
+// count moves from whether the row counted before the edit to whether it
+// counts after it: the one-argument form reads the former from the row as it
+// is now, so it suits edits that leave the account and the sync mark alone;
+// an edit that may fill in or clear the account, or a row copied from
+// another one, passes what held before (false for a row that is new to the
+// document).
 void PersistenceMarkAsChanged(Json::object& row);
 void PersistenceMarkAsChanged(Json::object& row, bool countedBefore);
 // Puts the id into the topic's map of deletions. Called while the row is
@@ -111,8 +112,8 @@ void DataChangedLocallyDetect();
 // The same with the rows changed locally counted by the caller (a walk over
 // the rows that does other work too).
 void DataChangedLocallySet(int64_t changedRows);
-// A row counts as changed locally while it awaits sync and has a mark, or
-// while it has no mark and has an account.
+// A row counts as changed locally while it awaits sync and has an account:
+// the rows the next sync sends.
 bool RowChangedLocally(const Json::object& row);
 void DataChangedLocallyNotify();
 
@@ -138,6 +139,9 @@ void PersistenceDocumentReplacedRegisterUndo(const void* owner, const QString& m
 // changed or deleted, and a document replaced (new, opened, reread), also
 // when the changed count stays where it was.
 void PersistenceDocumentEditedRegister(const Listener& l);
+// Tells those listeners that rows changed without a local edit (the sync
+// marks of rows acknowledged or received).
+void DocumentEditedNotify();
 void PersistenceDocumentEditedRegisterUndo(const void* owner, const QString& method);
 int DocumentEditedListenerCount();
 

@@ -636,15 +636,28 @@ struct ExactHandler {
 
     boost::json::value_stack st;
     std::string number; // the first parts of a number split across two chunks
+    // When set, an object that names one key twice is an error (the tree
+    // would keep only the last of the two) and duplicate holds the key.
+    bool uniqueKeys = false;
+    std::vector<std::unordered_set<std::string>> keys; // of the open objects
+    std::string key;                                   // a key split across chunks
+    std::string duplicate;
 
     using string_view = boost::json::string_view;
     using error_code = boost::json::error_code;
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
-    bool on_object_begin(error_code&) { return true; }
+    bool on_object_begin(error_code&)
+    {
+        if (uniqueKeys)
+            keys.emplace_back();
+        return true;
+    }
     bool on_object_end(std::size_t n, error_code&)
     {
+        if (uniqueKeys)
+            keys.pop_back();
         st.push_object(n);
         return true;
     }
@@ -656,11 +669,23 @@ struct ExactHandler {
     }
     bool on_key_part(string_view s, std::size_t, error_code&)
     {
+        if (uniqueKeys)
+            key.append(s.data(), s.size());
         st.push_chars(s);
         return true;
     }
-    bool on_key(string_view s, std::size_t, error_code&)
+    bool on_key(string_view s, std::size_t, error_code& ec)
     {
+        if (uniqueKeys) {
+            key.append(s.data(), s.size());
+            if (!keys.back().insert(key).second) {
+                duplicate = std::move(key);
+                key.clear();
+                ec = boost::json::error::syntax;
+                return false;
+            }
+            key.clear();
+        }
         st.push_key(s);
         return true;
     }
@@ -726,10 +751,11 @@ struct ExactHandler {
 // limited, exact numbers, fed in one piece or in chunks.
 class ExactParser {
 public:
-    ExactParser() : parser_(Options())
+    explicit ExactParser(bool uniqueKeys = false) : parser_(Options())
     {
         parser_.reset();
         parser_.handler().st.reset();
+        parser_.handler().uniqueKeys = uniqueKeys;
     }
     // Feeds the next chunk; false on a syntax error or on text after the value.
     bool Write(const char* data, std::size_t size)
@@ -745,8 +771,12 @@ public:
         if (!ec_)
             parser_.write_some(false, nullptr, 0, ec_);
         if (ec_ || !parser_.done()) {
-            if (error)
-                *error = ec_ ? ec_.message() : std::string("incomplete JSON");
+            if (error) {
+                if (!parser_.handler().duplicate.empty())
+                    *error = "the key \"" + parser_.handler().duplicate + "\" is named twice";
+                else
+                    *error = ec_ ? ec_.message() : std::string("incomplete JSON");
+            }
             return std::nullopt;
         }
         return parser_.handler().st.release();
@@ -765,13 +795,13 @@ private:
 
 } // namespace
 
-std::optional<value> Parse(std::string_view text, std::string* error)
+std::optional<value> Parse(std::string_view text, std::string* error, bool uniqueKeys)
 {
     // A byte-order mark is tolerated in front of the text.
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF
         && static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         text.remove_prefix(3);
-    ExactParser parser;
+    ExactParser parser(uniqueKeys);
     parser.Write(text.data(), text.size());
     return parser.Finish(error);
 }

@@ -75,8 +75,10 @@ std::string WriteCompact(const object& o);
 // The indented text of o handed to sink in chunks of about 1 MiB, so a large
 // document is never held twice. False as soon as the sink returns false.
 bool WriteIndentedTo(const object& o, const std::function<bool(const char*, std::size_t)>& sink);
-// Parses text; on failure returns nullopt and fills error when given.
-std::optional<value> Parse(std::string_view text, std::string* error = nullptr);
+// Parses text; on failure returns nullopt and fills error when given. With
+// uniqueKeys, an object that names one key twice is a failure (otherwise the
+// last of the two is kept).
+std::optional<value> Parse(std::string_view text, std::string* error = nullptr, bool uniqueKeys = false);
 // Parses a file as it is read, a chunk at a time, so the whole text is
 // never held beside the tree built from it. Same rules as Parse (a leading
 // byte-order mark is tolerated, nesting is limited, anything after the value

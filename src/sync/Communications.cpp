@@ -355,10 +355,17 @@ void CustomURLConnection::WrongResponse(Problem problem, const QString& what, co
         Utils::LogToWindow("???? " + NowText() + what + content);
         Utils::LogToWindow("???? " + NowText() + " for url: " + url);
     }
-    // The service answered, badly.
-    SetServiceState(problem,
-                    what.trimmed() + " " + (content.size() > kProblemBodyMax ? content.left(kProblemBodyMax) + "..." : content),
-                    true);
+    // The service answered, badly. A topic beside the four that the service
+    // does not serve is that topic's failure alone, not the service's state.
+    if (problem == Problem::BadAnswers && !SyncEngine::IsMainTopic(topic)) {
+        g_reachable = true;
+        ReachableNotify(true);
+    } else {
+        SetServiceState(problem,
+                        what.trimmed() + " "
+                            + (content.size() > kProblemBodyMax ? content.left(kProblemBodyMax) + "..." : content),
+                        true);
+    }
     DataLayer::PersistenceRequestFailed(Info());
 }
 
@@ -373,9 +380,16 @@ void CustomURLConnection::Event_ContentReceived(const QString& url, int status, 
     // Reachable from here on; the listeners hear of it once the answer is
     // known to be sound or not.
     g_reachable = true;
-    std::optional<Json::value> parsed = Json::Parse(std::string_view(content.constData(), size_t(content.size())));
+    // An answer that names a key twice (one row id listed twice, say) is
+    // refused whole: taking either copy would drop the other unseen.
+    std::string parseError;
+    std::optional<Json::value> parsed =
+        Json::Parse(std::string_view(content.constData(), size_t(content.size())), &parseError, true);
     if (!parsed || !parsed->is_object()) {
-        WrongResponse(Problem::BadAnswers, QStringLiteral(" wrong response: "), LogBody(content, apikey), url);
+        const QString what = parseError.find("named twice") != std::string::npos
+                                 ? " wrong response, " + QString::fromStdString(parseError) + ": "
+                                 : QStringLiteral(" wrong response: ");
+        WrongResponse(Problem::BadAnswers, what, LogBody(content, apikey), url);
         return;
     }
     Json::object& answer = parsed->as_object();

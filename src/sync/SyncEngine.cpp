@@ -46,7 +46,7 @@ bool TypeFits(const Json::value& v, unsigned types)
 }
 
 // The keys that say where a row stands with the service, not what it holds.
-constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit", "receivedon", "senton", "_deleted"};
+constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit", "receivedon", "senton", "_deleted", "_sentStamp"};
 
 bool SameContent(const Json::object& a, const Json::object& b)
 {
@@ -78,6 +78,50 @@ uint64_t g_documentFirstSerial = 0;
 // Sync down: the stamp before the sync, put back when the sync down fails.
 std::optional<Json::value> g_startStamp;
 
+// The rounds of list requests of one sync: the first, a round that asks
+// every topic from the start (after the service was found to have gone
+// back), and the round after sending that fetches what others wrote
+// meanwhile (the catch-up).
+enum class Round { Initial, Full, CatchUp };
+Round g_round = Round::Initial;
+// What each topic of the current round was asked for: the stamp sent and,
+// when the topic's newest row is held here, that row's id and stamp: the
+// answer must list it again (that version, a later one or its removal).
+struct TopicAsk {
+    double base = -1; // the topic's stamp when the round began
+    double since = -1;
+    std::optional<double> probe;
+    std::string probeId;
+    // Every row is asked for after the service went back (now or in a sync
+    // that did not get to its end): what it does not list, it no longer has.
+    bool recover = false;
+};
+std::unordered_map<std::string, TopicAsk> g_asked;
+// Topics beside the four that the service did not list in this sync: left
+// out, their rows and deletions not sent.
+QStringList g_skipped;
+// The service's stamps went back in this sync; a full round has been asked.
+bool g_resetSeen = false;
+bool g_fullDone = false;
+// Something was acknowledged in this sync.
+bool g_sentAny = false;
+// Rows sent again because the service lost them, whose version was not
+// written here: acknowledged, they do not become this computer's versions.
+std::unordered_set<std::string> g_resentCopies;
+
+// What one sync learnt of its rounds, forgotten when a sync starts or is
+// abandoned.
+void RoundsForget()
+{
+    g_round = Round::Initial;
+    g_asked.clear();
+    g_skipped.clear();
+    g_resetSeen = false;
+    g_fullDone = false;
+    g_sentAny = false;
+    g_resentCopies.clear();
+}
+
 // Sync up: the lastedit of each row sent (an edit made while the row was on
 // its way keeps the row's mark), the acknowledged deletions.
 std::unordered_map<std::string, double> g_sentRows;
@@ -89,10 +133,9 @@ std::unordered_map<std::string, double> g_ownVersions;
 SyncEngine::Hooks g_hooks;
 bool g_savingWhileSending = false;
 // A sync that sent something asks the topics once more afterwards (the
-// catch-up), from the stamp it started the sending with: rows other clients
-// wrote meanwhile arrive in the same sync, and our own rows come back once,
-// so that the waiting count does not show them.
-bool g_catchUp = false;
+// catch-up), from the stamps it started the sending with: rows other
+// clients wrote meanwhile arrive in the same sync, and our own rows come
+// back once, so that the waiting count does not show them.
 int64_t g_acknowledged = 0;
 
 QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
@@ -145,17 +188,155 @@ bool RowIsDue(const Json::object& row) { return DataLayer::RowAwaitsSync(row); }
 // A row is sent only with an account.
 bool RowCanBeSent(const Json::object& row) { return !Json::ReadStringView(row, "account").empty(); }
 
+// The row holds the version this computer sent and the service
+// acknowledged: the acknowledgement's stamp is kept beside the row's mark.
+bool WrittenHere(const Json::object& row)
+{
+    const Json::value* sent = Json::Find(row, "_sentStamp");
+    const Json::value* mark = Json::Find(row, "_lastSync");
+    if (!sent || !mark || DataLayer::RowAwaitsSync(row))
+        return false;
+    const std::optional<double> a = Json::ToDouble(*sent);
+    return a && a == Json::ToDouble(*mark);
+}
+
+// A row that came from the service carries the stamp its sender was given
+// the last time; a service that numbers its rows anew may give the row that
+// very stamp again, which would make it look written here.
+void DropForeignSentStamp(Json::object& row)
+{
+    if (WrittenHere(row))
+        Json::EraseStable(row, "_sentStamp");
+}
+
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
 
-// The end of every sync, however it ends: the flag goes down and the
-// counters are taken again from the document.
+// Ids for a log line, at most a screenful of them.
+QString IdList(const QStringList& ids)
+{
+    constexpr qsizetype kMax = 20;
+    QString text = ids.mid(0, kMax).join(QStringLiteral(", "));
+    if (ids.size() > kMax)
+        text += " and " + QString::number(ids.size() - kMax) + " more";
+    return text;
+}
+
+// ---------------------------------------------------------------- topic stamps
+//
+// Each topic is listed from its own stamp, the newest stamp of the rows its
+// answers brought (an answer made before another client wrote to that topic
+// never hides that row behind the stamp of another topic's later answer).
+// The stamps live in the document under "_lastSyncByTopic"; a topic without
+// one (a file of an earlier version) starts from the document's "_lastSync".
+
+constexpr std::string_view kTopicStampsKey = "_lastSyncByTopic";
+
+std::optional<double> StoredTopicStamp(std::string_view topic)
+{
+    if (const Json::object* map = Json::FindObject(DataLayer::Persistence(), kTopicStampsKey))
+        if (const Json::value* v = Json::Find(*map, topic); v && v->is_number())
+            if (const std::optional<double> d = Json::ToDouble(*v); d && *d >= -1 && *d <= SyncEngine::kStampMax)
+                return d;
+    return std::nullopt;
+}
+
+double TopicStamp(std::string_view topic)
+{
+    return StoredTopicStamp(topic).value_or(DataLayer::PersistenceLastSync());
+}
+
+Json::value StampValue(double stamp)
+{
+    if (stamp == std::floor(stamp) && std::fabs(stamp) <= SyncEngine::kStampMax)
+        return Json::value(int64_t(stamp));
+    return Json::value(stamp);
+}
+
+void SetTopicStamp(std::string_view topic, double stamp)
+{
+    Json::value& map = DataLayer::Persistence()[kTopicStampsKey];
+    if (!map.is_object())
+        map = Json::object();
+    map.as_object()[topic] = StampValue(stamp);
+}
+
+// Before an answer moves a stamp: the topics of the round that still go by
+// the document's stamp get their own, as it was when they were asked, so
+// that the move does not carry them past rows they have not seen.
+void KeepTopicStamps()
+{
+    for (const auto& [topic, ask] : g_asked)
+        if (!StoredTopicStamp(topic))
+            SetTopicStamp(topic, ask.base);
+}
+
+// The id of the row of the topic held here, unchanged, in the version with
+// this stamp.
+std::optional<std::string> HeldVersion(std::string_view topic, double stamp)
+{
+    const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
+    if (!rows)
+        return std::nullopt;
+    for (const auto& r : *rows)
+        if (const Json::object* row = r.value().if_object(); row && !DataLayer::RowAwaitsSync(*row))
+            if (const Json::value* mark = Json::Find(*row, "_lastSync"); mark && Json::ToDouble(*mark) == stamp)
+                return std::string(r.key());
+    return std::nullopt;
+}
+
+// The service gave a stamp that a service whose stamps only grow cannot
+// give: it lost its rows or was restored from an older state. Said once per
+// sync; every topic is then listed from the start.
+void ServiceWentBack(const QString& why)
+{
+    if (g_resetSeen)
+        return;
+    g_resetSeen = true;
+    Log("???? ", " : The sync service appears to have been reset or restored from an older state (" + why
+                     + "): every row is fetched again, and the rows it no longer has are sent again");
+    for (const QString& topic : DataLayer::TopicNames())
+        SetTopicStamp(Json::ToStd(topic), -1);
+    Json::EraseStable(DataLayer::Persistence(), "_lastSync");
+    g_startStamp.reset();
+    DataLayer::SetPersistenceDirty(true);
+}
+
+// After a listing of every row of the topic: the rows held here with a
+// stamp of the service that the service no longer lists are marked to be
+// sent again. Returns whether any was.
+bool ResendMissing(std::string_view topic, const std::unordered_set<std::string>& listed)
+{
+    Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
+    if (!rows)
+        return false;
+    QStringList ids;
+    for (auto& r : *rows) {
+        Json::object* row = r.value().if_object();
+        if (!row || DataLayer::RowAwaitsSync(*row) || listed.count(std::string(r.key())))
+            continue;
+        if (!WrittenHere(*row))
+            g_resentCopies.insert(Key(topic, r.key()));
+        (*row)["_lastSync"] = int64_t(-1);
+        ids << Json::ToQString(r.key());
+    }
+    if (ids.isEmpty())
+        return false;
+    Log("???? ", " : The sync service does not have " + QString::number(ids.size()) + " rows of topic : "
+                     + Json::ToQString(topic) + " that this computer holds, they are sent again: " + IdList(ids));
+    return true;
+}
+
+// The end of every sync, however it ends: the flag goes down, the counters
+// are taken again from the document and the windows show the rows' marks.
 void SyncEnded()
 {
     g_phase = Phase::None;
-    g_catchUp = false;
+    g_round = Round::Initial;
+    g_asked.clear();
     g_sentRows.clear();
     DataLayer::SetSyncStatusSyncing(false);
     DataLayer::DataChangedLocallyDetect();
+    DataLayer::DocumentEditedNotify();
 }
 
 // Removes acknowledged deletions from their maps, one pass per map.
@@ -188,7 +369,20 @@ void EndCheck()
     DataLayer::SetDataAvailableChecking(false);
 }
 
-void RequestLists();
+void RequestLists(Round round);
+
+// The last line of a sync.
+void LogSyncEnd(bool withErrors, bool saved)
+{
+    if (withErrors)
+        Log("???? ", QStringLiteral(" : Sync ended with errors, what is missing is sent or fetched at the next sync"));
+    else if (!saved)
+        Log("???? ", QStringLiteral(" : Sync not saved, the data file was not written"));
+    else if (!g_skipped.isEmpty())
+        Log("???? ", " : Sync done, except for topic : " + g_skipped.join(QStringLiteral(", ")));
+    else
+        Log("==== ", QStringLiteral(" : Sync done"));
+}
 
 // Saves what the sync brought and ends it.
 void FinishSync(bool withErrors)
@@ -196,19 +390,24 @@ void FinishSync(bool withErrors)
     g_phase = Phase::None;
     FlushDeleteAcks();
     const bool saved = DataLayer::PersistenceSave();
-    if (withErrors)
-        Log("???? ", QStringLiteral(" : Sync ended with errors, what is missing is sent or fetched at the next sync"));
-    else if (!saved)
-        Log("???? ", QStringLiteral(" : Sync not saved, the data file was not written"));
-    else
-        Log("==== ", QStringLiteral(" : Sync done"));
+    LogSyncEnd(withErrors, saved);
     SyncEnded();
+}
+
+// After a round that found the service gone back: every topic from the start.
+bool AskEverythingAgain()
+{
+    if (!g_resetSeen || g_fullDone)
+        return false;
+    Log("==== ", QStringLiteral(" : Asking for every row again"));
+    RequestLists(Round::Full);
+    return true;
 }
 
 void EndSyncDown()
 {
     if (g_failed) {
-        if (g_catchUp) {
+        if (g_sentAny) {
             FinishSync(true); // what was sent is acknowledged and kept
             return;
         }
@@ -218,7 +417,9 @@ void EndSyncDown()
     }
     DataLayer::SetDataAvailableCount(0);
     DataLayer::DataAvailableNotify();
-    if (g_catchUp) {
+    if (AskEverythingAgain())
+        return;
+    if (g_round == Round::CatchUp) {
         FinishSync(false);
         return;
     }
@@ -235,24 +436,48 @@ void EndSyncUp()
         return;
     }
     FlushDeleteAcks();
-    g_catchUp = true;
+    if (AskEverythingAgain())
+        return;
     Log("==== ", QStringLiteral(" : Asking again for the rows written while sending"));
-    RequestLists();
+    RequestLists(Round::CatchUp);
 }
 
-// Asks every topic for its rows changed since the document's stamp.
-void RequestLists()
+// Asks every topic for its rows changed since the topic's stamp (in a full
+// round, for all its rows). A topic whose newest row is held here is asked
+// from just below that row's stamp: a service that still has its rows lists
+// that row again (or a later version of it), one that lost them does not.
+void RequestLists(Round round)
 {
     g_queueCount = 0;
     // A check still on its way is superseded by the sync.
     DataLayer::SetDataAvailableChecking(false);
     NewPhase(Phase::Down);
-    const double since = DataLayer::PersistenceLastSync();
+    g_round = round;
+    if (round == Round::Full)
+        g_fullDone = true;
     g_startStamp.reset();
     if (const Json::value* cur = Json::Find(DataLayer::Persistence(), "_lastSync"))
         g_startStamp = *cur;
+    g_asked.clear();
     const QStringList topics = DataLayer::TopicNames();
     for (const QString& topic : topics) {
+        const std::string key = Json::ToStd(topic);
+        TopicAsk ask;
+        ask.base = round == Round::Full ? -1 : TopicStamp(key);
+        ask.since = ask.base;
+        // The stamps of a topic go back to -1 only when the service went back.
+        ask.recover = round == Round::Full || StoredTopicStamp(key) == -1.0;
+        if (const std::optional<std::string> held = round != Round::Full && ask.since >= 1
+                                                        ? HeldVersion(key, ask.since)
+                                                        : std::nullopt) {
+            ask.probe = ask.since;
+            ask.probeId = *held;
+            ask.since -= 1;
+        }
+        g_asked[key] = ask;
+    }
+    for (const QString& topic : topics) {
+        const double since = g_asked[Json::ToStd(topic)].since;
         g_queueCount += 1;
         Communications::List(topic, since);
         Log(">>>> ", " : Topic requested : " + topic + ", queuecount: " + QString::number(g_queueCount)
@@ -291,7 +516,7 @@ void Abandon(bool documentGone)
     g_sentRows.clear();
     g_deleteAcks.clear();
     g_ownVersions.clear();
-    g_catchUp = false;
+    RoundsForget();
     g_acknowledged = 0;
     if (was == Phase::Check) {
         DataLayer::SetDataAvailableChecking(false);
@@ -353,11 +578,10 @@ void PersistenceSyncCheckForAvailableStartNow()
     g_queueCount = 0;
     SetDataAvailableCount(0);
     NewPhase(Phase::Check);
-    const double since = PersistenceLastSync();
     const QStringList topics = TopicNames();
     for (const QString& topic : topics) {
         g_queueCount += 1;
-        Communications::Count(topic, since);
+        Communications::Count(topic, TopicStamp(Json::ToStd(topic)));
     }
     if (topics.empty()) {
         g_phase = Phase::None;
@@ -409,8 +633,8 @@ void PersistenceSyncDownStart()
         }
     }
     FlushDeleteAcks();
-    g_catchUp = false;
-    RequestLists();
+    RoundsForget();
+    RequestLists(Round::Initial);
 }
 
 namespace {
@@ -466,10 +690,22 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     const std::string deletedKey = "_deleted_" + topic;
     const double received = SyncSeconds();
     const double stampBefore = PersistenceLastSync();
+    const auto askedIt = g_asked.find(topic);
+    const std::optional<TopicAsk> asked =
+        askedIt != g_asked.end() ? std::optional<TopicAsk>(askedIt->second) : std::nullopt;
     bool changed = false;
     std::unordered_set<std::string> removed;
+    std::unordered_set<std::string> listed;
+    double newest = -1;
+    bool probeSeen = false;
+    QString wentBack; // why the service appears to have gone back
+    if (!data->empty())
+        KeepTopicStamps();
     for (auto& kv : *data) {
         const std::string id(kv.key());
+        listed.insert(id);
+        if (asked && asked->probe && id == asked->probeId)
+            probeSeen = true; // listed again, in whatever form
         const QString idText = Json::ToQString(id);
         const QString where = " topic : " + topicText + ", id: " + idText;
         Json::object* row = kv.value().if_object();
@@ -491,8 +727,18 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         // the stamp may add a key to the document and move its elements.
         Json::object& rows = doc[topic].as_object();
         const Json::object* deletedHere = Json::FindObject(doc, deletedKey);
-        const Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
+        Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
         const bool localDue = local && RowIsDue(*local);
+        // The very version held here (the newest row asked for again, a row
+        // listed again after the service went back).
+        const bool heldVersion = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp;
+        const bool writtenHere = local && !localDue && WrittenHere(*local);
+        // A service whose stamps only grow lists no row at or below the
+        // stamp asked for (one that lists the row at that stamp again is
+        // forgiven when the row is held here in that very version).
+        if (asked && asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty())
+            wentBack = "row " + idText + " of topic : " + topicText + " has the stamp " + SyncEngine::StampText(stamp)
+                       + ", asked for rows after " + SyncEngine::StampText(asked->since);
         if (removal) {
             if (!local) {
                 // Not here (or deleted here as well): nothing to remove.
@@ -502,6 +748,9 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                 if (localDue)
                     Log("???? ", " : Row removed on the service, the unsent version of this computer was, for"
                                      + where + " | " + RowText(*local));
+                else if (writtenHere)
+                    Log("???? ", " : Row removed on the service, the version written on this computer was, for"
+                                     + where + " | " + RowText(*local));
                 removed.insert(id);
                 changed = true;
                 Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
@@ -510,8 +759,18 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
                          "the service's version was, for"
                              + where + " | " + RowText(*row));
-        } else if (local && (ownVersion || (!localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp))) {
+        } else if (local && (ownVersion || heldVersion)) {
             // Our own update coming back, or a version already here.
+        } else if (local && !localDue && SameContent(*local, *row)) {
+            // What is held here, under another stamp (a service that numbered
+            // its rows anew): only the stamp is taken.
+            const Json::value mark = row->at("_lastSync");
+            (*local)["_lastSync"] = mark;
+            if (writtenHere)
+                (*local)["_sentStamp"] = mark;
+            else
+                DropForeignSentStamp(*local);
+            changed = true;
         } else if (localDue && RowCanBeSent(*local) && !SameContent(*local, *row)) {
             Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
                          "the service's version was, for"
@@ -521,20 +780,43 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                 Log("???? ", " : Row changed here and on the service, the service's version is taken, "
                              "the unsent version of this computer was, for"
                                  + where + " | " + RowText(*local));
+            else if (writtenHere)
+                // Another computer wrote the row after (or at the same moment
+                // as) this one: the later write wins, ours stays in the log.
+                Log("???? ", " : Row replaced by the service's version, the version written on this computer was, for"
+                                 + where + " | " + RowText(*local));
             (*row)["receivedon"] = received;
+            DropForeignSentStamp(*row);
             const QString text = RowText(*row);
             rows[id] = std::move(*row);
             removed.erase(id);
             changed = true;
             Log("<<<< ", " : Row updated for topic : " + topicText + ", id: " + idText + " | " + text);
         }
+        newest = std::max(newest, stamp);
         SetPersistenceLastSync(stamp);
     }
     if (!removed.empty())
         Json::EraseStable(doc[topic].as_object(), removed);
+    if (asked && asked->probe && !probeSeen && wentBack.isEmpty())
+        wentBack = "row " + Json::ToQString(asked->probeId) + " of topic : " + topicText + ", stamp "
+                   + SyncEngine::StampText(*asked->probe) + ", is no longer listed";
+    // Every row of the topic was listed: what the service lacks goes up again.
+    if (asked && asked->recover && ResendMissing(topic, listed))
+        changed = true;
+    bool stampMoved = PersistenceLastSync() != stampBefore;
+    if (!wentBack.isEmpty()) {
+        ServiceWentBack(wentBack);
+        stampMoved = true;
+    } else if ((!g_resetSeen || g_fullDone) && newest > TopicStamp(topic)) {
+        // Not while a round that found the service gone back is still
+        // answering: the full round sets the stamps.
+        SetTopicStamp(topic, newest);
+        stampMoved = true;
+    }
     if (g_hooks.topicChanged)
         g_hooks.topicChanged(topicText);
-    if (changed || PersistenceLastSync() != stampBefore)
+    if (changed || stampMoved)
         SetPersistenceDirty(true);
     g_queueCount -= 1;
     if (g_queueCount == 0)
@@ -554,17 +836,26 @@ void PersistenceSyncUpStart()
     g_deleteAcks.clear();
     g_acknowledged = 0;
     const std::string deletedPrefix = "_deleted_";
+    QStringList withoutAccount;
     for (const auto& kv : Persistence()) {
         const std::string_view key = kv.key();
         const QString keyText = Json::ToQString(key);
         if (IsTopicKey(key)) {
             const Json::object* rows = kv.value().if_object();
-            if (!rows)
+            // A topic the service did not list in this sync: the service's
+            // side of its rows is unknown, nothing of it is sent.
+            if (!rows || g_skipped.contains(keyText))
                 continue;
             for (const auto& r : *rows) {
                 const Json::object* row = r.value().if_object();
-                if (!row || !RowCanBeSent(*row) || !RowIsDue(*row))
+                if (!row || !RowIsDue(*row))
                     continue;
+                if (!RowCanBeSent(*row)) {
+                    // Changed here (a blank row never filled in is no change).
+                    if (Json::Find(*row, "_lastSync"))
+                        withoutAccount << keyText + "/" + Json::ToQString(r.key());
+                    continue;
+                }
                 const QString id = Json::ToQString(r.key());
                 Communications::Update(keyText, id, *row);
                 g_queueCount += 1;
@@ -578,6 +869,8 @@ void PersistenceSyncUpStart()
                 continue;
             const std::string_view topic = key.substr(deletedPrefix.size());
             const QString topicText = Json::ToQString(topic);
+            if (g_skipped.contains(topicText))
+                continue;
             for (const auto& d : *map) {
                 const QString id = Json::ToQString(d.key());
                 Communications::Delete(topicText, id);
@@ -586,6 +879,8 @@ void PersistenceSyncUpStart()
             }
         }
     }
+    if (!withoutAccount.isEmpty())
+        Log("???? ", " : Rows changed here are not sent, they have no account: " + IdList(withoutAccount));
     // Saves at once when the sync down brought rows. A message box of the
     // save runs an event loop in which every acknowledgement may arrive: the
     // end of the sync then waits for this save to return, so that two saves
@@ -600,10 +895,7 @@ void PersistenceSyncUpStart()
             return;
         }
         // Nothing to send: done once what the sync down brought is saved.
-        if (PersistenceDirty())
-            Log("???? ", QStringLiteral(" : Sync not saved, the data file was not written"));
-        else
-            Log("==== ", QStringLiteral(" : Sync done"));
+        LogSyncEnd(false, !PersistenceDirty());
         SyncEnded();
     }
 }
@@ -640,9 +932,16 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
     }
     g_queueCount -= 1;
     g_acknowledged += 1;
-    // The stamp of an acknowledgement does not move the document's stamp:
-    // another client may have written a row with a smaller stamp meanwhile,
-    // which the next sync down must still ask for.
+    g_sentAny = true;
+    // The stamp of an acknowledgement does not move the stamps of the
+    // document: another client may have written a row with a smaller stamp
+    // meanwhile, which the catch-up (or the next sync down) must still ask
+    // for. It must be above them all the same: the service gave every row
+    // listed so far its stamp before it took this request.
+    if (const double listedUpTo = TopicStamp(topic); double(*stamp) <= listedUpTo)
+        ServiceWentBack("the acknowledgement of topic : " + topicText + ", id: " + idText + " has the stamp "
+                        + SyncEngine::StampText(double(*stamp)) + ", rows up to "
+                        + SyncEngine::StampText(listedUpTo) + " were listed before");
     const std::string key = Key(topic, id);
     if (action == QLatin1String("update")) {
         g_ownVersions[key] = double(*stamp);
@@ -651,8 +950,13 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
             const bool editedSince = sent != g_sentRows.end()
                                      && Json::ReadDouble(*row, "lastedit", 0) != sent->second;
             // An edit made while the row was on its way is sent next time.
-            if (!editedSince)
+            // The stamp is kept twice: the row holds the version written
+            // here as long as its mark equals the acknowledged stamp.
+            if (!editedSince) {
                 (*row)["_lastSync"] = *stamp;
+                if (!g_resentCopies.count(key))
+                    (*row)["_sentStamp"] = *stamp;
+            }
             (*row)["senton"] = SyncSeconds();
             Log("<<<< ", " : Row sent OK for topic : " + topicText + ", id: " + idText);
             // Unsaved until the end of the sync has written the file.
@@ -678,6 +982,19 @@ void PersistenceRequestFailed(const Communications::RequestInfo& req)
 {
     if (g_phase == Phase::None || req.phase != g_serial)
         return; // its phase is over
+    // A topic beside the four that the service answers badly (a key of the
+    // data file added by hand or by another tool) fails alone: it is left
+    // out, the others sync. A service that cannot be reached fails them all.
+    if ((g_phase == Phase::Down || g_phase == Phase::Check) && !SyncEngine::IsMainTopic(req.topic)
+        && Communications::Reachable()) {
+        if (g_phase == Phase::Down && !g_skipped.contains(req.topic)) {
+            g_skipped << req.topic;
+            Log("???? ", " : Topic " + req.topic + " left out of this sync, the service does not list it; "
+                         "its rows and deletions are not sent");
+        }
+        AnswerCounted();
+        return;
+    }
     if (g_phase == Phase::Down && !g_failed) {
         RestoreStartStamp();
         Log("???? ", " : Sync down failed for topic : " + req.topic + ", LastSync kept at "
@@ -701,6 +1018,12 @@ void Install(Hooks hooks)
 }
 
 void SetHooks(Hooks hooks) { g_hooks = std::move(hooks); }
+
+bool IsMainTopic(const QString& topic)
+{
+    const std::string key = Json::ToStd(topic);
+    return std::find(std::begin(Quillmont::kTopics), std::end(Quillmont::kTopics), key) != std::end(Quillmont::kTopics);
+}
 
 std::optional<double> ServiceStamp(const Json::value* v)
 {
@@ -745,7 +1068,13 @@ void ResetForTests()
     g_deleteAcks.clear();
     g_ownVersions.clear();
     g_savingWhileSending = false;
-    g_catchUp = false;
+    g_round = Round::Initial;
+    g_asked.clear();
+    g_skipped.clear();
+    g_resetSeen = false;
+    g_fullDone = false;
+    g_sentAny = false;
+    g_resentCopies.clear();
     g_acknowledged = 0;
     g_hooks = {};
     // The serial keeps growing: answers of an earlier test stay late.

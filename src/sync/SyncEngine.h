@@ -7,8 +7,9 @@
 // an earlier phase never move the counter of a later one. A failed or
 // malformed answer counts as answered and marks its phase failed:
 // - a check ends when every request has answered, whatever the outcome;
-// - a failed sync down keeps the document's stamp where it was and ends the
-//   sync without sending anything;
+// - a failed sync down keeps the document's stamp, and the stamps of the
+//   topics that did not answer, where they were, and ends the sync without
+//   sending anything;
 // - a failed sync up keeps the marks of every row and id not acknowledged,
 //   so the next sync sends them again.
 //
@@ -16,13 +17,36 @@
 // version when the service brings another one (or removes it); the local
 // version is sent in the same sync and the service's version is written
 // whole to the log. A row deleted here stays deleted until the service has
-// acknowledged the deletion. Only rows received by a sync down move the
-// document's stamp, never an acknowledgement: a sync that sent something
-// asks the topics once more from the stamp it had before sending, so a row
-// another client wrote while our updates were on their way arrives in the
-// same sync (or, when that fails, at the next one), and our own rows come
-// back once. A row or stamp of a wrong
-// type is refused with a "???? " line and changes nothing.
+// acknowledged the deletion. The service has no conditional update: when two
+// computers send one row at the same moment, the later write wins, and the
+// computer whose acknowledged version is replaced (or removed) later writes
+// that version whole to the log ("_sentStamp" in a row: the stamp the
+// service gave the version sent from here).
+//
+// Each topic is listed from its own stamp ("_lastSyncByTopic"; a file
+// without it starts from "_lastSync"), moved only by the rows of that
+// topic's answers, so a row written to one topic after its answer was made
+// is never hidden by another topic's later answer. Acknowledgements move no
+// stamp: a sync that sent something asks the topics once more from their
+// stamps before sending, so a row another client wrote while our updates
+// were on their way arrives in the same sync (or, when that fails, at the
+// next one), and our own rows come back once. A topic whose newest row is
+// held here is asked from just below that row's stamp, and that row (or a
+// later version) must come back.
+//
+// A service whose stamps went back (it lost its rows, or was restored from
+// an older state) is noticed by that row not coming back, by a listed row
+// at or below the stamp asked for, or by an acknowledgement not above the
+// stamps listed: a "???? " line says so, every topic is then listed from the
+// start in the same sync (versions held here are recognised and only take
+// the new stamp), and the rows the service no longer has are sent again.
+// When that sync does not get to its end, the stamps stay at -1 and the
+// next one does it.
+//
+// A topic beside budget, prospect, order and actual that the service does
+// not serve fails alone: it is left out (its rows and deletions unsent) and
+// the others sync. A row or stamp of a wrong type is refused with a "???? "
+// line and changes nothing.
 //
 // A check and a sync belong to the document that started them. When the
 // data layer replaces that document (New, Open, an example, a recent file,
@@ -91,6 +115,10 @@ struct Hooks {
 // DataLayer::Init.
 void Install(Hooks hooks = {});
 void SetHooks(Hooks hooks);
+
+// One of the four topics (budget, prospect, order, actual). A failure of
+// any other topic key is that topic's alone.
+bool IsMainTopic(const QString& topic);
 
 // The number text of a stamp as the log shows it.
 QString StampText(double stamp);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 QByteArray ReadData(const char* name)
@@ -135,17 +136,21 @@ void FakeSyncService::ReadFrom(QTcpSocket* s)
 void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
 {
     if (reply.hold || reply.delayMs > 0) {
-        Reply later = reply;
-        later.hold = false;
-        later.delayMs = 0;
+        Reply pending = reply;
+        pending.hold = false;
+        pending.delayMs = 0;
         if (reply.hold) {
-            m_held.append({QPointer<QTcpSocket>(s), later});
+            m_held.append({QPointer<QTcpSocket>(s), pending});
             return;
         }
+        m_hanging << s;
         QPointer<QTcpSocket> socket(s);
-        QTimer::singleShot(reply.delayMs, this, [this, socket, later] {
+        QTimer::singleShot(reply.delayMs, this, [this, socket, pending] {
+            Reply now = pending.later ? pending.later() : pending;
+            now.delayMs = 0;
+            now.hold = false;
             if (socket && socket->state() == QAbstractSocket::ConnectedState)
-                Answer(socket, later);
+                Answer(socket, now);
         });
         return;
     }
@@ -194,7 +199,7 @@ void FakeSyncService::ReleaseHeld()
     const auto held = std::exchange(m_held, {});
     for (const auto& [socket, reply] : held)
         if (socket && socket->state() == QAbstractSocket::ConnectedState)
-            Answer(socket, reply);
+            Answer(socket, reply.later ? reply.later() : reply);
 }
 
 void FakeSyncService::Put(const QString& topic, const QString& id, Json::object row)
@@ -206,11 +211,47 @@ void FakeSyncService::Put(const QString& topic, const QString& id, Json::object 
     t.as_object()[Json::ToStd(id)] = std::move(row);
 }
 
+void FakeSyncService::Wipe(int64_t nextStamp)
+{
+    store = Json::object();
+    stamp = nextStamp - 1;
+}
+
+void FakeSyncService::Renumber(int64_t firstStamp)
+{
+    std::vector<std::pair<double, Json::object*>> rows;
+    for (auto& t : store)
+        if (Json::object* topic = t.value().if_object())
+            for (auto& r : *topic)
+                if (Json::object* row = r.value().if_object())
+                    rows.emplace_back(Json::ReadDouble(*row, "_lastSync", 0), row);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    stamp = firstStamp - 1;
+    for (auto& [old, row] : rows)
+        (*row)["_lastSync"] = ++stamp;
+}
+
 void FakeSyncService::PutDeleted(const QString& topic, const QString& id)
 {
     Json::object row;
     row["_deleted"] = true;
     Put(topic, id, std::move(row));
+}
+
+FakeSyncService::Reply FakeSyncService::ServeAsOf(const Json::object& earlierStore, const Request& r)
+{
+    Json::object now = earlierStore;
+    std::swap(store, now);
+    Reply reply = Serve(r);
+    std::swap(store, now);
+    return reply;
+}
+
+FakeSyncService::Reply FakeSyncService::Dropped()
+{
+    Reply reply;
+    reply.drop = true;
+    return reply;
 }
 
 FakeSyncService::Reply FakeSyncService::Serve(const Request& r)

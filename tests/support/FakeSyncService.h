@@ -38,7 +38,10 @@ public:
         int dripMs = 0;    // > 0: the body goes out dripBytes at a time, one piece per dripMs
         int dripBytes = 1;
         bool noLength = false; // no Content-Length: the end of the body is the end of the connection
-        int delayMs = 0;       // > 0: the whole answer goes out after this many milliseconds
+        // > 0: the answer goes out after delayMs; when later is set, the
+        // reply is made only then (a write that lands at that moment).
+        int delayMs = 0;
+        std::function<Reply()> later = nullptr;
         bool hold = false;     // kept back until ReleaseHeld() (a service that is slow on cue)
     };
 
@@ -65,8 +68,20 @@ public:
     // Puts a row into the store with a new stamp (as another client would).
     void Put(const QString& topic, const QString& id, Json::object row);
     void PutDeleted(const QString& topic, const QString& id);
+    // A service that lost its store: empty, stamps starting again after
+    // nextStamp - 1.
+    void Wipe(int64_t nextStamp);
+    // The same rows numbered anew from firstStamp on, in the order of their
+    // old stamps, and the next stamps following them (a service restored or
+    // moved with lower stamps).
+    void Renumber(int64_t firstStamp);
 
     Reply Serve(const Request& r);
+    // The built-in service's answer as it would have been with an earlier
+    // store (an answer made before a write that lands meanwhile).
+    Reply ServeAsOf(const Json::object& earlierStore, const Request& r);
+    // A reply that closes the connection without an answer.
+    static Reply Dropped();
 
     // The answers kept back (Reply::hold) go out now, in order of arrival.
     void ReleaseHeld();

@@ -3,12 +3,15 @@
 // whose settings "syncurl" and "syncapikey" point at it sync through it as
 // two devices would. Not installed.
 //
-//   qm_fake_sync_service [--port N] [--key KEY] [--tls] [--delay MS]
+//   qm_fake_sync_service [--port N] [--key KEY] [--tls] [--delay MS] [--delay-updates MS]
 //
 // Prints the base URL, then one line per request with its answer's status.
 // --delay MS holds every answer of a sync (list, update, delete) back for
 // MS milliseconds, long enough to do something else in the program while a
 // sync waits; the availability counts are answered at once.
+// With --delay-updates, every update and delete is held MS milliseconds
+// before it is stored and answered, so that two copies can be made to send
+// at the same moment.
 #include "FakeSyncService.h"
 
 #include <QCommandLineParser>
@@ -29,7 +32,10 @@ int main(int argc, char** argv)
     QCommandLineOption delay(QStringLiteral("delay"),
                              QStringLiteral("Answer list, update and delete requests after MS milliseconds."),
                              QStringLiteral("MS"), QStringLiteral("0"));
-    parser.addOptions({port, key, tls, delay});
+    QCommandLineOption delayUpdates(QStringLiteral("delay-updates"),
+                                    QStringLiteral("Hold every update and delete this long before storing it."),
+                             QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({port, key, tls, delay, delayUpdates});
     parser.process(app);
 
     FakeSyncService service(parser.isSet(tls));
@@ -41,12 +47,25 @@ int main(int argc, char** argv)
     std::printf("%s\n", qPrintable(service.BaseUrl()));
     std::fflush(stdout);
     const int delayMs = parser.value(delay).toInt();
-    service.handler = [&service, delayMs](const FakeSyncService::Request& r) {
-        FakeSyncService::Reply reply = service.Serve(r);
-        if (r.segments.value(0) != QLatin1String("count"))
-            reply.delayMs = delayMs;
+    const int delayUpdatesMs = parser.value(delayUpdates).toInt();
+    auto serve = [&service](const FakeSyncService::Request& r) {
+        const FakeSyncService::Reply reply = service.Serve(r);
         std::printf("%s %s -> %d\n", r.method.constData(), r.rawPath.constData(), reply.status);
         std::fflush(stdout);
+        return reply;
+    };
+    service.handler = [serve, delayMs, delayUpdatesMs](const FakeSyncService::Request& r) {
+        if (delayUpdatesMs > 0 && r.method == "POST") {
+            std::printf("%s %s held %d ms\n", r.method.constData(), r.rawPath.constData(), delayUpdatesMs);
+            std::fflush(stdout);
+            FakeSyncService::Reply held;
+            held.delayMs = delayUpdatesMs;
+            held.later = [serve, r] { return serve(r); };
+            return std::optional<FakeSyncService::Reply>(held);
+        }
+        FakeSyncService::Reply reply = serve(r);
+        if (r.segments.value(0) != QLatin1String("count"))
+            reply.delayMs = delayMs;
         return std::optional<FakeSyncService::Reply>(reply);
     };
     return app.exec();
