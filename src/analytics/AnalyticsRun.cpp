@@ -161,8 +161,8 @@ Result Run(const Json::object& doc, const Filter& f)
 
     auto fail = [&r](std::string_view topic, std::string_view id, const char* key) {
         r.ok = false;
-        r.error = QStringLiteral("row %1 of %2 has no readable \"%3\"")
-                      .arg(Json::ToQString(id), Json::ToQString(topic), QString::fromLatin1(key));
+        r.error = AppLocalization::kAnalyticsRunFailed().arg(Json::ToQString(id), TopicLabel(Json::ToQString(topic)),
+                                                             QString::fromLatin1(key));
         r.rows.clear();
         r.total = 0;
     };
