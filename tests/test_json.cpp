@@ -219,6 +219,11 @@ private Q_SLOTS:
         QTest::newRow("repeated key in a nested object")
             << QByteArray("{\"actual\": {\"r\": {\"actions\": [{\"a\": 1},\n{\"b\": 1, \"b\": 2}]}}}")
             << int(Kind::RepeatedKey) << 2 << 10 << "b";
+        QByteArray many = "{\"a\": [[[{";
+        for (int i = 0; i < 40; ++i)
+            many += "\"k" + QByteArray::number(i) + "\": 0, ";
+        many += "\"k33\": 1}]]]}";
+        QTest::newRow("repeated key among many, deep down") << many << int(Kind::RepeatedKey) << 1 << 401 << "k33";
         QTest::newRow("repeated key after a byte-order mark")
             << QByteArray("\xEF\xBB\xBF{\"k\": 1, \"k\": 1}") << int(Kind::RepeatedKey) << 1 << 11 << "k";
         QTest::newRow("repeated escaped key") << QByteArray("{\"\\u00e0\": 1, \"\xC3\xA0\": 2}") << int(Kind::RepeatedKey) << 1

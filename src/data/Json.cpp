@@ -623,6 +623,32 @@ bool NumberFromText(std::string_view text, double& out)
     return false; // beyond the largest double
 }
 
+// Objects nested at most this deep (arrays count) have their members
+// counted while a text is read: in a data file the document, the topics
+// and the rows.
+constexpr int kCountedDepth = 3;
+
+// The members of the objects of v (standing at depth) and of those in it,
+// down to kCountedDepth: a walk over the first levels only, which never
+// enters a row.
+std::size_t CountedMembers(const value& v, int depth)
+{
+    std::size_t n = 0;
+    if (const object* o = v.if_object()) {
+        n = o->size();
+        if (depth < kCountedDepth)
+            for (const auto& kv : *o)
+                if (kv.value().is_structured())
+                    n += CountedMembers(kv.value(), depth + 1);
+    } else if (const array* a = v.if_array()) {
+        if (depth < kCountedDepth)
+            for (const value& e : *a)
+                if (e.is_structured())
+                    n += CountedMembers(e, depth + 1);
+    }
+    return n;
+}
+
 // Builds the value tree as boost::json::parser does, but reads every
 // number that is not an integer again from its text with std::from_chars:
 // the library's own conversion is off by one unit in the last place for
@@ -637,38 +663,96 @@ struct ExactHandler {
 
     boost::json::value_stack st;
     std::string number; // the first parts of a number split across two chunks
-    // The members of every object of the text, repeated keys included: a
-    // tree that holds fewer lost a repeated key's earlier copies.
-    std::size_t members = 0;
     std::size_t refusedNumber = 0; // the length of a number refused as out of range
+
+    // Repeated keys, when looked for (see RepeatedKeysIn). The objects of
+    // the first kCountedDepth levels (a data file's document, topics and
+    // rows: nearly all of them) are checked at no cost while reading: their
+    // members are counted here, and a tree that holds fewer lost a repeated
+    // key's earlier copies. The few deeper ones are checked key by key.
+    bool checkKeys = false;
+    int depth = 0;            // arrays and objects open
+    std::size_t members = 0;  // of the objects counted
+    bool repeatedDeep = false;
+    struct Keys {
+        std::vector<std::string> few; // looked through, while there are few
+        std::unordered_set<std::string> many;
+    };
+    std::vector<Keys> deepKeys; // of each deeper object open
+    std::size_t deepOpen = 0;
+    std::string key;          // the first parts of a key split across two chunks
 
     using string_view = boost::json::string_view;
     using error_code = boost::json::error_code;
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
-    bool on_object_begin(error_code&) { return true; }
+    bool on_object_begin(error_code&)
+    {
+        if (checkKeys && ++depth > kCountedDepth) {
+            if (deepOpen == deepKeys.size())
+                deepKeys.emplace_back();
+            Keys& keys = deepKeys[deepOpen++];
+            keys.few.clear();
+            keys.many.clear();
+        }
+        return true;
+    }
     bool on_object_end(std::size_t n, error_code&)
     {
-        members += n;
+        if (checkKeys) {
+            if (depth-- <= kCountedDepth)
+                members += n;
+            else
+                --deepOpen;
+        }
         st.push_object(n);
         return true;
     }
-    bool on_array_begin(error_code&) { return true; }
+    bool on_array_begin(error_code&)
+    {
+        depth += checkKeys ? 1 : 0;
+        return true;
+    }
     bool on_array_end(std::size_t n, error_code&)
     {
+        depth -= checkKeys ? 1 : 0;
         st.push_array(n);
         return true;
     }
+    // depth stays 0 unless keys are checked.
     bool on_key_part(string_view s, std::size_t, error_code&)
     {
+        if (depth > kCountedDepth)
+            key.append(s.data(), s.size());
         st.push_chars(s);
         return true;
     }
     bool on_key(string_view s, std::size_t, error_code&)
     {
+        if (depth > kCountedDepth)
+            DeepKey(s);
         st.push_key(s);
         return true;
+    }
+    void DeepKey(string_view s)
+    {
+        std::string_view whole(s.data(), s.size());
+        if (!key.empty()) {
+            key.append(s.data(), s.size());
+            whole = key;
+        }
+        Keys& keys = deepKeys[deepOpen - 1];
+        if (keys.many.empty() && keys.few.size() < 32) {
+            for (const std::string& k : keys.few)
+                repeatedDeep = repeatedDeep || k == whole;
+            keys.few.emplace_back(whole);
+        } else {
+            if (keys.many.empty())
+                keys.many.insert(keys.few.begin(), keys.few.end());
+            repeatedDeep = !keys.many.emplace(whole).second || repeatedDeep;
+        }
+        key.clear();
     }
     bool on_string_part(string_view s, std::size_t, error_code&)
     {
@@ -756,8 +840,14 @@ public:
         const std::size_t number = parser_.handler().refusedNumber;
         return number <= offset_ ? offset_ - number : offset_;
     }
-    // The members of the objects read, repeated keys counted each time.
-    std::size_t Members() { return parser_.handler().members; }
+    // Looks for repeated keys while reading (before the first Write).
+    void CheckKeys() { parser_.handler().checkKeys = true; }
+    // Whether an object of the tree read (the value Finish gave) held a key twice.
+    bool RepeatedKeysIn(const value& v)
+    {
+        const ExactHandler& h = parser_.handler();
+        return h.repeatedDeep || CountedMembers(v, 1) != h.members;
+    }
     // Ends the text; the value when the text held exactly one.
     std::optional<value> Finish(std::string* error)
     {
@@ -782,23 +872,6 @@ private:
     boost::json::error_code ec_;
     std::uint64_t offset_ = 0;
 };
-
-// The members of every object in v.
-std::size_t MembersIn(const value& v)
-{
-    std::size_t n = 0;
-    if (const object* o = v.if_object()) {
-        n = o->size();
-        for (const auto& kv : *o)
-            if (kv.value().is_structured())
-                n += MembersIn(kv.value());
-    } else if (const array* a = v.if_array()) {
-        for (const value& e : *a)
-            if (e.is_structured())
-                n += MembersIn(e);
-    }
-    return n;
-}
 
 // Reads a text only to find the first key that an object holds twice: the
 // parse stops right after that key's second copy. Used once a file is known
@@ -1014,6 +1087,8 @@ std::optional<value> ParseFile(const QString& path, RepeatedKeys keys, ParseFail
     if (!file.open(QIODevice::ReadOnly))
         return unreadable();
     ExactParser parser;
+    if (keys == RepeatedKeys::Refuse)
+        parser.CheckKeys();
     std::vector<char> chunk(std::size_t(64) << 10); // small enough to stay in the heap
     std::string head; // the first bytes, until the byte-order mark is ruled out
     bool headDone = false;
@@ -1055,10 +1130,9 @@ std::optional<value> ParseFile(const QString& path, RepeatedKeys keys, ParseFail
     std::optional<value> v = parser.Finish(nullptr);
     if (!v)
         return refused();
-    // Counting the members of the tree costs a walk that touches no
-    // string; only a file that holds a repeated key is read once more, to
-    // tell which key and where.
-    if (keys == RepeatedKeys::Refuse && MembersIn(*v) != parser.Members()) {
+    // Only a file that holds a repeated key is read once more, to tell which
+    // key and where.
+    if (keys == RepeatedKeys::Refuse && parser.RepeatedKeysIn(*v)) {
         if (!FindRepeatedKey(path, skipped, out))
             out = ParseFailure{ParseFailure::Kind::ChangedWhileRead, 0, 0, std::string(), QString()};
         return std::nullopt;
