@@ -108,8 +108,9 @@ InvalidLock RemoveInvalidLock(const QString& lockPath)
 
 // Takes the lock of path when it is free. A lock counts as stale only when
 // its process has gone (a crash, kill -9) or when it holds no lock at all,
-// never because it is old: a copy of the program may run for days. heldElsewhere tells a lock held by a
-// running copy from one that cannot be made here (a read-only folder).
+// never because it is old: a copy of the program may run for days.
+// heldElsewhere tells a lock held by a running copy from one that cannot be
+// made here (a read-only folder).
 std::unique_ptr<QLockFile> TryLock(const QString& path, bool& heldElsewhere)
 {
     const QString lockPath = LockPath(path);
