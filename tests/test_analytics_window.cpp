@@ -276,7 +276,7 @@ private Q_SLOTS:
         Json::EraseStable(*a2, "total");
         dialogs.Reset();
         w->Run();
-        const QString message = "The analysis stopped: row a2 of Actual has no readable \"total\". "
+        const QString message = "The analysis stopped: row #1 (LANDLORD) of Actual has no readable \"total\". "
                                 "The lists stay empty until a run succeeds.";
         QCOMPARE(dialogs.messages, QStringList({message}));
         QCOMPARE(w->LastRunError(), message);
