@@ -194,7 +194,7 @@ void Breakdown(std::size_t n, const QString& path, const QString& floorPath, int
     std::string text;
     std::vector<Step> steps = {
         {"PersistenceOpen (all of it)", [&] { DataLayer::PersistenceOpen(path); }},
-        {"  Json::ParseFile", [&] { Bench::Consume(double(Json::ParseFile(path)->as_object().size())); }},
+        {"  Json::ParseFile", [&] { Bench::Consume(double(Json::ParseFile(path, Json::RepeatedKeys::Refuse)->as_object().size())); }},
         {"  recent-list write (made soon after)", [&] { SettingsManagement::SettingsLastOpenedFilesAdd(path); }},
         {"  (walk) DataModelUpdate", [&] { Quillmont::DataModelUpdate(); }},
         {"  (walk) AccountsCatalogLoad", [&] { Quillmont::AccountsCatalogLoad(); }},

@@ -298,23 +298,47 @@ private Q_SLOTS:
         QCOMPARE(Lines(w->CategoryListBox()), lines);
     }
 
-    void aRunThatCannotReadARowKeepsThePreviousResults()
+    // A run stopped by a row it cannot read leaves no results of other
+    // filters on screen: both lists and totals are emptied and the user is
+    // told, once for each failure in a row of failed runs.
+    void aFailedRunEmptiesTheListsAndSaysSo()
     {
+        auto& dialogs = ScriptedDialogs::Instance();
         AnalyticsWindow* w = AnalyticsWindow::Instance();
         w->Run();
-        const QStringList before = Lines(w->CategoryListBox());
+        QVERIFY(!Lines(w->CategoryListBox()).isEmpty());
+        Select(w->CategoryListBox(), {Lines(w->CategoryListBox()).first().section('=', 0, 0)});
+        QVERIFY(!Lines(w->SubCategoryListBox()).isEmpty());
         Json::object* a2 = DataLayer::RowFind("actual", "a2");
         QVERIFY(a2);
         Json::EraseStable(*a2, "total");
+        dialogs.Reset();
         w->Run();
-        QVERIFY(!w->LastRunError().isEmpty());
-        QCOMPARE(Lines(w->CategoryListBox()), before);
-        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("194.20"));
+        const QString message = "The analysis stopped: row #1 (LANDLORD) of Actual has no readable \"total\". "
+                                "The lists stay empty until a run succeeds.";
+        QCOMPARE(dialogs.messages, QStringList({message}));
+        QCOMPARE(w->LastRunError(), message);
+        QVERIFY(Lines(w->CategoryListBox()).isEmpty());
+        QVERIFY(Lines(w->SubCategoryListBox()).isEmpty());
+        QVERIFY(w->CategoryTotalLabel()->text().isEmpty());
+        QVERIFY(w->SubCategoryTotalLabel()->text().isEmpty());
+        QVERIFY(w->RunRows().empty());
+        // every filter change runs again: the same failure is not told again
+        w->DirectionSegmentedButton()->SetSelectedSegmentIndex(0);
+        w->Run();
+        QCOMPARE(dialogs.messages.size(), 1);
         // Without VAT and with every direction the row is not read for total.
+        w->DirectionSegmentedButton()->SetSelectedSegmentIndex(2);
         w->WithVATCheckBox()->setChecked(false);
         w->Run();
         QVERIFY(w->LastRunError().isEmpty());
         QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("60.00"));
+        QVERIFY(!Lines(w->CategoryListBox()).isEmpty());
+        // after a run that worked, a failure is told again
+        w->WithVATCheckBox()->setChecked(true);
+        w->Run();
+        QCOMPARE(dialogs.messages, QStringList({message, message}));
+        QVERIFY(Lines(w->CategoryListBox()).isEmpty());
     }
 
     void rangeButtons()

@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,24 +194,41 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression("^\\d{10}-\\d{16}-0\\d{4}$").match(DataLayer::Realm()).hasMatch());
     }
 
+    // Each refusal says why, after the file's name.
     void badFilesAreRefusedWithTheOldStateKept_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("invalid json") << QByteArray("{\"actual\": {");
-        QTest::newRow("top level array") << QByteArray("[]");
-        QTest::newRow("topic not an object") << QByteArray(R"({"actual":[]})");
-        QTest::newRow("row not an object") << QByteArray(R"({"actual":{"r":5}})");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("invalid json") << QByteArray("{\"actual\": {\n  \"r\": {\"amount\": 1,}}}")
+                                      << "The text is not valid JSON at line 2, column 21.";
+        QTest::newRow("cut short") << QByteArray("{\"actual\": {") << "The text is not valid JSON at line 1, column 13.";
+        QTest::newRow("empty file") << QByteArray("") << "The text is not valid JSON at line 1, column 1.";
+        QTest::newRow("number beyond a double")
+            << QByteArray(R"({"actual":{"r":{"amount":1e400}}})") << "The number at line 1, column 26 is out of range.";
+        QTest::newRow("too deep") << QByteArray(R"({"_misc":)" + QByteArray(80, '[') + QByteArray(80, ']') + "}")
+                                  << "The data are nested more than 64 levels deep at line 1, column 73.";
+        QTest::newRow("not UTF-8") << QByteArray("{\"actual\": {\"r\": {\"note\": \"d\xE9j\xE0 vu\"}}}")
+                                   << "The text is not UTF-8 at line 1, column 29.";
+        QTest::newRow("topic written twice")
+            << QByteArray("{\"actual\": {\"r1\": {}},\n \"budget\": {},\n \"actual\": {\"r2\": {}}}")
+            << "The key \"actual\" appears twice in the same object, the second time at line 3, column 2.";
+        QTest::newRow("row key written twice")
+            << QByteArray(R"({"actual":{"r":{"amount":1,"note":"","amount":2}}})")
+            << "The key \"amount\" appears twice in the same object, the second time at line 1, column 38.";
+        QTest::newRow("top level array") << QByteArray("[]") << "The file does not hold a JSON object.";
+        QTest::newRow("topic not an object") << QByteArray(R"({"actual":[]})") << "The entry \"actual\" is not a JSON object.";
+        QTest::newRow("row not an object") << QByteArray(R"({"actual":{"r":5}})") << "The entry \"actual/r\" is not a JSON object.";
         QTest::newRow("row not an object after good ones")
-            << QByteArray(R"({"budget":{"a":{"account":"Newacc","reference":"New-1"}},"actual":{"b":{"reference":"n2"},"r":5}})");
-        QTest::newRow("accounts not an object") << QByteArray(R"({"_accounts":"x"})");
-        QTest::newRow("config not an object") << QByteArray(R"({"_config":1})");
-        QTest::newRow("templates not an array") << QByteArray(R"({"_templates":{}})");
-        QTest::newRow("empty file") << QByteArray("");
-        QTest::newRow("number beyond a double") << QByteArray(R"({"actual":{"r":{"amount":1e400}}})");
+            << QByteArray(R"({"budget":{"a":{"account":"Newacc","reference":"New-1"}},"actual":{"b":{"reference":"n2"},"r":5}})")
+            << "The entry \"actual/r\" is not a JSON object.";
+        QTest::newRow("accounts not an object") << QByteArray(R"({"_accounts":"x"})") << "The entry \"_accounts\" is not a JSON object.";
+        QTest::newRow("config not an object") << QByteArray(R"({"_config":1})") << "The entry \"_config\" is not a JSON object.";
+        QTest::newRow("templates not an array") << QByteArray(R"({"_templates":{}})") << "The entry \"_templates\" is not a JSON array.";
     }
     void badFilesAreRefusedWithTheOldStateKept()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         const QString good = Fixture::WriteFile(dir, "good.json", complete());
         QVERIFY(PersistenceOpen(good));
         PersistenceMarkAsChanged(*RowFind("actual", "r1")); // unsaved change in memory
@@ -219,7 +238,8 @@ private Q_SLOTS:
         dialogs().Reset();
         dialogs().openAnswers.enqueue({bad});
         PersistenceLoad(true);
-        QCOMPARE(dialogs().messages, QStringList({"Error accessing PERSISTENCE file:" + QDir::toNativeSeparators(bad)}));
+        QCOMPARE(dialogs().messages,
+                 QStringList({"Error accessing PERSISTENCE file:\n" + QDir::toNativeSeparators(bad) + ": " + reason}));
         QCOMPARE(Json::WriteCompact(Persistence()), before);
         QCOMPARE(PersistenceFolderItem(), good);
         QVERIFY(PersistenceDirty());
@@ -291,15 +311,51 @@ private Q_SLOTS:
         QCOMPARE(Utils::FilePrefix(), QString("a"));
         QVERIFY(PersistenceDirty());
 
-        // the copy cannot be written: a folder stands where it would go
-        const QDir folder(dir);
-        for (qint64 s = qint64(Utils::Now()) - 1; s <= qint64(Utils::Now()) + 5; ++s)
-            folder.mkpath("a_" + QString::number(s) + ".json");
-        QVERIFY(!PersistenceDuplicate());
+        // the copy does not fit (as on a full disk): no file is left of it
+        {
+            FileSizeLimit small(64);
+            QVERIFY(small.ok());
+            QVERIFY(!PersistenceDuplicate());
+        }
+        QVERIFY(dialogs().messages.last().endsWith(qt_error_string(EFBIG)));
         QCOMPARE(PersistenceFolderItem(), a);
         QCOMPARE(AppState::LastMainWindowRecord().title, QString("a.json"));
         QVERIFY(PersistenceDirty());
         QCOMPARE(Fixture::ReadFile(a), complete());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({".a.json.lock", "a.json"}));
+    }
+
+    // The name a copy would take is taken (by a file, a folder, a link that
+    // leads nowhere): the copy goes under the next free name, and what was
+    // there stays as it was.
+    void duplicateNeverWritesOverAFile()
+    {
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        const qint64 now = qint64(Utils::Now());
+        QList<qint64> seconds;
+        for (qint64 s = now - 1; s <= now + 5; ++s) {
+            seconds << s;
+            const QString name = "a_" + QString::number(s);
+            Fixture::WriteFile(dir, name + ".json", "theirs");
+            QDir(dir).mkpath(name + " 2.json");
+            QVERIFY(QFile::link(dir + "/nowhere", dir + "/" + name + " 3.json"));
+        }
+        QVERIFY(PersistenceDuplicate());
+        const QString copy = QFileInfo(PersistenceFolderItem()).fileName();
+        bool matched = false;
+        for (qint64 s : seconds)
+            matched |= copy == "a_" + QString::number(s) + " 4.json";
+        QVERIFY2(matched, qPrintable(copy));
+        QVERIFY(Fixture::ReadFile(PersistenceFolderItem()).contains("1111111111-2222222222222222-03333"));
+        for (qint64 s : seconds) {
+            const QString name = dir + "/a_" + QString::number(s);
+            QCOMPARE(Fixture::ReadFile(name + ".json"), QByteArray("theirs"));
+            QVERIFY(QFileInfo(name + " 2.json").isDir());
+            QCOMPARE(QFileInfo(name + " 3.json").symLinkTarget(), dir + "/nowhere");
+        }
+        QVERIFY(!QFileInfo::exists(dir + "/nowhere"));
+        QVERIFY(dialogs().messages.isEmpty());
     }
 
     // A write that fails half-way (here: a file-size limit, as a full disk
@@ -423,6 +479,52 @@ private Q_SLOTS:
         }
     }
 
+    // Another program writes the file right after a save, before the save
+    // has returned: the stamp is the one of the file the save wrote, so the
+    // next save sees the change and asks.
+    void aWriteRightAfterASaveIsSeenAtTheNextSave_data()
+    {
+        QTest::addColumn<bool>("replaced"); // put in place by a rename, same size
+        QTest::newRow("written in place") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void aWriteRightAfterASaveIsSeenAtTheNextSave()
+    {
+        QFETCH(bool, replaced);
+        const QString path = Fixture::WriteFile(dir, "race.json", complete());
+        QVERIFY(PersistenceOpen(path));
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        QByteArray theirs;
+        bool written = false;
+        // The save's busy scope ends once the file is in place.
+        AppState::InstallBusyHooks({{}, [&] {
+                                        if (written)
+                                            return;
+                                        written = true;
+                                        theirs = Fixture::ReadFile(path);
+                                        if (replaced) {
+                                            theirs.replace("inv-1", "inv-2");
+                                            Fixture::WriteFile(dir, "other.json", theirs);
+                                            QCOMPARE(::rename(QFile::encodeName(dir + "/other.json").constData(),
+                                                              QFile::encodeName(path).constData()),
+                                                     0);
+                                        } else {
+                                            theirs.replace("inv-1", "inv-1 from the other program");
+                                            Fixture::WriteFile(dir, "race.json", theirs);
+                                        }
+                                    }});
+        const auto unhook = qScopeGuard([] { AppState::InstallBusyHooks({}); });
+        QVERIFY(PersistenceSave());
+        QVERIFY(written);
+        QVERIFY(!PersistenceDirty());
+        dialogs().Reset();
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        QVERIFY(!PersistenceSave()); // the question is cancelled
+        QCOMPARE(dialogs().questions.size(), 1);
+        QCOMPARE(dialogs().questions[0].message, AppLocalization::kFileChangedByAnotherProgram());
+        QCOMPARE(Fixture::ReadFile(path), theirs);
+    }
+
     void unchangedOrRemovedFileIsSavedWithoutAQuestion()
     {
         const QString path = Fixture::WriteFile(dir, "mine.json", complete());
@@ -488,6 +590,92 @@ private Q_SLOTS:
         QVERIFY(Fixture::ReadFile(dir + "/.crashed.json.lock").startsWith(QByteArray::number(qint64(getpid())) + "\n"));
         ReleaseDataFile();
         QVERIFY(!QFileInfo::exists(dir + "/.crashed.json.lock"));
+    }
+
+    // A lock file from which no lock can be read was left by a copy that
+    // ended while making it: it is taken over without a question. What
+    // cannot be removed (a folder) makes no lock, and the file opens.
+    void invalidLockFilesAreStale_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("garbage") << QByteArray("\x01\x02 not a lock\n") << false;
+        QTest::newRow("no process number") << QByteArray("\nquillmont\nhost\n") << false;
+        QTest::newRow("a folder") << QByteArray() << true;
+    }
+    void invalidLockFilesAreStale()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, folder);
+        const QString path = Fixture::WriteFile(dir, "left.json", complete());
+        const QString lock = dir + "/.left.json.lock";
+        if (folder)
+            QVERIFY(QDir().mkpath(lock));
+        else
+            Fixture::WriteFile(dir, ".left.json.lock", content);
+        QVERIFY(PersistenceOpen(path));
+        QVERIFY(dialogs().questions.isEmpty());
+        QCOMPARE(PersistenceFolderItem(), path);
+        if (folder) {
+            QVERIFY(QFileInfo(lock).isDir());
+            return;
+        }
+        QVERIFY(Fixture::ReadFile(lock).startsWith(QByteArray::number(qint64(getpid())) + "\n"));
+        // and the lock is ours: another copy would be asked
+        QLockFile other(lock);
+        QVERIFY(!other.tryLock(0));
+        ReleaseDataFile();
+        QVERIFY(!QFileInfo::exists(lock));
+    }
+
+    // A lock file that a running copy is making at this moment (it holds it
+    // locked, nothing written yet) is no stale one: the user is asked.
+    void aLockBeingMadeIsNotTakenOver()
+    {
+        const QString path = Fixture::WriteFile(dir, "busy.json", complete());
+        const QString lock = dir + "/.busy.json.lock";
+        const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        QVERIFY(fd >= 0);
+        const auto closeIt = qScopeGuard([fd] { ::close(fd); });
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(!PersistenceOpen(path)); // the question is cancelled
+        QCOMPARE(dialogs().questions.size(), 1);
+        QCOMPARE(dialogs().questions[0].message, AppLocalization::kFileOpenInAnotherCopy());
+        QVERIFY(QFileInfo::exists(lock));
+        QCOMPARE(Fixture::ReadFile(lock), QByteArray());
+    }
+
+    // The same file reached through a symbolic link (or through the link's
+    // folder) has one lock: a second copy opening it by the other name is
+    // asked, and this copy knows the file as its own by either name.
+    void aFileOpenedThroughALinkHasTheSameLock()
+    {
+        const QString real = Fixture::WriteFile(dir + "/real", "shared.json", complete());
+        QVERIFY(QFile::link(real, dir + "/link.json"));
+        QVERIFY(QFile::link(dir + "/real", dir + "/folderlink"));
+        const QString lock = dir + "/real/.shared.json.lock";
+        for (const QString& held : {dir + "/link.json", dir + "/folderlink/shared.json"}) {
+            {
+                QLockFile other(lock); // another copy has the real file open
+                QVERIFY(other.tryLock(0));
+                dialogs().Reset();
+                QVERIFY(!PersistenceOpen(held));
+                QCOMPARE(dialogs().questions.size(), 1);
+                QCOMPARE(dialogs().questions[0].message, AppLocalization::kFileOpenInAnotherCopy());
+                QVERIFY(!QFileInfo::exists(dir + "/.link.json.lock"));
+            }
+            // once free, the lock taken is the real file's
+            dialogs().Reset();
+            QVERIFY(PersistenceOpen(held));
+            QVERIFY(dialogs().questions.isEmpty());
+            QVERIFY(Fixture::ReadFile(lock).startsWith(QByteArray::number(qint64(getpid())) + "\n"));
+            QVERIFY(PersistenceOpen(real)); // ours already: no question
+            QVERIFY(dialogs().questions.isEmpty());
+            QCOMPARE(QDir(dir).entryList(QDir::Hidden | QDir::Files), QStringList({"link.json"}));
+            ReleaseDataFile();
+            QVERIFY(!QFileInfo::exists(lock));
+        }
     }
 
     void onlyRegularFilesOfASensibleSizeAreOpened()
@@ -580,18 +768,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("accessing");
         QTest::addColumn<QString>("writing");
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("repeated");
         QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Error accessing PERSISTENCE file:")
-                                 << QStringLiteral("Error writing PERSISTENCE file.");
+                                 << QStringLiteral("Error writing PERSISTENCE file.")
+                                 << QStringLiteral("The text is not valid JSON at line 2, column 3.")
+                                 << QStringLiteral("The key \"r1\" appears twice in the same object, the second time "
+                                                   "at line 1, column 23.");
         QTest::newRow("Italian") << QStringLiteral("it") << QStringLiteral("Errore di accesso al file dei dati:")
-                                 << QStringLiteral("Errore durante la scrittura del file dei dati.");
+                                 << QStringLiteral("Errore durante la scrittura del file dei dati.")
+                                 << QString::fromUtf8("Il testo non \u00E8 JSON valido alla riga 2, colonna 3.")
+                                 << QStringLiteral("La chiave \"r1\" compare due volte nello stesso oggetto, la seconda "
+                                                   "alla riga 1, colonna 23.");
     }
     void failureMessagesFollowTheLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, accessing);
         QFETCH(QString, writing);
+        QFETCH(QString, broken);
+        QFETCH(QString, repeated);
         AppLocalization::InstallTranslations(language);
         const auto english = qScopeGuard([] { AppLocalization::InstallTranslations(QStringLiteral("en")); });
+
+        // a refused file says why
+        const QString bad = Fixture::WriteFile(dir, "broken.json", "{\n  ]");
+        QVERIFY(!PersistenceOpen(bad));
+        QCOMPARE(dialogs().messages.last(), accessing + "\n" + QDir::toNativeSeparators(bad) + ": " + broken);
+        const QString twice = Fixture::WriteFile(dir, "twice.json", R"({"actual": {"r1": {}, "r1": {}}})");
+        QVERIFY(!PersistenceOpen(twice));
+        QCOMPARE(dialogs().messages.last(), accessing + "\n" + QDir::toNativeSeparators(twice) + ": " + repeated);
 
         const QString pipe = dir + "/pipe.json";
         QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);

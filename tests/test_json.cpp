@@ -98,14 +98,14 @@ private Q_SLOTS:
     void keysNamedTwice()
     {
         const std::string text = R"({"a":{"x":1,"y":{"x":2}},"b":{"x":3},"c":[{"x":4},{"x":5}]})";
-        QVERIFY(Json::Parse(text, nullptr, true));
+        QVERIFY(Json::Parse(text, nullptr, Json::RepeatedKeys::Refuse));
         const std::string twice = R"({"a":{"x":1,"y":2,"x":3}})";
         QCOMPARE(Json::ReadInt(Json::Parse(twice)->as_object().at("a").as_object(), "x", 0), 3);
         std::string err;
-        QVERIFY(!Json::Parse(twice, &err, true));
+        QVERIFY(!Json::Parse(twice, &err, Json::RepeatedKeys::Refuse));
         QCOMPARE(QString::fromStdString(err), QStringLiteral("the key \"x\" is named twice"));
         // Keys are compared as decoded: an escape does not hide a copy.
-        QVERIFY(!Json::Parse(R"({"x":1,"\u0078":2})", nullptr, true));
+        QVERIFY(!Json::Parse(R"({"x":1,"\u0078":2})", nullptr, Json::RepeatedKeys::Refuse));
     }
 
     // Each text must read as the nearest double (the compiler's reading of
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("{\"a\":" + pad + text + "}");
         f.close();
-        auto fromFile = Json::ParseFile(path);
+        auto fromFile = Json::ParseFile(path, Json::RepeatedKeys::Refuse);
         QVERIFY(fromFile && fromFile->is_object());
         QVERIFY(same(fromFile->get_object().at("a")));
 
@@ -200,7 +200,103 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
         f.close();
-        QVERIFY(!Json::ParseFile(path));
+        Json::ParseFailure failure;
+        QVERIFY(!Json::ParseFile(path, Json::RepeatedKeys::Refuse, &failure));
+        QCOMPARE(int(failure.kind), int(Json::ParseFailure::Kind::NumberOutOfRange));
+        QCOMPARE(failure.line, int64_t(1));
+    }
+
+    // A refused file says what is wrong and where: the line, and the column
+    // counted in characters. The text is also put behind a 64 KiB line, so
+    // the fault lies in the second chunk the reader takes.
+    void fileFailuresSayWhatAndWhere_data()
+    {
+        using Kind = Json::ParseFailure::Kind;
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("syntax") << QByteArray("{\"a\": 1,\n \"b\": x}") << int(Kind::Syntax) << 2 << 7 << "";
+        QTest::newRow("syntax after characters of two bytes")
+            << QByteArray("{\"\xC3\xA0\xC3\xA8\": nope}") << int(Kind::Syntax) << 1 << 8 << "";
+        QTest::newRow("text after the value") << QByteArray("{}\n\n  {}") << int(Kind::Syntax) << 3 << 3 << "";
+        QTest::newRow("ends too early") << QByteArray("{\"a\": [1,\n") << int(Kind::Syntax) << 2 << 1 << "";
+        QTest::newRow("empty") << QByteArray("") << int(Kind::Syntax) << 1 << 1 << "";
+        QTest::newRow("latin-1 byte in a string") << QByteArray("{\"a\":\n\"caf\xE9\"}") << int(Kind::NotUtf8) << 2 << 5 << "";
+        QTest::newRow("surrogate encoded in UTF-8") << QByteArray("{\"a\": \"\xED\xA0\x80\"}") << int(Kind::NotUtf8) << 1 << 8 << "";
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE{\0}\0", 6) << int(Kind::NotUtf8) << 1 << 1 << "";
+        QTest::newRow("number out of range") << QByteArray("{\"a\":\n  [1, 2e999]}") << int(Kind::NumberOutOfRange) << 2 << 7 << "";
+        QTest::newRow("too deep") << QByteArray(Json::kMaxDepth + 1, '[') + QByteArray(Json::kMaxDepth + 1, ']')
+                                  << int(Kind::TooDeep) << 1 << Json::kMaxDepth + 1 << "";
+        QTest::newRow("repeated key")
+            << QByteArray("{\"actual\": {},\n \"actual\": {}}") << int(Kind::RepeatedKey) << 2 << 2 << "actual";
+        QTest::newRow("repeated key in a nested object")
+            << QByteArray("{\"actual\": {\"r\": {\"actions\": [{\"a\": 1},\n{\"b\": 1, \"b\": 2}]}}}")
+            << int(Kind::RepeatedKey) << 2 << 10 << "b";
+        QByteArray many = "{\"a\": [[[{";
+        for (int i = 0; i < 40; ++i)
+            many += "\"k" + QByteArray::number(i) + "\": 0, ";
+        many += "\"k33\": 1}]]]}";
+        QTest::newRow("repeated key among many, deep down") << many << int(Kind::RepeatedKey) << 1 << 401 << "k33";
+        QTest::newRow("repeated key after a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF{\"k\": 1, \"k\": 1}") << int(Kind::RepeatedKey) << 1 << 11 << "k";
+        QTest::newRow("repeated escaped key") << QByteArray("{\"\\u00e0\": 1, \"\xC3\xA0\": 2}") << int(Kind::RepeatedKey) << 1
+                                             << 15 << QString::fromUtf8("\xC3\xA0");
+    }
+    void fileFailuresSayWhatAndWhere()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, kind);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(QString, key);
+        const QString path = QDir(TestEnv::Home()).filePath("refused.json");
+        for (const bool behindALongLine : {false, true}) {
+            QByteArray content = text;
+            int lines = line;
+            if (behindALongLine && !text.startsWith("\xEF") && !text.startsWith("\xFF")) {
+                content = QByteArray(70000, ' ') + "\n" + text;
+                ++lines;
+            }
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+            f.close();
+            Json::ParseFailure failure;
+            QVERIFY(!Json::ParseFile(path, Json::RepeatedKeys::Refuse, &failure));
+            QCOMPARE(int(failure.kind), kind);
+            QCOMPARE(failure.line, int64_t(lines));
+            QCOMPARE(failure.column, int64_t(column));
+            QCOMPARE(QString::fromStdString(failure.key), key);
+        }
+    }
+
+    // Objects that repeat a key: a data file is refused wherever it stands,
+    // while Parse (the settings, the service's answers) keeps the last copy.
+    // The same keys in different objects are no repetition.
+    void repeatedKeys()
+    {
+        const QByteArray repeated = R"({"budget": {"r1": {"amount": 1}}, "budget": {"r2": {"amount": 2}}})";
+        const auto kept = Json::Parse(repeated.toStdString());
+        QVERIFY(kept);
+        QCOMPARE(Json::WriteCompact(*kept), std::string(R"({"budget":{"r2":{"amount":2}}})"));
+
+        const QString path = QDir(TestEnv::Home()).filePath("keys.json");
+        const auto parseFile = [&](const QByteArray& text, Json::RepeatedKeys keys) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write(text);
+            f.close();
+            return Json::ParseFile(path, keys);
+        };
+        QVERIFY(!parseFile(repeated, Json::RepeatedKeys::Refuse));
+        QVERIFY(parseFile(repeated, Json::RepeatedKeys::KeepLast));
+        const QByteArray distinct =
+            R"({"a": {"amount": 1, "b": {"amount": 2}}, "c": [{"amount": 3}, {"amount": 4}], "amount": 5})";
+        const auto read = parseFile(distinct, Json::RepeatedKeys::Refuse);
+        QVERIFY(read);
+        QCOMPARE(Json::WriteCompact(*read), Json::WriteCompact(*Json::Parse(distinct.toStdString())));
     }
 
     void integersStayIntegers()

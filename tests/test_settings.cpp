@@ -97,7 +97,10 @@ private Q_SLOTS:
         Fixture::WriteFile(TestEnv::Home() + "/.local/share/Quillmont", "settings.json", content);
         SettingsLoad(); // no crash
         auto& d = ScriptedDialogs::Instance();
-        QCOMPARE(d.messages, QStringList({"Error accessing Settings file:" + QDir::toNativeSeparators(settingsPath())}));
+        QCOMPARE(d.messages, QStringList({"Error accessing Settings file:" + QDir::toNativeSeparators(settingsPath())
+                                          + "\nThe damaged file was kept as "
+                                          + QDir::toNativeSeparators(settingsPath() + ".bad")
+                                          + "; the program starts with new settings."}));
         QCOMPARE(Fixture::ReadFile(settingsPath() + ".bad"), content); // kept for the user
         QVERIFY(SettingsLastOpenedFilesGet().empty());
         SettingsLastOpenedFilesAdd("/tmp/ok.json"); // and it works from defaults
@@ -256,6 +259,25 @@ private Q_SLOTS:
             ResetForTests();
             SettingsLoad();
         }
+        // each message names the copy it kept, in the user's language
+        const QStringList kept = {".bad", ".bad.1", ".bad.2"};
+        auto& d = ScriptedDialogs::Instance();
+        QCOMPARE(d.messages.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(d.messages[i].endsWith(
+                         "\n" + AppLocalization::kSettingsFileKeptAs().arg(QDir::toNativeSeparators(settingsPath() + kept[i]))),
+                     qPrintable(d.messages[i]));
+        AppLocalization::InstallTranslations(QStringLiteral("it"));
+        const auto english = qScopeGuard([] { AppLocalization::InstallTranslations(QStringLiteral("en")); });
+        Fixture::WriteFile(folder, "settings.json", "{fourth");
+        d.Reset();
+        ResetForTests();
+        SettingsLoad();
+        QCOMPARE(d.messages.size(), 1);
+        QVERIFY2(d.messages[0].endsWith("\nIl file danneggiato \u00E8 stato conservato come "
+                                        + QDir::toNativeSeparators(settingsPath() + ".bad.3")
+                                        + "; il programma riparte con impostazioni nuove."),
+                 qPrintable(d.messages[0]));
         QCOMPARE(Fixture::ReadFile(settingsPath() + ".bad"), QByteArray("{first"));
         QCOMPARE(Fixture::ReadFile(settingsPath() + ".bad.1"), QByteArray("{second"));
         QCOMPARE(Fixture::ReadFile(settingsPath() + ".bad.2"), QByteArray("[third]"));

@@ -74,6 +74,11 @@
         <translation>Analisi</translation>
     </message>
     <message>
+        <source>AppLocalization.kAnalyticsRunFailed</source>
+        <extracomment>The analysis stopped: row %1 of %2 has no readable &quot;%3&quot;. The lists stay empty until a run succeeds.</extracomment>
+        <translation>L'analisi si è interrotta: la riga %1 di %2 non ha un valore leggibile in &quot;%3&quot;. Gli elenchi restano vuoti fino a un'analisi riuscita.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kAndMoreRows</source>
         <extracomment>... and %1 more</extracomment>
         <translation>... e altre %1</translation>
@@ -217,6 +222,21 @@
         <source>AppLocalization.kDataExportedToFile</source>
         <extracomment>Data exported to file: %1</extracomment>
         <translation>Dati esportati nel file: %1</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kDataFileEntryNotAnArray</source>
+        <extracomment>The entry &quot;%1&quot; is not a JSON array.</extracomment>
+        <translation>La voce &quot;%1&quot; non è un array JSON.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kDataFileEntryNotAnObject</source>
+        <extracomment>The entry &quot;%1&quot; is not a JSON object.</extracomment>
+        <translation>La voce &quot;%1&quot; non è un oggetto JSON.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kDataFileNotAnObject</source>
+        <extracomment>The file does not hold a JSON object.</extracomment>
+        <translation>Il file non contiene un oggetto JSON.</translation>
     </message>
     <message>
         <source>AppLocalization.kDataFileTooLarge</source>
@@ -479,6 +499,16 @@
         <translation>%1 entrate</translation>
     </message>
     <message>
+        <source>AppLocalization.kJsonSyntaxErrorAt</source>
+        <extracomment>The text is not valid JSON at line %1, column %2.</extracomment>
+        <translation>Il testo non è JSON valido alla riga %1, colonna %2.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kKeyRepeatedAt</source>
+        <extracomment>The key &quot;%1&quot; appears twice in the same object, the second time at line %2, column %3.</extracomment>
+        <translation>La chiave &quot;%1&quot; compare due volte nello stesso oggetto, la seconda alla riga %2, colonna %3.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kM</source>
         <extracomment>M</extracomment>
         <translation>M</translation>
@@ -502,6 +532,11 @@
         <source>AppLocalization.kMultiUpdate</source>
         <extracomment>Multi update</extracomment>
         <translation>Aggiornamento multiplo</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kNestedTooDeeplyAt</source>
+        <extracomment>The data are nested more than %3 levels deep at line %1, column %2.</extracomment>
+        <translation>I dati sono annidati oltre %3 livelli alla riga %1, colonna %2.</translation>
     </message>
     <message>
         <source>AppLocalization.kNextActions</source>
@@ -537,6 +572,11 @@
         <source>AppLocalization.kNotesForRow</source>
         <extracomment>Notes for row</extracomment>
         <translation>Note della riga</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kNumberOutOfRangeAt</source>
+        <extracomment>The number at line %1, column %2 is out of range.</extracomment>
+        <translation>Il numero alla riga %1, colonna %2 è fuori dall'intervallo ammesso.</translation>
     </message>
     <message>
         <source>AppLocalization.kOpen</source>
@@ -769,6 +809,16 @@
         <translation>Imposta</translation>
     </message>
     <message>
+        <source>AppLocalization.kSettingsFileKeptAs</source>
+        <extracomment>The damaged file was kept as %1; the program starts with new settings.</extracomment>
+        <translation>Il file danneggiato è stato conservato come %1; il programma riparte con impostazioni nuove.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSettingsFileNotMoved</source>
+        <extracomment>The damaged file could not be moved aside (%1); no settings are saved until the next start.</extracomment>
+        <translation>Non è stato possibile spostare il file danneggiato (%1); nessuna impostazione viene salvata fino al prossimo avvio.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSHIPPED</source>
         <extracomment>Shipped</extracomment>
         <translation>Spedito</translation>
@@ -887,6 +937,11 @@
         <source>AppLocalization.kTemplates</source>
         <extracomment>Templates</extracomment>
         <translation>Modelli</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kTextNotUtf8At</source>
+        <extracomment>The text is not UTF-8 at line %1, column %2.</extracomment>
+        <translation>Il testo non è in UTF-8 alla riga %1, colonna %2.</translation>
     </message>
     <message>
         <source>AppLocalization.kThisFolderWillBePopulatedWithAttachmentReceivedFromSync</source>

@@ -68,6 +68,20 @@ bool RequiredBool(const Json::object& row, std::string_view key, bool& out)
     return true;
 }
 
+// A row as the user finds it in the grid: its number and reference; its id
+// when it has no number.
+QString RowName(const Json::object& doc, std::string_view topic, std::string_view id)
+{
+    const Json::object* rows = Json::FindObject(doc, topic);
+    const Json::object* row = rows ? Json::FindObject(*rows, id) : nullptr;
+    const Json::value* number = row ? Json::Find(*row, "number") : nullptr;
+    const std::optional<int64_t> n = number ? Json::ToInt(*number) : std::nullopt;
+    if (!n)
+        return Json::ToQString(id);
+    const QString reference = Json::ReadString(*row, "reference").trimmed();
+    return "#" + QString::number(*n) + (reference.isEmpty() ? QString() : " (" + reference + ")");
+}
+
 } // namespace
 
 int64_t DayNumber(int64_t year, int64_t month, int64_t day)
@@ -162,10 +176,10 @@ Result Run(const Json::object& doc, const Filter& f)
     const bool byDate = f.referenceDate != 0;
     const char* sumKey = f.withVat ? "total" : "amount";
 
-    auto fail = [&r](std::string_view topic, std::string_view id, const char* key) {
+    auto fail = [&r, &doc](std::string_view topic, std::string_view id, const char* key) {
         r.ok = false;
-        r.error = QStringLiteral("row %1 of %2 has no readable \"%3\"")
-                      .arg(Json::ToQString(id), Json::ToQString(topic), QString::fromLatin1(key));
+        r.error = AppLocalization::kAnalyticsRunFailed().arg(RowName(doc, topic, id), TopicLabel(Json::ToQString(topic)),
+                                                             QString::fromLatin1(key));
         r.rows.clear();
         r.total = 0;
     };

@@ -45,8 +45,8 @@ double LocalSeconds(int64_t dayNumber, int hour, int minute, int second);
 
 struct Result {
     bool ok = true;
-    // Why the run stopped (a row lacking a key the filters read); the rows
-    // and total are then empty and the previous results should stay.
+    // Why the run stopped (a row lacking a key the filters read), in the
+    // user's language; the rows and total are then empty.
     QString error;
     Json::array rows; // deep copies of the kept rows, each with "topic"
     double total = 0;

@@ -478,9 +478,7 @@ void AnalyticsWindow::Run()
 {
     Analytics::Result result = Analytics::Run(DataLayer::Persistence(), CurrentFilter());
     if (!result.ok) {
-        // The previous results stay on screen.
-        m_lastRunError = result.error;
-        Utils::Log(QStringLiteral("???? Analytics: ") + result.error);
+        RunFailed(result.error);
         return;
     }
     m_lastRunError.clear();
@@ -499,6 +497,26 @@ void AnalyticsWindow::Run()
     ListBoxPopulate(m_categoryModel, m_categoryMap, category);
     // The refill leaves no category selected: the sub-categories follow.
     RunSub();
+}
+
+// A run that stopped has no results: what the lists showed belongs to the
+// filters before. Both lists and totals are emptied, and the user is told
+// why, once for each failure in a row of failed runs (every filter change
+// runs again, and would ask again).
+void AnalyticsWindow::RunFailed(const QString& error)
+{
+    Utils::Log(QStringLiteral("???? Analytics: ") + error);
+    m_subCategoryModel->SetLines({});
+    m_subCategoryMap = Quillmont::CategoryMap();
+    m_categoryModel->SetLines({});
+    m_categoryMap = Quillmont::CategoryMap();
+    m_rows = Json::array();
+    m_CategoryTotalLabel->clear();
+    m_SubCategoryTotalLabel->clear();
+    const bool told = m_lastRunError == error;
+    m_lastRunError = error;
+    if (!told)
+        Dialogs::MessageBox(error);
 }
 
 // ---------------------------------------------------------------- category lists

@@ -92,10 +92,13 @@ public:
     // Cancels a pending deferred run and schedules one 300 ms from now.
     void SearchTimerStart();
     bool RunPending() const;
-    // The rows kept by the last successful run.
+    // The rows kept by the last run (none after a failed one).
     const Json::array& RunRows() const { return m_rows; }
     // Whether the last run stopped on a row it could not read.
     const QString& LastRunError() const { return m_lastRunError; }
+    // A run that stopped on a row it could not read: empties the lists and
+    // totals and tells the user.
+    void RunFailed(const QString& error);
 
     // ---- category lists
     void RunSub();

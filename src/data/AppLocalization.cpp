@@ -220,6 +220,7 @@ QM_LOCALIZED_TEXT(kAdd, "Add")
 QM_LOCALIZED_TEXT(kAll, "All")
 QM_LOCALIZED_TEXT(kAmount, "Amount")
 QM_LOCALIZED_TEXT(kAnalytics, "Analytics")
+QM_LOCALIZED_TEXT(kAnalyticsRunFailed, "The analysis stopped: row %1 of %2 has no readable \"%3\". The lists stay empty until a run succeeds.")
 QM_LOCALIZED_TEXT(kAndMoreRows, "... and %1 more")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSet, "Attachment folder need to be set")
 QM_LOCALIZED_TEXT(kAttachmentFolderItemNeedToBeSetExplanation, "Attachment folder need to be set to identify attachments during syncronization")
@@ -249,6 +250,9 @@ QM_LOCALIZED_TEXT(kCutMenu, "Cu&t")
 QM_LOCALIZED_TEXT(kD, "D")
 QM_LOCALIZED_TEXT(kDATAENTRY, "Data entry")
 QM_LOCALIZED_TEXT(kDataExportedToFile, "Data exported to file: %1")
+QM_LOCALIZED_TEXT(kDataFileEntryNotAnArray, "The entry \"%1\" is not a JSON array.")
+QM_LOCALIZED_TEXT(kDataFileEntryNotAnObject, "The entry \"%1\" is not a JSON object.")
+QM_LOCALIZED_TEXT(kDataFileNotAnObject, "The file does not hold a JSON object.")
 QM_LOCALIZED_TEXT(kDataFileTooLarge, "The file is too large to open: a data file may have at most %1 MiB.")
 QM_LOCALIZED_TEXT(kDataFileType, "Quillmont data file")
 QM_LOCALIZED_TEXT(kDate, "Date")
@@ -301,11 +305,14 @@ QM_LOCALIZED_TEXT(kIn, "In")
 QM_LOCALIZED_TEXT(kIncome, "Income")
 QM_LOCALIZED_TEXT(kIncrement, "Increment by")
 QM_LOCALIZED_TEXT(kInOf, "%1 In")
+QM_LOCALIZED_TEXT(kJsonSyntaxErrorAt, "The text is not valid JSON at line %1, column %2.")
+QM_LOCALIZED_TEXT(kKeyRepeatedAt, "The key \"%1\" appears twice in the same object, the second time at line %2, column %3.")
 QM_LOCALIZED_TEXT(kM, "M")
 QM_LOCALIZED_TEXT(kMONTH, "Month")
 QM_LOCALIZED_TEXT(kMonthHasToBeAValueBetweenOneAndTwelve, "Month has to be a value between 1 and 12")
 QM_LOCALIZED_TEXT(kMultipleUpdate, "Multiple update")
 QM_LOCALIZED_TEXT(kMultiUpdate, "Multi update")
+QM_LOCALIZED_TEXT(kNestedTooDeeplyAt, "The data are nested more than %3 levels deep at line %1, column %2.")
 QM_LOCALIZED_TEXT(kNextActions, "Next actions")
 QM_LOCALIZED_TEXT(kNo, "No")
 QM_LOCALIZED_TEXT(kNoDataFileIsOpen, "No data file is open. Use the File menu to open or create one.")
@@ -313,6 +320,7 @@ QM_LOCALIZED_TEXT(kNone, "None")
 QM_LOCALIZED_TEXT(kNotANumber, "\"%1\" is not a number.")
 QM_LOCALIZED_TEXT(kNotARegularFile, "This is not a regular file.")
 QM_LOCALIZED_TEXT(kNotesForRow, "Notes for row")
+QM_LOCALIZED_TEXT(kNumberOutOfRangeAt, "The number at line %1, column %2 is out of range.")
 QM_LOCALIZED_TEXT(kOpen, "Open")
 QM_LOCALIZED_TEXT(kOpenAnyway, "Open Anyway")
 QM_LOCALIZED_TEXT(kOperation, "Operation")
@@ -359,6 +367,8 @@ QM_LOCALIZED_TEXT(kSelectedAccount, "Selected account")
 QM_LOCALIZED_TEXT(kSelectedFilesWillBeAttachedToTheOperation, "Selected files will be attached to the current operation")
 QM_LOCALIZED_TEXT(kSelectFilesToAttach, "Select files to attach")
 QM_LOCALIZED_TEXT(kSet, "Set")
+QM_LOCALIZED_TEXT(kSettingsFileKeptAs, "The damaged file was kept as %1; the program starts with new settings.")
+QM_LOCALIZED_TEXT(kSettingsFileNotMoved, "The damaged file could not be moved aside (%1); no settings are saved until the next start.")
 QM_LOCALIZED_TEXT(kSHIPPED, "Shipped")
 QM_LOCALIZED_TEXT(kShowAll, "Show all")
 QM_LOCALIZED_TEXT(kSHOWConfig, "Show Config")
@@ -383,6 +393,7 @@ QM_LOCALIZED_TEXT(kSyncUnreachable, "Sync is not available: the sync service can
 QM_LOCALIZED_TEXT(kSystem, "System")
 QM_LOCALIZED_TEXT(kTemplateElements, "Template elements")
 QM_LOCALIZED_TEXT(kTemplates, "Templates")
+QM_LOCALIZED_TEXT(kTextNotUtf8At, "The text is not UTF-8 at line %1, column %2.")
 QM_LOCALIZED_TEXT(kThisFolderWillBePopulatedWithAttachmentReceivedFromSync, "This folder will be populated with attachments received on sync")
 QM_LOCALIZED_TEXT(kTIMEBASE, "Time base")
 QM_LOCALIZED_TEXT(kTo, "To")
@@ -431,6 +442,7 @@ const Entry kEntries[] = {
     {"kAll", "All", &kAll},
     {"kAmount", "Amount", &kAmount},
     {"kAnalytics", "Analytics", &kAnalytics},
+    {"kAnalyticsRunFailed", "The analysis stopped: row %1 of %2 has no readable \"%3\". The lists stay empty until a run succeeds.", &kAnalyticsRunFailed},
     {"kAndMoreRows", "... and %1 more", &kAndMoreRows},
     {"kAttachmentFolderItemNeedToBeSet", "Attachment folder need to be set", &kAttachmentFolderItemNeedToBeSet},
     {"kAttachmentFolderItemNeedToBeSetExplanation", "Attachment folder need to be set to identify attachments during syncronization", &kAttachmentFolderItemNeedToBeSetExplanation},
@@ -460,6 +472,9 @@ const Entry kEntries[] = {
     {"kD", "D", &kD},
     {"kDATAENTRY", "Data entry", &kDATAENTRY},
     {"kDataExportedToFile", "Data exported to file: %1", &kDataExportedToFile},
+    {"kDataFileEntryNotAnArray", "The entry \"%1\" is not a JSON array.", &kDataFileEntryNotAnArray},
+    {"kDataFileEntryNotAnObject", "The entry \"%1\" is not a JSON object.", &kDataFileEntryNotAnObject},
+    {"kDataFileNotAnObject", "The file does not hold a JSON object.", &kDataFileNotAnObject},
     {"kDataFileTooLarge", "The file is too large to open: a data file may have at most %1 MiB.", &kDataFileTooLarge},
     {"kDataFileType", "Quillmont data file", &kDataFileType},
     {"kDate", "Date", &kDate},
@@ -512,11 +527,14 @@ const Entry kEntries[] = {
     {"kIncome", "Income", &kIncome},
     {"kIncrement", "Increment by", &kIncrement},
     {"kInOf", "%1 In", &kInOf},
+    {"kJsonSyntaxErrorAt", "The text is not valid JSON at line %1, column %2.", &kJsonSyntaxErrorAt},
+    {"kKeyRepeatedAt", "The key \"%1\" appears twice in the same object, the second time at line %2, column %3.", &kKeyRepeatedAt},
     {"kM", "M", &kM},
     {"kMONTH", "Month", &kMONTH},
     {"kMonthHasToBeAValueBetweenOneAndTwelve", "Month has to be a value between 1 and 12", &kMonthHasToBeAValueBetweenOneAndTwelve},
     {"kMultipleUpdate", "Multiple update", &kMultipleUpdate},
     {"kMultiUpdate", "Multi update", &kMultiUpdate},
+    {"kNestedTooDeeplyAt", "The data are nested more than %3 levels deep at line %1, column %2.", &kNestedTooDeeplyAt},
     {"kNextActions", "Next actions", &kNextActions},
     {"kNo", "No", &kNo},
     {"kNoDataFileIsOpen", "No data file is open. Use the File menu to open or create one.", &kNoDataFileIsOpen},
@@ -524,6 +542,7 @@ const Entry kEntries[] = {
     {"kNotANumber", "\"%1\" is not a number.", &kNotANumber},
     {"kNotARegularFile", "This is not a regular file.", &kNotARegularFile},
     {"kNotesForRow", "Notes for row", &kNotesForRow},
+    {"kNumberOutOfRangeAt", "The number at line %1, column %2 is out of range.", &kNumberOutOfRangeAt},
     {"kOpen", "Open", &kOpen},
     {"kOpenAnyway", "Open Anyway", &kOpenAnyway},
     {"kOperation", "Operation", &kOperation},
@@ -570,6 +589,8 @@ const Entry kEntries[] = {
     {"kSelectedFilesWillBeAttachedToTheOperation", "Selected files will be attached to the current operation", &kSelectedFilesWillBeAttachedToTheOperation},
     {"kSelectFilesToAttach", "Select files to attach", &kSelectFilesToAttach},
     {"kSet", "Set", &kSet},
+    {"kSettingsFileKeptAs", "The damaged file was kept as %1; the program starts with new settings.", &kSettingsFileKeptAs},
+    {"kSettingsFileNotMoved", "The damaged file could not be moved aside (%1); no settings are saved until the next start.", &kSettingsFileNotMoved},
     {"kSHIPPED", "Shipped", &kSHIPPED},
     {"kShowAll", "Show all", &kShowAll},
     {"kSHOWConfig", "Show Config", &kSHOWConfig},
@@ -594,6 +615,7 @@ const Entry kEntries[] = {
     {"kSystem", "System", &kSystem},
     {"kTemplateElements", "Template elements", &kTemplateElements},
     {"kTemplates", "Templates", &kTemplates},
+    {"kTextNotUtf8At", "The text is not UTF-8 at line %1, column %2.", &kTextNotUtf8At},
     {"kThisFolderWillBePopulatedWithAttachmentReceivedFromSync", "This folder will be populated with attachments received on sync", &kThisFolderWillBePopulatedWithAttachmentReceivedFromSync},
     {"kTIMEBASE", "Time base", &kTIMEBASE},
     {"kTo", "To", &kTo},

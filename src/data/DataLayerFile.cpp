@@ -18,11 +18,15 @@
 #include <QLockFile>
 #include <QScopeGuard>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,74 +46,90 @@ void ReadError(const QString& path, const QString& reason)
 
 // ---------------------------------------------------------------- the file on disk
 
-// What identifies the contents of a file without reading it: another
-// program that writes the file or puts another one in its place changes
-// at least one of these.
-struct FileStamp {
-    QString path;
-    bool valid = false;
-    qint64 size = 0;
-    qint64 modified = 0; // nanoseconds where the system gives them
-    qint64 changed = 0;  // status change (a rename into place sets it)
-    quint64 inode = 0;
-
-    bool SameFileAs(const FileStamp& o) const
-    {
-        return valid && o.valid && size == o.size && modified == o.modified && changed == o.changed
-            && inode == o.inode;
-    }
-};
-
-FileStamp StampOf(const QString& path)
-{
-    FileStamp stamp;
-    stamp.path = path;
-#ifdef Q_OS_LINUX
-    // The times to the nanosecond and the inode, where the system names
-    // them so; elsewhere what Qt gives.
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return stamp;
-    stamp.valid = true;
-    stamp.size = qint64(st.st_size);
-    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    stamp.inode = quint64(st.st_ino);
-#else
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return stamp;
-    stamp.valid = true;
-    stamp.size = info.size();
-    stamp.modified = info.lastModified().toMSecsSinceEpoch();
-    stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch();
-#endif
-    return stamp;
-}
-
 // The current file as it was read or last saved by this program.
-FileStamp g_stamp;
+Utils::FileStamp g_stamp;
+QString g_stampPath;
 
-// The lock beside the current file, while this program holds it.
+// The lock of the current file, while this program holds it, and the file
+// it locks (its canonical path).
 std::unique_ptr<QLockFile> g_lock;
 QString g_lockedPath;
 
+// The file a lock is about: the canonical path, so that the same file
+// reached through a symbolic link or another folder name has one lock.
+QString LockTarget(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+bool LockedByUs(const QString& path) { return g_lock && g_lockedPath == LockTarget(path); }
+
 QString LockPath(const QString& path)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(LockTarget(path));
     return info.absoluteDir().filePath("." + info.fileName() + ".lock");
 }
 
+// What became of a lock file from which no lock can be read (empty, cut
+// short, garbage, or not a file one can read).
+enum class InvalidLock {
+    Removed,   // left by a copy that ended while making it
+    BeingMade, // a running copy holds it locked: it is making its lock now
+    Kept,      // no file that could be a lock (a folder): no lock can be made there
+};
+
+InvalidLock RemoveInvalidLock(const QString& lockPath)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(lockPath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return InvalidLock::Kept;
+    InvalidLock result = InvalidLock::Kept;
+    struct stat opened, named;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        result = InvalidLock::Kept;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // A copy making its lock holds it locked from the start.
+        result = InvalidLock::BeingMade;
+    } else if (::lstat(name.constData(), &named) == 0 && named.st_ino == opened.st_ino
+               && named.st_dev == opened.st_dev && ::unlink(name.constData()) == 0) {
+        result = InvalidLock::Removed;
+    } else {
+        result = InvalidLock::BeingMade; // replaced meanwhile: by a copy taking it
+    }
+    ::close(fd);
+    return result;
+#else
+    return QFile::remove(lockPath) ? InvalidLock::Removed : InvalidLock::Kept;
+#endif
+}
+
 // Takes the lock of path when it is free. A lock counts as stale only when
-// its process has gone (a crash, kill -9), never because it is old: a copy
-// of the program may run for days. heldElsewhere tells a lock held by a
-// running copy from one that cannot be made here (a read-only folder).
+// its process has gone (a crash, kill -9) or when it holds no lock at all,
+// never because it is old: a copy of the program may run for days.
+// heldElsewhere tells a lock held by a running copy from one that cannot be
+// made here (a read-only folder).
 std::unique_ptr<QLockFile> TryLock(const QString& path, bool& heldElsewhere)
 {
-    auto lock = std::make_unique<QLockFile>(LockPath(path));
+    const QString lockPath = LockPath(path);
+    auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);
-    const bool taken = lock->tryLock(0);
+    bool taken = lock->tryLock(0);
     heldElsewhere = !taken && lock->error() == QLockFile::LockFailedError;
+    qint64 pid = 0;
+    QString host, app;
+    if (heldElsewhere && !lock->getLockInfo(&pid, &host, &app)) {
+        switch (RemoveInvalidLock(lockPath)) {
+        case InvalidLock::Removed:
+            taken = lock->tryLock(0);
+            heldElsewhere = !taken && lock->error() == QLockFile::LockFailedError;
+            break;
+        case InvalidLock::BeingMade: break;
+        case InvalidLock::Kept: heldElsewhere = false; break;
+        }
+    }
     return taken ? std::move(lock) : nullptr;
 }
 
@@ -120,7 +140,7 @@ std::unique_ptr<QLockFile> TryLock(const QString& path, bool& heldElsewhere)
 std::unique_ptr<QLockFile> LockForOpening(const QString& path, bool& proceed)
 {
     proceed = true;
-    if (g_lock && g_lockedPath == path)
+    if (LockedByUs(path))
         return nullptr;
     bool heldElsewhere = false;
     std::unique_ptr<QLockFile> lock = TryLock(path, heldElsewhere);
@@ -144,8 +164,8 @@ void AdoptFile(const QString& path, std::unique_ptr<QLockFile> lock)
     SetPersistenceFolderItem(path);
     if (lock) {
         g_lock = std::move(lock);
-        g_lockedPath = path;
-    } else if (g_lockedPath != path) {
+        g_lockedPath = LockTarget(path);
+    } else if (path.isEmpty() || !LockedByUs(path)) {
         g_lock.reset();
         g_lockedPath.clear();
     }
@@ -154,7 +174,7 @@ void AdoptFile(const QString& path, std::unique_ptr<QLockFile> lock)
 // After a save to a new path: the lock of that file when no other copy holds it.
 std::unique_ptr<QLockFile> LockIfFree(const QString& path)
 {
-    if (g_lock && g_lockedPath == path)
+    if (LockedByUs(path))
         return nullptr;
     bool heldElsewhere = false;
     return TryLock(path, heldElsewhere);
@@ -166,9 +186,9 @@ enum class Overwrite { Write, SaveAs, Cancel };
 // file since this program read or saved it, the user decides.
 Overwrite ConfirmOverwrite(const QString& path)
 {
-    if (!g_stamp.valid || g_stamp.path != path)
+    if (!g_stamp.valid || g_stampPath != path)
         return Overwrite::Write;
-    const FileStamp now = StampOf(path);
+    const Utils::FileStamp now = Utils::StampOf(path);
     if (!now.valid || now.SameFileAs(g_stamp))
         return Overwrite::Write; // unchanged, or gone: nothing to lose
     Dialogs::Question q;
@@ -200,32 +220,62 @@ struct RowsRead {
 
 // Checks the shapes the program relies on (topics and rows are objects, so
 // are "_accounts" and "_config"; "_templates" is an array) and reads every
-// row into out on the way. False at the first wrong shape.
-bool ReadRows(const Json::object& doc, RowsRead& out)
+// row into out on the way. At the first wrong shape: false, with why in
+// reason.
+bool ReadRows(const Json::object& doc, RowsRead& out, QString& reason)
 {
     for (const auto& kv : doc) {
         const std::string_view key = kv.key();
         if (IsTopicKey(key)) {
             const Json::object* rows = kv.value().if_object();
-            if (!rows)
+            if (!rows) {
+                reason = AppLocalization::kDataFileEntryNotAnObject().arg(Json::ToQString(key));
                 return false;
+            }
             for (const auto& r : *rows) {
                 const Json::object* row = r.value().if_object();
-                if (!row)
+                if (!row) {
+                    reason = AppLocalization::kDataFileEntryNotAnObject().arg(Json::ToQString(key) + "/"
+                                                                              + Json::ToQString(r.key()));
                     return false;
+                }
                 out.complete = out.complete && !Quillmont::RowLacksKeys(*row);
                 out.changed += RowChangedLocally(*row) ? 1 : 0;
                 out.catalogs.AddRow(*row);
             }
         } else if (key == "_accounts" || key == "_config") {
-            if (!kv.value().is_object())
+            if (!kv.value().is_object()) {
+                reason = AppLocalization::kDataFileEntryNotAnObject().arg(Json::ToQString(key));
                 return false;
+            }
         } else if (key == "_templates") {
-            if (!kv.value().is_array())
+            if (!kv.value().is_array()) {
+                reason = AppLocalization::kDataFileEntryNotAnArray().arg(Json::ToQString(key));
                 return false;
+            }
         }
     }
     return true;
+}
+
+// Why the parser refused a data file, in the user's language.
+QString ParseFailureReason(const Json::ParseFailure& f)
+{
+    using Kind = Json::ParseFailure::Kind;
+    const QString line = QString::number(f.line);
+    const QString column = QString::number(f.column);
+    switch (f.kind) {
+    case Kind::Unreadable: return f.systemReason;
+    case Kind::Syntax: return AppLocalization::kJsonSyntaxErrorAt().arg(line, column);
+    case Kind::NotUtf8: return AppLocalization::kTextNotUtf8At().arg(line, column);
+    case Kind::NumberOutOfRange: return AppLocalization::kNumberOutOfRangeAt().arg(line, column);
+    case Kind::TooDeep:
+        return AppLocalization::kNestedTooDeeplyAt().arg(line, column, QString::number(Json::kMaxDepth));
+    case Kind::TooLarge: return AppLocalization::kDataFileTooLarge().arg(kMaxDataFileSize >> 20);
+    case Kind::RepeatedKey: return AppLocalization::kKeyRepeatedAt().arg(Json::ToQString(f.key), line, column);
+    case Kind::ChangedWhileRead: return AppLocalization::kFileChangedByAnotherProgram();
+    }
+    return QString();
 }
 
 struct DocumentRead {
@@ -233,15 +283,25 @@ struct DocumentRead {
     RowsRead rows;
 };
 
-// Reads and checks a data file without touching the current document.
-std::optional<DocumentRead> ReadDocument(const QString& path)
+// Reads and checks a data file without touching the current document. A
+// file is refused, with why in reason, when it is no JSON, when an object
+// in it holds a key twice (the copies before the last would be lost at the
+// next save), or when its shape is not a data file's.
+std::optional<DocumentRead> ReadDocument(const QString& path, QString& reason)
 {
-    auto parsed = Json::ParseFile(path);
-    if (!parsed || !parsed->is_object())
+    Json::ParseFailure failure;
+    auto parsed = Json::ParseFile(path, Json::RepeatedKeys::Refuse, &failure);
+    if (!parsed) {
+        reason = ParseFailureReason(failure);
         return std::nullopt;
+    }
+    if (!parsed->is_object()) {
+        reason = AppLocalization::kDataFileNotAnObject();
+        return std::nullopt;
+    }
     Json::object doc = std::move(parsed->as_object());
     RowsRead rows;
-    const bool shaped = ReadRows(doc, rows);
+    const bool shaped = ReadRows(doc, rows, reason);
     rows.catalogs.WalkEnd(); // no view into the rows outlives the walk
     if (!shaped)
         return std::nullopt;
@@ -250,7 +310,7 @@ std::optional<DocumentRead> ReadDocument(const QString& path)
 
 // Streams the indented text into the temporary file: the whole text is
 // never held in memory beside the document.
-bool WriteDocument(const QString& path, QString* error)
+bool WriteDocument(const QString& path, QString* error, Utils::FileStamp* written)
 {
     AppState::BusyScope busy;
     return Utils::WriteFileAtomically(
@@ -260,20 +320,22 @@ bool WriteDocument(const QString& path, QString* error)
                 return file.write(data, qint64(n)) == qint64(n);
             });
         },
-        error);
+        error, written);
 }
 
 // Writes the document to path; on success clears the dirty flag, records
-// the file's new stamp and puts it in the recent list, on failure reports
-// it (with the file and the system's reason) and changes nothing.
+// the stamp of the file written and puts it in the recent list, on failure
+// reports it (with the file and the system's reason) and changes nothing.
 bool WriteAndRecord(const QString& path)
 {
     QString reason;
-    if (!WriteDocument(path, &reason)) {
+    Utils::FileStamp written;
+    if (!WriteDocument(path, &reason, &written)) {
         Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(QString()), path, reason));
         return false;
     }
-    g_stamp = StampOf(path);
+    g_stamp = written;
+    g_stampPath = path;
     SetPersistenceDirty(false);
     SettingsManagement::SettingsLastOpenedFilesAdd(path, false);
     return true;
@@ -315,14 +377,15 @@ bool ReadFileAt(const QString& path, bool reportMissing)
     if (!proceed)
         return false;
     // Taken before the read: a change made while reading shows at the next save.
-    const FileStamp stamp = StampOf(path);
+    const Utils::FileStamp stamp = Utils::StampOf(path);
     std::optional<DocumentRead> read;
+    QString refused;
     {
         AppState::BusyScope busy;
-        read = ReadDocument(path);
+        read = ReadDocument(path, refused);
     }
     if (!read) {
-        ReadError(path);
+        ReadError(path, refused);
         return false;
     }
     // The rows were read while their shape was checked: what the walks of
@@ -330,6 +393,7 @@ bool ReadFileAt(const QString& path, bool reportMissing)
     PersistenceReplace(std::move(read->doc));
     AdoptFile(path, std::move(lock));
     g_stamp = stamp;
+    g_stampPath = path;
     SettingsManagement::SettingsLastOpenedFilesAdd(path, false);
     Quillmont::DataLayerPrepare(read->rows.complete);
     {
@@ -374,17 +438,27 @@ bool SaveToChosenFile()
     return true;
 }
 
-// A free name for a copy of fileName in folder: the name itself, then
-// "name 2.json", "name 3.json" ...
-QString FreeCopyPath(const QString& folder, const QString& fileName)
+// A new file for a copy of the document under fileName in folder, or under
+// the first free name after it ("name 2.json", ...): no file there is ever
+// written over. The copy is written by write (which reports its own
+// failure); a copy that fails leaves no file behind. Empty when nothing was
+// written.
+QString WriteCopyUnderFreeName(const QString& folder, const QString& fileName,
+                               const std::function<bool(const QString&)>& write)
 {
-    const QFileInfo name(fileName);
-    const QString base = name.completeBaseName();
-    const QString suffix = name.suffix().isEmpty() ? QString() : "." + name.suffix();
-    QString path = QDir(folder).filePath(fileName);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(base + " " + QString::number(n) + suffix);
-    return path;
+    QString reason;
+    const QString path = Utils::CreateFileUnderFreeName(folder, fileName, &reason);
+    if (path.isEmpty()) {
+        Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(),
+                                                  QDir(folder).filePath(fileName), reason));
+        return QString();
+    }
+    if (write(path))
+        return path;
+    // The empty file that held the name, unless something else came in its place.
+    if (QFileInfo(path).size() == 0)
+        QFile::remove(path);
+    return QString();
 }
 
 QString DuplicateName(const QString& fileName, double now)
@@ -467,12 +541,15 @@ bool PersistenceOpenExample(const QString& examplesFolder)
         ReadError(chosen, reason);
         return false;
     }
-    const QString copy = FreeCopyPath(Utils::DocumentsFolder(), QFileInfo(chosen).fileName());
-    if (!Utils::WriteFileAtomically(copy, *bytes, &reason)) {
-        Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(), copy, reason));
-        return false;
-    }
-    return ReadFileAt(copy, true);
+    const QString copy =
+        WriteCopyUnderFreeName(Utils::DocumentsFolder(), QFileInfo(chosen).fileName(), [&](const QString& path) {
+            QString failed;
+            if (Utils::WriteFileAtomically(path, *bytes, &failed))
+                return true;
+            Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(), path, failed));
+            return false;
+        });
+    return !copy.isEmpty() && ReadFileAt(copy, true);
 }
 
 bool PersistenceReadFile() { return ReadFileAt(PersistenceFolderItem(), false); }
@@ -537,8 +614,9 @@ bool PersistenceDuplicate()
     if (PersistenceFolderItem().isEmpty())
         return PersistenceSaveAs();
     const QFileInfo current(PersistenceFolderItem());
-    const QString path = current.absolutePath() + "/" + DuplicateName(current.fileName(), Utils::Now());
-    const bool ok = WriteAndRecord(path);
+    const QString path = WriteCopyUnderFreeName(current.absolutePath(), DuplicateName(current.fileName(), Utils::Now()),
+                                                &WriteAndRecord);
+    const bool ok = !path.isEmpty();
     if (ok) {
         // From here on Save writes to the copy: the title says so.
         AdoptFile(path, LockIfFree(path));
@@ -553,7 +631,8 @@ void ReleaseDataFile()
 {
     g_lock.reset();
     g_lockedPath.clear();
-    g_stamp = FileStamp();
+    g_stamp = Utils::FileStamp();
+    g_stampPath.clear();
 }
 
 } // namespace DataLayer

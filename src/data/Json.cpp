@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace Json {
@@ -622,6 +623,32 @@ bool NumberFromText(std::string_view text, double& out)
     return false; // beyond the largest double
 }
 
+// Objects nested at most this deep (arrays count) have their members
+// counted while a text is read: in a data file the document, the topics
+// and the rows.
+constexpr int kCountedDepth = 3;
+
+// The members of the objects of v (standing at depth) and of those in it,
+// down to kCountedDepth: a walk over the first levels only, which never
+// enters a row.
+std::size_t CountedMembers(const value& v, int depth)
+{
+    std::size_t n = 0;
+    if (const object* o = v.if_object()) {
+        n = o->size();
+        if (depth < kCountedDepth)
+            for (const auto& kv : *o)
+                if (kv.value().is_structured())
+                    n += CountedMembers(kv.value(), depth + 1);
+    } else if (const array* a = v.if_array()) {
+        if (depth < kCountedDepth)
+            for (const value& e : *a)
+                if (e.is_structured())
+                    n += CountedMembers(e, depth + 1);
+    }
+    return n;
+}
+
 // Builds the value tree as boost::json::parser does, but reads every
 // number that is not an integer again from its text with std::from_chars:
 // the library's own conversion is off by one unit in the last place for
@@ -636,12 +663,24 @@ struct ExactHandler {
 
     boost::json::value_stack st;
     std::string number; // the first parts of a number split across two chunks
-    // When set, an object that names one key twice is an error (the tree
-    // would keep only the last of the two) and duplicate holds the key.
-    bool uniqueKeys = false;
-    std::vector<std::unordered_set<std::string>> keys; // of the open objects
-    std::string key;                                   // a key split across chunks
-    std::string duplicate;
+    std::size_t refusedNumber = 0; // the length of a number refused as out of range
+
+    // Repeated keys, when looked for (see RepeatedKeysIn). The objects of
+    // the first kCountedDepth levels (a data file's document, topics and
+    // rows: nearly all of them) are checked at no cost while reading: their
+    // members are counted here, and a tree that holds fewer lost a repeated
+    // key's earlier copies. The few deeper ones are checked key by key.
+    bool checkKeys = false;
+    int depth = 0;            // arrays and objects open
+    std::size_t members = 0;  // of the objects counted
+    bool repeatedDeep = false;
+    struct Keys {
+        std::vector<std::string> few; // looked through, while there are few
+        std::unordered_set<std::string> many;
+    };
+    std::vector<Keys> deepKeys; // of each deeper object open
+    std::size_t deepOpen = 0;
+    std::string key;          // the first parts of a key split across two chunks
 
     using string_view = boost::json::string_view;
     using error_code = boost::json::error_code;
@@ -650,44 +689,70 @@ struct ExactHandler {
     bool on_document_end(error_code&) { return true; }
     bool on_object_begin(error_code&)
     {
-        if (uniqueKeys)
-            keys.emplace_back();
+        if (checkKeys && ++depth > kCountedDepth) {
+            if (deepOpen == deepKeys.size())
+                deepKeys.emplace_back();
+            Keys& keys = deepKeys[deepOpen++];
+            keys.few.clear();
+            keys.many.clear();
+        }
         return true;
     }
     bool on_object_end(std::size_t n, error_code&)
     {
-        if (uniqueKeys)
-            keys.pop_back();
+        if (checkKeys) {
+            if (depth-- <= kCountedDepth)
+                members += n;
+            else
+                --deepOpen;
+        }
         st.push_object(n);
         return true;
     }
-    bool on_array_begin(error_code&) { return true; }
+    bool on_array_begin(error_code&)
+    {
+        depth += checkKeys ? 1 : 0;
+        return true;
+    }
     bool on_array_end(std::size_t n, error_code&)
     {
+        depth -= checkKeys ? 1 : 0;
         st.push_array(n);
         return true;
     }
+    // depth stays 0 unless keys are checked.
     bool on_key_part(string_view s, std::size_t, error_code&)
     {
-        if (uniqueKeys)
+        if (depth > kCountedDepth)
             key.append(s.data(), s.size());
         st.push_chars(s);
         return true;
     }
-    bool on_key(string_view s, std::size_t, error_code& ec)
+    bool on_key(string_view s, std::size_t, error_code&)
     {
-        if (uniqueKeys) {
-            key.append(s.data(), s.size());
-            if (!keys.back().insert(key).second) {
-                duplicate = std::move(key);
-                key.clear();
-                ec = boost::json::error::syntax;
-                return false;
-            }
-            key.clear();
-        }
+        if (depth > kCountedDepth)
+            DeepKey(s);
         st.push_key(s);
         return true;
+    }
+    void DeepKey(string_view s)
+    {
+        std::string_view whole(s.data(), s.size());
+        if (!key.empty()) {
+            key.append(s.data(), s.size());
+            whole = key;
+        }
+        Keys& keys = deepKeys[deepOpen - 1];
+        if (keys.many.empty() && keys.few.size() < 32) {
+            for (const std::string& k : keys.few)
+                repeatedDeep = repeatedDeep || k == whole;
+            keys.few.emplace_back(whole);
+        } else {
+            if (keys.many.empty())
+                keys.many.insert(keys.few.begin(), keys.few.end());
+            repeatedDeep = !keys.many.emplace(whole).second || repeatedDeep;
+        }
+        key.clear();
     }
     bool on_string_part(string_view s, std::size_t, error_code&)
     {
@@ -727,6 +792,7 @@ struct ExactHandler {
         const bool ok = NumberFromText(text, d);
         number.clear();
         if (!ok) {
+            refusedNumber = text.size();
             ec = boost::json::error::exponent_overflow;
             return false;
         }
@@ -751,19 +817,36 @@ struct ExactHandler {
 // limited, exact numbers, fed in one piece or in chunks.
 class ExactParser {
 public:
-    explicit ExactParser(bool uniqueKeys = false) : parser_(Options())
+    ExactParser() : parser_(Options())
     {
         parser_.reset();
         parser_.handler().st.reset();
-        parser_.handler().uniqueKeys = uniqueKeys;
     }
     // Feeds the next chunk; false on a syntax error or on text after the value.
     bool Write(const char* data, std::size_t size)
     {
         const std::size_t used = parser_.write_some(true, data, size, ec_);
+        offset_ += used;
         if (!ec_ && used < size)
             ec_ = boost::json::error::extra_data;
         return !ec_;
+    }
+    // After a failure: what went wrong, and how many bytes of the text came
+    // before the place where it did.
+    const boost::json::error_code& Error() const { return ec_; }
+    std::uint64_t Offset()
+    {
+        // A number refused once read whole: where it begins.
+        const std::size_t number = parser_.handler().refusedNumber;
+        return number <= offset_ ? offset_ - number : offset_;
+    }
+    // Looks for repeated keys while reading (before the first Write).
+    void CheckKeys() { parser_.handler().checkKeys = true; }
+    // Whether an object of the tree read (the value Finish gave) held a key twice.
+    bool RepeatedKeysIn(const value& v)
+    {
+        const ExactHandler& h = parser_.handler();
+        return h.repeatedDeep || CountedMembers(v, 1) != h.members;
     }
     // Ends the text; the value when the text held exactly one.
     std::optional<value> Finish(std::string* error)
@@ -771,12 +854,8 @@ public:
         if (!ec_)
             parser_.write_some(false, nullptr, 0, ec_);
         if (ec_ || !parser_.done()) {
-            if (error) {
-                if (!parser_.handler().duplicate.empty())
-                    *error = "the key \"" + parser_.handler().duplicate + "\" is named twice";
-                else
-                    *error = ec_ ? ec_.message() : std::string("incomplete JSON");
-            }
+            if (error)
+                *error = ec_ ? ec_.message() : std::string("incomplete JSON");
             return std::nullopt;
         }
         return parser_.handler().st.release();
@@ -786,64 +865,293 @@ private:
     static boost::json::parse_options Options()
     {
         boost::json::parse_options opt;
-        opt.max_depth = 64;
+        opt.max_depth = kMaxDepth;
         return opt;
     }
     boost::json::basic_parser<ExactHandler> parser_;
     boost::json::error_code ec_;
+    std::uint64_t offset_ = 0;
 };
+
+// Reads a text only to find the first key that an object holds twice: the
+// parse stops right after that key's second copy. Used once a file is known
+// to hold one, to say which and where.
+struct RepeatedKeyFinder {
+    static constexpr std::size_t max_object_size = object::max_size();
+    static constexpr std::size_t max_array_size = array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    using string_view = boost::json::string_view;
+    using error_code = boost::json::error_code;
+
+    std::vector<std::unordered_set<std::string>> objects; // the keys of each open object
+    std::string key;    // the key being read
+    std::string repeated;
+    std::size_t keyBytes = 0; // the key's length in the text
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code&)
+    {
+        objects.emplace_back();
+        return true;
+    }
+    bool on_object_end(std::size_t, error_code&)
+    {
+        objects.pop_back();
+        return true;
+    }
+    bool on_array_begin(error_code&) { return true; }
+    bool on_array_end(std::size_t, error_code&) { return true; }
+    bool on_key_part(string_view s, std::size_t, error_code&)
+    {
+        key.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(string_view s, std::size_t, error_code& ec)
+    {
+        key.append(s.data(), s.size());
+        const bool fresh = objects.back().insert(key).second;
+        if (!fresh) {
+            repeated = key;
+            keyBytes = key.size();
+            ec = boost::json::error::test_failure;
+        }
+        key.clear();
+        return fresh;
+    }
+    bool on_string_part(string_view, std::size_t, error_code&) { return true; }
+    bool on_string(string_view, std::size_t, error_code&) { return true; }
+    bool on_number_part(string_view, error_code&) { return true; }
+    bool on_int64(std::int64_t, string_view, error_code&) { return true; }
+    bool on_uint64(std::uint64_t, string_view, error_code&) { return true; }
+    bool on_double(double, string_view, error_code&) { return true; }
+    bool on_bool(bool, error_code&) { return true; }
+    bool on_null(error_code&) { return true; }
+    bool on_comment_part(string_view, error_code&) { return true; }
+    bool on_comment(string_view, error_code&) { return true; }
+};
+
+// True when a well-formed UTF-8 sequence starts at p (n bytes available).
+bool Utf8SequenceAt(const unsigned char* p, std::size_t n)
+{
+    if (n == 0)
+        return true; // the end of the text
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return true;
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0; // no overlong form
+        else if (c == 0xED)
+            hi = 0x9F; // no surrogate
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F; // nothing beyond U+10FFFF
+    } else {
+        return false;
+    }
+    if (n < len)
+        return false;
+    if (p[1] < lo || p[1] > hi)
+        return false;
+    for (std::size_t i = 2; i < len; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return false;
+    return true;
+}
+
+// The line and column (from 1, the column in characters) of the byte at
+// offset in the file, and whether a UTF-8 sequence starts there. Read
+// again from the file: only a refused file comes here.
+struct Place {
+    int64_t line = 1;
+    int64_t column = 1;
+    bool utf8 = true;
+};
+Place PlaceInFile(const QString& path, std::uint64_t offset)
+{
+    Place place;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return place;
+    std::vector<char> chunk(std::size_t(64) << 10);
+    std::uint64_t left = offset;
+    while (left > 0) {
+        const qint64 n = file.read(chunk.data(), qint64(std::min<std::uint64_t>(left, chunk.size())));
+        if (n <= 0)
+            return place;
+        for (qint64 i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(chunk[std::size_t(i)]);
+            if (c == '\n') {
+                ++place.line;
+                place.column = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++place.column;
+            }
+        }
+        left -= std::uint64_t(n);
+    }
+    unsigned char at[4];
+    const qint64 n = file.read(reinterpret_cast<char*>(at), 4);
+    place.utf8 = Utf8SequenceAt(at, std::size_t(std::max<qint64>(n, 0)));
+    return place;
+}
+
+// The first key that an object of the file holds twice, and where it stands
+// the second time. False when none is found (the file changed meanwhile).
+bool FindRepeatedKey(const QString& path, std::uint64_t skipped, ParseFailure& out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(skipped)))
+        return false;
+    boost::json::parse_options opt;
+    opt.max_depth = kMaxDepth;
+    boost::json::basic_parser<RepeatedKeyFinder> parser(opt);
+    boost::json::error_code ec;
+    std::uint64_t offset = skipped;
+    std::vector<char> chunk(std::size_t(64) << 10);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), qint64(chunk.size()));
+        if (n <= 0)
+            return false;
+        offset += parser.write_some(true, chunk.data(), std::size_t(n), ec);
+        if (ec)
+            break;
+    }
+    const RepeatedKeyFinder& found = parser.handler();
+    if (ec != boost::json::error::test_failure)
+        return false;
+    // The parse stopped at the key's closing quote: point at its opening one.
+    const std::uint64_t keyStart = offset >= found.keyBytes + 1 ? offset - found.keyBytes - 1 : offset;
+    const Place place = PlaceInFile(path, std::max(keyStart, skipped));
+    out.kind = ParseFailure::Kind::RepeatedKey;
+    out.key = found.repeated;
+    out.line = place.line;
+    out.column = place.column;
+    return true;
+}
+
+// What a parse failure at offset (counted in the file) means.
+void DescribeFailure(const QString& path, const boost::json::error_code& ec, std::uint64_t offset, ParseFailure& out)
+{
+    using boost::json::error;
+    const Place place = PlaceInFile(path, offset);
+    out.line = place.line;
+    out.column = place.column;
+    if (ec == error::exponent_overflow)
+        out.kind = ParseFailure::Kind::NumberOutOfRange;
+    else if (ec == error::too_deep)
+        out.kind = ParseFailure::Kind::TooDeep;
+    else if (ec == error::object_too_large || ec == error::array_too_large || ec == error::key_too_large
+             || ec == error::string_too_large)
+        out.kind = ParseFailure::Kind::TooLarge;
+    else if (!place.utf8)
+        out.kind = ParseFailure::Kind::NotUtf8;
+    else
+        out.kind = ParseFailure::Kind::Syntax;
+}
 
 } // namespace
 
-std::optional<value> Parse(std::string_view text, std::string* error, bool uniqueKeys)
+std::optional<value> Parse(std::string_view text, std::string* error, RepeatedKeys keys)
 {
     // A byte-order mark is tolerated in front of the text.
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF
         && static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         text.remove_prefix(3);
-    ExactParser parser(uniqueKeys);
+    ExactParser parser;
+    if (keys == RepeatedKeys::Refuse)
+        parser.CheckKeys();
     parser.Write(text.data(), text.size());
-    return parser.Finish(error);
+    std::optional<value> v = parser.Finish(error);
+    if (v && keys == RepeatedKeys::Refuse && parser.RepeatedKeysIn(*v)) {
+        if (error) {
+            boost::json::parse_options opt;
+            opt.max_depth = kMaxDepth;
+            boost::json::basic_parser<RepeatedKeyFinder> finder(opt);
+            boost::json::error_code ec;
+            finder.write_some(false, text.data(), text.size(), ec);
+            *error = "the key \"" + finder.handler().repeated + "\" is named twice";
+        }
+        return std::nullopt;
+    }
+    return v;
 }
 
-std::optional<value> ParseFile(const QString& path)
+std::optional<value> ParseFile(const QString& path, RepeatedKeys keys, ParseFailure* failure)
 {
+    ParseFailure ignored;
+    ParseFailure& out = failure ? *failure : ignored;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto unreadable = [&] {
+        out.kind = ParseFailure::Kind::Unreadable;
+        out.systemReason = file.errorString();
         return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
     ExactParser parser;
+    if (keys == RepeatedKeys::Refuse)
+        parser.CheckKeys();
     std::vector<char> chunk(std::size_t(64) << 10); // small enough to stay in the heap
     std::string head; // the first bytes, until the byte-order mark is ruled out
     bool headDone = false;
+    std::uint64_t skipped = 0; // the byte-order mark
     const auto feed = [&](std::string_view text) { return parser.Write(text.data(), text.size()); };
     const auto feedHead = [&] {
         std::string_view text = head;
-        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
             text.remove_prefix(3);
+            skipped = 3;
+        }
         headDone = true;
         const bool ok = feed(text);
         head = std::string();
         return ok;
     };
+    const auto refused = [&] {
+        DescribeFailure(path, parser.Error(), skipped + parser.Offset(), out);
+        return std::nullopt;
+    };
     for (;;) {
         const qint64 n = file.read(chunk.data(), qint64(chunk.size()));
         if (n < 0)
-            return std::nullopt;
+            return unreadable();
         if (n == 0)
             break;
         const std::string_view read(chunk.data(), std::size_t(n));
         if (headDone) {
             if (!feed(read))
-                return std::nullopt;
+                return refused();
             continue;
         }
         head.append(read);
         if (head.size() >= 3 && !feedHead())
-            return std::nullopt;
+            return refused();
     }
     if (!headDone && !feedHead())
+        return refused();
+    std::optional<value> v = parser.Finish(nullptr);
+    if (!v)
+        return refused();
+    // Only a file that holds a repeated key is read once more, to tell which
+    // key and where.
+    if (keys == RepeatedKeys::Refuse && parser.RepeatedKeysIn(*v)) {
+        if (!FindRepeatedKey(path, skipped, out))
+            out = ParseFailure{ParseFailure::Kind::ChangedWhileRead, 0, 0, std::string(), QString()};
         return std::nullopt;
-    return parser.Finish(nullptr);
+    }
+    return v;
 }
 
 } // namespace Json

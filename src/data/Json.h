@@ -75,14 +75,44 @@ std::string WriteCompact(const object& o);
 // The indented text of o handed to sink in chunks of about 1 MiB, so a large
 // document is never held twice. False as soon as the sink returns false.
 bool WriteIndentedTo(const object& o, const std::function<bool(const char*, std::size_t)>& sink);
+// How deep arrays and objects may nest in a parsed text.
+inline constexpr int kMaxDepth = 64;
+
+// What an object that holds the same key twice gives: Parse keeps the last
+// copy; a file read with Refuse is refused, since the copies before the
+// last would be lost at the next save.
+enum class RepeatedKeys { KeepLast, Refuse };
+
 // Parses text; on failure returns nullopt and fills error when given. With
-// uniqueKeys, an object that names one key twice is a failure (otherwise the
-// last of the two is kept).
-std::optional<value> Parse(std::string_view text, std::string* error = nullptr, bool uniqueKeys = false);
+// Refuse, an object that names one key twice is a failure whose error says
+// which key ("the key \"x\" is named twice").
+std::optional<value> Parse(std::string_view text, std::string* error = nullptr,
+                           RepeatedKeys keys = RepeatedKeys::KeepLast);
+
+// Why ParseFile refused a file.
+struct ParseFailure {
+    enum class Kind {
+        Unreadable,       // the system could not read it: systemReason
+        Syntax,           // not JSON from line, column on (also a text that ends too early)
+        NotUtf8,          // a byte sequence that is no UTF-8 at line, column
+        NumberOutOfRange, // a number beyond the range of a double, at line, column
+        TooDeep,          // nested deeper than kMaxDepth at line, column
+        TooLarge,         // a string, array or object beyond what the parser holds
+        RepeatedKey,      // key stands twice in one object, the second time at line, column
+        ChangedWhileRead, // the file changed while it was being read
+    };
+    Kind kind = Kind::Syntax;
+    int64_t line = 0;   // from 1
+    int64_t column = 0; // from 1, in characters
+    std::string key;
+    QString systemReason;
+};
+
 // Parses a file as it is read, a chunk at a time, so the whole text is
 // never held beside the tree built from it. Same rules as Parse (a leading
 // byte-order mark is tolerated, nesting is limited, anything after the value
-// is an error); nullopt when the file cannot be read or parsed.
-std::optional<value> ParseFile(const QString& path);
+// is an error); nullopt when the file cannot be read or parsed, with the
+// reason in failure when given.
+std::optional<value> ParseFile(const QString& path, RepeatedKeys keys, ParseFailure* failure = nullptr);
 
 } // namespace Json

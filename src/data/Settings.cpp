@@ -111,8 +111,12 @@ void SettingsLoad()
         QString bad = g_file + ".bad";
         for (int n = 1; QFileInfo::exists(bad) || QFileInfo(bad).isSymLink(); ++n)
             bad = g_file + ".bad." + QString::number(n);
-        const bool keptAside = QFile::rename(g_file, bad);
-        Dialogs::MessageBox(AppLocalization::kErrorAccessingSettingsFile(QString()) + QDir::toNativeSeparators(g_file));
+        QFile damaged(g_file);
+        const bool keptAside = damaged.rename(bad);
+        const QString where = keptAside ? AppLocalization::kSettingsFileKeptAs().arg(QDir::toNativeSeparators(bad))
+                                        : AppLocalization::kSettingsFileNotMoved().arg(damaged.errorString());
+        Dialogs::MessageBox(AppLocalization::kErrorAccessingSettingsFile(QString()) + QDir::toNativeSeparators(g_file)
+                            + QLatin1Char('\n') + where);
         if (!keptAside) {
             // It could not be moved out of the way: write nothing over it
             // for the rest of the run.

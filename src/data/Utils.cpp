@@ -18,6 +18,9 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -57,9 +60,60 @@ QString FailureReason(const QFileDevice& f, int systemError)
     return AppLocalization::kFileCouldNotBeWritten();
 }
 
+#ifdef Q_OS_LINUX
+// The times to the nanosecond and the inode, where the system names them so.
+FileStamp StampOfStat(const struct stat& st)
+{
+    FileStamp stamp;
+    if (!S_ISREG(st.st_mode))
+        return stamp;
+    stamp.valid = true;
+    stamp.size = qint64(st.st_size);
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.inode = quint64(st.st_ino);
+    return stamp;
+}
+#endif
+
+// The stamp of the file just written through f, before it is renamed into
+// place; not valid where the system gives no stamp of an open file.
+FileStamp StampOfWritten(const QFileDevice& f)
+{
+#ifdef Q_OS_LINUX
+    struct stat st;
+    if (::fstat(f.handle(), &st) == 0)
+        return StampOfStat(st);
+#else
+    Q_UNUSED(f);
+#endif
+    return FileStamp();
+}
+
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
+FileStamp StampOf(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileStamp();
+    return StampOfStat(st);
+#else
+    FileStamp stamp;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return stamp;
+    stamp.valid = true;
+    stamp.size = info.size();
+    stamp.modified = info.lastModified().toMSecsSinceEpoch();
+    stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch();
+    return stamp;
+#endif
+}
+
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error,
+                         FileStamp* written)
 {
     QSaveFile f(path);
     errno = 0;
@@ -90,11 +144,26 @@ bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice
     if (::fsync(f.handle()) != 0)
         return fail(errno);
 #endif
+    // The file as this call wrote it. The rename keeps its inode, size and
+    // modification time but sets its status-change time, which only the
+    // file in place can give: it is taken from there when that file is
+    // still the one written (same inode, size and modification time), and
+    // otherwise the stamp keeps the time before the rename, which no file
+    // in place has, so whatever another program did shows.
+    FileStamp mine = written ? StampOfWritten(f) : FileStamp();
     errno = 0;
     if (!f.commit()) {
         if (error)
             *error = FailureReason(f, errno);
         return false;
+    }
+    if (written) {
+        const FileStamp now = StampOf(path);
+        if (!mine.valid)
+            mine = now; // no stamp of the open file on this system
+        else if (now.valid && now.inode == mine.inode && now.size == mine.size && now.modified == mine.modified)
+            mine.changed = now.changed;
+        *written = mine;
     }
     return true;
 }
@@ -113,6 +182,28 @@ QString FailureMessage(const QString& text, const QString& path, const QString& 
     if (!reason.isEmpty())
         message += QStringLiteral(": ") + reason;
     return message;
+}
+
+QString CreateFileUnderFreeName(const QString& folder, const QString& fileName, QString* error)
+{
+    const QFileInfo name(fileName);
+    const QString base = name.completeBaseName();
+    const QString suffix = name.suffix().isEmpty() ? QString() : "." + name.suffix();
+    QString path = QDir(folder).filePath(fileName);
+    for (int n = 2;; ++n) {
+        QFile file(path);
+        errno = 0;
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        // Taken (also by a link that leads nowhere): the next name.
+        const QFileInfo taken(path);
+        if (!taken.exists() && !taken.isSymLink()) {
+            if (error)
+                *error = FailureReason(file, errno);
+            return QString();
+        }
+        path = QDir(folder).filePath(base + " " + QString::number(n) + suffix);
+    }
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)

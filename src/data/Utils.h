@@ -18,15 +18,44 @@ class QItemSelectionModel;
 namespace Utils {
 
 // ---------------------------------------------------------------- files
+// What identifies the contents of a file without reading it: another
+// program that writes the file or puts another one in its place changes at
+// least one of these (a write of the same size within the file system's
+// time step excepted: no file time can tell it).
+struct FileStamp {
+    bool valid = false;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds where the system gives them
+    qint64 changed = 0;  // status change (a rename into place sets it)
+    quint64 inode = 0;
+
+    bool SameFileAs(const FileStamp& o) const
+    {
+        return valid && o.valid && size == o.size && modified == o.modified && changed == o.changed
+            && inode == o.inode;
+    }
+};
+// The stamp of the regular file at path; not valid when there is none.
+FileStamp StampOf(const QString& path);
+
 // Writes a whole file through a temporary file and a rename: every write is
 // checked and the data reach the disk before the rename, so the old file
 // stays byte for byte when anything fails (a full disk, a size limit).
 // Returns false and fills error with the system's reason then.
 bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr);
 // The same, with the content written by write into the temporary file; a
-// false from write abandons the new file.
+// false from write abandons the new file. written, when given, receives the
+// stamp of the file this call wrote, taken from the file itself before it
+// is renamed into place: a program that writes or replaces the file right
+// after the rename leaves a file whose stamp differs.
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
-                         QString* error = nullptr);
+                         QString* error = nullptr, FileStamp* written = nullptr);
+// Creates an empty file under a name that no file in folder has yet:
+// fileName itself, else "name 2.ext", "name 3.ext" ... The name is taken
+// by the creation itself, so no file, not even one made meanwhile by
+// another program, is ever written over. Returns its path, or empty with
+// the system's reason in error.
+QString CreateFileUnderFreeName(const QString& folder, const QString& fileName, QString* error = nullptr);
 // A failure message: text, then on its own line the file and the reason
 // ("...\n/home/u/a.json: No space left on device").
 QString FailureMessage(const QString& text, const QString& path, const QString& reason);

@@ -384,7 +384,7 @@ void CustomURLConnection::Event_ContentReceived(const QString& url, int status, 
     // refused whole: taking either copy would drop the other unseen.
     std::string parseError;
     std::optional<Json::value> parsed =
-        Json::Parse(std::string_view(content.constData(), size_t(content.size())), &parseError, true);
+        Json::Parse(std::string_view(content.constData(), size_t(content.size())), &parseError, Json::RepeatedKeys::Refuse);
     if (!parsed || !parsed->is_object()) {
         const QString what = parseError.find("named twice") != std::string::npos
                                  ? " wrong response, " + QString::fromStdString(parseError) + ": "
