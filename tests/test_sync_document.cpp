@@ -320,6 +320,53 @@ private Q_SLOTS:
             QVERIFY(id != "r9");
     }
 
+    // The user edits A while its sync waits, then opens another file and
+    // answers the unsaved-data question with OK: the edit is given up. The
+    // sync's answers arrive while the open dialog is up, whether the user
+    // then picks a file or cancels: the sync is over since the window
+    // closed, so its end-of-sync save never writes the given-up edit.
+    void editGivenUpIsNotSavedByTheSync_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("another file chosen") << false;
+        QTest::newRow("open dialog cancelled") << true;
+    }
+    void editGivenUpIsNotSavedByTheSync()
+    {
+        QFETCH(bool, cancelled);
+        OperationsWindow::InstallHooks();
+        auto& dialogs = ScriptedDialogs::Instance();
+        OperationsWindow* w = OperationsWindow::Instance();
+        App::SetMainWindowActivated(true);
+        StartOnA(Held::Acknowledgements);
+        Json::object* a1 = DataLayer::RowFind("actual", "a1");
+        QVERIFY(a1);
+        (*a1)["reference"] = "given up";
+        DataLayer::PersistenceMarkAsChanged(*a1);
+        DataLayer::SetPersistenceDirty(true);
+        const QByteArray fileA = Fixture::ReadFile(m_fileA);
+
+        dialogs.askAnswers.enqueue(true); // "data are not saved": go on
+        bool answeredWhileOpen = false;
+        dialogs.whileOpenShown = [&] {
+            ReleaseAndWait();
+            answeredWhileOpen = true;
+        };
+        if (!cancelled)
+            dialogs.openAnswers.enqueue({m_fileB});
+        QVERIFY(MainMenuBar::Dispatch("FileOpen", w));
+        Flush();
+        QVERIFY(answeredWhileOpen);
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(Fixture::ReadFile(m_fileA), fileA);
+        QVERIFY(!Fixture::ReadFile(m_fileA).contains("given up"));
+        QVERIFY(!DataLayer::SyncStatusSyncing());
+        QCOMPARE(LogCount("Sync done"), 0);
+        QCOMPARE(LogCount("Sync abandoned, its document is no longer open"), 1);
+        QCOMPARE(LogCount("Acknowledgement ignored, its document is no longer open"), 1);
+        QCOMPARE(DataLayer::PersistenceFolderItem(), cancelled ? QString() : m_fileB);
+    }
+
     // A realm that changes while a sync runs ends it: the rows of the
     // other realm's data set are not taken, the next sync asks the new one.
     void realmChangedWhileSyncing()

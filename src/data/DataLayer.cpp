@@ -98,6 +98,11 @@ void PersistenceClose()
 {
     g_file.clear();
     ReleaseDataFile();
+    PersistenceWithdraw();
+}
+
+void PersistenceWithdraw()
+{
     ++g_generation;
     Notify(g_replacedListeners);
 }

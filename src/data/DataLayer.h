@@ -41,6 +41,9 @@ uint64_t DocumentGeneration();
 // window closed, then the open dialog cancelled): it keeps its content but
 // not its file, and gets a new identity as a replaced document does.
 void PersistenceClose();
+// The open document gets a new identity without any other change: the
+// work that belonged to it ends (see PersistenceCloseWindowForReplace).
+void PersistenceWithdraw();
 
 // A top-level key is a topic when it holds no "_" anywhere.
 bool IsTopicKey(std::string_view key);
@@ -161,6 +164,14 @@ inline constexpr qint64 kMaxDataFileSize = qint64(1024) << 20;
 // running copy asks first. Saving over the current file asks first when
 // another program changed or replaced it since it was read or saved.
 void Init();
+// Closes the main window when it is open, before another document takes
+// the open one's place; false when it stayed open (the user kept the
+// unsaved changes). Once it closed, the open document is on its way out:
+// it keeps its content and file (a read that fails brings it back), but
+// work that belongs to it ends, as when it is replaced, so that a sync
+// ending while the user chooses the next file writes nothing the user has
+// just chosen not to save.
+bool PersistenceCloseWindowForReplace();
 void PersistenceLoad(bool showDialog, const QString& initialFolder = QString());
 // Offers the sample files of examplesFolder; the one chosen is copied into
 // the Documents folder (numbered when the name is taken) and the copy is

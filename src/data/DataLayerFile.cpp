@@ -493,14 +493,22 @@ void Init()
     PersistenceSyncCheckForAvailableStart();
 }
 
+bool PersistenceCloseWindowForReplace()
+{
+    if (!AppState::MainWindowActivated())
+        return true;
+    AppState::MainWindowClose();
+    if (AppState::MainWindowActivated())
+        return false;
+    PersistenceWithdraw();
+    return true;
+}
+
 void PersistenceLoad(bool showDialog, const QString& initialFolder)
 {
     if (showDialog) {
-        if (AppState::MainWindowActivated()) {
-            AppState::MainWindowClose();
-            if (AppState::MainWindowActivated())
-                return; // the user kept the window and its unsaved changes
-        }
+        if (!PersistenceCloseWindowForReplace())
+            return; // the user kept the window and its unsaved changes
         const QString chosen = ChooseDataFile(initialFolder);
         if (chosen.isEmpty()) {
             PersistenceClose();

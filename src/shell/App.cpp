@@ -144,15 +144,7 @@ bool App::ConfigurationMenuItem_Action()
     return true;
 }
 
-bool App::CloseMainWindowForReplace()
-{
-    if (MainWindowActivated()) {
-        AppState::MainWindowClose();
-        if (MainWindowActivated())
-            return false;
-    }
-    return true;
-}
+bool App::CloseMainWindowForReplace() { return DataLayer::PersistenceCloseWindowForReplace(); }
 
 bool App::AppInfoItem_Action()
 {

@@ -31,6 +31,7 @@ void ScriptedDialogs::Reset()
     openWithDefaultResult = true;
     whileMessageShown = nullptr;
     whileSaveShown = nullptr;
+    whileOpenShown = nullptr;
 }
 
 void ScriptedDialogs::MessageBox(const QString& text)
@@ -56,6 +57,8 @@ Dialogs::Choice ScriptedDialogs::Choose(const Dialogs::Question& q, const QStrin
 QStringList ScriptedDialogs::OpenFiles(const Dialogs::FileRequest& r)
 {
     openRequests << r;
+    if (whileOpenShown)
+        std::exchange(whileOpenShown, nullptr)();
     return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
 }
 

@@ -35,6 +35,8 @@ public:
     std::function<void(const QString&)> whileMessageShown;
     // Runs while a save dialog is "open", before it answers.
     std::function<void()> whileSaveShown;
+    // Runs once while the next open dialog is "open", before it answers.
+    std::function<void()> whileOpenShown;
 
     void Reset();
 
