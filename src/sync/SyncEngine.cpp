@@ -1068,13 +1068,7 @@ void ResetForTests()
     g_deleteAcks.clear();
     g_ownVersions.clear();
     g_savingWhileSending = false;
-    g_round = Round::Initial;
-    g_asked.clear();
-    g_skipped.clear();
-    g_resetSeen = false;
-    g_fullDone = false;
-    g_sentAny = false;
-    g_resentCopies.clear();
+    RoundsForget();
     g_acknowledged = 0;
     g_hooks = {};
     // The serial keeps growing: answers of an earlier test stay late.
