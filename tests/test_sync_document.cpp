@@ -320,20 +320,28 @@ private Q_SLOTS:
             QVERIFY(id != "r9");
     }
 
-    // The user edits A while its sync waits, then opens another file and
-    // answers the unsaved-data question with OK: the edit is given up. The
-    // sync's answers arrive while the open dialog is up, whether the user
-    // then picks a file or cancels: the sync is over since the window
-    // closed, so its end-of-sync save never writes the given-up edit.
+    // The user edits A while its sync waits, then opens another file. The
+    // sync's answers arrive while the unsaved-data question is up, or, once
+    // the user answered OK (the edit is given up), while the open dialog is
+    // up. No save of the sync writes A's file meanwhile: with OK the edit
+    // is gone, whether the user then picks a file or cancels; with Cancel
+    // the window stays with the edit and what the sync brought, unsaved,
+    // and the user's own Save writes them.
     void editGivenUpIsNotSavedByTheSync_data()
     {
-        QTest::addColumn<bool>("cancelled");
-        QTest::newRow("another file chosen") << false;
-        QTest::newRow("open dialog cancelled") << true;
+        QTest::addColumn<bool>("duringQuestion");
+        QTest::addColumn<QString>("choice");
+        for (const bool duringQuestion : {true, false})
+            for (const char* choice : {"another file", "open dialog cancelled"})
+                QTest::newRow(qPrintable(QString(duringQuestion ? "question up, " : "open dialog up, ") + choice))
+                    << duringQuestion << QString(choice);
+        QTest::newRow("question up, window kept") << true << "window kept";
     }
     void editGivenUpIsNotSavedByTheSync()
     {
-        QFETCH(bool, cancelled);
+        QFETCH(bool, duringQuestion);
+        QFETCH(QString, choice);
+        const bool kept = choice == "window kept";
         OperationsWindow::InstallHooks();
         auto& dialogs = ScriptedDialogs::Instance();
         OperationsWindow* w = OperationsWindow::Instance();
@@ -346,25 +354,48 @@ private Q_SLOTS:
         DataLayer::SetPersistenceDirty(true);
         const QByteArray fileA = Fixture::ReadFile(m_fileA);
 
-        dialogs.askAnswers.enqueue(true); // "data are not saved": go on
-        bool answeredWhileOpen = false;
-        dialogs.whileOpenShown = [&] {
+        dialogs.askAnswers.enqueue(!kept); // "data are not saved": OK goes on
+        bool answersArrived = false;
+        const auto release = [&] {
             ReleaseAndWait();
-            answeredWhileOpen = true;
+            answersArrived = true;
         };
-        if (!cancelled)
+        if (duringQuestion)
+            dialogs.whileAskShown = release;
+        else
+            dialogs.whileOpenShown = release;
+        if (choice == "another file")
             dialogs.openAnswers.enqueue({m_fileB});
         QVERIFY(MainMenuBar::Dispatch("FileOpen", w));
         Flush();
-        QVERIFY(answeredWhileOpen);
+        QVERIFY(answersArrived);
         QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.saveRequests.size(), 0);
         QCOMPARE(Fixture::ReadFile(m_fileA), fileA);
         QVERIFY(!Fixture::ReadFile(m_fileA).contains("given up"));
         QVERIFY(!DataLayer::SyncStatusSyncing());
         QCOMPARE(LogCount("Sync done"), 0);
-        QCOMPARE(LogCount("Sync abandoned, its document is no longer open"), 1);
-        QCOMPARE(LogCount("Acknowledgement ignored, its document is no longer open"), 1);
-        QCOMPARE(DataLayer::PersistenceFolderItem(), cancelled ? QString() : m_fileB);
+        if (duringQuestion) {
+            // The sync got to its end before the user answered.
+            QCOMPARE(LogCount("Sync not saved, the data file was not written"), 1);
+            QCOMPARE(LogCount("Sync abandoned"), 0);
+        } else {
+            QCOMPARE(LogCount("Sync abandoned, its document is no longer open"), 1);
+            QCOMPARE(LogCount("Acknowledgement ignored, its document is no longer open"), 1);
+        }
+        if (!kept) {
+            QCOMPARE(DataLayer::PersistenceFolderItem(), choice == "another file" ? m_fileB : QString());
+            return;
+        }
+        QVERIFY(App::MainWindowActivated());
+        QCOMPARE(DataLayer::PersistenceFolderItem(), m_fileA);
+        QVERIFY(DataLayer::PersistenceDirty());
+        QVERIFY(Text(DataLayer::Persistence()).contains("given up"));
+        QVERIFY(DataLayer::PersistenceSave());
+        const QByteArray saved = Fixture::ReadFile(m_fileA);
+        QVERIFY(saved.contains("given up"));
+        QVERIFY(!fileA.contains("_sentStamp"));
+        QVERIFY(saved.contains("_sentStamp")); // a2, acknowledged while the question was up
     }
 
     // A realm that changes while a sync runs ends it: the rows of the

@@ -184,11 +184,23 @@ bool PersistenceReadFile();
 bool PersistenceOpen(const QString& path);
 void PersistenceNew();
 // Returns true when the document was written. A save asked for while
-// another one waits for the user (its dialog is open) is not made and
-// returns false: the open one writes the document.
+// saves are held (another save waits for the user, or the user is asked
+// about the unsaved changes) is not made and returns false.
 bool PersistenceSave();
 bool PersistenceSaveAs();
 bool PersistenceDuplicate();
+// Held while the user is asked about the document: a save's own dialogs,
+// and the main window's question whether to give the unsaved changes up.
+// Work that runs on in the dialog's event loop (the end of a sync) saves
+// nothing meanwhile: it would stack a second dialog over the first, or
+// write behind the user's back the changes the user is deciding about.
+class SavesHeld {
+public:
+    SavesHeld();
+    ~SavesHeld();
+    SavesHeld(const SavesHeld&) = delete;
+    SavesHeld& operator=(const SavesHeld&) = delete;
+};
 
 bool PreventPersistenceSave();
 void SetPreventPersistenceSave(bool value);

@@ -579,21 +579,19 @@ namespace {
 // message is open) runs an event loop, in which the end of a sync may ask
 // for a save too. That one is not made: it would stack a second dialog over
 // the first or write the file behind the user's back. The save that is
-// open writes the document as it is when the user answers.
-int g_savesOpen = 0;
-struct SaveOpen {
-    SaveOpen() { ++g_savesOpen; }
-    ~SaveOpen() { --g_savesOpen; }
-    SaveOpen(const SaveOpen&) = delete;
-    SaveOpen& operator=(const SaveOpen&) = delete;
-};
+// open writes the document as it is when the user answers. The same holds
+// while the user decides whether to give the unsaved changes up.
+int g_savesHeld = 0;
 } // namespace
+
+SavesHeld::SavesHeld() { ++g_savesHeld; }
+SavesHeld::~SavesHeld() { --g_savesHeld; }
 
 bool PersistenceSave()
 {
-    if (PreventPersistenceSave() || g_savesOpen > 0)
+    if (PreventPersistenceSave() || g_savesHeld > 0)
         return false;
-    SaveOpen open;
+    SavesHeld open;
     const QString path = PersistenceFolderItem();
     if (path.isEmpty())
         return SaveToChosenFile();
@@ -611,9 +609,9 @@ bool PersistenceSave()
 
 bool PersistenceSaveAs()
 {
-    if (PreventPersistenceSave() || g_savesOpen > 0)
+    if (PreventPersistenceSave() || g_savesHeld > 0)
         return false;
-    SaveOpen open;
+    SavesHeld open;
     return SaveToChosenFile();
 }
 

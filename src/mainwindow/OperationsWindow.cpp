@@ -346,6 +346,9 @@ bool OperationsWindow::CancelClosing()
     q.actionCaption = QStringLiteral("OK");
     q.cancelVisible = true;
     q.cancelIsDefault = true;
+    // A sync that ends while the question is up does not write the changes
+    // the user may be about to give up.
+    const DataLayer::SavesHeld held;
     return !Dialogs::Ask(q);
 }
 

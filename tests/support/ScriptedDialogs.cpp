@@ -32,6 +32,7 @@ void ScriptedDialogs::Reset()
     whileMessageShown = nullptr;
     whileSaveShown = nullptr;
     whileOpenShown = nullptr;
+    whileAskShown = nullptr;
 }
 
 void ScriptedDialogs::MessageBox(const QString& text)
@@ -44,6 +45,8 @@ void ScriptedDialogs::MessageBox(const QString& text)
 bool ScriptedDialogs::Ask(const Dialogs::Question& q)
 {
     questions << q;
+    if (whileAskShown)
+        std::exchange(whileAskShown, nullptr)();
     return askAnswers.isEmpty() ? false : askAnswers.dequeue();
 }
 

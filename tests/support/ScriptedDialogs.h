@@ -37,6 +37,8 @@ public:
     std::function<void()> whileSaveShown;
     // Runs once while the next open dialog is "open", before it answers.
     std::function<void()> whileOpenShown;
+    // Runs once while the next question of Ask is "open", before it answers.
+    std::function<void()> whileAskShown;
 
     void Reset();
 
