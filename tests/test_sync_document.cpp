@@ -398,6 +398,35 @@ private Q_SLOTS:
         QVERIFY(saved.contains("_sentStamp")); // a2, acknowledged while the question was up
     }
 
+    // The main window is closed (nothing replaces the document) and the
+    // unsaved edit given up while the sync waits: the sync ends with the
+    // answer, and its late answers do not save the edit into A's file.
+    void closingTheWindowGivingUpEndsTheSync()
+    {
+        OperationsWindow::InstallHooks();
+        auto& dialogs = ScriptedDialogs::Instance();
+        OperationsWindow* w = OperationsWindow::Instance();
+        App::SetMainWindowActivated(true);
+        StartOnA(Held::Acknowledgements);
+        Json::object* a1 = DataLayer::RowFind("actual", "a1");
+        QVERIFY(a1);
+        (*a1)["reference"] = "given up";
+        DataLayer::PersistenceMarkAsChanged(*a1);
+        DataLayer::SetPersistenceDirty(true);
+        const QByteArray fileA = Fixture::ReadFile(m_fileA);
+
+        dialogs.askAnswers.enqueue(true);
+        QVERIFY(w->close());
+        Flush();
+        QVERIFY(!App::MainWindowActivated());
+        QVERIFY(!DataLayer::SyncStatusSyncing());
+        QCOMPARE(LogCount("Sync abandoned, its document is no longer open"), 1);
+        ReleaseAndWait();
+        QCOMPARE(Fixture::ReadFile(m_fileA), fileA);
+        QCOMPARE(LogCount("Sync done"), 0);
+        QCOMPARE(LogCount("Acknowledgement ignored, its document is no longer open"), 1);
+    }
+
     // A realm that changes while a sync runs ends it: the rows of the
     // other realm's data set are not taken, the next sync asks the new one.
     void realmChangedWhileSyncing()

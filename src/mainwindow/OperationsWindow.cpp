@@ -348,8 +348,16 @@ bool OperationsWindow::CancelClosing()
     q.cancelIsDefault = true;
     // A sync that ends while the question is up does not write the changes
     // the user may be about to give up.
-    const DataLayer::SavesHeld held;
-    return !Dialogs::Ask(q);
+    bool giveUp = false;
+    {
+        const DataLayer::SavesHeld held;
+        giveUp = Dialogs::Ask(q);
+    }
+    // Given up, they are not written later either: a sync still waiting
+    // for the service ends here, before its end-of-sync save.
+    if (giveUp)
+        DataLayer::PersistenceWithdraw();
+    return !giveUp;
 }
 
 void OperationsWindow::Closing()
