@@ -30,6 +30,8 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QScreen>
 #include <QLabel>
 #include <QScrollBar>
@@ -109,6 +111,54 @@ void VerifyNothingCut(QTableView* view, const QList<int>& figures = {}, bool hea
         }
     }
 }
+
+// A paint device that keeps the texts painted on it, for seeing what a
+// widget shows whatever its style draws around them.
+class TextsPainted : public QPaintDevice {
+public:
+    explicit TextsPainted(QSize size) : m_size(size) {}
+    QStringList Texts() const { return m_engine.texts; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        QStringList texts;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return User; }
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 // The captions of window's buttons, labels and group boxes that are cut.
 QStringList CutCaptions(QWidget* window)
@@ -413,12 +463,19 @@ private Q_SLOTS:
             ColumnFit::Of(&view)->Refit();
             Flush();
         };
+        auto painted = [header] {
+            TextsPainted device(header->size());
+            header->render(&device);
+            return device.Texts();
+        };
         // Room for the figure headings but not for the text's heading.
         fitTo(h1 + h2 + 80);
         QCOMPARE(header->sectionSize(1), h1);
         QCOMPARE(header->sectionSize(2), h2);
         QCOMPARE(header->sectionSize(0), 80);
         QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+        for (int c : {1, 2})
+            QVERIFY(painted().contains(model.headerData(c, Qt::Horizontal).toString()));
         // Less: the text is down to a few letters, the figure headings elide.
         fitTo((f1 + f2) + (h1 - f1 + h2 - f2) / 2 + 20);
         const int text = header->sectionSize(0);
@@ -426,12 +483,28 @@ private Q_SLOTS:
         QVERIFY(header->sectionSize(1) < h1 && header->sectionSize(1) >= f1);
         QVERIFY(header->sectionSize(2) < h2 && header->sectionSize(2) >= f2);
         QCOMPARE(text + header->sectionSize(1) + header->sectionSize(2), view.viewport()->width());
+        // The headings elide at their end, not cut at one edge: each shows
+        // its beginning and an ellipsis.
+        const QStringList shown = painted();
+        for (int c = 0; c < 3; ++c) {
+            const QString heading = model.headerData(c, Qt::Horizontal).toString();
+            const auto it = std::find_if(shown.begin(), shown.end(), [&heading](const QString& s) {
+                return s.endsWith(QChar(0x2026)) && heading.startsWith(s.chopped(1)) && s.size() > 1;
+            });
+            QVERIFY2(it != shown.end(), qPrintable(heading + QStringLiteral(" painted as: ") + shown.join('|')));
+        }
         // Less than the figures: they stay whole and the list scrolls.
         fitTo(f1 + f2 - 10);
         QCOMPARE(header->sectionSize(1), f1);
         QCOMPARE(header->sectionSize(2), f2);
         QCOMPARE(header->sectionSize(0), text);
         QVERIFY(view.horizontalScrollBar()->maximum() > 0);
+        // A heading is measured in bold (for when it is highlighted) but
+        // drawn plain: a section a little narrower than that still shows
+        // it whole.
+        view.resize(h1 + h2 + 200, 150);
+        header->resizeSection(1, h1 - 3);
+        QVERIFY(painted().contains(model.headerData(1, Qt::Horizontal).toString()));
     }
 
     void overviewFiguresFitTheirHeadings()

@@ -3,9 +3,13 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionHeader>
+#include <QStyleOptionHeaderV2>
 #include <QTableView>
 #include <QTimer>
 
@@ -31,6 +35,36 @@ std::pair<int, int> RowsOnScreen(const QTableView* view)
     return {first, std::min(count - 1, first + rows)};
 }
 
+// The style of a fitted list's header: the style the header had, except
+// that a heading wider than its section is drawn elided at its end.
+class ElidedHeadingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* heading = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != CE_HeaderLabel || !heading || !heading->icon.isNull()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QFont font = painter->font();
+        if (heading->state & State_On)
+            font.setBold(true); // a highlighted heading is drawn in bold
+        const QString text = QFontMetrics(font).elidedText(heading->text, Qt::ElideRight, heading->rect.width());
+        if (const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(option)) {
+            QStyleOptionHeaderV2 elided(*v2);
+            elided.text = text;
+            QProxyStyle::drawControl(element, &elided, painter, widget);
+        } else {
+            QStyleOptionHeader elided(*heading);
+            elided.text = text;
+            QProxyStyle::drawControl(element, &elided, painter, widget);
+        }
+    }
+};
+
 } // namespace
 
 ColumnFit::ColumnFit(QTableView* view, std::vector<Column> columns, Column others)
@@ -39,6 +73,11 @@ ColumnFit::ColumnFit(QTableView* view, std::vector<Column> columns, Column other
     setObjectName(QStringLiteral("ColumnFit"));
     QHeaderView* header = view->horizontalHeader();
     header->setStretchLastSection(false);
+    // A heading that gives up width elides like the texts under it; the
+    // styles would cut it at one edge ("rders In" for "Orders In").
+    auto* headingStyle = new ElidedHeadingStyle(QStyleFactory::create(header->style()->name()));
+    headingStyle->setParent(header);
+    header->setStyle(headingStyle);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setWordWrap(false);
