@@ -733,6 +733,89 @@ private Q_SLOTS:
         QCOMPARE(env.Count(" : Sync done"), 1);
     }
 
+    // A sync whose rows were acknowledged but that did not list them back
+    // (asking again failed, or the sync was abandoned after the user saved
+    // the document): the rows hold stamps above the topic's stamp and none
+    // holds the topic's stamp itself. When the service then loses its rows,
+    // the next sync still notices, sends them again, and the other device
+    // ends with the same rows.
+    void serviceGoingBackAfterAnUnfinishedSyncIsNoticed_data()
+    {
+        QTest::addColumn<bool>("abandoned");
+        QTest::newRow("asking again fails") << false;
+        QTest::newRow("abandoned while asking again, saved") << true;
+    }
+    void serviceGoingBackAfterAnUnfinishedSyncIsNoticed()
+    {
+        QFETCH(bool, abandoned);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Edit(a, "r1", "one");
+        Edit(a, "r2", "two");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), QStringList({"r1=one", "r2=two"}));
+        const double listedUpTo = Json::ReadDouble(*Json::FindObject(a.doc, "_lastSyncByTopic"), "actual", -1);
+        QVERIFY(listedUpTo > 0);
+
+        // Every row held at or below the topic's stamp is changed and sent.
+        Edit(a, "r1", "one, edited");
+        Edit(a, "r2", "two, edited");
+        bool sent = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.method == "POST")
+                sent = true;
+            if (!sent || r.segments.value(0) != "list")
+                return std::nullopt;
+            if (!abandoned)
+                return FakeSyncService::Reply{503, "busy"};
+            FakeSyncService::Reply reply = server.Serve(r);
+            reply.hold = true;
+            return reply;
+        };
+        SyncEngine::ResetForTests();
+        DataLayer::PersistenceReplace(a.doc);
+        DataLayer::SetPersistenceFolderItem(a.file);
+        DataLayer::DataChangedLocallyDetect();
+        DataLayer::PersistenceSyncDownStart();
+        if (abandoned) {
+            QTRY_COMPARE(server.HeldCount(), 1);
+            // The window closes for another file; the user saves first.
+            QVERIFY(DataLayer::PersistenceSave());
+            DataLayer::PersistenceWithdraw();
+            QVERIFY(!DataLayer::SyncStatusSyncing());
+            server.ReleaseHeld();
+        }
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        server.handler = nullptr;
+        a.doc = FileDocument(a.file);
+        QCOMPARE(Json::ReadDouble(*Json::FindObject(a.doc, "_lastSyncByTopic"), "actual", -1), listedUpTo);
+        for (const char* id : {"r1", "r2"})
+            QVERIFY(Json::ReadDouble(*Json::FindObject(*Json::FindObject(a.doc, "actual"), id), "_lastSync", -1)
+                    > listedUpTo);
+
+        server.Wipe(1);
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(" : The sync service appears to have been reset or restored from an older state (")
+                     .size(),
+                 1);
+        QCOMPARE(a.log.filter(" : The sync service does not have 2 rows of topic : actual that this computer "
+                              "holds, they are sent again: ")
+                     .size(),
+                 1);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(server.store), QStringList({"r1=one, edited", "r2=two, edited"}));
+
+        SyncOn(env, b);
+        QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+    }
+
     // Two devices change one row and sync at the same moment: neither sees
     // the other's change before sending, and the service keeps the later
     // one. The device whose version was replaced writes it whole in the log
