@@ -816,6 +816,57 @@ private Q_SLOTS:
         QCOMPARE(Notes(a.doc), Notes(server.store));
     }
 
+    // Stamps given before the service went back say nothing about the
+    // versions it gives afterwards: once it went back, a version that comes
+    // with the stamp of the version held here (or of one this program sent
+    // earlier) is still another version, taken as such.
+    void stampsFromBeforeTheServiceWentBackRecogniseNoVersion_data()
+    {
+        QTest::addColumn<bool>("sentEarlier");
+        QTest::newRow("stamp of the version held here") << false;
+        QTest::newRow("stamp of a version sent earlier by this program") << true;
+    }
+    void stampsFromBeforeTheServiceWentBackRecogniseNoVersion()
+    {
+        QFETCH(bool, sentEarlier);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataFile();
+        if (sentEarlier) {
+            DataLayer::PersistenceReplace(
+                Fixture::Object("{\"actual\":{\"x\":{\"account\":\"A\",\"note\":\"mine\",\"_lastSync\":-1}}}"));
+            server.stamp = 1000;
+            Sync(); // acknowledged with 1001
+            QCOMPARE(Json::ReadDouble(Row("actual", "x"), "_lastSync", 0), 1001.0);
+            server.Renumber(1000);
+            Sync(); // noticed: x is known, under its new stamp 1000
+            QCOMPARE(env.Count(" : The sync service appears to have been reset"), 1);
+            QCOMPARE(Json::ReadDouble(Row("actual", "x"), "_lastSync", 0), 1000.0);
+            // Another computer writes x, and the service gives it 1001 again.
+            server.Put("actual", "x", Fixture::Object("{\"account\":\"A\",\"note\":\"theirs\"}"));
+        } else {
+            // x is held with the stamp 5; the service lost its rows, and
+            // another computer's version of x is given 5 again.
+            DataLayer::PersistenceReplace(Fixture::Object(
+                "{\"actual\":{\"x\":{\"account\":\"A\",\"note\":\"mine\",\"_lastSync\":5},"
+                "\"y\":{\"account\":\"B\",\"note\":\"y\",\"_lastSync\":10}},"
+                "\"_lastSyncByTopic\":{\"actual\":10},\"_lastSync\":10}"));
+            server.Wipe(5);
+            server.Put("actual", "x", Fixture::Object("{\"account\":\"A\",\"note\":\"theirs\"}"));
+            QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", "x"), "_lastSync", 0), 5.0);
+        }
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Row updated for topic : actual, id: x"), 1);
+        QCOMPARE(Json::ReadString(Row("actual", "x"), "note"), QStringLiteral("theirs"));
+        // The version this program wrote stays in the log.
+        QCOMPARE(env.Count(" : Row replaced by the service's version, the version written on this computer was"),
+                 sentEarlier ? 1 : 0);
+        QCOMPARE(Notes(DataLayer::Persistence()), Notes(server.store));
+        QCOMPARE(env.Count(" : Sync done"), 1);
+    }
+
     // Two devices change one row and sync at the same moment: neither sees
     // the other's change before sending, and the service keeps the later
     // one. The device whose version was replaced writes it whole in the log

@@ -305,6 +305,8 @@ void ServiceWentBack(const QString& why)
                      + "): every row is fetched again, and the rows it no longer has are sent again");
     for (const QString& topic : DataLayer::TopicNames())
         SetTopicStamp(Json::ToStd(topic), -1);
+    // The stamps our versions were given before may now be given to others.
+    g_ownVersions.clear();
     Json::EraseStable(DataLayer::Persistence(), "_lastSync");
     g_startStamp.reset();
     DataLayer::SetPersistenceDirty(true);
@@ -744,8 +746,10 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
         const bool localDue = local && RowIsDue(*local);
         // The very version held here (the newest row asked for again, a row
-        // listed again after the service went back).
-        const bool heldVersion = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp;
+        // listed again after the service went back). Once it went back, its
+        // stamps may be given again to other versions: the content decides.
+        const bool heldVersion = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp
+                                 && (!g_resetSeen || SameContent(*local, *row));
         const bool writtenHere = local && !localDue && WrittenHere(*local);
         // A service whose stamps only grow lists no row at or below the
         // stamp asked for (one that lists the row at that stamp again is
