@@ -816,6 +816,45 @@ private Q_SLOTS:
         QCOMPARE(Notes(a.doc), Notes(server.store));
     }
 
+    // The service loses its rows and numbers again from where it started;
+    // one device sends its new versions, which take the very stamps the
+    // other device holds its versions under. The other device sees a
+    // version listed with the stamp of another version it holds, and takes
+    // the service for one that went back.
+    void stampGivenAgainToAnotherVersionIsNoticed()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Edit(a, "r1", "one");
+        Edit(a, "r2", "two");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), QStringList({"r1=one", "r2=two"}));
+        const double r2Stamp = Json::ReadDouble(*Json::FindObject(*Json::FindObject(b.doc, "actual"), "r2"), "_lastSync", 0);
+
+        server.Wipe(1001);
+        Edit(a, "r1", "one, from A");
+        Edit(a, "r2", "two, from A");
+        SyncOn(env, a);
+        QCOMPARE(Notes(server.store), QStringList({"r1=one, from A", "r2=two, from A"}));
+        QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", "r2"), "_lastSync", 0), r2Stamp);
+
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(" : The sync service appears to have been reset or restored from an older state (")
+                     .size(),
+                 1);
+        QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(b.log.filter(" : Row sent").size(), 0);
+
+        // From then on nothing more is said.
+        SyncOn(env, b);
+        QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
+    }
+
     // Stamps given before the service went back say nothing about the
     // versions it gives afterwards: once it went back, a version that comes
     // with the stamp of the version held here (or of one this program sent
@@ -849,11 +888,11 @@ private Q_SLOTS:
             // x is held with the stamp 5; the service lost its rows, and
             // another computer's version of x is given 5 again.
             DataLayer::PersistenceReplace(Fixture::Object(
-                "{\"actual\":{\"x\":{\"account\":\"A\",\"note\":\"mine\",\"_lastSync\":5},"
+                "{\"actual\":{\"x\":{\"account\":\"A\",\"note\":\"mine\",\"lastedit\":1,\"_lastSync\":5},"
                 "\"y\":{\"account\":\"B\",\"note\":\"y\",\"_lastSync\":10}},"
                 "\"_lastSyncByTopic\":{\"actual\":10},\"_lastSync\":10}"));
             server.Wipe(5);
-            server.Put("actual", "x", Fixture::Object("{\"account\":\"A\",\"note\":\"theirs\"}"));
+            server.Put("actual", "x", Fixture::Object("{\"account\":\"A\",\"note\":\"theirs\",\"lastedit\":2}"));
             QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", "x"), "_lastSync", 0), 5.0);
         }
         env.log.clear();

@@ -745,11 +745,16 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         const Json::object* deletedHere = Json::FindObject(doc, deletedKey);
         Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
         const bool localDue = local && RowIsDue(*local);
+        // Listed with the stamp of the version held here. A service gives
+        // each stamp to one version: another version under it (another
+        // content, edited at another moment) was given a stamp the service
+        // had given before it went back.
+        const bool sameStamp = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp;
+        const bool otherVersion = sameStamp && !SameContent(*local, *row)
+                                  && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(*row, "lastedit", 0);
         // The very version held here (the newest row asked for again, a row
-        // listed again after the service went back). Once it went back, its
-        // stamps may be given again to other versions: the content decides.
-        const bool heldVersion = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp
-                                 && (!g_resetSeen || SameContent(*local, *row));
+        // listed again after the service went back).
+        const bool heldVersion = sameStamp && !otherVersion;
         const bool writtenHere = local && !localDue && WrittenHere(*local);
         // A service whose stamps only grow lists no row at or below the
         // stamp asked for (one that lists the row at that stamp again is
@@ -757,6 +762,9 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         if (asked && asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty())
             wentBack = "row " + idText + " of topic : " + topicText + " has the stamp " + SyncEngine::StampText(stamp)
                        + ", asked for rows after " + SyncEngine::StampText(asked->since);
+        if (otherVersion && !g_resetSeen && wentBack.isEmpty())
+            wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
+                       + SyncEngine::StampText(stamp) + " of another version held here";
         if (removal) {
             if (!local) {
                 // Not here (or deleted here as well): nothing to remove.

@@ -38,7 +38,8 @@
 //
 // A service whose stamps went back (it lost its rows, or was restored from
 // an older state) is noticed by that row not coming back, by a listed row
-// at or below the stamp asked for, or by an acknowledgement not above the
+// at or below the stamp asked for, by another version of a row listed under
+// the stamp of the version held here, or by an acknowledgement not above the
 // stamps listed: a "???? " line says so, every topic is then listed from the
 // start in the same sync (versions held here are recognised and only take
 // the new stamp), and the rows the service no longer has are sent again.
