@@ -133,6 +133,18 @@ QStringList Notes(const Json::object& doc)
     return out;
 }
 
+// Two computers of one realm that both hold the rows r1 ("one") and r2
+// ("two"), written and sent by a.
+void TwoDevicesInStep(Fixture::SyncEnvBase& env, Device& a, Device& b)
+{
+    a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+    b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+    Edit(a, "r1", "one");
+    Edit(a, "r2", "two");
+    SyncOn(env, a);
+    SyncOn(env, b);
+}
+
 QStringList Posts(const FakeSyncService& server)
 {
     QStringList sent;
@@ -751,12 +763,8 @@ private Q_SLOTS:
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
-        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-        Edit(a, "r1", "one");
-        Edit(a, "r2", "two");
-        SyncOn(env, a);
-        SyncOn(env, b);
+        Device a, b;
+        TwoDevicesInStep(env, a, b);
         QCOMPARE(Notes(b.doc), QStringList({"r1=one", "r2=two"}));
         const double listedUpTo = Json::ReadDouble(*Json::FindObject(a.doc, "_lastSyncByTopic"), "actual", -1);
         QVERIFY(listedUpTo > 0);
@@ -826,12 +834,8 @@ private Q_SLOTS:
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
-        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-        Edit(a, "r1", "one");
-        Edit(a, "r2", "two");
-        SyncOn(env, a);
-        SyncOn(env, b);
+        Device a, b;
+        TwoDevicesInStep(env, a, b);
         QCOMPARE(Notes(b.doc), QStringList({"r1=one", "r2=two"}));
         const double r2Stamp = Json::ReadDouble(*Json::FindObject(*Json::FindObject(b.doc, "actual"), "r2"), "_lastSync", 0);
 
