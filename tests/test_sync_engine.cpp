@@ -133,6 +133,18 @@ QStringList Notes(const Json::object& doc)
     return out;
 }
 
+// Two computers of one realm that both hold the rows r1 ("one") and r2
+// ("two"), written and sent by a.
+void TwoDevicesInStep(Fixture::SyncEnvBase& env, Device& a, Device& b)
+{
+    a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+    b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+    Edit(a, "r1", "one");
+    Edit(a, "r2", "two");
+    SyncOn(env, a);
+    SyncOn(env, b);
+}
+
 QStringList Posts(const FakeSyncService& server)
 {
     QStringList sent;
@@ -730,6 +742,171 @@ private Q_SLOTS:
         Sync();
         QCOMPARE(env.Count("???? "), 0);
         QCOMPARE(env.Count(" : Row sent"), 0);
+        QCOMPARE(env.Count(" : Sync done"), 1);
+    }
+
+    // A sync whose rows were acknowledged but that did not list them back
+    // (asking again failed, or the sync was abandoned after the user saved
+    // the document): the rows hold stamps above the topic's stamp and none
+    // holds the topic's stamp itself. When the service then loses its rows,
+    // the next sync still notices, sends them again, and the other device
+    // ends with the same rows.
+    void serviceGoingBackAfterAnUnfinishedSyncIsNoticed_data()
+    {
+        QTest::addColumn<bool>("abandoned");
+        QTest::newRow("asking again fails") << false;
+        QTest::newRow("abandoned while asking again, saved") << true;
+    }
+    void serviceGoingBackAfterAnUnfinishedSyncIsNoticed()
+    {
+        QFETCH(bool, abandoned);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        TwoDevicesInStep(env, a, b);
+        QCOMPARE(Notes(b.doc), QStringList({"r1=one", "r2=two"}));
+        const double listedUpTo = Json::ReadDouble(*Json::FindObject(a.doc, "_lastSyncByTopic"), "actual", -1);
+        QVERIFY(listedUpTo > 0);
+
+        // Every row held at or below the topic's stamp is changed and sent.
+        Edit(a, "r1", "one, edited");
+        Edit(a, "r2", "two, edited");
+        bool sent = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.method == "POST")
+                sent = true;
+            if (!sent || r.segments.value(0) != "list")
+                return std::nullopt;
+            if (!abandoned)
+                return FakeSyncService::Reply{503, "busy"};
+            FakeSyncService::Reply reply = server.Serve(r);
+            reply.hold = true;
+            return reply;
+        };
+        SyncEngine::ResetForTests();
+        DataLayer::PersistenceReplace(a.doc);
+        DataLayer::SetPersistenceFolderItem(a.file);
+        DataLayer::DataChangedLocallyDetect();
+        DataLayer::PersistenceSyncDownStart();
+        if (abandoned) {
+            QTRY_COMPARE(server.HeldCount(), 1);
+            // The window closes for another file; the user saves first.
+            QVERIFY(DataLayer::PersistenceSave());
+            DataLayer::PersistenceWithdraw();
+            QVERIFY(!DataLayer::SyncStatusSyncing());
+            server.ReleaseHeld();
+        }
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        server.handler = nullptr;
+        a.doc = FileDocument(a.file);
+        QCOMPARE(Json::ReadDouble(*Json::FindObject(a.doc, "_lastSyncByTopic"), "actual", -1), listedUpTo);
+        for (const char* id : {"r1", "r2"})
+            QVERIFY(Json::ReadDouble(*Json::FindObject(*Json::FindObject(a.doc, "actual"), id), "_lastSync", -1)
+                    > listedUpTo);
+
+        server.Wipe(1);
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(" : The sync service appears to have been reset or restored from an older state (")
+                     .size(),
+                 1);
+        QCOMPARE(a.log.filter(" : The sync service does not have 2 rows of topic : actual that this computer "
+                              "holds, they are sent again: ")
+                     .size(),
+                 1);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(server.store), QStringList({"r1=one, edited", "r2=two, edited"}));
+
+        SyncOn(env, b);
+        QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+    }
+
+    // The service loses its rows and numbers again from where it started;
+    // one device sends its new versions, which take the very stamps the
+    // other device holds its versions under. The other device sees a
+    // version listed with the stamp of another version it holds, and takes
+    // the service for one that went back.
+    void stampGivenAgainToAnotherVersionIsNoticed()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        TwoDevicesInStep(env, a, b);
+        QCOMPARE(Notes(b.doc), QStringList({"r1=one", "r2=two"}));
+        const double r2Stamp = Json::ReadDouble(*Json::FindObject(*Json::FindObject(b.doc, "actual"), "r2"), "_lastSync", 0);
+
+        server.Wipe(1001);
+        Edit(a, "r1", "one, from A");
+        Edit(a, "r2", "two, from A");
+        SyncOn(env, a);
+        QCOMPARE(Notes(server.store), QStringList({"r1=one, from A", "r2=two, from A"}));
+        QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", "r2"), "_lastSync", 0), r2Stamp);
+
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(" : The sync service appears to have been reset or restored from an older state (")
+                     .size(),
+                 1);
+        QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(b.log.filter(" : Row sent").size(), 0);
+
+        // From then on nothing more is said.
+        SyncOn(env, b);
+        QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
+    }
+
+    // Stamps given before the service went back say nothing about the
+    // versions it gives afterwards: once it went back, a version that comes
+    // with the stamp of the version held here (or of one this program sent
+    // earlier) is still another version, taken as such.
+    void stampsFromBeforeTheServiceWentBackRecogniseNoVersion_data()
+    {
+        QTest::addColumn<bool>("sentEarlier");
+        QTest::newRow("stamp of the version held here") << false;
+        QTest::newRow("stamp of a version sent earlier by this program") << true;
+    }
+    void stampsFromBeforeTheServiceWentBackRecogniseNoVersion()
+    {
+        QFETCH(bool, sentEarlier);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        DataFile();
+        if (sentEarlier) {
+            DataLayer::PersistenceReplace(
+                Fixture::Object("{\"actual\":{\"x\":{\"account\":\"A\",\"note\":\"mine\",\"_lastSync\":-1}}}"));
+            server.stamp = 1000;
+            Sync(); // acknowledged with 1001
+            QCOMPARE(Json::ReadDouble(Row("actual", "x"), "_lastSync", 0), 1001.0);
+            server.Renumber(1000);
+            Sync(); // noticed: x is known, under its new stamp 1000
+            QCOMPARE(env.Count(" : The sync service appears to have been reset"), 1);
+            QCOMPARE(Json::ReadDouble(Row("actual", "x"), "_lastSync", 0), 1000.0);
+            // Another computer writes x, and the service gives it 1001 again.
+            server.Put("actual", "x", Fixture::Object("{\"account\":\"A\",\"note\":\"theirs\"}"));
+        } else {
+            // x is held with the stamp 5; the service lost its rows, and
+            // another computer's version of x is given 5 again.
+            DataLayer::PersistenceReplace(Fixture::Object(
+                "{\"actual\":{\"x\":{\"account\":\"A\",\"note\":\"mine\",\"lastedit\":1,\"_lastSync\":5},"
+                "\"y\":{\"account\":\"B\",\"note\":\"y\",\"_lastSync\":10}},"
+                "\"_lastSyncByTopic\":{\"actual\":10},\"_lastSync\":10}"));
+            server.Wipe(5);
+            server.Put("actual", "x", Fixture::Object("{\"account\":\"A\",\"note\":\"theirs\",\"lastedit\":2}"));
+            QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", "x"), "_lastSync", 0), 5.0);
+        }
+        env.log.clear();
+        Sync();
+        QCOMPARE(env.Count(" : Row updated for topic : actual, id: x"), 1);
+        QCOMPARE(Json::ReadString(Row("actual", "x"), "note"), QStringLiteral("theirs"));
+        // The version this program wrote stays in the log.
+        QCOMPARE(env.Count(" : Row replaced by the service's version, the version written on this computer was"),
+                 sentEarlier ? 1 : 0);
+        QCOMPARE(Notes(DataLayer::Persistence()), Notes(server.store));
         QCOMPARE(env.Count(" : Sync done"), 1);
     }
 

@@ -85,8 +85,9 @@ std::optional<Json::value> g_startStamp;
 enum class Round { Initial, Full, CatchUp };
 Round g_round = Round::Initial;
 // What each topic of the current round was asked for: the stamp sent and,
-// when the topic's newest row is held here, that row's id and stamp: the
-// answer must list it again (that version, a later one or its removal).
+// when the newest row held here lies at or above the topic's stamp, that
+// row's id and stamp: the answer must list it again (that version, a later
+// one or its removal).
 struct TopicAsk {
     double base = -1; // the topic's stamp when the round began
     double since = -1;
@@ -270,18 +271,26 @@ void KeepTopicStamps()
             SetTopicStamp(topic, ask.base);
 }
 
-// The id of the row of the topic held here, unchanged, in the version with
-// this stamp.
-std::optional<std::string> HeldVersion(std::string_view topic, double stamp)
+// The row of the topic held here, unchanged, with the highest stamp of the
+// service: its id and stamp. It may lie above the topic's stamp: an
+// acknowledged row whose sync did not list it back (asking again failed, or
+// the sync was abandoned).
+struct HeldRow {
+    std::string id;
+    double stamp = -1;
+};
+std::optional<HeldRow> NewestHeldRow(std::string_view topic)
 {
     const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
     if (!rows)
         return std::nullopt;
+    std::optional<HeldRow> newest;
     for (const auto& r : *rows)
         if (const Json::object* row = r.value().if_object(); row && !DataLayer::RowAwaitsSync(*row))
-            if (const Json::value* mark = Json::Find(*row, "_lastSync"); mark && Json::ToDouble(*mark) == stamp)
-                return std::string(r.key());
-    return std::nullopt;
+            if (const std::optional<double> stamp = SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync"));
+                stamp && (!newest || *stamp > newest->stamp))
+                newest = HeldRow{std::string(r.key()), *stamp};
+    return newest;
 }
 
 // The service gave a stamp that a service whose stamps only grow cannot
@@ -296,6 +305,8 @@ void ServiceWentBack(const QString& why)
                      + "): every row is fetched again, and the rows it no longer has are sent again");
     for (const QString& topic : DataLayer::TopicNames())
         SetTopicStamp(Json::ToStd(topic), -1);
+    // The stamps our versions were given before may now be given to others.
+    g_ownVersions.clear();
     Json::EraseStable(DataLayer::Persistence(), "_lastSync");
     g_startStamp.reset();
     DataLayer::SetPersistenceDirty(true);
@@ -443,9 +454,10 @@ void EndSyncUp()
 }
 
 // Asks every topic for its rows changed since the topic's stamp (in a full
-// round, for all its rows). A topic whose newest row is held here is asked
-// from just below that row's stamp: a service that still has its rows lists
-// that row again (or a later version of it), one that lost them does not.
+// round, for all its rows). The newest row held here at or above the
+// topic's stamp (asked from just below it when it holds that stamp) is
+// listed again by a service that still has its rows (or a later version of
+// it), not by one that lost them.
 void RequestLists(Round round)
 {
     g_queueCount = 0;
@@ -467,12 +479,16 @@ void RequestLists(Round round)
         ask.since = ask.base;
         // The stamps of a topic go back to -1 only when the service went back.
         ask.recover = round == Round::Full || StoredTopicStamp(key) == -1.0;
-        if (const std::optional<std::string> held = round != Round::Full && ask.since >= 1
-                                                        ? HeldVersion(key, ask.since)
-                                                        : std::nullopt) {
-            ask.probe = ask.since;
-            ask.probeId = *held;
-            ask.since -= 1;
+        // The newest row held here must come back (that version, a later
+        // one or its removal): asked from just below it when it holds the
+        // topic's stamp, as it is when it lies above.
+        if (const std::optional<HeldRow> held = round != Round::Full && ask.since >= 1 ? NewestHeldRow(key)
+                                                                                        : std::nullopt;
+            held && held->stamp >= ask.since) {
+            ask.probe = held->stamp;
+            ask.probeId = held->id;
+            if (held->stamp == ask.since)
+                ask.since -= 1;
         }
         g_asked[key] = ask;
     }
@@ -729,9 +745,16 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         const Json::object* deletedHere = Json::FindObject(doc, deletedKey);
         Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
         const bool localDue = local && RowIsDue(*local);
+        // Listed with the stamp of the version held here. A service gives
+        // each stamp to one version: another version under it (another
+        // content, edited at another moment) was given a stamp the service
+        // had given before it went back.
+        const bool sameStamp = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp;
+        const bool otherVersion = sameStamp && !SameContent(*local, *row)
+                                  && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(*row, "lastedit", 0);
         // The very version held here (the newest row asked for again, a row
         // listed again after the service went back).
-        const bool heldVersion = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp;
+        const bool heldVersion = sameStamp && !otherVersion;
         const bool writtenHere = local && !localDue && WrittenHere(*local);
         // A service whose stamps only grow lists no row at or below the
         // stamp asked for (one that lists the row at that stamp again is
@@ -739,6 +762,9 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         if (asked && asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty())
             wentBack = "row " + idText + " of topic : " + topicText + " has the stamp " + SyncEngine::StampText(stamp)
                        + ", asked for rows after " + SyncEngine::StampText(asked->since);
+        if (otherVersion && !g_resetSeen && wentBack.isEmpty())
+            wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
+                       + SyncEngine::StampText(stamp) + " of another version held here";
         if (removal) {
             if (!local) {
                 // Not here (or deleted here as well): nothing to remove.

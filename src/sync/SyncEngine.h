@@ -30,13 +30,16 @@
 // stamp: a sync that sent something asks the topics once more from their
 // stamps before sending, so a row another client wrote while our updates
 // were on their way arrives in the same sync (or, when that fails, at the
-// next one), and our own rows come back once. A topic whose newest row is
-// held here is asked from just below that row's stamp, and that row (or a
-// later version) must come back.
+// next one), and our own rows come back once. The newest row held here
+// must come back (that version or a later one) when its stamp is not below
+// the topic's: the topic is asked from just below it when it holds the
+// topic's stamp; an acknowledged row that its sync did not list back lies
+// above it.
 //
 // A service whose stamps went back (it lost its rows, or was restored from
 // an older state) is noticed by that row not coming back, by a listed row
-// at or below the stamp asked for, or by an acknowledgement not above the
+// at or below the stamp asked for, by another version of a row listed under
+// the stamp of the version held here, or by an acknowledgement not above the
 // stamps listed: a "???? " line says so, every topic is then listed from the
 // start in the same sync (versions held here are recognised and only take
 // the new stamp), and the rows the service no longer has are sent again.
