@@ -954,6 +954,8 @@ private Q_SLOTS:
         // a never saw b's version: nothing to say, its own is on the service.
         QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
         QCOMPARE(Notes(server.store), QStringList({"r=A's version"}));
+        // The stamp of a version acknowledged here stays this computer's own.
+        QVERIFY(!QString::fromStdString(Json::WriteCompact(server.store)).contains("_sentStamp"));
 
         const QString replaced =
             QString::fromStdString(Json::WriteCompact(*Json::FindObject(*Json::FindObject(b.doc, "actual"), "r")));

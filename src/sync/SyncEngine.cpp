@@ -883,11 +883,19 @@ void PersistenceSyncUpStart()
                     continue;
                 }
                 const QString id = Json::ToQString(r.key());
-                Communications::Update(keyText, id, *row);
+                // The stamp of the version acknowledged here is this
+                // computer's own record: other devices do not get it.
+                std::optional<Json::object> withoutOwnStamp;
+                if (Json::Find(*row, "_sentStamp")) {
+                    withoutOwnStamp = *row;
+                    Json::EraseStable(*withoutOwnStamp, "_sentStamp");
+                }
+                const Json::object& sent = withoutOwnStamp ? *withoutOwnStamp : *row;
+                Communications::Update(keyText, id, sent);
                 g_queueCount += 1;
                 g_sentRows[Key(key, r.key())] = Json::ReadDouble(*row, "lastedit", 0);
                 Log(">>>> ", " : Row sent for topic : " + keyText + ", id: " + id + " | "
-                                 + QString::fromStdString(Json::WriteCompact(*row)));
+                                 + QString::fromStdString(Json::WriteCompact(sent)));
             }
         } else if (key.substr(0, deletedPrefix.size()) == deletedPrefix) {
             const Json::object* map = kv.value().if_object();
