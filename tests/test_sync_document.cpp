@@ -114,6 +114,21 @@ class TestSyncDocument : public QObject {
         QTRY_COMPARE(m_server->HeldCount(), expected);
     }
 
+    // A in its main window, its sync up waiting for the acknowledgement, and
+    // an unsaved edit of a1 ("given up") made meanwhile.
+    void EditAWhileItsSyncUpWaits(OperationsWindow*& w)
+    {
+        OperationsWindow::InstallHooks();
+        w = OperationsWindow::Instance();
+        App::SetMainWindowActivated(true);
+        StartOnA(Held::Acknowledgements);
+        Json::object* a1 = DataLayer::RowFind("actual", "a1");
+        QVERIFY(a1);
+        (*a1)["reference"] = "given up";
+        DataLayer::PersistenceMarkAsChanged(*a1);
+        DataLayer::SetPersistenceDirty(true);
+    }
+
     void ReleaseAndWait()
     {
         m_server->ReleaseHeld();
@@ -342,16 +357,10 @@ private Q_SLOTS:
         QFETCH(bool, duringQuestion);
         QFETCH(QString, choice);
         const bool kept = choice == "window kept";
-        OperationsWindow::InstallHooks();
         auto& dialogs = ScriptedDialogs::Instance();
-        OperationsWindow* w = OperationsWindow::Instance();
-        App::SetMainWindowActivated(true);
-        StartOnA(Held::Acknowledgements);
-        Json::object* a1 = DataLayer::RowFind("actual", "a1");
-        QVERIFY(a1);
-        (*a1)["reference"] = "given up";
-        DataLayer::PersistenceMarkAsChanged(*a1);
-        DataLayer::SetPersistenceDirty(true);
+        OperationsWindow* w = nullptr;
+        EditAWhileItsSyncUpWaits(w);
+        QVERIFY(w);
         const QByteArray fileA = Fixture::ReadFile(m_fileA);
 
         dialogs.askAnswers.enqueue(!kept); // "data are not saved": OK goes on
@@ -403,16 +412,10 @@ private Q_SLOTS:
     // answer, and its late answers do not save the edit into A's file.
     void closingTheWindowGivingUpEndsTheSync()
     {
-        OperationsWindow::InstallHooks();
         auto& dialogs = ScriptedDialogs::Instance();
-        OperationsWindow* w = OperationsWindow::Instance();
-        App::SetMainWindowActivated(true);
-        StartOnA(Held::Acknowledgements);
-        Json::object* a1 = DataLayer::RowFind("actual", "a1");
-        QVERIFY(a1);
-        (*a1)["reference"] = "given up";
-        DataLayer::PersistenceMarkAsChanged(*a1);
-        DataLayer::SetPersistenceDirty(true);
+        OperationsWindow* w = nullptr;
+        EditAWhileItsSyncUpWaits(w);
+        QVERIFY(w);
         const QByteArray fileA = Fixture::ReadFile(m_fileA);
 
         dialogs.askAnswers.enqueue(true);
