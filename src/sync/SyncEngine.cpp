@@ -342,8 +342,7 @@ bool ResendMissing(std::string_view topic, const std::unordered_set<std::string>
 void SyncEnded()
 {
     g_phase = Phase::None;
-    g_round = Round::Initial;
-    g_asked.clear();
+    RoundsForget();
     g_sentRows.clear();
     DataLayer::SetSyncStatusSyncing(false);
     DataLayer::DataChangedLocallyDetect();
