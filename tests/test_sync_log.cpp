@@ -108,13 +108,14 @@ private Q_SLOTS:
         QCOMPARE(lines.filter(replaced).size(), 1);
         QVERIFY2(lines.filter(replaced).first().startsWith("???? "), qPrintable(lines.join('\n')));
         QCOMPARE(lines.filter(" : Sync done").size(), 1);
-        // Told once, after the first line that was refused reached the window.
+        // Told once, from the event loop: the sync's lines before it are
+        // in the window then.
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0], AppLocalization::kErrorAccessingLogFile() + "\n"
                                           + QDir::toNativeSeparators(logFile) + ": " + qt_error_string(ENOSPC) + "\n"
                                           + AppLocalization::kLogLinesNotWritten().arg(AppLocalization::kSyncLog()));
-        QCOMPARE(inWindowWhenTold.size(), 1);
-        QCOMPARE(inWindowWhenTold, lines.mid(0, 1));
+        QVERIFY(!inWindowWhenTold.isEmpty());
+        QCOMPARE(inWindowWhenTold, lines.mid(0, inWindowWhenTold.size()));
         QVERIFY(Fixture::ReadFile(file).contains("\"there\"")); // the document itself was saved
 
         // Closed by the user, the window comes back with the next sync's

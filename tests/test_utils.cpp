@@ -457,7 +457,7 @@ private Q_SLOTS:
         Utils::SetLogOn(true);
         Utils::Log("a");
         Utils::Log("b");
-        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QTRY_COMPARE(ScriptedDialogs::Instance().messages.size(), 1);
         QVERIFY(ScriptedDialogs::Instance().messages.first().startsWith("Error accessing L file:"));
         QDir().rmdir(TestEnv::Documents() + "/blocked.log");
     }
@@ -466,8 +466,9 @@ private Q_SLOTS:
     // any write buffer goes in whole, and a line the file refuses (a size
     // limit, as a full disk) leaves nothing of itself, also when the system
     // took a piece of it. The first refusal is told once, in the user's
-    // language, after the line reached the window, which goes on getting
-    // every line; once there is room again the lines go on in the file.
+    // language, from the event loop (never inside the work that logged);
+    // the window gets every line; once there is room again the lines go on
+    // in the file.
     void logLinesAreWholeOrAbsent_data()
     {
         QTest::addColumn<QString>("language");
@@ -485,8 +486,6 @@ private Q_SLOTS:
         Utils::SetLogOn(true);
         QStringList shown;
         Utils::SetLogWindowHook([&](const QString& t) { shown << t; });
-        QStringList shownWhenTold;
-        dialogs.whileMessageShown = [&](const QString&) { shownWhenTold = shown; };
 
         const QString longLine = "???? kept: " + QString(10000, QChar(0x00E8));
         Utils::LogToWindow("==== first");
@@ -503,19 +502,20 @@ private Q_SLOTS:
             Utils::LogToWindow(refused[1]);
             Utils::Log("^^^^ " + QString(300, 'w'));
             Utils::LogToOpenWindow("???? " + QString(300, 'v'));
+            QVERIFY(dialogs.messages.isEmpty());
         }
         QCOMPARE(Fixture::ReadFile(path), written);
-        QCOMPARE(dialogs.messages.size(), 1);
+        QTRY_COMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0], AppLocalization::kErrorAccessingLogFile() + "\n" + QDir::toNativeSeparators(path)
                                           + ": " + qt_error_string(EFBIG) + "\n"
                                           + AppLocalization::kLogLinesNotWritten().arg(AppLocalization::kSyncLog()));
         QVERIFY(dialogs.messages[0].startsWith(language == "it" ? "Errore di accesso al file di registro:"
                                                                 : "Error accessing L file:"));
-        QCOMPARE(shownWhenTold, QStringList({"==== first", longLine, refused[0]}));
         QCOMPARE(shown, QStringList({"==== first", longLine, refused[0], refused[1]}));
 
         Utils::LogToWindow("==== room again");
         QCOMPARE(Fixture::ReadFile(path), written + "==== room again\n");
+        QTest::qWait(20);
         QCOMPARE(dialogs.messages.size(), 1);
     }
 

@@ -538,16 +538,23 @@ bool WriteLogLine(const QString& text, QString& reason)
 }
 
 // The first line the log file refuses is told, once in a run: a log that
-// cannot be written must not flood the user with a box per line. The
-// message goes through the dialog seam, whose box runs an event loop:
-// callers tell it only once the line is wherever else it goes.
+// cannot be written must not flood the user with a box per line. The box
+// runs an event loop, and lines are logged in the middle of the sync's
+// work: it is shown once that work has returned to the event loop, never
+// from inside the call that logged.
 void TellLogFailure(const QString& reason)
 {
     if (g_logErrorShown)
         return;
     g_logErrorShown = true;
-    Dialogs::MessageBox(FailureMessage(AppLocalization::kErrorAccessingLogFile(), g_logFile, reason) + "\n"
-                        + AppLocalization::kLogLinesNotWritten().arg(AppLocalization::kSyncLog()));
+    const QString message = FailureMessage(AppLocalization::kErrorAccessingLogFile(), g_logFile, reason) + "\n"
+                            + AppLocalization::kLogLinesNotWritten().arg(AppLocalization::kSyncLog());
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        Dialogs::MessageBox(message);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [message] { Dialogs::MessageBox(message); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -566,13 +573,11 @@ void LogToWindow(const QString& text)
     if (!g_logOn)
         return; // neither the file nor the window
     QString reason;
-    const bool written = WriteLogLine(text, reason);
-    // The window gets the line before a failure is told: the line that
-    // the file refused is there, in its place among the others.
+    if (!WriteLogLine(text, reason))
+        TellLogFailure(reason);
+    // A line the file refused still reaches the window.
     if (g_logWindowHook)
         g_logWindowHook(text);
-    if (!written)
-        TellLogFailure(reason);
 }
 
 void SetLogWindowHook(std::function<void(const QString&)> hook) { g_logWindowHook = std::move(hook); }
@@ -582,12 +587,11 @@ void LogToOpenWindow(const QString& text)
     if (!g_logOn)
         return;
     QString reason;
-    const bool written = WriteLogLine(text, reason);
+    if (!WriteLogLine(text, reason))
+        TellLogFailure(reason);
     // Never through the window hook: that one opens the window.
     if (g_logOpenWindowHook)
         g_logOpenWindowHook(text);
-    if (!written)
-        TellLogFailure(reason);
 }
 
 void SetLogOpenWindowHook(std::function<void(const QString&)> hook) { g_logOpenWindowHook = std::move(hook); }
