@@ -572,9 +572,7 @@ void LogToWindow(const QString& text)
 {
     if (!g_logOn)
         return; // neither the file nor the window
-    QString reason;
-    if (!WriteLogLine(text, reason))
-        TellLogFailure(reason);
+    Log(text);
     // A line the file refused still reaches the window.
     if (g_logWindowHook)
         g_logWindowHook(text);
@@ -586,9 +584,7 @@ void LogToOpenWindow(const QString& text)
 {
     if (!g_logOn)
         return;
-    QString reason;
-    if (!WriteLogLine(text, reason))
-        TellLogFailure(reason);
+    Log(text);
     // Never through the window hook: that one opens the window.
     if (g_logOpenWindowHook)
         g_logOpenWindowHook(text);

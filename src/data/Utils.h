@@ -85,7 +85,10 @@ void FilePrefixSet(const QString& name);
 // ---------------------------------------------------------------- log
 bool LogOn();
 void SetLogOn(bool on);
-// Appends text as one line to the log file in Documents.
+// Appends text as one line to the log file in Documents: the line is
+// handed to the system whole, or nothing of it stays in the file. The first
+// line the file refuses in a run is told to the user (once, from the event
+// loop); the lines after it are not.
 void Log(const QString& text);
 // Logs the line and shows it in the sync log window (hook set by the window).
 void LogToWindow(const QString& text);
