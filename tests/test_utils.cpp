@@ -578,6 +578,10 @@ private Q_SLOTS:
         QVERIFY(Utils::WriteNewFileUnderFreeName(dir + "/plan.json", "plan.json", [](QIODevice&) { return true; }, &error)
                     .isEmpty());
         QCOMPARE(error, qt_error_string(ENOTDIR));
+        // A name as long as the file system allows.
+        const QString longest = QString(250, QChar(0x0101)).left(122) + ".json"; // 249 bytes
+        QCOMPARE(Utils::WriteNewFileUnderFreeName(dir, longest, [](QIODevice& f) { return f.write("x") == 1; }, &error),
+                 dir + "/" + longest);
     }
 
     void csvExport()

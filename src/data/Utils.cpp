@@ -255,12 +255,17 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
     // folder (hidden, and not ending in the file's extension, so that no
     // list of files shows one left by a program that was stopped), and
     // reaches the disk before it takes the name asked for.
+    // At most 64 characters of the name go into it: with the rest it stays
+    // within the length the file system allows, whenever the name does.
+    qsizetype stem = std::min<qsizetype>(fileName.size(), 64);
+    if (stem > 0 && fileName.at(stem - 1).isHighSurrogate())
+        --stem;
     QString tempPath;
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        tempPath = QDir(folder).filePath("." + fileName + "." + QString::number(QRandomGenerator::global()->generate(), 36)
-                                         + ".part");
+        tempPath = QDir(folder).filePath("." + fileName.left(stem) + "."
+                                         + QString::number(QRandomGenerator::global()->generate(), 36) + ".part");
         temp = QFile::encodeName(tempPath);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
