@@ -19,13 +19,88 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <functional>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace DataLayer;
+
+namespace {
+
+// How a child process that ran an action ended, and the messages it showed.
+struct ChildEnd {
+    int status = 0;
+    QStringList messages;
+};
+
+// Runs action in a child process of this one: what it does to files is
+// seen here, whatever becomes of the child. A child that hangs is ended.
+ChildEnd RunInChild(const std::function<void()>& action)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        ::alarm(30);
+        action();
+        const QByteArray text = ScriptedDialogs::Instance().messages.join(QChar(0x1E)).toUtf8();
+        if (::write(fds[1], text.constData(), std::size_t(text.size())) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; child > 0 && (n = ::read(fds[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            text.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    ::close(fds[0]);
+    ChildEnd end;
+    if (child > 0)
+        ::waitpid(child, &end.status, 0);
+    if (!text.isEmpty())
+        end.messages = QString::fromUtf8(text).split(QChar(0x1E));
+    return end;
+}
+
+// In a child process: the program is stopped by the system in the middle
+// of its next write to a file that grows past limit bytes (as by a kill or
+// a crash at that moment), and leaves no core file.
+void StopAtWritePast(rlim_t limit)
+{
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit size;
+    ::getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &size);
+}
+
+// In a child process: folder becomes read-only for it. Root writes into
+// any folder, so a child of root goes on as the user "nobody" (each folder
+// above folder lets it through, as a home folder lets its user).
+void LoseWriteAccessTo(const QString& folder, const QString& home)
+{
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    if (::geteuid() != 0)
+        return;
+    for (QString up = QFileInfo(folder).absolutePath(); up.startsWith(home); up = QFileInfo(up).absolutePath())
+        ::chmod(QFile::encodeName(up).constData(), 0755);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(3);
+}
+
+} // namespace
 
 class TestDataFile : public QObject {
     Q_OBJECT
@@ -889,6 +964,89 @@ private Q_SLOTS:
         QCOMPARE(AppState::LastMainWindowRecord().title, copy); // Save writes to the copy
         QCOMPARE(SettingsManagement::SettingsLastOpenedFilesGet().front().path,
                  QDir::toNativeSeparators(PersistenceFolderItem()));
+    }
+
+    // A copy that is stopped while it is written (the program killed, the
+    // power gone) leaves no file under the name it was to take: the name
+    // shows only with the whole copy. Duplicate and the copy of an example.
+    void stoppedCopyLeavesNoName_data()
+    {
+        QTest::addColumn<bool>("example");
+        QTest::newRow("Duplicate") << false;
+        QTest::newRow("example") << true;
+    }
+    void stoppedCopyLeavesNoName()
+    {
+        QFETCH(bool, example);
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        const QString examples = dir + "/Examples";
+        const QString installed = Fixture::WriteFile(examples, "Sample.json", complete());
+        const QString docs = Utils::DocumentsFolder();
+        QFile::remove(docs + "/Sample.json");
+        const QString folder = example ? docs : dir;
+        const QStringList before = QDir(folder).entryList({"*.json"}, QDir::Files | QDir::System);
+        if (example)
+            dialogs().openAnswers.enqueue({installed});
+        const ChildEnd end = RunInChild([&] {
+            StopAtWritePast(64);
+            if (example)
+                PersistenceOpenExample(examples);
+            else
+                PersistenceDuplicate();
+        });
+        QVERIFY2(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGXFSZ, qPrintable(end.messages.join('\n')));
+        QCOMPARE(QDir(folder).entryList({"*.json"}, QDir::Files | QDir::System), before);
+
+        // Not stopped, the same copy is whole under the name.
+        if (example) {
+            dialogs().openAnswers.enqueue({installed});
+            QVERIFY(PersistenceOpenExample(examples));
+            QCOMPARE(PersistenceFolderItem(), docs + "/Sample.json");
+        } else {
+            QVERIFY(PersistenceDuplicate());
+        }
+        const auto copy = Json::Parse(Fixture::ReadFile(PersistenceFolderItem()).toStdString());
+        QVERIFY(copy && copy->is_object() && Json::FindObject(copy->get_object(), "_config"));
+        QVERIFY(dialogs().messages.isEmpty());
+    }
+
+    // A copy the folder refuses says why: the folder's reason, not the one
+    // of a later look at the name.
+    void refusedCopyNamesTheReason_data()
+    {
+        QTest::addColumn<bool>("example");
+        QTest::newRow("Duplicate") << false;
+        QTest::newRow("example") << true;
+    }
+    void refusedCopyNamesTheReason()
+    {
+        QFETCH(bool, example);
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        const QString examples = dir + "/Examples";
+        const QString installed = Fixture::WriteFile(examples, "Sample.json", complete());
+        const QString docs = Utils::DocumentsFolder();
+        QFile::remove(docs + "/Sample.json");
+        const QString folder = example ? docs : dir;
+        const QStringList before = QDir(folder).entryList({"*.json"}, QDir::Files | QDir::System);
+        if (example)
+            dialogs().openAnswers.enqueue({installed});
+        const ChildEnd end = RunInChild([&] {
+            LoseWriteAccessTo(folder, TestEnv::Home());
+            if (example)
+                PersistenceOpenExample(examples);
+            else
+                PersistenceDuplicate();
+        });
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
+        QCOMPARE(end.messages.size(), 1);
+        const QString expected = AppLocalization::kErrorWritingPersistenceFile() + "\n"
+                                 + QDir::toNativeSeparators(example ? docs + "/Sample.json" : dir + "/a_");
+        QVERIFY2(end.messages[0].startsWith(expected), qPrintable(end.messages[0]));
+        QVERIFY2(end.messages[0].endsWith(".json: " + qt_error_string(EACCES)), qPrintable(end.messages[0]));
+        QCOMPARE(QDir(folder).entryList({"*.json"}, QDir::Files | QDir::System), before);
     }
 
     void duplicateWithoutAFileRunsSaveAs()

@@ -243,6 +243,24 @@ private Q_SLOTS:
             << QByteArray("\xEF\xBB\xBF{\"k\": 1, \"k\": 1}") << int(Kind::RepeatedKey) << 1 << 11 << "k";
         QTest::newRow("repeated escaped key") << QByteArray("{\"\\u00e0\": 1, \"\xC3\xA0\": 2}") << int(Kind::RepeatedKey) << 1
                                              << 15 << QString::fromUtf8("\xC3\xA0");
+        // The second copy written with escapes: its text is longer than the
+        // key, and the place is where its text begins.
+        QTest::newRow("repeated key, escaped the second time")
+            << QByteArray("{\"\xC3\xA0\": 1, \"\\u00e0\": 2}") << int(Kind::RepeatedKey) << 1 << 10
+            << QString::fromUtf8("\xC3\xA0");
+        QTest::newRow("repeated key holding a quote") << QByteArray("{\"a\\\"b\": 1,\n  \"a\\u0022b\": 2}")
+                                                     << int(Kind::RepeatedKey) << 2 << 3 << "a\"b";
+        QTest::newRow("repeated key ending in a backslash") << QByteArray("{\"x\\\\\": 1, \"x\\u005c\": 2}")
+                                                           << int(Kind::RepeatedKey) << 1 << 12 << "x\\";
+        QTest::newRow("repeated long key, escaped the second time")
+            << "{\"" + QByteArray(300, 'k') + "A\": 1, \"" + QByteArray("\\u006b").repeated(300) + "\\u0041\": 2}"
+            << int(Kind::RepeatedKey) << 1 << 310 << QString(300, 'k') + "A";
+        const QByteArray quotes = QByteArray("\\\"").repeated(200);
+        QTest::newRow("repeated key of escaped quotes")
+            << "{\"" + quotes + "\": 1, \"" + quotes + "\": 2}" << int(Kind::RepeatedKey) << 1 << 409 << QString(200, '"');
+        QTest::newRow("repeated key of escaped quotes, shifted by one")
+            << "{\"" + quotes + "\": 1, \"x" + quotes + "\": 2,\n \"x" + quotes + "\": 3}" << int(Kind::RepeatedKey)
+            << 2 << 2 << "x" + QString(200, '"');
     }
     void fileFailuresSayWhatAndWhere()
     {

@@ -660,7 +660,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(logFile));
         QVERIFY(QDir().mkpath(logFile)); // a folder where the file was
         Utils::LogToWindow("refused");
-        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QTRY_COMPARE(ScriptedDialogs::Instance().messages.size(), 1);
         QCOMPARE(again->SyncLogListBox()->count(), 2);
         QCOMPARE(again->SyncLogListBox()->item(1)->text(), QStringLiteral("refused"));
         QDir(logFile).removeRecursively();

@@ -457,9 +457,131 @@ private Q_SLOTS:
         Utils::SetLogOn(true);
         Utils::Log("a");
         Utils::Log("b");
-        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QTRY_COMPARE(ScriptedDialogs::Instance().messages.size(), 1);
         QVERIFY(ScriptedDialogs::Instance().messages.first().startsWith("Error accessing L file:"));
         QDir().rmdir(TestEnv::Documents() + "/blocked.log");
+    }
+
+    // A line is in the log file whole or not at all: a line longer than
+    // any write buffer goes in whole, and a line the file refuses (a size
+    // limit, as a full disk) leaves nothing of itself, also when the system
+    // took a piece of it. The first refusal is told once, in the user's
+    // language, from the event loop (never inside the work that logged);
+    // the window gets every line; once there is room again the lines go on
+    // in the file.
+    void logLinesAreWholeOrAbsent_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Italian") << QStringLiteral("it");
+    }
+    void logLinesAreWholeOrAbsent()
+    {
+        QFETCH(QString, language);
+        AppLocalization::InstallTranslations(language);
+        const auto english = qScopeGuard([] { AppLocalization::InstallTranslations(QStringLiteral("en")); });
+        ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
+        Utils::SetFilePrefix("whole");
+        QFile::remove(TestEnv::Documents() + "/whole.log");
+        Utils::SetLogOn(true);
+        QStringList shown;
+        Utils::SetLogWindowHook([&](const QString& t) { shown << t; });
+
+        const QString longLine = "???? kept: " + QString(10000, QChar(0x00E8));
+        Utils::LogToWindow("==== first");
+        Utils::LogToWindow(longLine);
+        const QString path = Utils::LogFilePath();
+        const QByteArray written = "==== first\n" + longLine.toUtf8() + "\n";
+        QCOMPARE(Fixture::ReadFile(path), written);
+
+        const QStringList refused = {"???? " + QString(5000, 'y'), "???? " + QString(300, 'z')};
+        {
+            FileSizeLimit full(rlim_t(written.size() + 100)); // room for a piece of the first line only
+            QVERIFY(full.ok());
+            Utils::LogToWindow(refused[0]);
+            Utils::LogToWindow(refused[1]);
+            Utils::Log("^^^^ " + QString(300, 'w'));
+            Utils::LogToOpenWindow("???? " + QString(300, 'v'));
+            QVERIFY(dialogs.messages.isEmpty());
+        }
+        QCOMPARE(Fixture::ReadFile(path), written);
+        QTRY_COMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0], AppLocalization::kErrorAccessingLogFile() + "\n" + QDir::toNativeSeparators(path)
+                                          + ": " + qt_error_string(EFBIG) + "\n"
+                                          + AppLocalization::kLogLinesNotWritten().arg(AppLocalization::kSyncLog()));
+        QVERIFY(dialogs.messages[0].startsWith(language == "it" ? "Errore di accesso al file di registro:"
+                                                                : "Error accessing L file:"));
+        QCOMPARE(shown, QStringList({"==== first", longLine, refused[0], refused[1]}));
+
+        Utils::LogToWindow("==== room again");
+        QCOMPARE(Fixture::ReadFile(path), written + "==== room again\n");
+        QTest::qWait(20);
+        QCOMPARE(dialogs.messages.size(), 1);
+    }
+
+    // A new file takes its name only once it is whole, and never over
+    // another file: while it is written its name is free (here another
+    // program takes it meanwhile, and the file goes under the next free
+    // name); a write that fails or is given up leaves nothing behind. Each
+    // way of taking the name, where the file system lacks the ones before.
+    void newFileTakesItsNameOnlyWhole_data()
+    {
+        QTest::addColumn<int>("placing");
+        QTest::newRow("rename without replacing") << int(Utils::FilePlacing::Rename);
+        QTest::newRow("second link") << int(Utils::FilePlacing::Link);
+        QTest::newRow("name reserved") << int(Utils::FilePlacing::Reserve);
+    }
+    void newFileTakesItsNameOnlyWhole()
+    {
+        QFETCH(int, placing);
+        Utils::SetFirstFilePlacingForTests(Utils::FilePlacing(placing));
+        const QString dir = TestEnv::Home() + "/new";
+        QDir(dir).removeRecursively();
+        Fixture::WriteFile(dir, "plan.json", "theirs");
+        QVERIFY(QFile::link(dir + "/nowhere", dir + "/plan 2.json"));
+        const QByteArray content(100000, 'c');
+        QStringList whileWriting;
+        QString error;
+        Utils::FileStamp stamp;
+        const QString path = Utils::WriteNewFileUnderFreeName(
+            dir, "plan.json",
+            [&](QIODevice& file) {
+                whileWriting = QDir(dir).entryList({"*.json"}, QDir::Files | QDir::System);
+                Fixture::WriteFile(dir, "plan 3.json", "taken meanwhile");
+                return file.write(content) == content.size();
+            },
+            &error, &stamp);
+        QCOMPARE(path, dir + "/plan 4.json");
+        QVERIFY(error.isEmpty());
+        QCOMPARE(whileWriting, QStringList({"plan 2.json", "plan.json"}));
+        QCOMPARE(Fixture::ReadFile(path), content);
+        QVERIFY(stamp.SameFileAs(Utils::StampOf(path)));
+        QCOMPARE(Fixture::ReadFile(dir + "/plan.json"), QByteArray("theirs"));
+        QCOMPARE(Fixture::ReadFile(dir + "/plan 3.json"), QByteArray("taken meanwhile"));
+        QCOMPARE(QFileInfo(dir + "/plan 2.json").symLinkTarget(), dir + "/nowhere");
+        const QStringList all = {"plan 2.json", "plan 3.json", "plan 4.json", "plan.json"};
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), all);
+
+        // Given up by the writer, or refused by the system (a full disk).
+        QVERIFY(Utils::WriteNewFileUnderFreeName(dir, "plan.json", [](QIODevice&) { return false; }).isEmpty());
+        {
+            FileSizeLimit full(1024);
+            QVERIFY(full.ok());
+            QVERIFY(Utils::WriteNewFileUnderFreeName(
+                        dir, "plan.json", [&](QIODevice& file) { return file.write(content) == content.size(); },
+                        &error)
+                        .isEmpty());
+        }
+        QCOMPARE(error, qt_error_string(EFBIG));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), all);
+        // A file where the folder should be: the system's own reason.
+        QVERIFY(Utils::WriteNewFileUnderFreeName(dir + "/plan.json", "plan.json", [](QIODevice&) { return true; }, &error)
+                    .isEmpty());
+        QCOMPARE(error, qt_error_string(ENOTDIR));
+        // A name as long as the file system allows.
+        const QString longest = QString(250, QChar(0x0101)).left(122) + ".json"; // 249 bytes
+        QCOMPARE(Utils::WriteNewFileUnderFreeName(dir, longest, [](QIODevice& f) { return f.write("x") == 1; }, &error),
+                 dir + "/" + longest);
     }
 
     void csvExport()

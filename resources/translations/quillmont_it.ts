@@ -509,6 +509,11 @@
         <translation>La chiave &quot;%1&quot; compare due volte nello stesso oggetto, la seconda alla riga %2, colonna %3.</translation>
     </message>
     <message>
+        <source>AppLocalization.kLogLinesNotWritten</source>
+        <extracomment>Sync lines that cannot be written are kept only in the %1 window, while it stays open. This message is not repeated.</extracomment>
+        <translation>Le righe della sincronizzazione che non si possono scrivere restano solo nella finestra %1, finché resta aperta. Questo messaggio non viene ripetuto.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kM</source>
         <extracomment>M</extracomment>
         <translation>M</translation>

@@ -307,6 +307,7 @@ QM_LOCALIZED_TEXT(kIncrement, "Increment by")
 QM_LOCALIZED_TEXT(kInOf, "%1 In")
 QM_LOCALIZED_TEXT(kJsonSyntaxErrorAt, "The text is not valid JSON at line %1, column %2.")
 QM_LOCALIZED_TEXT(kKeyRepeatedAt, "The key \"%1\" appears twice in the same object, the second time at line %2, column %3.")
+QM_LOCALIZED_TEXT(kLogLinesNotWritten, "Sync lines that cannot be written are kept only in the %1 window, while it stays open. This message is not repeated.")
 QM_LOCALIZED_TEXT(kM, "M")
 QM_LOCALIZED_TEXT(kMONTH, "Month")
 QM_LOCALIZED_TEXT(kMonthHasToBeAValueBetweenOneAndTwelve, "Month has to be a value between 1 and 12")
@@ -529,6 +530,7 @@ const Entry kEntries[] = {
     {"kInOf", "%1 In", &kInOf},
     {"kJsonSyntaxErrorAt", "The text is not valid JSON at line %1, column %2.", &kJsonSyntaxErrorAt},
     {"kKeyRepeatedAt", "The key \"%1\" appears twice in the same object, the second time at line %2, column %3.", &kKeyRepeatedAt},
+    {"kLogLinesNotWritten", "Sync lines that cannot be written are kept only in the %1 window, while it stays open. This message is not repeated.", &kLogLinesNotWritten},
     {"kM", "M", &kM},
     {"kMONTH", "Month", &kMONTH},
     {"kMonthHasToBeAValueBetweenOneAndTwelve", "Month has to be a value between 1 and 12", &kMonthHasToBeAValueBetweenOneAndTwelve},

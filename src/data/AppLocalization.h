@@ -163,6 +163,7 @@ QString kIncrement(const QString& language = QString());
 QString kInOf(const QString& language = QString());
 QString kJsonSyntaxErrorAt(const QString& language = QString());
 QString kKeyRepeatedAt(const QString& language = QString());
+QString kLogLinesNotWritten(const QString& language = QString());
 QString kM(const QString& language = QString());
 QString kMONTH(const QString& language = QString());
 QString kMonthHasToBeAValueBetweenOneAndTwelve(const QString& language = QString());

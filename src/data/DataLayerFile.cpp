@@ -308,24 +308,33 @@ std::optional<DocumentRead> ReadDocument(const QString& path, QString& reason)
     return DocumentRead{std::move(doc), std::move(rows)};
 }
 
-// Streams the indented text into the temporary file: the whole text is
+// Streams the indented text of the document into file: the whole text is
 // never held in memory beside the document.
+bool WriteDocumentTo(QIODevice& file)
+{
+    return Json::WriteIndentedTo(Persistence(), [&file](const char* data, std::size_t n) {
+        return file.write(data, qint64(n)) == qint64(n);
+    });
+}
+
 bool WriteDocument(const QString& path, QString* error, Utils::FileStamp* written)
 {
     AppState::BusyScope busy;
-    return Utils::WriteFileAtomically(
-        path,
-        [](QIODevice& file) {
-            return Json::WriteIndentedTo(Persistence(), [&file](const char* data, std::size_t n) {
-                return file.write(data, qint64(n)) == qint64(n);
-            });
-        },
-        error, written);
+    return Utils::WriteFileAtomically(path, &WriteDocumentTo, error, written);
 }
 
-// Writes the document to path; on success clears the dirty flag, records
-// the stamp of the file written and puts it in the recent list, on failure
-// reports it (with the file and the system's reason) and changes nothing.
+// After the document was written to path: the dirty flag goes, the stamp
+// of the file written is kept and the file enters the recent list.
+void RecordWritten(const QString& path, const Utils::FileStamp& written)
+{
+    g_stamp = written;
+    g_stampPath = path;
+    SetPersistenceDirty(false);
+    SettingsManagement::SettingsLastOpenedFilesAdd(path, false);
+}
+
+// Writes the document to path; on success records it, on failure reports
+// it (with the file and the system's reason) and changes nothing.
 bool WriteAndRecord(const QString& path)
 {
     QString reason;
@@ -334,10 +343,7 @@ bool WriteAndRecord(const QString& path)
         Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(QString()), path, reason));
         return false;
     }
-    g_stamp = written;
-    g_stampPath = path;
-    SetPersistenceDirty(false);
-    SettingsManagement::SettingsLastOpenedFilesAdd(path, false);
+    RecordWritten(path, written);
     return true;
 }
 
@@ -438,27 +444,19 @@ bool SaveToChosenFile()
     return true;
 }
 
-// A new file for a copy of the document under fileName in folder, or under
-// the first free name after it ("name 2.json", ...): no file there is ever
-// written over. The copy is written by write (which reports its own
-// failure); a copy that fails leaves no file behind. Empty when nothing was
-// written.
+// A new file for a copy under fileName in folder, or under the first free
+// name after it ("name 2.json", ...): no file there is ever written over,
+// and the name shows only once the copy is complete. A copy that fails is
+// reported and leaves no file behind. Empty when nothing was written.
 QString WriteCopyUnderFreeName(const QString& folder, const QString& fileName,
-                               const std::function<bool(const QString&)>& write)
+                               const std::function<bool(QIODevice&)>& write, Utils::FileStamp* written = nullptr)
 {
     QString reason;
-    const QString path = Utils::CreateFileUnderFreeName(folder, fileName, &reason);
-    if (path.isEmpty()) {
+    const QString path = Utils::WriteNewFileUnderFreeName(folder, fileName, write, &reason, written);
+    if (path.isEmpty())
         Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(),
                                                   QDir(folder).filePath(fileName), reason));
-        return QString();
-    }
-    if (write(path))
-        return path;
-    // The empty file that held the name, unless something else came in its place.
-    if (QFileInfo(path).size() == 0)
-        QFile::remove(path);
-    return QString();
+    return path;
 }
 
 QString DuplicateName(const QString& fileName, double now)
@@ -550,13 +548,8 @@ bool PersistenceOpenExample(const QString& examplesFolder)
         return false;
     }
     const QString copy =
-        WriteCopyUnderFreeName(Utils::DocumentsFolder(), QFileInfo(chosen).fileName(), [&](const QString& path) {
-            QString failed;
-            if (Utils::WriteFileAtomically(path, *bytes, &failed))
-                return true;
-            Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(), path, failed));
-            return false;
-        });
+        WriteCopyUnderFreeName(Utils::DocumentsFolder(), QFileInfo(chosen).fileName(),
+                               [&](QIODevice& file) { return file.write(*bytes) == bytes->size(); });
     return !copy.isEmpty() && ReadFileAt(copy, true);
 }
 
@@ -620,10 +613,17 @@ bool PersistenceDuplicate()
     if (PersistenceFolderItem().isEmpty())
         return PersistenceSaveAs();
     const QFileInfo current(PersistenceFolderItem());
-    const QString path = WriteCopyUnderFreeName(current.absolutePath(), DuplicateName(current.fileName(), Utils::Now()),
-                                                &WriteAndRecord);
+    Utils::FileStamp written;
+    const QString path = WriteCopyUnderFreeName(
+        current.absolutePath(), DuplicateName(current.fileName(), Utils::Now()),
+        [](QIODevice& file) {
+            AppState::BusyScope busy;
+            return WriteDocumentTo(file);
+        },
+        &written);
     const bool ok = !path.isEmpty();
     if (ok) {
+        RecordWritten(path, written);
         // From here on Save writes to the copy: the title says so.
         AdoptFile(path, LockIfFree(path));
         AppState::MainWindowSetTitle(DisplayName(path));

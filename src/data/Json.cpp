@@ -888,7 +888,6 @@ struct RepeatedKeyFinder {
     std::vector<std::unordered_set<std::string>> objects; // the keys of each open object
     std::string key;    // the key being read
     std::string repeated;
-    std::size_t keyBytes = 0; // the key's length in the text
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
@@ -915,7 +914,6 @@ struct RepeatedKeyFinder {
         const bool fresh = objects.back().insert(key).second;
         if (!fresh) {
             repeated = key;
-            keyBytes = key.size();
             ec = boost::json::error::test_failure;
         }
         key.clear();
@@ -1007,6 +1005,38 @@ Place PlaceInFile(const QString& path, std::uint64_t offset)
     return place;
 }
 
+// Where the string that ends with the quote at closing (an offset in the
+// file) begins: the nearest quote before it that no backslash escapes. The
+// key's text may be longer than the key itself ("\u00e0" for one letter),
+// so it is looked for in the text. A window that grows twice over each
+// time is read back from closing, never before start.
+std::uint64_t OpeningQuoteBefore(QFile& file, std::uint64_t closing, std::uint64_t start)
+{
+    std::uint64_t window = 256;
+    for (;;) {
+        const std::uint64_t from = closing - std::min(window, closing - start);
+        if (!file.seek(qint64(from)))
+            return closing;
+        const QByteArray text = file.read(qint64(closing - from));
+        if (std::uint64_t(text.size()) != closing - from)
+            return closing;
+        for (qsizetype i = text.size() - 1; i >= 0; --i) {
+            if (text[i] != '"')
+                continue;
+            qsizetype backslashes = 0;
+            while (i - backslashes - 1 >= 0 && text[i - backslashes - 1] == '\\')
+                ++backslashes;
+            if (i - backslashes == 0 && from > start)
+                break; // the backslashes may go on before the window: a wider one tells
+            if (backslashes % 2 == 0)
+                return from + std::uint64_t(i);
+        }
+        if (from == start)
+            return closing;
+        window *= 2;
+    }
+}
+
 // The first key that an object of the file holds twice, and where it stands
 // the second time. False when none is found (the file changed meanwhile).
 bool FindRepeatedKey(const QString& path, std::uint64_t skipped, ParseFailure& out)
@@ -1032,8 +1062,8 @@ bool FindRepeatedKey(const QString& path, std::uint64_t skipped, ParseFailure& o
     if (ec != boost::json::error::test_failure)
         return false;
     // The parse stopped at the key's closing quote: point at its opening one.
-    const std::uint64_t keyStart = offset >= found.keyBytes + 1 ? offset - found.keyBytes - 1 : offset;
-    const Place place = PlaceInFile(path, std::max(keyStart, skipped));
+    const std::uint64_t keyStart = OpeningQuoteBefore(file, offset, skipped);
+    const Place place = PlaceInFile(path, keyStart);
     out.kind = ParseFailure::Kind::RepeatedKey;
     out.key = found.repeated;
     out.line = place.line;

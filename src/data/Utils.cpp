@@ -12,14 +12,14 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include <chrono>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace Utils {
@@ -38,6 +39,7 @@ QString g_logFile;
 bool g_logErrorShown = false;
 std::function<void(const QString&)> g_logWindowHook;
 std::function<void(const QString&)> g_logOpenWindowHook;
+FilePlacing g_firstPlacing = FilePlacing::Rename;
 } // namespace
 
 // ---------------------------------------------------------------- files
@@ -184,26 +186,168 @@ QString FailureMessage(const QString& text, const QString& path, const QString& 
     return message;
 }
 
-QString CreateFileUnderFreeName(const QString& folder, const QString& fileName, QString* error)
+namespace {
+
+// The names a new file may take in folder: fileName itself, then
+// "name 2.ext", "name 3.ext" ...
+QString FreeNameCandidate(const QString& folder, const QString& fileName, int n)
 {
+    if (n < 2)
+        return QDir(folder).filePath(fileName);
     const QFileInfo name(fileName);
-    const QString base = name.completeBaseName();
     const QString suffix = name.suffix().isEmpty() ? QString() : "." + name.suffix();
-    QString path = QDir(folder).filePath(fileName);
-    for (int n = 2;; ++n) {
-        QFile file(path);
-        errno = 0;
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
-        // Taken (also by a link that leads nowhere): the next name.
-        const QFileInfo taken(path);
-        if (!taken.exists() && !taken.isSymLink()) {
+    return QDir(folder).filePath(name.completeBaseName() + " " + QString::number(n) + suffix);
+}
+
+#ifdef Q_OS_UNIX
+using Placing = FilePlacing;
+
+// Gives the file at temp the name target unless a file (or a folder, or a
+// link, even one that leads nowhere) has it. 0 when done, else the
+// system's error number: EEXIST when the name is taken. May step down to
+// a way the file system offers; the last one reserves the name with an
+// empty file first, for file systems that know neither.
+int PlaceWithoutReplacing(const QByteArray& temp, const QByteArray& target, Placing& how)
+{
+    for (;;) {
+        switch (how) {
+        case Placing::Rename:
+#ifdef Q_OS_LINUX
+            if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+                return 0;
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP)
+                return errno;
+#endif
+            how = Placing::Link;
+            break;
+        case Placing::Link:
+            if (::link(temp.constData(), target.constData()) == 0) {
+                ::unlink(temp.constData());
+                return 0;
+            }
+            if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP)
+                return errno;
+            how = Placing::Reserve;
+            break;
+        case Placing::Reserve: {
+            const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return errno;
+            ::close(fd);
+            if (::rename(temp.constData(), target.constData()) == 0)
+                return 0;
+            const int error = errno;
+            ::unlink(target.constData());
+            return error;
+        }
+        }
+    }
+}
+#endif
+
+} // namespace
+
+QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName,
+                                  const std::function<bool(QIODevice&)>& write, QString* error, FileStamp* written)
+{
+#ifdef Q_OS_UNIX
+    // The content is written whole under a name of its own in the same
+    // folder (hidden, and not ending in the file's extension, so that no
+    // list of files shows one left by a program that was stopped), and
+    // reaches the disk before it takes the name asked for.
+    // At most 64 characters of the name go into it: with the rest it stays
+    // within the length the file system allows, whenever the name does.
+    qsizetype stem = std::min<qsizetype>(fileName.size(), 64);
+    if (stem > 0 && fileName.at(stem - 1).isHighSurrogate())
+        --stem;
+    QString tempPath;
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tempPath = QDir(folder).filePath("." + fileName.left(stem) + "."
+                                         + QString::number(QRandomGenerator::global()->generate(), 36) + ".part");
+        temp = QFile::encodeName(tempPath);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
             if (error)
-                *error = FailureReason(file, errno);
+                *error = qt_error_string(errno);
             return QString();
         }
-        path = QDir(folder).filePath(base + " " + QString::number(n) + suffix);
     }
+    QFile f;
+    if (!f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        if (error)
+            *error = FailureReason(f, 0);
+        return QString();
+    }
+    const auto fail = [&](int systemError) {
+        if (error)
+            *error = FailureReason(f, systemError);
+        f.close();
+        ::unlink(temp.constData());
+        return QString();
+    };
+    errno = 0;
+    if (!write(f) || f.error() != QFileDevice::NoError)
+        return fail(errno);
+    errno = 0;
+    if (!f.flush() || f.error() != QFileDevice::NoError)
+        return fail(errno);
+    if (::fsync(f.handle()) != 0)
+        return fail(errno);
+    FileStamp mine = written ? StampOfWritten(f) : FileStamp();
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        return fail(0);
+    Placing how = g_firstPlacing;
+    for (int n = 1;; ++n) {
+        const QString path = FreeNameCandidate(folder, fileName, n);
+        const int placed = PlaceWithoutReplacing(temp, QFile::encodeName(path), how);
+        if (placed == EEXIST)
+            continue;
+        if (placed != 0) {
+            ::unlink(temp.constData());
+            if (error)
+                *error = qt_error_string(placed);
+            return QString();
+        }
+        if (written) {
+            // As WriteFileAtomically: the status-change time that taking
+            // the name set, when the file under it is still this one.
+            const FileStamp now = StampOf(path);
+            if (!mine.valid)
+                mine = now; // no stamp of the open file on this system
+            else if (now.valid && now.inode == mine.inode && now.size == mine.size && now.modified == mine.modified)
+                mine.changed = now.changed;
+            *written = mine;
+        }
+        return path;
+    }
+#else
+    // Where the system offers no way to take a name without replacing, the
+    // name is reserved by an empty file, which the written one replaces.
+    for (int n = 1;; ++n) {
+        const QString path = FreeNameCandidate(folder, fileName, n);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QString reason = FailureReason(file, 0);
+            const QFileInfo taken(path);
+            if (taken.exists() || taken.isSymLink())
+                continue;
+            if (error)
+                *error = reason;
+            return QString();
+        }
+        file.close();
+        if (WriteFileAtomically(path, write, error, written))
+            return path;
+        if (QFileInfo(path).size() == 0)
+            QFile::remove(path);
+        return QString();
+    }
+#endif
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)
@@ -309,26 +453,124 @@ bool LogOn() { return g_logOn; }
 void SetLogOn(bool on) { g_logOn = on; }
 QString LogFilePath() { return g_logFile; }
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// Takes back what a write that could not finish left at the end of the
+// file, unless something came after it meanwhile (another program
+// appending to the same file): only the piece of this line goes.
+void TakeBackPiece(int fd, off_t start)
+{
+    struct stat st;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (start >= 0 && end > start && ::fstat(fd, &st) == 0 && st.st_size == end) {
+        while (::ftruncate(fd, start) != 0 && errno == EINTR) {
+        }
+    }
+}
+#endif
+
+// Appends line to the file at path: whole, handed to the system at once
+// (nothing waits in a buffer of this program), or not at all. A write that
+// the system cuts short (a full disk, a size limit) is taken back, so the
+// file never keeps half a line. False with the system's reason otherwise.
+bool AppendWholeLine(const QString& path, const QByteArray& line, QString& reason)
+{
+#ifdef Q_OS_UNIX
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    const char* data = line.constData();
+    qsizetype left = line.size();
+    off_t start = -1; // where the line begins, once a piece of it is in
+    int failure = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            break;
+        }
+        if (n == 0) {
+            failure = ENOSPC;
+            break;
+        }
+        if (start < 0)
+            start = ::lseek(fd, 0, SEEK_CUR) - off_t(n);
+        data += n;
+        left -= n;
+    }
+    if (failure != 0 && start >= 0)
+        TakeBackPiece(fd, start);
+    // Some file systems (network ones) tell a failed write only here.
+    if (::close(fd) != 0 && failure == 0 && errno != EINTR)
+        failure = errno;
+    if (failure != 0) {
+        reason = qt_error_string(failure);
+        return false;
+    }
+    return true;
+#else
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        reason = FailureReason(f, 0);
+        return false;
+    }
+    const qint64 start = f.size();
+    if (f.write(line) != line.size()) {
+        reason = FailureReason(f, 0);
+        f.resize(start);
+        return false;
+    }
+    return true;
+#endif
+}
+
+// Writes one line to the log file; the reason of a failure in reason.
+bool WriteLogLine(const QString& text, QString& reason)
+{
+    if (g_logFile.isEmpty())
+        g_logFile = QDir(DocumentsFolder()).filePath(FilePrefix() + ".log");
+    QByteArray line = text.toUtf8();
+    line.append('\n');
+    return AppendWholeLine(g_logFile, line, reason);
+}
+
+// The first line the log file refuses is told, once in a run: a log that
+// cannot be written must not flood the user with a box per line. The box
+// runs an event loop, and lines are logged in the middle of the sync's
+// work: it is shown once that work has returned to the event loop, never
+// from inside the call that logged.
+void TellLogFailure(const QString& reason)
+{
+    if (g_logErrorShown)
+        return;
+    g_logErrorShown = true;
+    const QString message = FailureMessage(AppLocalization::kErrorAccessingLogFile(), g_logFile, reason) + "\n"
+                            + AppLocalization::kLogLinesNotWritten().arg(AppLocalization::kSyncLog());
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        Dialogs::MessageBox(message);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [message] { Dialogs::MessageBox(message); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 void Log(const QString& text)
 {
     if (!g_logOn)
         return;
-    if (g_logFile.isEmpty())
-        g_logFile = QDir(DocumentsFolder()).filePath(FilePrefix() + ".log");
-    QFile f(g_logFile);
-    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (ok) {
-        QByteArray line = text.toUtf8();
-        line.append('\n');
-        ok = f.write(line) == line.size();
-        f.close();
-    }
-    if (!ok && !g_logErrorShown) {
-        // One message per run: a log that cannot be written must not flood
-        // the user with a box per line.
-        g_logErrorShown = true;
-        Dialogs::MessageBox(AppLocalization::kErrorAccessingLogFile(QString()) + QDir::toNativeSeparators(g_logFile));
-    }
+    QString reason;
+    if (!WriteLogLine(text, reason))
+        TellLogFailure(reason);
 }
 
 void LogToWindow(const QString& text)
@@ -336,6 +578,7 @@ void LogToWindow(const QString& text)
     if (!g_logOn)
         return; // neither the file nor the window
     Log(text);
+    // A line the file refused still reaches the window.
     if (g_logWindowHook)
         g_logWindowHook(text);
 }
@@ -556,6 +799,9 @@ void ResetForTests()
     g_logErrorShown = false;
     g_logWindowHook = nullptr;
     g_logOpenWindowHook = nullptr;
+    g_firstPlacing = FilePlacing::Rename;
 }
+
+void SetFirstFilePlacingForTests(FilePlacing first) { g_firstPlacing = first; }
 
 } // namespace Utils

@@ -50,12 +50,16 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, QString
 // after the rename leaves a file whose stamp differs.
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
                          QString* error = nullptr, FileStamp* written = nullptr);
-// Creates an empty file under a name that no file in folder has yet:
-// fileName itself, else "name 2.ext", "name 3.ext" ... The name is taken
-// by the creation itself, so no file, not even one made meanwhile by
-// another program, is ever written over. Returns its path, or empty with
-// the system's reason in error.
-QString CreateFileUnderFreeName(const QString& folder, const QString& fileName, QString* error = nullptr);
+// Writes a new file in folder under fileName, or under the first free name
+// after it ("name 2.ext", "name 3.ext" ...), with the content written by
+// write. No file, not even one made meanwhile by another program, is ever
+// written over, and the name shows only with the whole content: the file
+// is written and reaches the disk under a temporary name first. A false
+// from write, or any failure, leaves no file behind. Returns the path, or
+// empty with the system's reason in error; written as WriteFileAtomically.
+QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName,
+                                  const std::function<bool(QIODevice&)>& write, QString* error = nullptr,
+                                  FileStamp* written = nullptr);
 // A failure message: text, then on its own line the file and the reason
 // ("...\n/home/u/a.json: No space left on device").
 QString FailureMessage(const QString& text, const QString& path, const QString& reason);
@@ -81,7 +85,10 @@ void FilePrefixSet(const QString& name);
 // ---------------------------------------------------------------- log
 bool LogOn();
 void SetLogOn(bool on);
-// Appends text as one line to the log file in Documents.
+// Appends text as one line to the log file in Documents: the line is
+// handed to the system whole, or nothing of it stays in the file. The first
+// line the file refuses in a run is told to the user (once, from the event
+// loop); the lines after it are not.
 void Log(const QString& text);
 // Logs the line and shows it in the sync log window (hook set by the window).
 void LogToWindow(const QString& text);
@@ -187,5 +194,12 @@ inline double ValFromStringWithDecimals(double value) { return value; }
 
 // Resets module state (tests only).
 void ResetForTests();
+// The ways WriteNewFileUnderFreeName gives a finished file its name without
+// replacing one, each tried when the file system lacks the one before: a
+// rename that never replaces, a second link and the removal of the first,
+// and a name reserved by an empty file that the rename then replaces.
+// Tests start from a later one to try it where the earlier ones work.
+enum class FilePlacing { Rename, Link, Reserve };
+void SetFirstFilePlacingForTests(FilePlacing first);
 
 } // namespace Utils
