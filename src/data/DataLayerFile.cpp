@@ -495,11 +495,13 @@ void Init()
 
 bool PersistenceCloseWindowForReplace()
 {
-    if (!AppState::MainWindowActivated())
-        return true;
-    AppState::MainWindowClose();
-    if (AppState::MainWindowActivated())
-        return false;
+    if (AppState::MainWindowActivated()) {
+        AppState::MainWindowClose(); // its closing asks about unsaved changes
+        if (AppState::MainWindowActivated())
+            return false;
+    } else if (!PersistenceUnsavedChangesGiveUp()) {
+        return false; // no main window to close: asked all the same
+    }
     PersistenceWithdraw();
     return true;
 }

@@ -11,6 +11,12 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <memory>
+
+namespace AppState {
+class CommandScope;
+}
+
 class QMainWindow;
 
 class App : public QApplication {
@@ -65,6 +71,10 @@ public:
         ~CommandScope();
         CommandScope(const CommandScope&) = delete;
         CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        // The data layer's view of the command (one question per command).
+        std::unique_ptr<AppState::CommandScope> m_command;
     };
 
     // Called by every window that closes for good.
@@ -79,7 +89,12 @@ public:
     static void CloseMenuBarWindow();
     // True when a window of the program is visible.
     static bool AnyWindowVisible();
-    // The quit entry: closes every window (each may refuse), quits when none is left.
+    // Whether closing this window, outside any command, leaves no window
+    // of the program on screen: the run ends with it.
+    static bool LastWindowClosing(const QWidget* closing);
+    // The quit entry: asks about unsaved changes whatever window is open
+    // (Cancel keeps every window), then closes every window and quits when
+    // none is left.
     static void Quit();
 };
 
