@@ -8,6 +8,7 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "FileSizeLimit.h"
 #include "UiFixture.h"
 #include "actions/ActionsDataViewContainer.h"
 #include "actions/ActionsOverviewModels.h"
@@ -562,6 +563,32 @@ private Q_SLOTS:
         QVERIFY(DataLayer::RowFind("actual", "a1"));
         QVERIFY(Stored("note").isEmpty());
         QCOMPARE(dialogs.questions.size(), unsaved ? 1 : 0);
+    }
+
+    // A sample that cannot be copied into Documents (as on a full disk):
+    // the message says so, and the document open before comes back in its
+    // window under its file's name, as after a read that fails.
+    void sampleNotCopiedLeavesTheDocumentOpen()
+    {
+        const QString examples = QDir(TestEnv::Home()).filePath("Examples");
+        const QString sample = Fixture::WriteFile(examples, "Sample.json", kDocument);
+        QFile::remove(QDir(TestEnv::Documents()).filePath("Sample.json"));
+        ScriptedDialogs::Instance().openAnswers.enqueue({sample});
+        QVERIFY(App::CloseMainWindowForReplace());
+        Flush();
+        QVERIFY(!OperationsWindow::Existing());
+        {
+            FileSizeLimit small(64);
+            QVERIFY(small.ok());
+            QVERIFY(!DataLayer::PersistenceOpenExample(examples));
+        }
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().messages.last().startsWith("Error writing PERSISTENCE file."));
+        QCOMPARE(DataLayer::PersistenceFolderItem(), m_path);
+        OperationsWindow* w = OperationsWindow::Existing();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("current.json"));
+        QVERIFY(DataLayer::RowFind("actual", "a1"));
     }
 
     // A recent file that cannot be read: the message says why, and the

@@ -545,11 +545,18 @@ bool PersistenceOpenExample(const QString& examplesFolder)
     const QString file = QFileInfo(chosen).canonicalFilePath();
     if (folder.isEmpty() || !file.startsWith(folder + '/'))
         return ReadFileAt(chosen, true); // another file chosen: opened as Open would
+    // A sample that cannot be copied leaves the document open before as it
+    // was, in its window, as a read that fails does.
+    const auto keepOpen = [] {
+        if (PersistenceOpened())
+            AppState::MainWindowShow();
+        return false;
+    };
     QString reason;
     const auto bytes = Utils::ReadWholeFile(chosen, &reason);
     if (!bytes) {
         ReadError(chosen, reason);
-        return false;
+        return keepOpen();
     }
     const QString copy =
         WriteCopyUnderFreeName(Utils::DocumentsFolder(), QFileInfo(chosen).fileName(), [&](const QString& path) {
@@ -559,7 +566,9 @@ bool PersistenceOpenExample(const QString& examplesFolder)
             Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(), path, failed));
             return false;
         });
-    return !copy.isEmpty() && ReadFileAt(copy, true);
+    if (copy.isEmpty())
+        return keepOpen();
+    return ReadFileAt(copy, true);
 }
 
 bool PersistenceReadFile() { return ReadFileAt(PersistenceFolderItem(), false); }
