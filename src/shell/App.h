@@ -58,8 +58,9 @@ public:
     // Shows w, raised and active.
     static void ShowInFront(QWidget* w);
 
-    // Closes the main window when it is open; false when it stayed open
-    // (the user kept the unsaved changes).
+    // Closes the main window when it is open, after the question about
+    // unsaved changes, which is asked as well when no main window is open;
+    // false when the user kept them (the main window stays open).
     static bool CloseMainWindowForReplace();
 
     // A menu command is running while a scope exists: closing the last
