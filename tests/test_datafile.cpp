@@ -311,8 +311,10 @@ private Q_SLOTS:
 
         const QString bad = Fixture::WriteFile(dir, "bad.json", content);
         dialogs().Reset();
+        dialogs().askAnswers.enqueue(true); // the unsaved change may go
         dialogs().openAnswers.enqueue({bad});
         PersistenceLoad(true);
+        QCOMPARE(dialogs().questions.size(), 1);
         QCOMPARE(dialogs().messages,
                  QStringList({"Error accessing PERSISTENCE file:\n" + QDir::toNativeSeparators(bad) + ": " + reason}));
         QCOMPARE(Json::WriteCompact(Persistence()), before);
@@ -1102,14 +1104,44 @@ private Q_SLOTS:
         QVERIFY(PersistenceDirty());
     }
 
-    void openDialogCancelledLeavesNoCurrentFile()
+    // The open dialog cancelled closes the document: no current file, and
+    // nothing of it left to show under no name.
+    void openDialogCancelledClosesTheDocument()
     {
         QVERIFY(PersistenceOpen(Fixture::WriteFile(dir, "o.json", complete())));
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        dialogs().askAnswers.enqueue(true);
+        const uint64_t before = DocumentGeneration();
         PersistenceLoad(true, dir);
+        QCOMPARE(dialogs().questions.size(), 1);
         QCOMPARE(dialogs().openRequests.last().title, QString("Select a Quillmont (JSON) file"));
         QCOMPARE(dialogs().openRequests.last().initialFolder, dir);
         QCOMPARE(PersistenceFolderItem(), QString());
-        QVERIFY(RowFind("actual", "r1")); // the document stays in memory
+        QVERIFY(!PersistenceOpened());
+        QVERIFY(!RowFind("actual", "r1"));
+        QVERIFY(DocumentGeneration() != before);
+        QVERIFY(!PersistenceDirty());
+        QCOMPARE(DataChangedLocallyCount(), int64_t(0));
+        QCOMPARE(DataLayer::Realm(), QString("NOTDEFINED"));
+        QVERIFY(Quillmont::ReferenceSearch("inv").isEmpty());
+        QVERIFY(!QFile::exists(dir + "/.o.json.lock"));
+    }
+
+    // Without a main window the unsaved changes are asked about all the
+    // same before another file is read; Cancel keeps them and the file.
+    void loadAsksWithoutAMainWindow()
+    {
+        const QString other = Fixture::WriteFile(dir, "other.json", complete());
+        QVERIFY(PersistenceOpen(Fixture::WriteFile(dir, "k.json", complete())));
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        dialogs().openAnswers.enqueue({other});
+        PersistenceLoad(true);
+        QCOMPARE(dialogs().questions.size(), 1);
+        QCOMPARE(dialogs().questions.first().message, QString("Warning: data are not saved"));
+        QVERIFY(dialogs().openRequests.isEmpty());
+        QCOMPARE(PersistenceFolderItem(), dir + "/k.json");
+        QVERIFY(PersistenceDirty());
+        QCOMPARE(Json::ReadInt(*RowFind("actual", "r1"), "_lastSync", 0), int64_t(-1));
     }
 };
 

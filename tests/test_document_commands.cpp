@@ -8,8 +8,10 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "FileSizeLimit.h"
 #include "UiFixture.h"
 #include "actions/ActionsDataViewContainer.h"
+#include "actions/ActionsOverviewModels.h"
 #include "actions/ActionsWindow.h"
 #include "actions/TemplatesWindow.h"
 #include "data/AppState.h"
@@ -75,6 +77,13 @@ QString WriteDocument(const QString& name, const char* text = kDocument)
 }
 
 Json::object& RowA1() { return Fixture::Row("actual", "a1"); }
+
+// Whether the action of row a1 is completed in the document.
+bool Completed()
+{
+    const Json::object* row = DataLayer::RowFind("actual", "a1");
+    return row && Json::ReadBool(row->at("actions").as_array().at(0).as_object(), "completed", false);
+}
 
 // What the document holds where each kind of editor writes.
 QString Stored(const QString& where)
@@ -397,6 +406,189 @@ private Q_SLOTS:
         QVERIFY(DataLayer::PersistenceOpened());
         QVERIFY(MainMenuBar::Dispatch("RecenterWindowsMenuItem", nullptr));
         QVERIFY(OperationsWindow::Existing());
+    }
+
+    // With the main window closed and the actions overview open, a tick in
+    // the overview is an unsaved change: every command that replaces the
+    // document, Quit and the close of that last window ask about it, from
+    // the overview as from the main window. Cancel keeps the document, its
+    // file and the tick; OK lets the command go on.
+    void unsavedChangesAskedWithoutTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("giveUp");
+        for (const char* command :
+             {"FileOpen", "FileNew", "ExamplesMenuItem", "RecentFiles_1", "FileQuit", "last window closed"})
+            for (const bool giveUp : {false, true})
+                QTest::addRow("%s, %s", command, giveUp ? "OK" : "Cancel") << command << giveUp;
+    }
+    void unsavedChangesAskedWithoutTheMainWindow()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, giveUp);
+        auto& dialogs = ScriptedDialogs::Instance();
+        const QByteArray before = Fixture::ReadFile(m_path);
+        QVERIFY(m_window->close()); // nothing unsaved yet: closed without a question
+        Flush();
+        QVERIFY(!OperationsWindow::Existing());
+        ActionsWindow* overview = ActionsWindow::Instance();
+        Activate(overview);
+        OverviewLinesModel* lines = overview->LinesModel();
+        int line = -1;
+        for (int i = 0; i < lines->rowCount(); ++i)
+            if (lines->LineAt(i)->rowid == "a1")
+                line = i;
+        QVERIFY(line >= 0);
+        QVERIFY(lines->setData(lines->index(line, ActionsOverview::ColCompleted), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(Completed());
+        QVERIFY(DataLayer::PersistenceDirty());
+        QVERIFY(dialogs.questions.isEmpty());
+
+        auto* recent = new RecentMenuItemClass(m_other, 1, MainMenuBar::Instance().RecentFilesMenu());
+        MainMenuBar::Instance().RecentFilesMenu()->addAction(recent);
+        dialogs.askAnswers.enqueue(giveUp);
+        dialogs.openAnswers.enqueue({m_other});
+        if (command == "last window closed")
+            QCOMPARE(overview->close(), giveUp);
+        else
+            QVERIFY(MainMenuBar::Dispatch(command, overview));
+        Flush();
+
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.questions.first().message, kNotSaved);
+        QCOMPARE(Fixture::ReadFile(m_path), before);
+        if (!giveUp) {
+            // Nothing else happened: no dialog, no window closed or opened,
+            // the document with its tick under its file.
+            QVERIFY(dialogs.openRequests.isEmpty() && dialogs.saveRequests.isEmpty());
+            QCOMPARE(ActionsWindow::Existing(), overview);
+            QVERIFY(overview->isVisible());
+            QVERIFY(!OperationsWindow::Existing());
+            QCOMPARE(DataLayer::PersistenceFolderItem(), m_path);
+            QVERIFY(DataLayer::PersistenceDirty());
+            QVERIFY(Completed());
+            return;
+        }
+        if (command == "FileQuit" || command == "last window closed") {
+            QVERIFY(!ActionsWindow::Existing());
+            QVERIFY(!App::AnyWindowVisible());
+        } else if (command == "FileNew") {
+            QVERIFY(OperationsWindow::Existing());
+            QVERIFY(!DataLayer::RowFind("actual", "a1"));
+        } else {
+            QVERIFY(OperationsWindow::Existing());
+            QCOMPARE(DataLayer::PersistenceFolderItem(), m_other);
+            QVERIFY(!Completed());
+        }
+    }
+
+    // Quit with unsaved changes asks once, whether the main window is the
+    // active one or only open; given up, every window closes.
+    void quitAsksOnce_data()
+    {
+        QTest::addColumn<bool>("activated");
+        QTest::newRow("main window active") << true;
+        QTest::newRow("main window open, never active") << false;
+    }
+    void quitAsksOnce()
+    {
+        QFETCH(bool, activated);
+        App::SetMainWindowActivated(activated);
+        Activate(ActionsWindow::Instance());
+        DataLayer::PersistenceMarkAsChanged(RowA1());
+        ScriptedDialogs::Instance().askAnswers.enqueue(true);
+        QVERIFY(MainMenuBar::Dispatch("FileQuit", ActionsWindow::Existing()));
+        Flush();
+        QCOMPARE(ScriptedDialogs::Instance().questions.size(), 1);
+        QVERIFY(!OperationsWindow::Existing() && !ActionsWindow::Existing());
+        QVERIFY(!App::AnyWindowVisible());
+    }
+
+    // Open or Examples, then the file dialog cancelled: the document is
+    // closed, as the menu bar window says. Nothing brings its rows back
+    // (Re-center all opens no main window, the overview lists nothing), no
+    // lock holds its file, and Open reads it again as it was saved.
+    void cancelledOpenClosesTheDocument_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("unsaved"); // a change given up at the question
+        QTest::newRow("Open") << "FileOpen" << false;
+        QTest::newRow("Open, a change given up") << "FileOpen" << true;
+        QTest::newRow("Examples") << "ExamplesMenuItem" << false;
+    }
+    void cancelledOpenClosesTheDocument()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, unsaved);
+        auto& dialogs = ScriptedDialogs::Instance();
+        const QString lock = QFileInfo(m_path).dir().filePath(".current.json.lock");
+        QVERIFY(QFile::exists(lock));
+        if (unsaved) {
+            TypeIn("note", kTyped);
+            dialogs.askAnswers.enqueue(true);
+        }
+        const uint64_t document = DataLayer::DocumentGeneration();
+        App::SetMenuBarWindowOffered(true);
+        QVERIFY(MainMenuBar::Dispatch(command, m_window)); // the open dialog is cancelled
+        App::SetMenuBarWindowOffered(false);
+        Flush();
+
+        QCOMPARE(dialogs.questions.size(), unsaved ? 1 : 0);
+        QCOMPARE(dialogs.openRequests.size(), 1);
+        QVERIFY(!OperationsWindow::Existing());
+        QVERIFY(DataLayer::DocumentGeneration() != document);
+        QVERIFY(!DataLayer::PersistenceOpened());
+        QVERIFY(DataLayer::PersistenceFolderItem().isEmpty());
+        QVERIFY(!DataLayer::RowFind("actual", "a1"));
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QCOMPARE(DataLayer::Realm(), QStringLiteral("NOTDEFINED"));
+        QVERIFY(!QFile::exists(lock));
+        QMainWindow* bar = App::MenuBarWindow();
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->findChild<QLabel*>()->text(),
+                 QStringLiteral("No data file is open. Use the File menu to open or create one."));
+        QVERIFY(MainMenuBar::Dispatch("RecenterWindowsMenuItem", bar));
+        QVERIFY(!OperationsWindow::Existing());
+        QVERIFY(ActionsWindow::Existing());
+        QCOMPARE(ActionsWindow::Existing()->LinesModel()->rowCount(), 0);
+
+        // Open reads the file as it was saved.
+        dialogs.openAnswers.enqueue({m_path});
+        QVERIFY(MainMenuBar::Dispatch("FileOpen", ActionsWindow::Existing()));
+        Flush();
+        OperationsWindow* w = OperationsWindow::Existing();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("current.json"));
+        QVERIFY(DataLayer::RowFind("actual", "a1"));
+        QVERIFY(Stored("note").isEmpty());
+        QCOMPARE(dialogs.questions.size(), unsaved ? 1 : 0);
+    }
+
+    // A sample that cannot be copied into Documents (as on a full disk):
+    // the message says so, and the document open before comes back in its
+    // window under its file's name, as after a read that fails.
+    void sampleNotCopiedLeavesTheDocumentOpen()
+    {
+        const QString examples = QDir(TestEnv::Home()).filePath("Examples");
+        const QString sample = Fixture::WriteFile(examples, "Sample.json", kDocument);
+        QFile::remove(QDir(TestEnv::Documents()).filePath("Sample.json"));
+        ScriptedDialogs::Instance().openAnswers.enqueue({sample});
+        QVERIFY(App::CloseMainWindowForReplace());
+        Flush();
+        QVERIFY(!OperationsWindow::Existing());
+        {
+            FileSizeLimit small(64);
+            QVERIFY(small.ok());
+            QVERIFY(!DataLayer::PersistenceOpenExample(examples));
+        }
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().messages.last().startsWith("Error writing PERSISTENCE file."));
+        QCOMPARE(DataLayer::PersistenceFolderItem(), m_path);
+        OperationsWindow* w = OperationsWindow::Existing();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("current.json"));
+        QVERIFY(DataLayer::RowFind("actual", "a1"));
     }
 
     // A recent file that cannot be read: the message says why, and the

@@ -19,6 +19,7 @@
 #include "mainwindow/OperationsWindow.h"
 #include "mainwindow/RowDetailContainer.h"
 #include "reports/ReportLists.h"
+#include "tools/MultiUpdateWindow.h"
 #include "tools/NumberText.h"
 #include "shell/MainToolBar.h"
 #include "shell/SegmentedButton.h"
@@ -172,7 +173,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("stored");  // the stored value's text afterwards
         QTest::newRow("year") << "a0" << 1 << "2095" << "" << "year" << "2095";
-        QTest::newRow("year zero") << "a0" << 1 << "0" << "Year has to be a positive number" << "year" << "2090";
+        // A year of one or two digits is read as in a date: the nearest century.
+        QTest::newRow("year of two digits") << "a0" << 1 << "27" << "" << "year" << "2027";
+        QTest::newRow("year of one digit") << "a0" << 1 << "5" << "" << "year" << "2005";
+        QTest::newRow("year of two digits, the past century") << "a0" << 1 << "99" << "" << "year" << "1999";
+        QTest::newRow("year zero") << "a0" << 1 << "0" << "" << "year" << "2000";
+        QTest::newRow("year of full-width digits") << "a0" << 1 << "２７" << "" << "year" << "2027";
+        QTest::newRow("year of three digits as typed") << "a0" << 1 << "127" << "" << "year" << "127";
+        QTest::newRow("year negative") << "a0" << 1 << "-5" << "Year has to be a positive number" << "year" << "2090";
         QTest::newRow("year text") << "a0" << 1 << "next" << "Year has to be a positive number" << "year" << "2090";
         QTest::newRow("year fraction") << "a0" << 1 << "2090.5" << "Year has to be a positive number" << "year"
                                        << "2090";
@@ -206,6 +214,12 @@ private Q_SLOTS:
             << (apostrophes ? "1234.5" : "100");
         QTest::newRow("amount with text") << "a0" << 9 << "12abc" << "\"12abc\" is not a number." << "amount"
                                           << "100";
+        QTest::newRow("amount grouped with a thin space")
+            << "a0" << 9 << "1\u2009234,50" << (spaces ? "" : "\"1\u2009234,50\" is not a number.") << "amount"
+            << (spaces ? "1234.5" : "100");
+        // Full-width digits and signs, as a Japanese input method types them.
+        QTest::newRow("amount of full-width digits") << "a0" << 9 << "１，２３４．５" << "" << "amount" << "1234.5";
+        QTest::newRow("amount of full-width minus") << "a0" << 9 << "－１２" << "" << "amount" << "-12";
         QTest::newRow("vat comma") << "a2" << 10 << "7,5" << "" << "vat" << "7.5";
         QTest::newRow("account trimmed") << "a0" << 5 << "  acme gmbh " << "" << "account" << "acme gmbh";
         // A typed day keeps the stored time of day (01:00 here); the
@@ -221,6 +235,11 @@ private Q_SLOTS:
         const QString march5 = QString::number(QDateTime(QDate(2024, 3, 5), QTime(1, 0)).toSecsSinceEpoch());
         QTest::newRow("date") << "a0" << 8 << full << "" << "date" << march5;
         QTest::newRow("date, two-digit year") << "a0" << 8 << shortYear << "" << "date" << march5;
+        QString fullWidth = full;
+        for (QChar& c : fullWidth)
+            if (c.isDigit() || c == '/' || c == '.')
+                c = QChar(char16_t(c.unicode() - 0x21 + 0xFF01));
+        QTest::newRow("date of full-width digits") << "a0" << 8 << fullWidth << "" << "date" << march5;
         QTest::newRow("date that does not exist") << "a0" << 8 << "2023-02-29" << "\"2023-02-29\" is not a valid date"
                                                   << "date" << "4102444800";
         QTest::newRow("date unreadable") << "a0" << 8 << "the fifth" << "\"the fifth\" is not a valid date" << "date"
@@ -858,6 +877,39 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a0"), "amount", 0), 100.0);
     }
 
+    // A multiple update that would move a cash date out of the years 1 to
+    // 9999 is refused at OK: the dialog stays open with what was typed, and
+    // no row changes; corrected, it goes through.
+    void multiUpdateRefusedAtOkKeepsTheDialog()
+    {
+        m_grid->DataViewListBox()->selectAll();
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        w->show();
+        w->AddSubSetSegmentedButton()->Press(0);
+        QTest::keyClicks(w->YearTextField(), "8000");
+        QTest::keyClicks(w->AccountTextField(), "Moved");
+        QTest::keyClicks(w->AmountTextField(), "5");
+        w->OkButton()->click();
+        auto& dialogs = ScriptedDialogs::Instance();
+        QCOMPARE(dialogs.messages, QStringList({"Year: \"10090\" is not a whole number between 1 and 9999."}));
+        QVERIFY(!w->OkButtonPressed());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->YearTextField()->text(), QStringLiteral("8000"));
+        QCOMPARE(w->AccountTextField()->text(), QStringLiteral("Moved"));
+        QCOMPARE(w->AmountTextField()->text(), QStringLiteral("5"));
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        w->YearTextField()->setText("-90");
+        w->OkButton()->click();
+        QVERIFY(w->OkButtonPressed());
+        QCOMPARE(dialogs.messages.size(), 1);
+        m_grid->RowMultiUpdate(w->Values());
+        const Json::object* a0 = DataLayer::RowFind("actual", "a0");
+        QCOMPARE(Json::ReadInt(*a0, "year", 0), int64_t(2000));
+        QCOMPARE(Json::ReadString(*a0, "account"), QStringLiteral("Moved"));
+        QCOMPARE(Json::ReadDouble(*a0, "amount", 0), 5.0);
+    }
+
     void dateStepping_data()
     {
         QTest::addColumn<QStringList>("dmy");
@@ -1304,7 +1356,7 @@ private Q_SLOTS:
         // A count below 1 is refused with a message.
         m_grid->RowSplit(0, 4, true, false);
         QCOMPARE(ScriptedDialogs::Instance().messages,
-                 QStringList({"The number of rows has to be between 1 and 99999."}));
+                 QStringList({"The number of rows has to be a whole number between 1 and 99999."}));
         QVERIFY(!DataLayer::PersistenceDirty());
     }
 

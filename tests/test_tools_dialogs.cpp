@@ -91,22 +91,63 @@ private Q_SLOTS:
         QVERIFY(!w->OkButtonPressed());
     }
 
-    void splitRefusesACountBelowOne()
+    // The count is a whole number of rows, typed as every number is: what
+    // is not one is refused at OK with the dialog's message, the dialog
+    // staying open with the text as typed (nothing typed is dropped).
+    void splitCountTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qlonglong>("count"); // 0: refused
+        QTest::newRow("two digits") << "12" << 12LL;
+        QTest::newRow("one row") << "1" << 1LL;
+        QTest::newRow("five digits") << "99999" << 99999LL;
+        QTest::newRow("full-width digits") << "１２" << 12LL;
+        QTest::newRow("blanks around") << " 4 " << 4LL;
+        QTest::newRow("a point") << "2.5" << 0LL;
+        QTest::newRow("a comma") << "2,5" << 0LL;
+        QTest::newRow("full-width point") << "２．５" << 0LL;
+        QTest::newRow("two numbers") << "1 0" << 0LL;
+        QTest::newRow("zero") << "0" << 0LL;
+        QTest::newRow("negative") << "-2" << 0LL;
+        QTest::newRow("word") << "ten" << 0LL;
+        QTest::newRow("empty") << "" << 0LL;
+    }
+    void splitCountTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qlonglong, count);
+        SplitWindow* w = SplitWindow::Instance();
+        w->Event_Activated();
+        w->SplitCountField()->clear();
+        Fixture::TypeText(w->SplitCountField(), typed);
+        QCOMPARE(w->SplitCountField()->text(), typed);
+        if (count > 0)
+            QCOMPARE(qlonglong(w->SplitCount()), count);
+        w->OkButton_Pressed();
+        if (count > 0) {
+            QVERIFY(w->OkButtonPressed());
+            QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+            QCOMPARE(qlonglong(w->Request().count), count);
+            return;
+        }
+        // Told why, not only beeped at; the dialog stays with the text.
+        QVERIFY(!w->OkButtonPressed());
+        QCOMPARE(ScriptedDialogs::Instance().messages,
+                 QStringList({"The number of rows has to be a whole number between 1 and 99999."}));
+        QCOMPARE(w->SplitCountField()->text(), typed);
+        // Corrected, OK goes through.
+        w->SplitCountField()->setText("3");
+        w->OkButton_Pressed();
+        QVERIFY(w->OkButtonPressed());
+        QCOMPARE(w->Request().count, int64_t(3));
+    }
+
+    void splitArrowsStopAtOne()
     {
         SplitWindow* w = SplitWindow::Instance();
         w->Event_Activated();
-        for (const char* text : {"0", ""}) {
-            ScriptedDialogs::Instance().Reset();
-            w->SplitCountField()->setText(text);
-            QCOMPARE(w->SplitCount(), int64_t(0));
-            w->OkButton_Pressed();
-            // Told why, not only beeped at; the dialog stays open.
-            QVERIFY(!w->OkButtonPressed());
-            QCOMPARE(ScriptedDialogs::Instance().messages,
-                     QStringList({"The number of rows has to be between 1 and 99999."}));
-        }
         w->SetSplitCount(1);
-        w->DownArrow()->click(); // the arrows stop at 1
+        w->DownArrow()->click();
         QCOMPARE(w->SplitCount(), int64_t(1));
         w->OkButton_Pressed();
         QVERIFY(w->OkButtonPressed());
@@ -263,8 +304,8 @@ private Q_SLOTS:
                                       << "Month: \"13\" is not a whole number between 1 and 12.";
         QTest::newRow("set day 0") << 2 << "DayTextField" << "0"
                                    << "Day: \"0\" is not a whole number between 1 and 31.";
-        QTest::newRow("set year 0") << 2 << "YearTextField" << "0"
-                                    << "Year: \"0\" is not a whole number between 1 and 9999.";
+        QTest::newRow("set year -5") << 2 << "YearTextField" << "-5"
+                                     << "Year: \"-5\" is not a whole number between 1 and 9999.";
         QTest::newRow("set day 31") << 2 << "DayTextField" << "31" << "";
         QTest::newRow("amount word") << 0 << "AmountTextField" << "12abc" << "\"12abc\" is not a number.";
         QTest::newRow("VAT word") << 0 << "VatTextField" << "abc" << "\"abc\" is not a number.";
@@ -299,6 +340,45 @@ private Q_SLOTS:
                      qPrintable(ScriptedDialogs::Instance().messages.first()));
             QCOMPARE(f->text(), text); // kept as typed
         }
+    }
+
+    // The year that Set gives: one or two digits are a year of the nearest
+    // century, as in every date; the years to add or subtract are a count.
+    void multiUpdateYearTyped_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qlonglong>("years"); // 0: refused
+        QTest::newRow("set two digits") << 2 << "27" << 2027LL;
+        QTest::newRow("set one digit") << 2 << "5" << 2005LL;
+        QTest::newRow("set two digits of the past century") << 2 << "99" << 1999LL;
+        QTest::newRow("set 00") << 2 << "00" << 2000LL;
+        QTest::newRow("set full-width two digits") << 2 << "２７" << 2027LL;
+        QTest::newRow("set four digits") << 2 << "2027" << 2027LL;
+        QTest::newRow("set full-width four digits") << 2 << "２０２７" << 2027LL;
+        QTest::newRow("set three digits as typed") << 2 << "127" << 127LL;
+        QTest::newRow("set a fraction") << 2 << "27.5" << 0LL;
+        QTest::newRow("set ten thousand") << 2 << "10000" << 0LL;
+        QTest::newRow("add two digits is a count") << 0 << "27" << 27LL;
+        QTest::newRow("subtract one digit is a count") << 1 << "5" << 5LL;
+    }
+    void multiUpdateYearTyped()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, typed);
+        QFETCH(qlonglong, years);
+        MultiUpdateWindow* w = MultiUpdateWindow::Instance();
+        w->Event_Activated(0);
+        w->AddSubSetSegmentedButton()->Press(operation);
+        Fixture::TypeText(w->YearTextField(), typed);
+        const Tools::MultiUpdateValues v = w->Values();
+        QCOMPARE(v.years.has_value(), years != 0);
+        QCOMPARE(v.problem.isEmpty(), years != 0);
+        if (v.years)
+            QCOMPARE(qlonglong(*v.years), years);
+        w->OkButton()->click();
+        QCOMPARE(w->OkButtonPressed(), years != 0);
+        QCOMPARE(w->YearTextField()->text(), typed);
     }
 
     void totalGivesAmount_data()

@@ -201,6 +201,17 @@ private Q_SLOTS:
                                                   << (apostrophes ? 1234567.0 : 1.0) << apostrophes;
         QTest::newRow("apostrophe before two digits") << "1'23" << 1.0 << false;
         QTest::newRow("apostrophe as a quote") << "'5'" << 0.0 << false;
+        // A thin space groups where the locale groups with a space.
+        const QChar thin(0x2009);
+        QTest::newRow("thin space") << "1" + QString(thin) + "234,50" << (spaces ? 1234.5 : 1.0) << spaces;
+        QTest::newRow("thin space before two digits") << "1" + QString(thin) + "23" << 1.0 << false;
+        // Full-width digits and signs, as a Japanese input method types
+        // them, read as the plain ones.
+        QTest::newRow("full-width digits") << "１２３４" << 1234.0 << true;
+        QTest::newRow("full-width separators") << "１，２３４．５" << 1234.5 << true;
+        QTest::newRow("full-width minus") << "－１２．５" << -12.5 << true;
+        QTest::newRow("full-width, then text") << "１２ａｂｃ" << 12.0 << false;
+        QTest::newRow("ideographic spaces around") << "\u3000４２\u3000" << 42.0 << true;
     }
     void numbersFromText()
     {
@@ -283,6 +294,14 @@ private Q_SLOTS:
         QTest::newRow("jp one-digit parts") << "ja_JP" << "27/1/5" << QDate(2027, 1, 5);
         QTest::newRow("jp day first is no date") << "ja_JP" << "20/01/2027" << QDate();
         QTest::newRow("jp long") << "ja_JP" << "2027年1月20日水曜日" << QDate(2027, 1, 20);
+        // Full-width digits and signs, as a Japanese input method types them.
+        QTest::newRow("jp full-width digits") << "ja_JP" << "２０２７/０１/２０" << QDate(2027, 1, 20);
+        QTest::newRow("jp full-width slashes") << "ja_JP" << "２０２７／１／２０" << QDate(2027, 1, 20);
+        QTest::newRow("jp full-width, two-digit year") << "ja_JP" << "２７/１/５" << QDate(2027, 1, 5);
+        QTest::newRow("jp full-width long") << "ja_JP" << "２０２７年１月２０日水曜日" << QDate(2027, 1, 20);
+        QTest::newRow("ISO full-width") << "" << "２０２７－０１－２０" << QDate(2027, 1, 20);
+        QTest::newRow("en full-width digits") << "en_US" << "１/２０/２７" << QDate(2027, 1, 20);
+        QTest::newRow("ch full-width points") << "de_CH" << "２０．０１．２０２７" << QDate(2027, 1, 20);
     }
     void datesFromText()
     {
@@ -331,6 +350,40 @@ private Q_SLOTS:
         QCOMPARE(Utils::DateTimeRead("2027-01-20T14:30"), std::optional<QDateTime>(expected));
         const QString local = QLocale().toString(expected, QLocale::ShortFormat).replace("/27", "/2027");
         QCOMPARE(Utils::DateTimeRead(local)->time(), QTime(14, 30));
+        QCOMPARE(Utils::DateTimeRead(QString("２０２７-０１-２０ １４：３０")), std::optional<QDateTime>(expected));
+    }
+
+    // A year typed with one or two digits is one of the nearest century,
+    // as in a date; others are read as every number is.
+    void yearsFromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("year"); // NaN: no number
+        const double none = qQNaN();
+        QTest::newRow("two digits") << "27" << double(Utils::NearestCenturyYear(27));
+        QTest::newRow("two digits, the other century") << "80" << double(Utils::NearestCenturyYear(80));
+        QTest::newRow("one digit") << "5" << double(Utils::NearestCenturyYear(5));
+        QTest::newRow("a leading zero") << "05" << double(Utils::NearestCenturyYear(5));
+        QTest::newRow("zero") << "0" << double(Utils::NearestCenturyYear(0));
+        QTest::newRow("blanks around") << " 27 " << double(Utils::NearestCenturyYear(27));
+        QTest::newRow("full-width two digits") << "２７" << double(Utils::NearestCenturyYear(27));
+        QTest::newRow("three digits as typed") << "127" << 127.0;
+        QTest::newRow("four digits") << "2027" << 2027.0;
+        QTest::newRow("full-width four digits") << "２０２７" << 2027.0;
+        QTest::newRow("signed") << "+27" << 27.0;
+        QTest::newRow("negative") << "-5" << -5.0;
+        QTest::newRow("fraction") << "27.5" << 27.5;
+        QTest::newRow("word") << "next" << none;
+        QTest::newRow("empty") << "" << none;
+    }
+    void yearsFromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, year);
+        const std::optional<double> read = Utils::YearRead(text);
+        QCOMPARE(read.has_value(), !qIsNaN(year));
+        if (read)
+            QCOMPARE(*read, year);
     }
 
     void nearestCentury_data()

@@ -860,8 +860,8 @@
     </message>
     <message>
         <source>AppLocalization.kSplitCountOutOfRange</source>
-        <extracomment>The number of rows has to be between 1 and %1.</extracomment>
-        <translation>Il numero di righe deve essere compreso tra 1 e %1.</translation>
+        <extracomment>The number of rows has to be a whole number between 1 and %1.</extracomment>
+        <translation>Il numero di righe deve essere un numero intero compreso tra 1 e %1.</translation>
     </message>
     <message>
         <source>AppLocalization.kSplitRowIn</source>

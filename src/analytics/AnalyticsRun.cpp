@@ -6,7 +6,6 @@
 #include "tools/NumberText.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QDateTime>
 #include <QTime>
 
@@ -111,12 +110,6 @@ double LocalSeconds(int64_t dayNumber, int hour, int minute, int second)
 
 namespace {
 
-bool IsShortYear(const QString& text)
-{
-    static const QRegularExpression twoDigits(QStringLiteral("^\\s*[0-9]{1,2}\\s*$"));
-    return twoDigits.match(text).hasMatch();
-}
-
 // A range field as a whole number: truncated toward zero, 0 when empty or
 // unreadable.
 int64_t RangeFieldInt(const QString& text, bool year)
@@ -128,15 +121,14 @@ int64_t RangeFieldInt(const QString& text, bool year)
 
 std::optional<double> RangeFieldValue(const QString& text, bool year)
 {
-    if (year && IsShortYear(text)) {
-        // The year 0 is no year of a century: the bound stays open.
-        const int digits = text.trimmed().toInt();
-        return digits == 0 ? 0.0 : double(Utils::NearestCenturyYear(digits));
-    }
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    return Utils::ValFromStringChecked(trimmed);
+    const std::optional<double> value = Utils::ValFromStringChecked(trimmed);
+    // The year 0 is no year of a century: the bound stays open.
+    if (!year || (value && *value == 0))
+        return value;
+    return Utils::YearRead(trimmed);
 }
 
 Bounds BoundsFromFilter(const Filter& f)
@@ -298,7 +290,7 @@ QString RangeBoundCheck(DateTexts& bound)
                                                               QString::number(field.hi));
         field.value = int64_t(*v);
         // A short year is written out as the year it stands for.
-        if (year && IsShortYear(text))
+        if (year && v != Utils::ValFromStringChecked(text))
             *field.text = QString::number(*field.value);
     }
     if (fields[0].value && fields[1].value && fields[2].value

@@ -377,7 +377,7 @@ QM_LOCALIZED_TEXT(kShowConnectedRow, "Show connected row")
 QM_LOCALIZED_TEXT(kSmartquery, "Saved queries")
 QM_LOCALIZED_TEXT(kSplit, "Split")
 QM_LOCALIZED_TEXT(kSplitAmount, "Split amount")
-QM_LOCALIZED_TEXT(kSplitCountOutOfRange, "The number of rows has to be between 1 and %1.")
+QM_LOCALIZED_TEXT(kSplitCountOutOfRange, "The number of rows has to be a whole number between 1 and %1.")
 QM_LOCALIZED_TEXT(kSplitRowIn, "Split selected row in")
 QM_LOCALIZED_TEXT(kSTAGED, "Staged")
 QM_LOCALIZED_TEXT(kSub, "Subtract")
@@ -600,7 +600,7 @@ const Entry kEntries[] = {
     {"kSmartquery", "Saved queries", &kSmartquery},
     {"kSplit", "Split", &kSplit},
     {"kSplitAmount", "Split amount", &kSplitAmount},
-    {"kSplitCountOutOfRange", "The number of rows has to be between 1 and %1.", &kSplitCountOutOfRange},
+    {"kSplitCountOutOfRange", "The number of rows has to be a whole number between 1 and %1.", &kSplitCountOutOfRange},
     {"kSplitRowIn", "Split selected row in", &kSplitRowIn},
     {"kSTAGED", "Staged", &kSTAGED},
     {"kSub", "Subtract", &kSub},

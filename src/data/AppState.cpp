@@ -8,6 +8,9 @@ MainWindowHooks g_hooks;
 MainWindowRecord g_record;
 BusyHooks g_busyHooks;
 int g_busyDepth = 0;
+std::function<bool()> g_typingCommit;
+int g_commandDepth = 0;
+bool g_givenUp = false;
 } // namespace
 
 bool MainWindowActivated() { return g_mainWindowActivated; }
@@ -41,6 +44,22 @@ void MainWindowSetTitle(const QString& title)
     if (g_hooks.setTitle)
         g_hooks.setTitle(title);
 }
+
+void InstallTypingCommitHook(std::function<bool()> commit) { g_typingCommit = std::move(commit); }
+
+bool TypingCommit() { return !g_typingCommit || g_typingCommit(); }
+
+CommandScope::CommandScope() { ++g_commandDepth; }
+
+CommandScope::~CommandScope()
+{
+    if (--g_commandDepth == 0)
+        g_givenUp = false;
+}
+
+bool UnsavedChangesGivenUp() { return g_givenUp; }
+
+void SetUnsavedChangesGivenUp() { g_givenUp = g_commandDepth > 0; }
 
 void InstallBusyHooks(BusyHooks hooks) { g_busyHooks = std::move(hooks); }
 

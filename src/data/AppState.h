@@ -32,6 +32,31 @@ void MainWindowShow();
 void MainWindowClose();
 void MainWindowSetTitle(const QString& title);
 
+// What the user is typing in any window (a cell editor, a note) is
+// committed through this hook before the document is written, replaced or
+// given up. The windowed program installs it; it returns false when a
+// typed value was refused (its message shown, its editor kept open).
+// Without it nothing is being typed.
+void InstallTypingCommitHook(std::function<bool()> commit);
+bool TypingCommit();
+
+// A user command (a menu item, a shortcut) runs while a CommandScope
+// exists; scopes nest. The user is asked about unsaved changes once per
+// command: an answer giving them up stands until the outermost scope ends,
+// so that a command that closes the main window and then replaces the
+// document or quits does not ask again.
+class CommandScope {
+public:
+    CommandScope();
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+};
+// Whether the unsaved changes were given up in the command running now.
+bool UnsavedChangesGivenUp();
+// Records that answer; outside a command it is not kept.
+void SetUnsavedChangesGivenUp();
+
 // Long work on a file (reading, writing, exporting) runs inside a
 // BusyScope; the windowed program installs hooks that show a busy cursor
 // meanwhile. Scopes nest: the hooks run when the outermost one begins and

@@ -2,7 +2,10 @@
 // counters, listeners, the dirty flag and the shared sync state.
 #include "data/DataLayer.h"
 
+#include "data/AppLocalization.h"
 #include "data/AppState.h"
+#include "data/Catalogs.h"
+#include "data/Dialogs.h"
 #include "data/Utils.h"
 
 #include <QDateTime>
@@ -98,7 +101,11 @@ void PersistenceClose()
 {
     g_file.clear();
     ReleaseDataFile();
-    PersistenceWithdraw();
+    PersistenceReplace(Json::object());
+    SetRealm(QStringLiteral("NOTDEFINED"));
+    SetPersistenceDirty(false);
+    DataChangedLocallyDetect();
+    Quillmont::ReferencesCatalogLoadLater();
 }
 
 void PersistenceWithdraw()
@@ -314,6 +321,37 @@ void SetPersistenceDirty(bool value)
 {
     g_dirty = value;
     AppState::MainWindowSetSaveButtonEnabled(value);
+}
+
+bool PersistenceUnsavedChangesGiveUp()
+{
+    // What is being typed counts as an unsaved change; a refused value
+    // keeps its editor open and stops the command.
+    if (!AppState::TypingCommit())
+        return false;
+    if (!g_dirty || AppState::UnsavedChangesGivenUp())
+        return true;
+    Dialogs::Question q;
+    q.icon = Dialogs::Icon::Caution;
+    q.message = AppLocalization::kPERSISTENCEDIRTYMESSAGE(QString());
+    q.explanation = AppLocalization::kPERSISTENCEDIRTYEXPLANATION(QString());
+    q.actionCaption = QStringLiteral("OK");
+    q.cancelVisible = true;
+    q.cancelIsDefault = true;
+    // A sync that ends while the question is up does not write the changes
+    // the user may be about to give up.
+    bool giveUp = false;
+    {
+        const SavesHeld held;
+        giveUp = Dialogs::Ask(q);
+    }
+    if (!giveUp)
+        return false;
+    // Given up, they are not written later either: a sync still waiting
+    // for the service ends here, before its end-of-sync save.
+    PersistenceWithdraw();
+    AppState::SetUnsavedChangesGivenUp();
+    return true;
 }
 
 // ---------------------------------------------------------------- save switch

@@ -38,8 +38,10 @@ void SetPersistenceFolderItem(const QString& path);
 // identity, not to a path: the same file opened again is another document.
 uint64_t DocumentGeneration();
 // The open document is closed without another one taking its place (its
-// window closed, then the open dialog cancelled): it keeps its content but
-// not its file, and gets a new identity as a replaced document does.
+// window closed, then the open dialog cancelled): the document is empty
+// again, as at a start-up that read no file, without a file, a realm or
+// unsaved changes, and it gets a new identity as a replaced document does.
+// Nothing brings its rows back in a window that names no file.
 void PersistenceClose();
 // The open document gets a new identity without any other change: the
 // work that belonged to it ends (see PersistenceCloseWindowForReplace).
@@ -152,6 +154,16 @@ int DocumentEditedListenerCount();
 // through the main-window seam; it never brings a main window up.
 bool PersistenceDirty();
 void SetPersistenceDirty(bool value);
+// The one question about unsaved changes, whatever window is open (the
+// main window's closing, a command that replaces the document, Quit). What
+// is being typed is committed first (AppState::TypingCommit): a refused
+// value stops here, after its message. When the document then has unsaved
+// changes, the user is asked whether to give them up ("Warning: data are
+// not saved"). True when nothing is lost or the user gives them up, which
+// ends the work that belongs to the document (PersistenceWithdraw): a sync
+// ending meanwhile writes nothing. Within one command the user is asked
+// once (AppState::CommandScope).
+bool PersistenceUnsavedChangesGiveUp();
 
 // ---------------------------------------------------------------- file operations
 
@@ -166,7 +178,9 @@ inline constexpr qint64 kMaxDataFileSize = qint64(1024) << 20;
 void Init();
 // Closes the main window when it is open, before another document takes
 // the open one's place; false when it stayed open (the user kept the
-// unsaved changes). Once it closed, the open document is on its way out:
+// unsaved changes). With no main window open the unsaved changes are
+// asked about all the same (PersistenceUnsavedChangesGiveUp): false when
+// the user keeps them. Once it closed, the open document is on its way out:
 // it keeps its content and file (a read that fails brings it back), but
 // work that belongs to it ends, as when it is replaced, so that a sync
 // ending while the user chooses the next file writes nothing the user has

@@ -493,11 +493,13 @@ void Init()
 
 bool PersistenceCloseWindowForReplace()
 {
-    if (!AppState::MainWindowActivated())
-        return true;
-    AppState::MainWindowClose();
-    if (AppState::MainWindowActivated())
-        return false;
+    if (AppState::MainWindowActivated()) {
+        AppState::MainWindowClose(); // its closing asks about unsaved changes
+        if (AppState::MainWindowActivated())
+            return false;
+    } else if (!PersistenceUnsavedChangesGiveUp()) {
+        return false; // no main window to close: asked all the same
+    }
     PersistenceWithdraw();
     return true;
 }
@@ -541,16 +543,25 @@ bool PersistenceOpenExample(const QString& examplesFolder)
     const QString file = QFileInfo(chosen).canonicalFilePath();
     if (folder.isEmpty() || !file.startsWith(folder + '/'))
         return ReadFileAt(chosen, true); // another file chosen: opened as Open would
+    // A sample that cannot be copied leaves the document open before as it
+    // was, in its window, as a read that fails does.
+    const auto keepOpen = [] {
+        if (PersistenceOpened())
+            AppState::MainWindowShow();
+        return false;
+    };
     QString reason;
     const auto bytes = Utils::ReadWholeFile(chosen, &reason);
     if (!bytes) {
         ReadError(chosen, reason);
-        return false;
+        return keepOpen();
     }
     const QString copy =
         WriteCopyUnderFreeName(Utils::DocumentsFolder(), QFileInfo(chosen).fileName(),
                                [&](QIODevice& file) { return file.write(*bytes) == bytes->size(); });
-    return !copy.isEmpty() && ReadFileAt(copy, true);
+    if (copy.isEmpty())
+        return keepOpen();
+    return ReadFileAt(copy, true);
 }
 
 bool PersistenceReadFile() { return ReadFileAt(PersistenceFolderItem(), false); }

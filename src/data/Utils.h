@@ -122,6 +122,10 @@ QString CsvField(const QString& text);
 double Now(); // seconds since 1970, with the fraction
 int DaysInMonth(int64_t year, int64_t month);
 
+// Every reader of typed text below reads the full-width digits, signs and
+// letters of an input method ("１，２３４．５", "２０２７/０１/２０") as the
+// plain ones.
+//
 // Reads a typed date: the locale's short, long and narrow forms, each also
 // with a four-digit year, and the numeric ones with a two-digit year in
 // every locale, with one-digit days and months and with "/", "." or "-"
@@ -180,10 +184,10 @@ void AddDays(int64_t& year, int64_t& month, int64_t& day, int64_t days);
 // digits ("1,234" in English, "1.234" in Italian), or when it occurs more
 // than once; otherwise it is the decimal separator. The locale's group
 // separator is also read as people type it: where it is a kind of space,
-// any space ("1 234,50" in French), where it is an apostrophe, both
-// apostrophes ("1'234.50" in Swiss German); it groups only as above, so
-// "1 2" is no number; a space or an apostrophe where the locale does not
-// group with one is no separator.
+// any space, a thin one too ("1 234,50" in French), where it is an
+// apostrophe, both apostrophes ("1'234.50" in Swiss German); it groups only
+// as above, so "1 2" is no number; a space or an apostrophe where the
+// locale does not group with one is no separator.
 // nullopt unless the whole text is one finite number.
 std::optional<double> ValFromStringChecked(const QString& text);
 // The same rules on the number at the start of the text (0 when none); a
@@ -191,6 +195,11 @@ std::optional<double> ValFromStringChecked(const QString& text);
 // digits ("12 34" begins with 12).
 double ValFromStringWithDecimals(const QString& text);
 inline double ValFromStringWithDecimals(double value) { return value; }
+// Reads a typed year: a year typed with one or two digits ("27", "5") is
+// one of the century nearest today, as the two-digit year of a date; any
+// other text is read as ValFromStringChecked reads it. nullopt when the
+// text is no number.
+std::optional<double> YearRead(const QString& text);
 
 // Resets module state (tests only).
 void ResetForTests();

@@ -15,6 +15,27 @@
 
 namespace Utils {
 
+namespace {
+
+// The text with what an input method types for the plain signs written as
+// those: the full-width forms of digits, signs and letters (a Japanese
+// input method in its full-width mode types "１，２３４．５" and
+// "２０２７/０１/２０") and the ideographic space. Every reader of dates
+// and numbers reads typed text through this.
+QString WithPlainSigns(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFF01 + 0x21));
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- dates
 
 namespace {
@@ -141,7 +162,7 @@ int NearestCenturyYear(int twoDigits)
 
 std::optional<QDate> DateRead(const QString& input)
 {
-    const QString text = input.trimmed();
+    const QString text = WithPlainSigns(input).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     const QLocale locale;
@@ -160,7 +181,7 @@ std::optional<QDate> DateRead(const QString& input)
 
 std::optional<QDateTime> DateTimeRead(const QString& input)
 {
-    const QString text = input.trimmed();
+    const QString text = WithPlainSigns(input).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     const QLocale locale;
@@ -287,7 +308,12 @@ QString Grouped(const std::string& digits, bool negative)
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-bool IsTypedSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F); }
+// The spaces typed between groups of digits: the space bar, the no-break,
+// narrow no-break and thin spaces.
+bool IsTypedSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009);
+}
 bool IsApostrophe(QChar c) { return c == QLatin1Char('\'') || c == QChar(0x2019); }
 
 // The locale's group separator (one character; "," when it has none such).
@@ -298,7 +324,8 @@ QChar GroupSeparator(const QLocale& locale)
 
 // The text with every character typed for the locale's group separator
 // written as that separator: where it is a kind of space, any space (plain,
-// no-break, narrow no-break); where it is an apostrophe, both apostrophes.
+// no-break, narrow no-break, thin); where it is an apostrophe, both
+// apostrophes.
 QString WithLocaleGroups(QString text, QChar group)
 {
     const bool spaces = IsTypedSpace(group);
@@ -410,7 +437,7 @@ std::optional<double> ValFromStringChecked(const QString& input)
     const QLocale locale;
     const QChar decimal = locale.decimalPoint().size() == 1 ? locale.decimalPoint().front() : QLatin1Char('.');
     const QChar group = GroupSeparator(locale);
-    const QString text = WithLocaleGroups(input.trimmed(), group);
+    const QString text = WithLocaleGroups(WithPlainSigns(input).trimmed(), group);
     int i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-') || text[i] == QChar(0x2212))) {
@@ -503,8 +530,17 @@ std::optional<double> ValFromStringChecked(const QString& input)
 double ValFromStringWithDecimals(const QString& input)
 {
     const QChar group = GroupSeparator(QLocale());
-    const QString text = WithLocaleGroups(input.trimmed(), group);
+    const QString text = WithLocaleGroups(WithPlainSigns(input).trimmed(), group);
     return ValFromStringChecked(text.left(NumberPrefixLength(text, group))).value_or(0.0);
+}
+
+std::optional<double> YearRead(const QString& input)
+{
+    const QString text = WithPlainSigns(input).trimmed();
+    static const QRegularExpression shortYear(QStringLiteral("^[0-9]{1,2}$"));
+    if (shortYear.match(text).hasMatch())
+        return double(NearestCenturyYear(text.toInt()));
+    return ValFromStringChecked(text);
 }
 
 } // namespace Utils

@@ -730,7 +730,9 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
         return true;
     }
     if (field == QLatin1String("year") || field == QLatin1String("month") || field == QLatin1String("day")) {
-        const std::optional<double> v = Utils::ValFromStringChecked(text);
+        // A year typed with one or two digits is read as in a date.
+        const std::optional<double> v =
+            field == QLatin1String("year") ? Utils::YearRead(text) : Utils::ValFromStringChecked(text);
         const bool whole = v && std::trunc(*v) == *v && std::fabs(*v) < 1e9;
         const int64_t n = whole ? int64_t(*v) : 0;
         // A year or month that leaves the stored day outside its month (31

@@ -122,6 +122,11 @@ public:
     void RowConvert();
     void RowConvertUndo();
     void RowMultiUpdate(const MultiUpdateValues& values);
+    // Why the multiple update cannot be applied to the selected rows (a
+    // value that does not read, a cash date it would move outside the years
+    // 1 to 9999), as RowMultiUpdate would tell it; empty when it can. The
+    // multiple-update dialog asks before it closes.
+    QString RowMultiUpdateProblem(const MultiUpdateValues& values);
     void RowSplit(int64_t count, int increment, bool splitAmount, bool copyActions);
     void RowReNumber();
     bool RowReOrder(int64_t number);

@@ -212,25 +212,21 @@ void MainDataViewContainer::RowConvertUndo()
 
 // ---------------------------------------------------------------- multiple update
 
-void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
+namespace {
+
+// The new cash dates of the rows ids of the grid, in their order:
+// calendar arithmetic in constant time, a day the month lacks capped at the
+// month's end. A result outside the years 1 to 9999 refuses the whole
+// update: nullopt, with why in problem.
+std::optional<std::vector<Ymd>> MultiUpdateDates(MainDataViewContainer& grid, const MultiUpdateValues& v,
+                                                 const std::vector<std::string>& ids, QString& problem)
 {
-    // Values that do not read, or figures out of range, are refused before
-    // any row changes.
-    if (!v.problem.isEmpty() || v.DateUnreadable()) {
-        Dialogs::MessageBox(!v.problem.isEmpty() ? v.problem : Utils::DateReadError(v.dateText));
-        return;
-    }
     const int64_t years = v.years.value_or(0), months = v.months.value_or(0), days = v.days.value_or(0);
     const bool datesMove = v.years || v.months || v.days;
-    std::vector<std::string> ids = SelectedIds();
-
-    // The new cash dates first: calendar arithmetic in constant time, a day
-    // the month lacks capped at the month's end; a result outside the years
-    // 1 to 9999 refuses the whole update.
     std::vector<Ymd> dates;
     dates.reserve(ids.size());
     for (const std::string& id : ids) {
-        const Json::object* row = FindRow(id);
+        const Json::object* row = grid.FindRow(id);
         Ymd ymd = row ? ReadYmd(*row) : Ymd{};
         if (row && datesMove) {
             if (v.operation == 0 || v.operation == 1) {
@@ -248,14 +244,50 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
                 Utils::AddMonths(ymd.y, ymd.m, ymd.d, 0);
             }
             if (ymd.y < 1 || ymd.y > Tools::kMultiUpdateMaxYears) {
-                Dialogs::MessageBox(AppLocalization::kWholeNumberBetween().arg(
-                    AppLocalization::kYEAR(), QString::number(ymd.y), QStringLiteral("1"),
-                    QString::number(Tools::kMultiUpdateMaxYears)));
-                return;
+                problem = AppLocalization::kWholeNumberBetween().arg(AppLocalization::kYEAR(), QString::number(ymd.y),
+                                                                     QStringLiteral("1"),
+                                                                     QString::number(Tools::kMultiUpdateMaxYears));
+                return std::nullopt;
             }
         }
         dates.push_back(ymd);
     }
+    return dates;
+}
+
+} // namespace
+
+QString MainDataViewContainer::RowMultiUpdateProblem(const MultiUpdateValues& v)
+{
+    if (!v.problem.isEmpty())
+        return v.problem;
+    if (v.DateUnreadable())
+        return Utils::DateReadError(v.dateText);
+    QString problem;
+    MultiUpdateDates(*this, v, SelectedIds(), problem);
+    return problem;
+}
+
+void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
+{
+    // Values that do not read, or figures out of range, are refused before
+    // any row changes.
+    if (!v.problem.isEmpty() || v.DateUnreadable()) {
+        Dialogs::MessageBox(!v.problem.isEmpty() ? v.problem : Utils::DateReadError(v.dateText));
+        return;
+    }
+    const int64_t years = v.years.value_or(0), months = v.months.value_or(0), days = v.days.value_or(0);
+    const bool datesMove = v.years || v.months || v.days;
+    std::vector<std::string> ids = SelectedIds();
+
+    // The new cash dates first.
+    QString problem;
+    const std::optional<std::vector<Ymd>> moved = MultiUpdateDates(*this, v, ids, problem);
+    if (!moved) {
+        Dialogs::MessageBox(problem);
+        return;
+    }
+    const std::vector<Ymd>& dates = *moved;
 
     const QString account = v.account ? Quillmont::AccountName(*v.account) : QString();
     const QString reference = v.reference ? v.reference->trimmed() : QString();

@@ -188,6 +188,7 @@ void OperationsWindow::InstallHooks()
             w->setWindowTitle(title);
     };
     AppState::InstallMainWindowHooks(std::move(hooks));
+    AppState::InstallTypingCommitHook([] { return PendingEdits::CommitAll(); });
     ActionsWindow::SetShowRowHandler([](const QString& topic, const QString& rowId) {
         OperationsWindow* w = InstanceForDocument();
         if (!w)
@@ -333,31 +334,9 @@ void OperationsWindow::ActivatedEvent()
 
 bool OperationsWindow::CancelClosing()
 {
-    // What is being typed counts as an unsaved change; a refused value
-    // keeps the window open with its editor.
-    if (!PendingEdits::CommitAll())
-        return true;
-    if (!DataLayer::PersistenceDirty())
-        return false;
-    Dialogs::Question q;
-    q.icon = Dialogs::Icon::Caution;
-    q.message = AppLocalization::kPERSISTENCEDIRTYMESSAGE(QString());
-    q.explanation = AppLocalization::kPERSISTENCEDIRTYEXPLANATION(QString());
-    q.actionCaption = QStringLiteral("OK");
-    q.cancelVisible = true;
-    q.cancelIsDefault = true;
-    // A sync that ends while the question is up does not write the changes
-    // the user may be about to give up.
-    bool giveUp = false;
-    {
-        const DataLayer::SavesHeld held;
-        giveUp = Dialogs::Ask(q);
-    }
-    // Given up, they are not written later either: a sync still waiting
-    // for the service ends here, before its end-of-sync save.
-    if (giveUp)
-        DataLayer::PersistenceWithdraw();
-    return !giveUp;
+    // The one question about unsaved changes, after what is being typed
+    // was committed; a refused value keeps the window open with its editor.
+    return !DataLayer::PersistenceUnsavedChangesGiveUp();
 }
 
 void OperationsWindow::Closing()

@@ -177,8 +177,8 @@ bool App::FileNew_Action()
 
 bool App::FileOpen_Action()
 {
-    if (!CloseMainWindowForReplace())
-        return true;
+    // The load closes the main window itself, after the question about
+    // unsaved changes.
     DataLayer::PersistenceLoad(true, QString());
     return true;
 }
@@ -207,7 +207,7 @@ void App::ComboShow()
     ShowInFront(PivotWindow::Instance());
 }
 
-App::CommandScope::CommandScope() { ++g_commandDepth; }
+App::CommandScope::CommandScope() : m_command(std::make_unique<AppState::CommandScope>()) { ++g_commandDepth; }
 
 App::CommandScope::~CommandScope()
 {
@@ -291,8 +291,30 @@ void App::CloseMenuBarWindow()
     w->deleteLater();
 }
 
+bool App::LastWindowClosing(const QWidget* closing)
+{
+    // Closed inside a command (Quit, a document replaced), no window is the
+    // last: the command decides what follows.
+    if (g_commandDepth > 0 || g_quitting)
+        return false;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops) {
+        if (w == closing || !w->isVisible())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        return false;
+    }
+    return true;
+}
+
 void App::Quit()
 {
+    // The question about unsaved changes comes first and once, whatever
+    // window is open; nothing closes when the user keeps the changes.
+    if (!CloseMainWindowForReplace())
+        return;
     QApplication::closeAllWindows();
     if (!AnyWindowVisible() && Instance()) {
         g_quitting = true;

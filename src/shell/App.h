@@ -11,6 +11,12 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <memory>
+
+namespace AppState {
+class CommandScope;
+}
+
 class QMainWindow;
 
 class App : public QApplication {
@@ -52,8 +58,9 @@ public:
     // Shows w, raised and active.
     static void ShowInFront(QWidget* w);
 
-    // Closes the main window when it is open; false when it stayed open
-    // (the user kept the unsaved changes).
+    // Closes the main window when it is open, after the question about
+    // unsaved changes, which is asked as well when no main window is open;
+    // false when the user kept them (the main window stays open).
     static bool CloseMainWindowForReplace();
 
     // A menu command is running while a scope exists: closing the last
@@ -65,6 +72,10 @@ public:
         ~CommandScope();
         CommandScope(const CommandScope&) = delete;
         CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        // The data layer's view of the command (one question per command).
+        std::unique_ptr<AppState::CommandScope> m_command;
     };
 
     // Called by every window that closes for good.
@@ -79,7 +90,12 @@ public:
     static void CloseMenuBarWindow();
     // True when a window of the program is visible.
     static bool AnyWindowVisible();
-    // The quit entry: closes every window (each may refuse), quits when none is left.
+    // Whether closing this window, outside any command, leaves no window
+    // of the program on screen: the run ends with it.
+    static bool LastWindowClosing(const QWidget* closing);
+    // The quit entry: asks about unsaved changes whatever window is open
+    // (Cancel keeps every window), then closes every window and quits when
+    // none is left.
     static void Quit();
 };
 

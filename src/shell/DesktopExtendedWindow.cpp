@@ -1,5 +1,6 @@
 #include "shell/DesktopExtendedWindow.h"
 
+#include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "shell/App.h"
 
@@ -97,6 +98,11 @@ void DesktopExtendedWindow::OpenWindow()
     PositionSet();
     Opening();
     show();
+}
+
+bool DesktopExtendedWindow::CancelClosing()
+{
+    return App::LastWindowClosing(this) && !DataLayer::PersistenceUnsavedChangesGiveUp();
 }
 
 bool DesktopExtendedWindow::HandleMenu(const QString&) { return false; }

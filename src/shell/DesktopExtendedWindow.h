@@ -50,8 +50,10 @@ protected:
     virtual void Opening() {}
     virtual void ActivatedEvent() {}
     virtual void ResizedEvent() {}
-    // Asked before closing; false keeps the window open.
-    virtual bool CancelClosing() { return false; }
+    // Asked before closing; true keeps the window open. By default the
+    // last window the user closes, which ends the run, asks about unsaved
+    // changes first, as Quit does.
+    virtual bool CancelClosing();
     // The window is closing for good.
     virtual void Closing() {}
     // Drops the shared-instance pointer of the subclass (see SharedWindow).

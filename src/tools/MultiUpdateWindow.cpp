@@ -2,6 +2,7 @@
 
 #include "data/Dialogs.h"
 #include "data/Utils.h"
+#include "grid/MainDataViewContainer.h"
 #include "mainwindow/OperationsWindow.h"
 #include "shell/SegmentedButton.h"
 #include "data/AppLocalization.h"
@@ -46,14 +47,16 @@ std::optional<QString> NonEmpty(const QLineEdit* f)
     return t;
 }
 
-// A whole number within [lo, hi] from a field; an empty field gives
-// nullopt; anything else fills problem (once) and gives nullopt.
-std::optional<int64_t> Figure(const QLineEdit* f, const QString& caption, int64_t lo, int64_t hi, QString& problem)
+// A whole number within [lo, hi] from a field (a year, when year is set:
+// one typed with one or two digits is read as in a date); an empty field
+// gives nullopt; anything else fills problem (once) and gives nullopt.
+std::optional<int64_t> Figure(const QLineEdit* f, const QString& caption, int64_t lo, int64_t hi, QString& problem,
+                              bool year = false)
 {
     const QString text = f->text().trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const std::optional<double> v = Utils::ValFromStringChecked(text);
+    const std::optional<double> v = year ? Utils::YearRead(text) : Utils::ValFromStringChecked(text);
     if (v && std::trunc(*v) == *v && *v >= double(lo) && *v <= double(hi))
         return int64_t(*v);
     if (problem.isEmpty())
@@ -214,7 +217,7 @@ Tools::MultiUpdateValues MultiUpdateWindow::Values() const
         v.operation = 0;
     QString& problem = v.problem;
     if (v.operation == 2) {
-        v.years = Figure(m_YearTextField, AppLocalization::kYEAR(), 1, Tools::kMultiUpdateMaxYears, problem);
+        v.years = Figure(m_YearTextField, AppLocalization::kYEAR(), 1, Tools::kMultiUpdateMaxYears, problem, true);
         v.months = Figure(m_MonthTextField, AppLocalization::kMONTH(), 1, 12, problem);
         v.days = Figure(m_DayTextField, AppLocalization::kDAY(), 1, 31, problem);
     } else {
@@ -255,8 +258,13 @@ void MultiUpdateWindow::AddSubSetSegmentedButton_Pressed(int index)
 
 void MultiUpdateWindow::OkButton_Pressed()
 {
-    // What does not read is told now, with the dialog still open on it.
-    const QString problem = Values().problem;
+    // What does not read, or a cash date the update would move out of the
+    // years it keeps, is told now, with the dialog still open on what was
+    // typed.
+    const Tools::MultiUpdateValues values = Values();
+    QString problem = values.problem;
+    if (OperationsWindow* w = OperationsWindow::Existing(); w && problem.isEmpty())
+        problem = w->MainDataView()->RowMultiUpdateProblem(values);
     if (!problem.isEmpty()) {
         Dialogs::MessageBox(problem);
         return;

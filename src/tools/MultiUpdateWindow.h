@@ -1,7 +1,8 @@
 // The multiple-update dialog: how every selected row of the shown topic is
 // to change at once. It changes no data: the grid's multiple update applies
 // what it collects (Values()). It names the stage after the shown topic,
-// refuses OK while a field does not read and derives the amount from a total.
+// refuses OK while a field does not read or the update would move a cash
+// date out of the years it keeps, and derives the amount from a total.
 //
 // One shared instance; OK and Cancel only hide it. Tests drive it through
 // its handlers.
@@ -50,8 +51,9 @@ public:
 
     // Handlers.
     void AddSubSetSegmentedButton_Pressed(int index);
-    // Accepts only values that read (Values().problem empty); otherwise
-    // tells what does not read and stays open.
+    // Accepts only values that read (Values().problem empty) and that the
+    // main window's grid can apply to its selected rows; otherwise tells
+    // why and stays open with what was typed.
     void OkButton_Pressed();
     void TotalTextField_TextChanged(const QString& text);
     // Each showing: flag reset, stage label after the topic index (0 actual

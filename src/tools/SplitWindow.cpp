@@ -14,9 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 SplitWindow::SplitWindow()
 {
@@ -62,9 +63,8 @@ void SplitWindow::CreateControls()
     m_SplitCountField->setObjectName(QStringLiteral("SplitCountField"));
     m_SplitCountField->setMaxLength(5);
     m_SplitCountField->setAlignment(Qt::AlignRight);
-    // Typing takes up to two digits (the arrows may write more).
-    m_SplitCountField->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_SplitCountField));
+    // No filter drops what is typed: "2.5" stays "2.5" and is refused at OK,
+    // never read as 25.
     m_SplitCountField->setFixedWidth(48);
 
     m_Label1 = new QLabel(AppLocalization::kSplitRowIn(), this);
@@ -142,7 +142,8 @@ Tools::SplitRequest SplitWindow::Request() const
 
 void SplitWindow::OkButton_Pressed()
 {
-    // A series needs at least the row itself: said, and the dialog stays.
+    // A series is a whole number of rows, at least the row itself: said,
+    // and the dialog stays with what was typed.
     if (m_splitCount < 1 || m_splitCount > Tools::kSplitCountMax) {
         Dialogs::MessageBox(AppLocalization::kSplitCountOutOfRange().arg(Tools::kSplitCountMax));
         return;
@@ -164,9 +165,10 @@ void SplitWindow::UpDownArrows1_DownPressed()
 
 void SplitWindow::SplitCountField_TextChanged(const QString& text)
 {
-    // Read as every number field reads; an empty field counts 0 (refused at OK).
+    // Read as every number field reads. Only a whole number is a count:
+    // anything else (an empty field, "2.5", "1 0") counts 0, refused at OK.
     const std::optional<double> v = Utils::ValFromStringChecked(text);
-    m_splitCount = v ? NumberText::TruncateToInt64(*v) : 0;
+    m_splitCount = v && std::trunc(*v) == *v ? NumberText::TruncateToInt64(*v) : 0;
 }
 
 void SplitWindow::IncrementSegmentedButton_Pressed(int index) { m_increment = index; }

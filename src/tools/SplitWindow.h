@@ -59,7 +59,8 @@ public:
     QCheckBox* CopyActionsCheckBox() const { return m_CopyActionsCheckBox; }
 
     // Handlers.
-    // OK is refused (the dialog stays) while the count is below 1.
+    // OK is refused (the dialog stays) while the field holds no whole
+    // number of rows from 1 to the most a split makes.
     void OkButton_Pressed();
     void UpDownArrows1_UpPressed();
     void UpDownArrows1_DownPressed();

@@ -3,6 +3,7 @@
 #include "data/DataLayer.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QItemSelection>
 #include <QLineEdit>
 #include <QTest>
@@ -77,6 +78,19 @@ void SelectByFirstCell(QTableView* view, const QStringList& texts)
         if (texts.contains(m->index(r, 0).data().toString()))
             sel.select(m->index(r, 0), m->index(r, m->columnCount() - 1));
     view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TypeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(w, char(c.unicode()));
+            continue;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(w, &commit);
+    }
 }
 
 } // namespace Fixture

@@ -9,6 +9,7 @@ class QAbstractItemModel;
 class QAbstractItemView;
 class QLineEdit;
 class QTableView;
+class QWidget;
 
 namespace Fixture {
 // Delivers the posted events, deleting what was closed or deleted later.
@@ -27,4 +28,8 @@ QStringList Rows(const QTableView* view, const QString& separator = QStringLiter
 QLineEdit* OpenEditor(const QAbstractItemView* view);
 // Selects exactly the lines whose first cell reads one of texts.
 void SelectByFirstCell(QTableView* view, const QStringList& texts);
+// Types text into the focused control of w as the user does: ASCII
+// characters key by key, every other one (full-width digits, accented
+// letters) as an input method commits it.
+void TypeText(QWidget* w, const QString& text);
 } // namespace Fixture
