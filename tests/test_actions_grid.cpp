@@ -187,8 +187,10 @@ private Q_SLOTS:
         double due = Json::ReadDouble(Actions("r1")[0].as_object(), "dueon", 0);
         QCOMPARE(QDateTime::fromSecsSinceEpoch(qint64(due)).date(), QDate(2031, 5, 17));
         QVERIFY(Marked("r1"));
+        // (Changed under the list, as a sync does: the list is filled again.)
         Actions("r1")[0].as_object()["dueon"] = due + 3600.0 * 9.5;
         due = due + 3600.0 * 9.5;
+        grid->DataViewListBoxRowsPresent();
         Unmark("r1");
         QCOMPARE(m->index(anna, 1).data().toString(), Utils::DateShow(QDate(2031, 5, 17)));
         m->setData(m->index(anna, 1), Utils::DateShow(QDate(2031, 5, 17)), Qt::EditRole);

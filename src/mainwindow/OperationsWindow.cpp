@@ -13,6 +13,7 @@
 #include "reports/CashflowWindow.h"
 #include "reports/PivotWindow.h"
 #include "shell/App.h"
+#include "shell/CellEditDelegate.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MainToolBar.h"
 #include "shell/PendingEdits.h"
@@ -40,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,16 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     OperationsWindow* w = Existing();
     if (!w || w->m_grid->Topic() != topic)
         return;
+    QPointer<OperationsWindow> alive = w;
+    // An action and a note being typed for a row of the topic are committed
+    // too, into the row as it is here; the actions grid's editor stays open
+    // (the refill that follows opens it again on the same action).
+    if (w->m_actions->Topic() == topic)
+        CellEditDelegate::CommitOpenEditor(w->m_actions->DataViewListBox(), true);
+    if (!alive)
+        return;
+    if (w->m_rowDetail->Topic() == topic)
+        w->m_rowDetail->NoteCommit();
     QTableView* view = w->m_grid->DataViewListBox();
     MainDataViewModel* model = w->m_grid->Model();
     auto state = std::make_unique<GridViewState>();
@@ -505,6 +517,19 @@ bool OperationsWindow::SelectionGuard()
     return false;
 }
 
+bool OperationsWindow::SelectionKept(std::vector<std::string> asked) const
+{
+    // A dialog's event loop lets a sync run: a row it removed is no longer
+    // listed, nor selected.
+    std::vector<std::string> now = m_grid->SelectedIds();
+    std::sort(asked.begin(), asked.end());
+    std::sort(now.begin(), now.end());
+    if (now == asked)
+        return true;
+    Dialogs::MessageBox(AppLocalization::kSelectedRowsGone());
+    return false;
+}
+
 QString OperationsWindow::SelectedRowsDescription() const
 {
     constexpr int kNamed = 10;
@@ -573,7 +598,7 @@ void OperationsWindow::ToolbarCommand(const QString& name)
         q.explanation = AppLocalization::KDELETEEXPLANATION();
         const std::vector<std::string> asked = m_grid->SelectedIds();
         // The question ran an event loop: only the rows it named go.
-        if (Dialogs::Ask(q) && m_grid->SelectedIds() == asked)
+        if (Dialogs::Ask(q) && SelectionKept(asked))
             m_grid->SeletectedRowsDelete();
     }
     if (is("AnalyticsButton"))
@@ -585,7 +610,8 @@ void OperationsWindow::ToolbarCommand(const QString& name)
             Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
             return;
         }
-        if (const std::optional<Tools::SplitRequest> r = SplitWindow::Ask(this))
+        const std::vector<std::string> asked = m_grid->SelectedIds();
+        if (const std::optional<Tools::SplitRequest> r = SplitWindow::Ask(this); r && SelectionKept(asked))
             m_grid->RowSplit(r->count, int(r->increment), r->splitAmount, r->copyActions);
     }
     if (is("ConvertButton")) {
@@ -596,9 +622,9 @@ void OperationsWindow::ToolbarCommand(const QString& name)
     if (is("MultiUpdateButton")) {
         if (!SelectionGuard())
             return;
-        if (MultiUpdateWindow::Ask(this)) {
+        const std::vector<std::string> asked = m_grid->SelectedIds();
+        if (MultiUpdateWindow::Ask(this) && SelectionKept(asked))
             m_grid->RowMultiUpdate(MultiUpdateWindow::Instance()->Values());
-        }
     }
     if (is("ConfigButton"))
         App::ShowInFront(ConfigWindow::Instance());

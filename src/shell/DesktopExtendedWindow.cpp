@@ -2,6 +2,7 @@
 
 #include "data/Settings.h"
 #include "shell/App.h"
+#include "shell/PendingEdits.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -12,6 +13,8 @@ DesktopExtendedWindow::DesktopExtendedWindow(QWidget* parent) : QMainWindow(pare
     setAttribute(Qt::WA_DeleteOnClose, true);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
+    // Every click in the program's windows commits what is being typed first.
+    PendingEdits::InstallCommandGate();
 }
 
 DesktopExtendedWindow::~DesktopExtendedWindow() = default;
