@@ -13,6 +13,9 @@
 #include "DocFixture.h"
 #include "UiFixture.h"
 #include "actions/ActionsDataViewContainer.h"
+#include "actions/TemplateContainer.h"
+#include "actions/TemplatesWindow.h"
+#include "data/QuillmontTemplates.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
@@ -22,6 +25,7 @@
 #include "mainwindow/RowDetailContainer.h"
 #include "reports/CashflowWindow.h"
 #include "shell/App.h"
+#include "shell/CellEditDelegate.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MainToolBar.h"
 #include "shell/SegmentedButton.h"
@@ -36,6 +40,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -53,7 +59,8 @@ const char* kDocument =
     R"("transactionid":"","date":4102444800.0,"amount":20,"vat":0,"total":20,"_lastSync":21}},)"
     R"("prospect":{},"budget":{},)"
     R"("_accounts":{"CASH FLOW ADJUST":{"type":1,"direction":2},"SUPPLIER":{"type":0,"direction":1}},)"
-    R"("_templates":[],"_config":{"realm":"realm-1"}})";
+    R"("_templates":[{"id":"t1","name":"monthly","elements":[{"day":3,"owner":"ANN","description":"check"}]}],)"
+    R"("_config":{"realm":"realm-1"}})";
 
 const QString kNote = QStringLiteral("typed note");
 const QString kAction = QStringLiteral("typed action");
@@ -195,7 +202,15 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A refused value left typed would keep its window open: it is given up.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
+                if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex())))
+                    QTest::keyClick(editor, Qt::Key_Escape);
         CloseAll();
+        QVERIFY(!OperationsWindow::Existing());
+        TemplatesWindow::DestroyForTests();
+        TemplatesWindow::SetModalRunner(nullptr);
         App::SetMainWindowActivated(false);
     }
 
@@ -494,6 +509,91 @@ private Q_SLOTS:
         QCOMPARE(open, editor);
         QCOMPARE(open->text(), QStringLiteral("abc"));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+    }
+
+    // A list refilled while a cell is typed, by no command of the user (the
+    // deferred refill of a filter, a sync answer, the dialog's own refill):
+    // what is typed is committed first, or carried over when refused, and
+    // the editor is open again on the same item with the text and the focus.
+    void refillKeepsTheOpenEditor_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("refused");
+        for (const char* list : {"grid", "actions grid", "template names", "template elements"})
+            QTest::addRow("%s", list) << list << false;
+        QTest::newRow("grid, refused") << "grid" << true;
+        QTest::newRow("actions grid, refused") << "actions grid" << true;
+    }
+    void refillKeepsTheOpenEditor()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, refused);
+        auto& dialogs = ScriptedDialogs::Instance();
+        QTableView* view = List();
+        QModelIndex cell;
+        std::function<void()> refill;
+        std::function<QString()> stored;
+        QString text = refused ? QStringLiteral("abc") : QStringLiteral("77");
+        if (list == "grid") {
+            cell = m_grid->Model()->index(RowOf("o1"), 9);
+            refill = [this] { m_grid->DataViewListBoxRowsPresent(); };
+            stored = [] { return QString::number(Json::ReadDouble(Fixture::Row("order", "o1"), "amount", 0)); };
+        } else if (list == "actions grid") {
+            ShowActions();
+            view = ActionsList();
+            cell = view->model()->index(ActionLine("second"), refused ? 1 : 3);
+            refill = [this] { m_window->ActionsDataView()->DataViewListBoxRowsPresent(); };
+            stored = [] {
+                return Json::ReadString(Fixture::Row("order", "o1").at("actions").as_array().at(1).as_object(),
+                                        "description");
+            };
+        } else {
+            TemplatesWindow::SetModalRunner([](TemplatesWindow* d) { d->show(); });
+            TemplatesWindow::ShowModal(TemplatesWindow::Instance());
+            TemplateContainer* editor = TemplatesWindow::Instance()->TemplateContainer1();
+            const bool names = list == "template names";
+            view = names ? editor->TemplatesListBox() : editor->TemplateElementsListBox();
+            cell = view->model()->index(0, names ? 0 : 2);
+            refill = names ? std::function<void()>([editor] { editor->TemplatesList(); })
+                           : std::function<void()>([editor] { editor->TemplateShow(editor->Master()); });
+            stored = [names] {
+                const Json::object* t = Quillmont::TemplateFind("t1");
+                return names ? Json::ReadString(*t, "name")
+                             : Json::ReadString(t->at("elements").as_array().at(0).as_object(), "description");
+            };
+            text = QStringLiteral("typed");
+        }
+        QVERIFY(cell.isValid());
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QLineEdit* editor = Fixture::OpenEditor(view);
+        QVERIFY(editor);
+        view->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view->window()));
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        const QString before = stored();
+        const QString row = cell.data(CellEditDelegate::ItemKeyRole).toString();
+
+        refill();
+        Flush();
+        QCOMPARE(stored(), refused ? before : text);
+        QCOMPARE(dialogs.messages.size(), refused ? 1 : 0);
+        QLineEdit* open = Fixture::OpenEditor(view);
+        QVERIFY(open);
+        QCOMPARE(open->text(), text);
+        QCOMPARE(view->currentIndex().column(), cell.column());
+        if (list != "actions grid") // an action is known by what it holds
+            QCOMPARE(view->currentIndex().data(CellEditDelegate::ItemKeyRole).toString(), row);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+
+        // A refused text refilled once more is carried over without a second message.
+        refill();
+        Flush();
+        QCOMPARE(dialogs.messages.size(), refused ? 1 : 0);
+        QVERIFY(Fixture::OpenEditor(view));
+        QCOMPARE(Fixture::OpenEditor(view)->text(), text);
     }
 
     // After the toolbar's Add the new row is the selected row: the detail
