@@ -263,7 +263,7 @@ protected:
                 const int column = editor->property("qmColumn").toInt();
                 // A refused value keeps its cell: the editor stays with the
                 // text and the key moves nothing.
-                if (!CommitEditor(editor))
+                if (!KeepRefused(editor))
                     return true;
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 m_owner->DataViewListBox_CellKeyDown(row, column, key);

@@ -90,7 +90,7 @@ protected:
                 const int column = editor->property("gridColumn").toInt();
                 // A refused value keeps its cell: the editor stays with the
                 // text and the key moves nothing.
-                if (!CommitEditor(editor))
+                if (!KeepRefused(editor))
                     return true;
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 m_grid->DataViewListBox_CellKeyDown(row, column, tab ? 9 : 13);

@@ -17,13 +17,12 @@ const char* const kCellEditor = "cellEditor";
 int g_commits = 0;             // typed values being written
 bool g_refusedOnLeave = false; // see TakeRefusalOnLeave
 
-// The focus goes back to the editor, in front when another window of the
-// program is.
+// The focus goes back to the editor, its window in front (a message box
+// that closed, or a click in another window, may have left it inactive).
 void Refocus(QWidget* editor)
 {
     QWidget* window = editor->window();
-    QWidget* active = QApplication::activeWindow();
-    if (active && active != window) {
+    if (window->isVisible() && !window->isActiveWindow()) {
         window->raise();
         window->activateWindow();
     }
@@ -72,6 +71,16 @@ bool CellEditDelegate::CommitEditor(QWidget* editor) const
     return !m_refused;
 }
 
+bool CellEditDelegate::KeepRefused(QWidget* editor) const
+{
+    QPointer<QWidget> guard(editor);
+    if (CommitEditor(editor))
+        return true;
+    if (guard)
+        Refocus(guard);
+    return false;
+}
+
 bool CellEditDelegate::Committing() { return g_commits > 0; }
 
 bool CellEditDelegate::TakeRefusalOnLeave()
@@ -115,8 +124,8 @@ bool CellEditDelegate::eventFilter(QObject* object, QEvent* event)
         default: return QStyledItemDelegate::eventFilter(object, event);
         }
         QPointer<QLineEdit> guard(editor);
-        if (!CommitEditor(editor))
-            return true; // refused: the editor stays with the text, the key is spent
+        if (!KeepRefused(editor))
+            return true; // the key is spent
         if (listMoves || !guard)
             return false;
         Q_EMIT closeEditor(editor, hint);

@@ -73,6 +73,9 @@ protected:
     // Writes what editor holds into the model: false when the model refused
     // it (after its message); the editor is then still open with the text.
     bool CommitEditor(QWidget* editor) const;
+    // CommitEditor for a key that leaves the cell: a refused value keeps the
+    // editor open, with the focus, and the result is false.
+    bool KeepRefused(QWidget* editor) const;
 
 private:
     // Set when the model refused a value since the last CommitEditor.
