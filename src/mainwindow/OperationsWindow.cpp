@@ -58,9 +58,9 @@ struct OperationsWindow::GridViewState {
     int currentColumn = -1;
     int sortColumn = 0;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    bool editing = false; // a cell editor was open: it is opened again
-    QString editorText;
-    int editorCursor = 0;
+    // A cell editor that was open: committed before the service's rows are
+    // looked at, opened again after the refill.
+    std::unique_ptr<CellEditDelegate::KeepAcrossRefill> editor;
 };
 
 OperationsWindow::OperationsWindow()
@@ -229,25 +229,11 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     state->sortColumn = view->horizontalHeader()->sortIndicatorSection();
     state->sortOrder = view->horizontalHeader()->sortIndicatorOrder();
     // The text being typed is committed now, as the user's edit of the row,
-    // before the service's rows are looked at.
-    // The grid places no widgets of its own: a widget on the current cell is
-    // its open editor.
-    if (current.isValid()) {
-        if (QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
-            state->editing = true;
-            state->editorText = editor->text();
-            state->editorCursor = editor->cursorPosition();
-            QPointer<QAbstractItemDelegate> delegate = view->itemDelegateForIndex(current);
-            QPointer<OperationsWindow> window = w;
-            // Committing may show a message box: the editor, or the whole
-            // window, may be gone when it returns.
-            Q_EMIT delegate->commitData(editor);
-            if (!window)
-                return;
-            if (editor && delegate)
-                Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
+    // before the service's rows are looked at. Committing may show a message
+    // box: the whole window may be gone when it returns.
+    state->editor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(view);
+    if (!alive)
+        return;
     // An earlier answer's state stands until its refill has run.
     if (!w->m_syncView)
         w->m_syncView = std::move(state);
@@ -285,13 +271,8 @@ void OperationsWindow::TopicRowsChanged(const QString& topic)
     const QModelIndex current = model->index(row, std::max(0, state->currentColumn));
     view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     view->scrollTo(current);
-    if (state->editing) {
-        w->m_grid->EditCell(current.row(), current.column());
-        if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
-            editor->setText(state->editorText);
-            editor->setCursorPosition(state->editorCursor);
-        }
-    }
+    // The cell editor opens again (when state goes), with the text and the
+    // cursor where they were.
 }
 
 void OperationsWindow::Opening()
