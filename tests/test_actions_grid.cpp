@@ -187,8 +187,10 @@ private Q_SLOTS:
         double due = Json::ReadDouble(Actions("r1")[0].as_object(), "dueon", 0);
         QCOMPARE(QDateTime::fromSecsSinceEpoch(qint64(due)).date(), QDate(2031, 5, 17));
         QVERIFY(Marked("r1"));
+        // (Changed under the list, as a sync does: the list is filled again.)
         Actions("r1")[0].as_object()["dueon"] = due + 3600.0 * 9.5;
         due = due + 3600.0 * 9.5;
+        grid->DataViewListBoxRowsPresent();
         Unmark("r1");
         QCOMPARE(m->index(anna, 1).data().toString(), Utils::DateShow(QDate(2031, 5, 17)));
         m->setData(m->index(anna, 1), Utils::DateShow(QDate(2031, 5, 17)), Qt::EditRole);
@@ -209,6 +211,80 @@ private Q_SLOTS:
         Unmark("r1");
         m->setData(m->index(anna, 3), QStringLiteral("x"), Qt::EditRole);
         QVERIFY(!DataLayer::PersistenceDirty());
+    }
+
+    // The row changed under the list (another version taken by a sync, an
+    // action added before the others): every write finds its action by what
+    // it is, never by where it stood; an action that is no longer there (or
+    // no longer the same) takes nothing, and the list shows the row as it is.
+    void writesFindTheirActionByIdentity_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("description") << "description";
+        QTest::newRow("owner") << "owner";
+        QTest::newRow("completed") << "completed";
+        QTest::newRow("due date") << "due date";
+        QTest::newRow("delete") << "delete";
+    }
+    void writesFindTheirActionByIdentity()
+    {
+        QFETCH(QString, write);
+        grid->RowSet("actual", "r1");
+        QAbstractItemModel* m = grid->DataViewListBox()->model();
+        const int anna = 2; // ANNA, index 0 of the row's actions
+        QCOMPARE(m->index(anna, 2).data().toString(), QStringLiteral("ANNA"));
+        // Another version of the row: an action of another device first.
+        Json::array actions = Actions("r1");
+        actions.insert(actions.begin(), Fixture::Object(R"({"completed":false,"dueon":1200000000.0,)"
+                                                        R"("owner":"EVE","description":"added elsewhere"})"));
+        RowR1()["actions"] = actions;
+        const QString eve = QString::fromStdString(Json::WriteCompact(Actions("r1")[0].as_object()));
+        auto apply = [&] {
+            if (write == "description")
+                m->setData(m->index(anna, 3), QStringLiteral("edited"), Qt::EditRole);
+            else if (write == "owner")
+                m->setData(m->index(anna, 2), QStringLiteral("dario"), Qt::EditRole);
+            else if (write == "completed")
+                m->setData(m->index(anna, 0), Qt::Checked, Qt::CheckStateRole);
+            else if (write == "due date")
+                m->setData(m->index(anna, 1), Utils::DateShow(QDate(2031, 5, 17)), Qt::EditRole);
+            else {
+                grid->DataViewListBox()->selectRow(anna);
+                grid->SeletectedRowsDelete();
+            }
+        };
+        apply();
+        // EVE's action is untouched; ANNA's (now at index 1) took the write.
+        QCOMPARE(QString::fromStdString(Json::WriteCompact(Actions("r1")[0].as_object())), eve);
+        if (write == "delete") {
+            QCOMPARE(Actions("r1").size(), std::size_t(3));
+            for (const Json::value& a : Actions("r1"))
+                QVERIFY(Json::ReadString(a.as_object(), "owner") != QLatin1String("ANNA"));
+            return;
+        }
+        const Json::object& annas = Actions("r1")[1].as_object();
+        QCOMPARE(Json::ReadString(annas, "owner"), write == "owner" ? QStringLiteral("DARIO") : QStringLiteral("ANNA"));
+        if (write == "description")
+            QCOMPARE(Json::ReadString(annas, "description"), QStringLiteral("edited"));
+        if (write == "completed")
+            QVERIFY(Json::ReadBool(annas, "completed", false));
+        QVERIFY(Marked("r1"));
+        // The list row knows its action by what it holds now: a second write
+        // finds it again.
+        Unmark("r1");
+        m->setData(m->index(anna, 3), QStringLiteral("again"), Qt::EditRole);
+        QCOMPARE(Json::ReadString(Actions("r1")[1].as_object(), "description"), QStringLiteral("again"));
+
+        // Changed elsewhere meanwhile: it is not the action the line showed.
+        Unmark("r1");
+        const std::string whole = Json::WriteCompact(RowR1());
+        Actions("r1")[1].as_object()["description"] = "changed on another device";
+        const std::string changed = Json::WriteCompact(RowR1());
+        m->setData(m->index(anna, 3), QStringLiteral("lost?"), Qt::EditRole);
+        QCOMPARE(Json::WriteCompact(RowR1()), changed);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QVERIFY(grid->SearchPending()); // the list shows the row as it is now
+        QVERIFY(whole != changed);
     }
 
     void dueDateParsing()

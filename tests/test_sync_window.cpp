@@ -8,6 +8,7 @@
 #include "FakeSyncService.h"
 #include "SyncFixture.h"
 #include "UiFixture.h"
+#include "actions/ActionsDataViewContainer.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
@@ -189,6 +190,102 @@ private Q_SLOTS:
             QVERIFY(again);
             QCOMPARE(again->text(), QStringLiteral("typed here"));
             QCOMPARE(again->cursorPosition(), 5);
+        }
+    }
+
+    // A description typed in the actions grid when Sync is pressed, or while
+    // the answer is on its way, while another device put a new version of
+    // the row on the service with an action before the edited one: the text
+    // goes into the action it was typed for, the row is the user's edit
+    // (kept, sent, the service's version logged), no other action takes it,
+    // and an editor open at the answer is open again on the same action.
+    void typingInTheActionsGridSurvivesASync_data()
+    {
+        QTest::addColumn<bool>("whileOnItsWay");
+        QTest::newRow("typing when Sync is pressed") << false;
+        QTest::newRow("typing while the answer is on its way") << true;
+    }
+    void typingInTheActionsGridSurvivesASync()
+    {
+        QFETCH(bool, whileOnItsWay);
+        const char* const first = R"({"completed":false,"dueon":4102444800.0,"owner":"ANN","description":"first"})";
+        const char* const second = R"({"completed":false,"dueon":4102531200.0,"owner":"BOB","description":"second"})";
+        const char* const theirs = R"({"completed":false,"dueon":4102358400.0,"owner":"EVE","description":"added by B"})";
+        Fixture::Row("actual", "a1")["actions"] = Json::array({Fixture::Object(first), Fixture::Object(second)});
+        Json::object remote = Fixture::Object(QString::fromUtf8(RowText(1, "A", "one") + "}"));
+        remote["actions"] = Json::array({Fixture::Object(theirs), Fixture::Object(first), Fixture::Object(second)});
+        m_server->stamp = 40;
+        m_server->Put("actual", "a1", remote);
+
+        // The Sync Log is open already, behind: the sync takes no focus.
+        LogWindow::Instance()->show();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_grid->DataViewListBoxRowsPresent();
+        m_grid->SelectListRow(m_grid->Model()->IndexOfId("a1"));
+        m_window->ActionsViewToggle();
+        QTableView* actions = m_window->ActionsDataView()->DataViewListBox();
+        auto lineOf = [actions](const QString& description) {
+            for (int r = 0; r < actions->model()->rowCount(); ++r)
+                if (actions->model()->index(r, 3).data().toString() == description)
+                    return r;
+            return -1;
+        };
+        const QString typed = QStringLiteral("EDITED SECOND");
+        bool typedNow = false;
+        auto type = [&] {
+            typedNow = true;
+            const QModelIndex cell = actions->model()->index(lineOf("second"), 3);
+            QVERIFY(cell.isValid());
+            actions->setCurrentIndex(cell);
+            actions->edit(cell);
+            auto* editor = qobject_cast<QLineEdit*>(actions->indexWidget(cell));
+            QVERIFY(editor);
+            editor->setText(typed);
+        };
+        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (whileOnItsWay && !typedNow && r.segments.value(0) == "list" && r.segments.value(2) == "actual")
+                type();
+            return std::nullopt;
+        };
+        if (whileOnItsWay) {
+            DataLayer::PersistenceSyncDownStart();
+        } else {
+            type();
+            // The toolbar takes no focus: the editor is still open when Sync is pressed.
+            QWidget* sync = m_window->MainToolBar1()->widgetForAction(m_window->MainToolBar1()->SyncButton);
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, sync->mapTo(m_window, sync->rect().center()));
+        }
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QVERIFY(typedNow);
+
+        // The text is in the action it was typed for, and nowhere else.
+        auto descriptions = [](const Json::object& row) {
+            QStringList out;
+            for (const Json::value& a : row.at("actions").as_array())
+                out << Json::ReadString(a.as_object(), "owner") + ": " + Json::ReadString(a.as_object(), "description");
+            return out;
+        };
+        const QStringList mine{"ANN: first", "BOB: " + typed};
+        QCOMPARE(descriptions(Fixture::Row("actual", "a1")), mine);
+        const Json::object* there = Json::FindObject(*Json::FindObject(m_server->store, "actual"), "a1");
+        QVERIFY(there);
+        QCOMPARE(descriptions(*there), mine);
+        // The other device's version is in the log, whole.
+        const QStringList log = QString::fromUtf8(Fixture::ReadFile(Utils::LogFilePath())).split('\n');
+        bool logged = false;
+        for (const QString& line : log)
+            logged = logged || (line.startsWith("???? ") && line.contains("added by B"));
+        QVERIFY2(logged, qPrintable(log.join('\n')));
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+
+        // An editor open when the service's rows came is open again on the same action.
+        if (whileOnItsWay) {
+            auto* again = qobject_cast<QLineEdit*>(actions->indexWidget(actions->currentIndex()));
+            QVERIFY(again);
+            QCOMPARE(again->text(), typed);
+            QCOMPARE(actions->currentIndex().row(), lineOf(typed));
         }
     }
 

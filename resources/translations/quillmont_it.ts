@@ -804,6 +804,11 @@
         <translation>I file selezionati saranno allegati all'operazione corrente</translation>
     </message>
     <message>
+        <source>AppLocalization.kSelectedRowsGone</source>
+        <extracomment>A selected row was removed while the dialog was open (by a sync): nothing was changed. Select the rows again.</extracomment>
+        <translation>Una riga selezionata è stata rimossa mentre la finestra era aperta (da una sincronizzazione): non è stato modificato nulla. Selezionare di nuovo le righe.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSelectFilesToAttach</source>
         <extracomment>Select files to attach</extracomment>
         <translation>Seleziona i file da allegare</translation>

@@ -1,5 +1,6 @@
 #include "actions/ActionsDataViewContainer.h"
 
+#include "actions/ActionsOverviewQuery.h"
 #include "actions/TemplatesWindow.h"
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
@@ -33,20 +34,32 @@
 
 // ---------------------------------------------------------------- list model
 
-// The list rows of the actions grid: each holds the index of its action in
-// the row's "actions"; the cells are read from the action when drawn.
+// The list rows of the actions grid: each holds the identity of its action
+// in the row's "actions" (where it stood and what it held when listed); the
+// action is found again by it whenever a cell is drawn or written.
 class ActionsListModel : public QAbstractTableModel {
+    using Identity = ActionsOverview::ActionIdentity;
+
 public:
     explicit ActionsListModel(ActionsDataViewContainer* owner) : QAbstractTableModel(owner), m_owner(owner) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : int(m_tags.size());
+        return parent.isValid() ? 0 : int(m_items.size());
     }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 4; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (role == CellEditDelegate::ItemKeyRole) {
+            // The row and the action as listed, found again after a refill.
+            const Identity* item = Item(index.row());
+            if (!item)
+                return {};
+            return QStringList{m_owner->Topic(), m_owner->RowId(), QString::number(item->dueon, 'g', 17),
+                               item->owner, item->description}
+                .join(QChar(0x1f));
+        }
         const Json::object* action = m_owner->ActionAtListRow(index.row());
         if (!action)
             return {};
@@ -115,19 +128,15 @@ public:
     {
         if (column < 0 || column > 3)
             return;
-        const Json::array* actions = m_owner->DataModel();
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList before = persistentIndexList();
-        std::vector<std::size_t> idx(m_tags.size());
+        std::vector<std::size_t> idx(m_items.size());
         for (std::size_t i = 0; i < idx.size(); ++i)
             idx[i] = i;
         static const Json::object kNone;
         auto actionOf = [&](std::size_t listRow) -> const Json::object& {
-            const int tag = m_tags[listRow];
-            if (actions && tag >= 0 && std::size_t(tag) < actions->size())
-                if (const Json::object* o = (*actions)[std::size_t(tag)].if_object())
-                    return *o;
-            return kNone;
+            const Json::object* o = m_owner->ActionAtListRow(int(listRow));
+            return o ? *o : kNone;
         };
         std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
             const Json::object& x = actionOf(a);
@@ -147,11 +156,11 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
 
     // Moves list rows to stand before list row `before`: the order shown
-    // changes, nothing else (every row keeps its action's index).
+    // changes, nothing else (every row keeps its action).
     void MoveRows(const std::vector<int>& rows, int before)
     {
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        ApplyOrder(RowDrag::MovedOrder(int(m_tags.size()), rows, before), persistentIndexList());
+        ApplyOrder(RowDrag::MovedOrder(int(m_items.size()), rows, before), persistentIndexList());
     }
 
     static QString CellText(const Json::object& action, int column)
@@ -168,21 +177,28 @@ public:
         }
     }
 
-    int Tag(int listRow) const
+    const Identity* Item(int listRow) const
     {
-        return (listRow >= 0 && std::size_t(listRow) < m_tags.size()) ? m_tags[std::size_t(listRow)] : -1;
+        return (listRow >= 0 && std::size_t(listRow) < m_items.size()) ? &m_items[std::size_t(listRow)] : nullptr;
     }
-    void SetTags(std::vector<int> tags)
+    // The action of a list row was written by the grid: it is known by what
+    // it holds now.
+    void SetItem(int listRow, Identity item)
+    {
+        if (listRow >= 0 && std::size_t(listRow) < m_items.size())
+            m_items[std::size_t(listRow)] = std::move(item);
+    }
+    void SetItems(std::vector<Identity> items)
     {
         beginResetModel();
-        m_tags = std::move(tags);
+        m_items = std::move(items);
         endResetModel();
     }
-    void AppendTag(int tag)
+    void AppendItem(Identity item)
     {
-        const int n = int(m_tags.size());
+        const int n = int(m_items.size());
         beginInsertRows(QModelIndex(), n, n);
-        m_tags.push_back(tag);
+        m_items.push_back(std::move(item));
         endInsertRows();
     }
     void RowChanged(int listRow) { Q_EMIT dataChanged(index(listRow, 0), index(listRow, 3)); }
@@ -192,13 +208,13 @@ private:
     // row now at i) after layoutAboutToBeChanged; selection follows.
     void ApplyOrder(const std::vector<int>& order, const QModelIndexList& before)
     {
-        std::vector<int> sorted(order.size());
+        std::vector<Identity> sorted(order.size());
         std::vector<int> newRowOf(order.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
-            sorted[i] = m_tags[std::size_t(order[i])];
+            sorted[i] = m_items[std::size_t(order[i])];
             newRowOf[std::size_t(order[i])] = int(i);
         }
-        m_tags = std::move(sorted);
+        m_items = std::move(sorted);
         QModelIndexList after;
         for (const QModelIndex& i : before)
             after << index(newRowOf[std::size_t(i.row())], i.column());
@@ -207,7 +223,7 @@ private:
     }
 
     ActionsDataViewContainer* m_owner;
-    std::vector<int> m_tags;
+    std::vector<Identity> m_items;
 };
 
 // ---------------------------------------------------------------- cell editor keys
@@ -245,8 +261,11 @@ protected:
             if (key) {
                 const int row = editor->property("qmRow").toInt();
                 const int column = editor->property("qmColumn").toInt();
-                Q_EMIT const_cast<ActionsCellDelegate*>(this)->commitData(editor);
-                Q_EMIT const_cast<ActionsCellDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                // A refused value keeps its cell: the editor stays with the
+                // text and the key moves nothing.
+                if (!KeepRefused(editor))
+                    return true;
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 m_owner->DataViewListBox_CellKeyDown(row, column, key);
                 return true;
             }
@@ -390,13 +409,18 @@ Json::array* ActionsDataViewContainer::DataModel() const
     return row ? Json::FindArray(*row, "actions") : nullptr;
 }
 
+int ActionsDataViewContainer::ActionIndexAtListRow(int listRow) const
+{
+    const ActionsOverview::ActionIdentity* item = m_model->Item(listRow);
+    const Json::array* actions = item ? DataModel() : nullptr;
+    return actions ? ActionsOverview::FindActionIndex(*actions, *item) : -1;
+}
+
 Json::object* ActionsDataViewContainer::ActionAtListRow(int listRow) const
 {
-    const int tag = m_model->Tag(listRow);
-    Json::array* actions = tag >= 0 ? DataModel() : nullptr;
-    if (!actions || std::size_t(tag) >= actions->size())
-        return nullptr;
-    return (*actions)[std::size_t(tag)].if_object();
+    const int index = ActionIndexAtListRow(listRow);
+    Json::array* actions = index >= 0 ? DataModel() : nullptr;
+    return actions ? (*actions)[std::size_t(index)].if_object() : nullptr;
 }
 
 // ---------------------------------------------------------------- column model
@@ -442,6 +466,8 @@ bool ActionsDataViewContainer::ActionIsExpired(const Json::object& action) { ret
 
 void ActionsDataViewContainer::RowSet(const QString& topic, const QString& rowId)
 {
+    // What is typed goes into the row it was typed for.
+    const CellEditDelegate::KeepAcrossRefill keep(m_list);
     // Showing a row writes nothing into it: a row without "actions" shows
     // none, and gets the list when its first action is added.
     const Json::object* row = Quillmont::RowGetFromTopicWithId(Json::ToStd(topic), Json::ToStd(rowId));
@@ -460,20 +486,22 @@ void ActionsDataViewContainer::RowSet(const QString& topic, const QString& rowId
 
 void ActionsDataViewContainer::RowUnset()
 {
+    const CellEditDelegate::KeepAcrossRefill keep(m_list);
     SetControlsEnabled(false);
     m_hasRow = false;
     m_topic.clear();
     m_rowId.clear();
-    m_model->SetTags({});
+    m_model->SetItems({});
 }
 
 // ---------------------------------------------------------------- refill
 
 void ActionsDataViewContainer::DataViewListBoxClear()
 {
-    m_list->setVisible(false);
-    m_model->SetTags({});
-    m_list->setVisible(true);
+    const CellEditDelegate::KeepAcrossRefill keep(m_list);
+    m_list->setUpdatesEnabled(false);
+    m_model->SetItems({});
+    m_list->setUpdatesEnabled(true);
 }
 
 bool ActionsDataViewContainer::RowPassesFilters(const Json::object& action) const
@@ -499,18 +527,20 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
 {
     if (m_preventRowPresent)
         return;
-    m_list->setVisible(false);
-    std::vector<int> tags;
+    const CellEditDelegate::KeepAcrossRefill keep(m_list);
+    // Drawn once, when whole (hiding the list would take the focus from it).
+    m_list->setUpdatesEnabled(false);
+    std::vector<ActionsOverview::ActionIdentity> items;
     if (const Json::array* actions = DataModel()) {
-        tags.reserve(actions->size());
+        items.reserve(actions->size());
         for (std::size_t i = 0; i < actions->size(); ++i)
             if (const Json::object* a = (*actions)[i].if_object(); a && RowPassesFilters(*a))
-                tags.push_back(int(i));
+                items.push_back(ActionsOverview::IdentityOf(*a, int(i)));
     }
-    m_model->SetTags(std::move(tags));
+    m_model->SetItems(std::move(items));
     m_list->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
     m_model->sort(1, Qt::AscendingOrder);
-    m_list->setVisible(true);
+    m_list->setUpdatesEnabled(true);
     m_insertMode = false;
 }
 
@@ -548,7 +578,7 @@ void ActionsDataViewContainer::RowAppend(int index)
     const Json::object* a = (*actions)[std::size_t(index)].if_object();
     if (!a || !RowPassesFilters(*a))
         return;
-    m_model->AppendTag(index);
+    m_model->AppendItem(ActionsOverview::IdentityOf(*a, index));
 }
 
 void ActionsDataViewContainer::StartEdit(int row, int column)
@@ -593,10 +623,17 @@ std::optional<double> ActionsDataViewContainer::ParseDueDate(const QString& text
 bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant& value)
 {
     Json::object* row = Row();
-    const int index = m_model->Tag(listRow);
     Json::array* actions = row ? Json::FindArray(*row, "actions") : nullptr;
-    if (!actions || index < 0 || std::size_t(index) >= actions->size())
+    // The action is found by what it is, not by where it stood: when it has
+    // gone or changed under the list (a sync took another version of the
+    // row), nothing is written into another action and the list shows the
+    // row as it is now.
+    const int index = actions ? ActionIndexAtListRow(listRow) : -1;
+    if (!actions || index < 0) {
+        if (actions)
+            SearchTimerStart();
         return true;
+    }
     Json::object* action = (*actions)[std::size_t(index)].if_object();
     const QString field = ColumnFieldNameAt(column);
     if (!action || field.isEmpty())
@@ -630,6 +667,7 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
             return true;
         (*action)[key] = Json::FromQString(text);
     }
+    m_model->SetItem(listRow, ActionsOverview::IdentityOf(*action, index));
     m_model->RowChanged(listRow);
     DataLayer::PersistenceMarkAsChanged(*row);
     return true;
@@ -642,7 +680,7 @@ void ActionsDataViewContainer::SeletectedRowsDelete()
         // One row at most is selected; remove from the back so indexes hold.
         std::vector<int> tags;
         for (const QModelIndex& idx : m_list->selectionModel()->selectedRows())
-            tags.push_back(m_model->Tag(idx.row()));
+            tags.push_back(ActionIndexAtListRow(idx.row()));
         std::sort(tags.begin(), tags.end(), std::greater<int>());
         tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
         bool removed = false;

@@ -3,8 +3,9 @@
 // and filled from an action template.
 //
 // The grid keeps the topic and RowId of its row and looks the row up each
-// time it reads or writes it; its list rows hold the index of their action
-// in the row's "actions" (valid until the next refill).
+// time it reads or writes it; its list rows hold the identity of their
+// action (its index and what it held when listed), by which every read and
+// write finds the action again.
 #pragma once
 
 #include "data/Json.h"
@@ -51,8 +52,12 @@ public:
     Json::object* Row() const;
     // The shown row's "actions", looked up now; nullptr when there is none.
     Json::array* DataModel() const;
-    // The action behind a list row, looked up now; nullptr when gone.
+    // The action behind a list row, found now by its identity (where it
+    // stood and what it held when listed); nullptr when it is gone or can no
+    // longer be told apart.
     Json::object* ActionAtListRow(int listRow) const;
+    // Its index in the row's "actions", or -1.
+    int ActionIndexAtListRow(int listRow) const;
 
     // Column model.
     void Event_Opening();

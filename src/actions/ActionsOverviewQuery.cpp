@@ -223,6 +223,33 @@ Result Run(const Json::object& doc, const Filters& f, double now)
     return result;
 }
 
+ActionIdentity IdentityOf(const Json::object& action, int index)
+{
+    return {index, Json::ReadDouble(action, "dueon", 0), Json::ReadString(action, "owner"),
+            Json::ReadString(action, "description")};
+}
+
+int FindActionIndex(const Json::array& actions, const ActionIdentity& identity)
+{
+    auto same = [&identity](const Json::value& v) {
+        const Json::object* a = v.if_object();
+        return a && Json::ReadDouble(*a, "dueon", 0) == identity.dueon
+               && Json::ReadString(*a, "owner") == identity.owner
+               && Json::ReadString(*a, "description") == identity.description;
+    };
+    if (identity.index >= 0 && std::size_t(identity.index) < actions.size() && same(actions[std::size_t(identity.index)]))
+        return identity.index;
+    int found = -1;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (!same(actions[i]))
+            continue;
+        if (found >= 0)
+            return -1; // two alike: which one was meant is not known
+        found = int(i);
+    }
+    return found;
+}
+
 Json::object* FindAction(Json::object& doc, const Line& line)
 {
     Json::object* rows = DataLayer::IsTopicKey(line.topic) ? Json::FindObject(doc, line.topic) : nullptr;
@@ -230,23 +257,8 @@ Json::object* FindAction(Json::object& doc, const Line& line)
     Json::array* actions = row ? Json::FindArray(*row, "actions") : nullptr;
     if (!actions)
         return nullptr;
-    auto same = [&line](const Json::object& a) {
-        return Json::ReadDouble(a, "dueon", 0) == line.dueon && Json::ReadString(a, "owner") == line.owner
-               && Json::ReadString(a, "description") == line.description;
-    };
-    if (line.action >= 0 && std::size_t(line.action) < actions->size())
-        if (Json::object* a = (*actions)[std::size_t(line.action)].if_object(); a && same(*a))
-            return a;
-    Json::object* found = nullptr;
-    for (Json::value& v : *actions) {
-        Json::object* a = v.if_object();
-        if (!a || !same(*a))
-            continue;
-        if (found)
-            return nullptr; // two alike: which one was meant is not known
-        found = a;
-    }
-    return found;
+    const int at = FindActionIndex(*actions, {line.action, line.dueon, line.owner, line.description});
+    return at >= 0 ? (*actions)[std::size_t(at)].if_object() : nullptr;
 }
 
 bool SameAction(const Line& a, const Line& b)

@@ -75,6 +75,20 @@ Result Run(const Json::object& doc, const Filters& filters, double now);
 // lines are drawn in the selection's own text colour.
 QColor LineTextColour(const Line& line, double now);
 
+// What tells an action apart in its row's "actions" when it is looked up
+// again: where it stood and what it held when it was read (its due time,
+// owner and description).
+struct ActionIdentity {
+    int index = -1;
+    double dueon = 0;
+    QString owner, description;
+};
+ActionIdentity IdentityOf(const Json::object& action, int index);
+// The index in actions of the action identity names: its own index when the
+// action there still has the due time, owner and description, else the one
+// action that has them; -1 when none has or several have.
+int FindActionIndex(const Json::array& actions, const ActionIdentity& identity);
+
 // The action a line shows, looked up again in doc by its identity: the
 // row (topic and RowId), then the action at the line's index when it still
 // has the line's due time, owner and description, else the one action of

@@ -60,6 +60,8 @@ public:
             return {};
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return lines[std::size_t(index.row())].name;
+        if (role == CellEditDelegate::ItemKeyRole)
+            return lines[std::size_t(index.row())].id;
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
@@ -132,6 +134,8 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (role == CellEditDelegate::ItemKeyRole && index.row() >= 0 && index.row() < count)
+            return templateId + '\n' + QString::number(index.row());
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
         const Json::object* e = Element(index.row());
@@ -320,9 +324,12 @@ void TemplateContainer::TemplatesList()
     // The template selected before stays selected while the document still
     // has it; nothing of another document stays edited.
     const QString selected = TemplateIdAt(SelectedLine(m_templatesList));
+    const CellEditDelegate::KeepAcrossRefill keepName(m_templatesList);
+    const CellEditDelegate::KeepAcrossRefill keepElement(m_elementsList);
     m_master.clear();
     m_elementsModel->Show(QString());
-    m_templatesList->setVisible(false);
+    // Drawn once, when whole (hiding the list would take the focus from it).
+    m_templatesList->setUpdatesEnabled(false);
     std::vector<TemplateLinesModel::Line> lines;
     for (const Json::value& v : Quillmont::TemplatesGet()) {
         const Json::object* t = v.if_object();
@@ -332,7 +339,7 @@ void TemplateContainer::TemplatesList()
     }
     m_templatesModel->Reset(std::move(lines));
     m_templatesModel->SortByName();
-    m_templatesList->setVisible(true);
+    m_templatesList->setUpdatesEnabled(true);
     int line = 0;
     for (int i = 0; i < m_templatesModel->rowCount(); ++i)
         if (!selected.isEmpty() && TemplateIdAt(i) == selected)
@@ -351,9 +358,10 @@ void TemplateContainer::TemplateAddToListBox(const QString& id)
 
 void TemplateContainer::TemplateShow(const QString& id)
 {
-    m_elementsList->setVisible(false);
+    const CellEditDelegate::KeepAcrossRefill keep(m_elementsList);
+    m_elementsList->setUpdatesEnabled(false);
     m_elementsModel->Show(id);
-    m_elementsList->setVisible(true);
+    m_elementsList->setUpdatesEnabled(true);
 }
 
 void TemplateContainer::TemplatesListBox_SelectionChanged()

@@ -366,6 +366,7 @@ QM_LOCALIZED_TEXT(kSelectAllMenu, "Select &All")
 QM_LOCALIZED_TEXT(kSelectAttachmentsFolder, "Select Attachments Folder")
 QM_LOCALIZED_TEXT(kSelectedAccount, "Selected account")
 QM_LOCALIZED_TEXT(kSelectedFilesWillBeAttachedToTheOperation, "Selected files will be attached to the current operation")
+QM_LOCALIZED_TEXT(kSelectedRowsGone, "A selected row was removed while the dialog was open (by a sync): nothing was changed. Select the rows again.")
 QM_LOCALIZED_TEXT(kSelectFilesToAttach, "Select files to attach")
 QM_LOCALIZED_TEXT(kSet, "Set")
 QM_LOCALIZED_TEXT(kSettingsFileKeptAs, "The damaged file was kept as %1; the program starts with new settings.")
@@ -589,6 +590,7 @@ const Entry kEntries[] = {
     {"kSelectAttachmentsFolder", "Select Attachments Folder", &kSelectAttachmentsFolder},
     {"kSelectedAccount", "Selected account", &kSelectedAccount},
     {"kSelectedFilesWillBeAttachedToTheOperation", "Selected files will be attached to the current operation", &kSelectedFilesWillBeAttachedToTheOperation},
+    {"kSelectedRowsGone", "A selected row was removed while the dialog was open (by a sync): nothing was changed. Select the rows again.", &kSelectedRowsGone},
     {"kSelectFilesToAttach", "Select files to attach", &kSelectFilesToAttach},
     {"kSet", "Set", &kSet},
     {"kSettingsFileKeptAs", "The damaged file was kept as %1; the program starts with new settings.", &kSettingsFileKeptAs},

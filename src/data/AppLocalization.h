@@ -222,6 +222,7 @@ QString kSelectAllMenu(const QString& language = QString());
 QString kSelectAttachmentsFolder(const QString& language = QString());
 QString kSelectedAccount(const QString& language = QString());
 QString kSelectedFilesWillBeAttachedToTheOperation(const QString& language = QString());
+QString kSelectedRowsGone(const QString& language = QString());
 QString kSelectFilesToAttach(const QString& language = QString());
 QString kSet(const QString& language = QString());
 QString kSettingsFileKeptAs(const QString& language = QString());

@@ -9,6 +9,7 @@
 #include "grid/MainDataViewModel.h"
 #include "shell/CellEditDelegate.h"
 #include "shell/ColumnFit.h"
+#include "shell/PendingEdits.h"
 #include "shell/RecentSearches.h"
 #include "shell/RowDrag.h"
 #include "shell/SegmentedButton.h"
@@ -87,7 +88,10 @@ protected:
             if (editor && (tab || ret)) {
                 const int row = editor->property("gridRow").toInt();
                 const int column = editor->property("gridColumn").toInt();
-                Q_EMIT commitData(editor);
+                // A refused value keeps its cell: the editor stays with the
+                // text and the key moves nothing.
+                if (!KeepRefused(editor))
+                    return true;
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 m_grid->DataViewListBox_CellKeyDown(row, column, tab ? 9 : 13);
                 return true;
@@ -376,6 +380,8 @@ void MainDataViewContainer::BuildControls()
     const SegmentSizing sizing{.expanding = true, .stretch = 0};
     m_suggestions = new SegmentedButton({QStringLiteral("Test")}, sizing, this);
     m_suggestions->setObjectName(QStringLiteral("SuggestionsSegmentedButton"));
+    // A suggestion is picked for the cell being typed: the click leaves it open.
+    m_suggestions->setProperty(PendingEdits::kKeepsTyping, true);
     m_suggestions->hide();
     m_direction = new SegmentedButton({AppLocalization::kIn(), AppLocalization::kOut(), AppLocalization::kAll()}, sizing, this);
     m_direction->setObjectName(QStringLiteral("PositiveNegativeAllSegmentedButton"));
@@ -506,6 +512,8 @@ void MainDataViewContainer::CustomizeStageHeader(const QString& caption)
 
 void MainDataViewContainer::SetTopic(const QString& topic)
 {
+    // Committed into the topic it was typed in.
+    const CellEditDelegate::KeepAcrossRefill keep(m_list);
     m_topic = topic;
     if (!topic.isEmpty())
         DataLoad();
@@ -575,6 +583,7 @@ void MainDataViewContainer::RowCalculate(Json::object& row)
 
 void MainDataViewContainer::DataLoad()
 {
+    const CellEditDelegate::KeepAcrossRefill keep(m_list);
     if (!DataModel().empty() && !m_preventRowPresent) {
         DataViewListBoxRowsPresent(); // clears, lists and sums
         return;
@@ -604,6 +613,7 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
 {
     if (m_preventRowPresent)
         return;
+    const CellEditDelegate::KeepAcrossRefill editing(m_list);
     m_searchTimer->stop();
     std::vector<std::string> keep = SelectedIds();
     DataViewListBoxClear();

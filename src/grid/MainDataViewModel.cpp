@@ -3,6 +3,7 @@
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewContainer.h"
+#include "shell/CellEditDelegate.h"
 #include "shell/RowDrag.h"
 
 #include <algorithm>
@@ -71,6 +72,9 @@ QVariant MainDataViewModel::data(const QModelIndex& index, int role) const
     const int col = index.column();
     if (role == RowIdRole)
         return Json::ToQString(m_ids.at(size_t(index.row())));
+    // Ids are unique within a topic only.
+    if (role == CellEditDelegate::ItemKeyRole)
+        return m_grid->Topic() + '\n' + Json::ToQString(m_ids.at(size_t(index.row())));
     if (role == Qt::TextAlignmentRole) {
         switch (col) {
         case 0: case 9: case 10: case 11:

@@ -93,8 +93,10 @@ void MainDataViewContainer::RowInsertNew()
     m_insertMode = true;
     const std::string id = RowAppend(std::string());
     const int at = m_model->IndexOfId(id);
+    // The new row is the selected row: the detail views show it and the
+    // toolbar commands act on it.
+    SelectEditedRow(at);
     EditCell(at, 1);
-    m_list->clearSelection();
     Q_EMIT RowInserted(m_topic, Json::ToQString(id));
 }
 

@@ -13,6 +13,7 @@
 #include "reports/CashflowWindow.h"
 #include "reports/PivotWindow.h"
 #include "shell/App.h"
+#include "shell/CellEditDelegate.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MainToolBar.h"
 #include "shell/PendingEdits.h"
@@ -40,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,9 +58,9 @@ struct OperationsWindow::GridViewState {
     int currentColumn = -1;
     int sortColumn = 0;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    bool editing = false; // a cell editor was open: it is opened again
-    QString editorText;
-    int editorCursor = 0;
+    // A cell editor that was open: committed before the service's rows are
+    // looked at, opened again after the refill.
+    std::unique_ptr<CellEditDelegate::KeepAcrossRefill> editor;
 };
 
 OperationsWindow::OperationsWindow()
@@ -204,6 +206,16 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     OperationsWindow* w = Existing();
     if (!w || w->m_grid->Topic() != topic)
         return;
+    QPointer<OperationsWindow> alive = w;
+    // An action and a note being typed for a row of the topic are committed
+    // too, into the row as it is here; the actions grid's editor stays open
+    // (the refill that follows opens it again on the same action).
+    if (w->m_actions->Topic() == topic)
+        CellEditDelegate::CommitOpenEditor(w->m_actions->DataViewListBox(), true);
+    if (!alive)
+        return;
+    if (w->m_rowDetail->Topic() == topic)
+        w->m_rowDetail->NoteCommit();
     QTableView* view = w->m_grid->DataViewListBox();
     MainDataViewModel* model = w->m_grid->Model();
     auto state = std::make_unique<GridViewState>();
@@ -218,25 +230,11 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     state->sortColumn = view->horizontalHeader()->sortIndicatorSection();
     state->sortOrder = view->horizontalHeader()->sortIndicatorOrder();
     // The text being typed is committed now, as the user's edit of the row,
-    // before the service's rows are looked at.
-    // The grid places no widgets of its own: a widget on the current cell is
-    // its open editor.
-    if (current.isValid()) {
-        if (QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
-            state->editing = true;
-            state->editorText = editor->text();
-            state->editorCursor = editor->cursorPosition();
-            QPointer<QAbstractItemDelegate> delegate = view->itemDelegateForIndex(current);
-            QPointer<OperationsWindow> window = w;
-            // Committing may show a message box: the editor, or the whole
-            // window, may be gone when it returns.
-            Q_EMIT delegate->commitData(editor);
-            if (!window)
-                return;
-            if (editor && delegate)
-                Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
+    // before the service's rows are looked at. Committing may show a message
+    // box: the whole window may be gone when it returns.
+    state->editor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(view);
+    if (!alive)
+        return;
     // An earlier answer's state stands until its refill has run.
     if (!w->m_syncView)
         w->m_syncView = std::move(state);
@@ -274,13 +272,8 @@ void OperationsWindow::TopicRowsChanged(const QString& topic)
     const QModelIndex current = model->index(row, std::max(0, state->currentColumn));
     view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     view->scrollTo(current);
-    if (state->editing) {
-        w->m_grid->EditCell(current.row(), current.column());
-        if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(current))) {
-            editor->setText(state->editorText);
-            editor->setCursorPosition(state->editorCursor);
-        }
-    }
+    // The cell editor opens again (when state goes), with the text and the
+    // cursor where they were.
 }
 
 void OperationsWindow::Opening()
@@ -484,6 +477,19 @@ bool OperationsWindow::SelectionGuard()
     return false;
 }
 
+bool OperationsWindow::SelectionKept(std::vector<std::string> asked) const
+{
+    // A dialog's event loop lets a sync run: a row it removed is no longer
+    // listed, nor selected.
+    std::vector<std::string> now = m_grid->SelectedIds();
+    std::sort(asked.begin(), asked.end());
+    std::sort(now.begin(), now.end());
+    if (now == asked)
+        return true;
+    Dialogs::MessageBox(AppLocalization::kSelectedRowsGone());
+    return false;
+}
+
 QString OperationsWindow::SelectedRowsDescription() const
 {
     constexpr int kNamed = 10;
@@ -552,7 +558,7 @@ void OperationsWindow::ToolbarCommand(const QString& name)
         q.explanation = AppLocalization::KDELETEEXPLANATION();
         const std::vector<std::string> asked = m_grid->SelectedIds();
         // The question ran an event loop: only the rows it named go.
-        if (Dialogs::Ask(q) && m_grid->SelectedIds() == asked)
+        if (Dialogs::Ask(q) && SelectionKept(asked))
             m_grid->SeletectedRowsDelete();
     }
     if (is("AnalyticsButton"))
@@ -564,7 +570,8 @@ void OperationsWindow::ToolbarCommand(const QString& name)
             Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTONEROW());
             return;
         }
-        if (const std::optional<Tools::SplitRequest> r = SplitWindow::Ask(this))
+        const std::vector<std::string> asked = m_grid->SelectedIds();
+        if (const std::optional<Tools::SplitRequest> r = SplitWindow::Ask(this); r && SelectionKept(asked))
             m_grid->RowSplit(r->count, int(r->increment), r->splitAmount, r->copyActions);
     }
     if (is("ConvertButton")) {
@@ -575,9 +582,9 @@ void OperationsWindow::ToolbarCommand(const QString& name)
     if (is("MultiUpdateButton")) {
         if (!SelectionGuard())
             return;
-        if (MultiUpdateWindow::Ask(this)) {
+        const std::vector<std::string> asked = m_grid->SelectedIds();
+        if (MultiUpdateWindow::Ask(this) && SelectionKept(asked))
             m_grid->RowMultiUpdate(MultiUpdateWindow::Instance()->Values());
-        }
     }
     if (is("ConfigButton"))
         App::ShowInFront(ConfigWindow::Instance());

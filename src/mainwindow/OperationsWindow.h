@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class ActionsDataViewContainer;
 class SegmentedButton;
@@ -97,6 +99,9 @@ protected:
 private:
     // True when a row is selected; false, after a message, when none is.
     bool SelectionGuard();
+    // True when the rows selected are still those a dialog was asked for;
+    // false, after a message, when a row has gone meanwhile.
+    bool SelectionKept(std::vector<std::string> asked) const;
     // Enables the Sync button when a sync may start; its tooltip says why not.
     void SyncButtonStateSet(bool reachable);
 

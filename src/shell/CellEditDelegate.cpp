@@ -1,16 +1,39 @@
 #include "shell/CellEditDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
+#include <QTimer>
 
 namespace {
 const char* const kShownText = "cellShownText";
+// The text the model refused last, while the editor still holds it.
+const char* const kRefusedText = "cellRefusedText";
+const char* const kCellEditor = "cellEditor";
+
+int g_commits = 0;             // typed values being written
+bool g_refusedOnLeave = false; // see TakeRefusalOnLeave
+
+// The focus goes back to the editor, its window in front (a message box
+// that closed, or a click in another window, may have left it inactive).
+void Refocus(QWidget* editor)
+{
+    QWidget* window = editor->window();
+    if (window->isVisible() && !window->isActiveWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
+    editor->setFocus(Qt::OtherFocusReason);
 }
+} // namespace
 
 void CellEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     QStyledItemDelegate::setEditorData(editor, index);
+    editor->setProperty(kCellEditor, true);
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         line->setProperty(kShownText, line->text());
 }
@@ -22,16 +45,120 @@ void CellEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
-    if (m_committing || line->text() == line->property(kShownText).toString())
+    if (m_committing)
         return;
+    const QString typed = line->text();
+    if (typed == line->property(kShownText).toString()) {
+        line->setProperty(kRefusedText, QVariant());
+        return;
+    }
+    QPointer<QLineEdit> guard(line);
     m_committing = true;
-    const bool taken = model->setData(index, line->text(), Qt::EditRole);
+    ++g_commits;
+    const bool taken = model->setData(index, typed, Qt::EditRole);
+    --g_commits;
     m_committing = false;
     if (!taken)
         m_refused = true;
+    if (guard)
+        guard->setProperty(kRefusedText, taken ? QVariant() : QVariant(typed));
 }
 
-bool CellEditDelegate::CommitOpenEditor(QAbstractItemView* view)
+bool CellEditDelegate::CommitEditor(QWidget* editor) const
+{
+    m_refused = false;
+    Q_EMIT const_cast<CellEditDelegate*>(this)->commitData(editor);
+    return !m_refused;
+}
+
+bool CellEditDelegate::KeepRefused(QWidget* editor) const
+{
+    QPointer<QWidget> guard(editor);
+    if (CommitEditor(editor))
+        return true;
+    if (guard)
+        Refocus(guard);
+    return false;
+}
+
+bool CellEditDelegate::Committing() { return g_commits > 0; }
+
+bool CellEditDelegate::TakeRefusalOnLeave()
+{
+    const bool was = g_refusedOnLeave;
+    g_refusedOnLeave = false;
+    return was;
+}
+
+bool CellEditDelegate::IsCellEditor(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->property(kCellEditor).toBool())
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+bool CellEditDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (!editor)
+        return QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Cancel))
+            return QStyledItemDelegate::eventFilter(object, event); // Escape: what was typed is dropped
+        EndEditHint hint = NoHint;
+        bool listMoves = false; // the list moves to another line itself
+        switch (key->key()) {
+        case Qt::Key_Tab: hint = EditNextItem; break;
+        case Qt::Key_Backtab: hint = EditPreviousItem; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: hint = SubmitModelCache; break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: listMoves = true; break;
+        default: return QStyledItemDelegate::eventFilter(object, event);
+        }
+        QPointer<QLineEdit> guard(editor);
+        if (!KeepRefused(editor))
+            return true; // the key is spent
+        if (listMoves || !guard)
+            return false;
+        Q_EMIT closeEditor(editor, hint);
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        // A commit's own message box, another window, a popup (a menu, the
+        // editor's context menu): the edit goes on where it is.
+        if (m_committing || Committing())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        const QWidget* now = QApplication::focusWidget();
+        if (now && (now == editor || editor->isAncestorOf(now)))
+            return false;
+        QPointer<QLineEdit> guard(editor);
+        if (!CommitEditor(editor)) {
+            if (guard)
+                Refocus(guard);
+            // The click that took the focus is on its way: it must not act.
+            g_refusedOnLeave = true;
+            QTimer::singleShot(0, qApp, [] { g_refusedOnLeave = false; });
+            return false;
+        }
+        if (guard)
+            Q_EMIT closeEditor(guard, NoHint);
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+bool CellEditDelegate::CommitOpenEditor(QAbstractItemView* view, bool keepOpen)
 {
     const QPersistentModelIndex at(view->currentIndex());
     if (!at.isValid())
@@ -45,29 +172,83 @@ bool CellEditDelegate::CommitOpenEditor(QAbstractItemView* view)
     auto* cell = dynamic_cast<CellEditDelegate*>(delegate.data());
     auto* line = qobject_cast<QLineEdit*>(editor);
     const QString typed = line ? line->text() : QString();
-    if (cell)
-        cell->m_refused = false;
     QPointer<QAbstractItemView> guard(view);
-    Q_EMIT delegate->commitData(editor);
-    const bool refused = delegate && cell && cell->m_refused;
+    bool taken = true;
+    if (cell)
+        taken = cell->CommitEditor(editor);
+    else
+        Q_EMIT delegate->commitData(editor);
     if (!guard || !delegate)
-        return !refused;
-    if (!refused) {
-        if (editor && view->indexWidget(at) == editor)
+        return taken;
+    if (taken) {
+        if (!keepOpen && editor && view->indexWidget(at) == editor)
             Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         return true;
     }
-    // The message box took the focus and so closed the editor: it opens
-    // again on the same cell with what was typed.
+    // Something closed the editor meanwhile: it opens again on the same
+    // cell with what was typed.
     if (!editor || view->indexWidget(at) != editor) {
         if (!at.isValid())
             return true; // the line has gone: there is nothing to correct
+        view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
         view->edit(at);
         editor = view->indexWidget(at);
-        if (auto* again = qobject_cast<QLineEdit*>(editor))
+        if (auto* again = qobject_cast<QLineEdit*>(editor)) {
             again->setText(typed);
+            again->setProperty(kRefusedText, typed);
+        }
     }
     if (editor)
-        editor->setFocus();
+        Refocus(editor);
     return false;
+}
+
+CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view) : m_view(view)
+{
+    const QPersistentModelIndex at(view->currentIndex());
+    if (!at.isValid())
+        return;
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(at));
+    auto* cell = dynamic_cast<CellEditDelegate*>(view->itemDelegateForIndex(at));
+    if (!editor || !cell)
+        return;
+    m_column = at.column();
+    m_text = editor->text();
+    m_cursor = editor->cursorPosition();
+    m_focus = editor->hasFocus();
+    const QVariant refused = editor->property(kRefusedText);
+    m_refused = refused.isValid() && refused.toString() == m_text;
+    if (!m_refused)
+        m_refused = !cell->CommitEditor(editor);
+    // Committing may show a message box, whose event loop may have taken
+    // the list or the line away.
+    if (!m_view || !at.isValid())
+        return;
+    m_key = at.data(ItemKeyRole);
+    if (editor && view->indexWidget(at) == editor)
+        Q_EMIT cell->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+CellEditDelegate::KeepAcrossRefill::~KeepAcrossRefill()
+{
+    if (!m_view || !m_key.isValid() || !m_view->model())
+        return;
+    const QAbstractItemModel* model = m_view->model();
+    const QModelIndexList found = model->match(model->index(0, 0), ItemKeyRole, m_key, 1, Qt::MatchExactly);
+    if (found.isEmpty())
+        return; // no longer listed
+    const QModelIndex cell = model->index(found.first().row(), m_column);
+    if (!cell.isValid())
+        return;
+    m_view->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    m_view->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(m_view->indexWidget(cell));
+    if (!editor)
+        return;
+    editor->setText(m_text);
+    editor->setCursorPosition(m_cursor);
+    if (m_refused)
+        editor->setProperty(kRefusedText, m_text);
+    if (m_focus)
+        editor->setFocus(Qt::OtherFocusReason);
 }

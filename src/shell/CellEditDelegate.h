@@ -4,28 +4,81 @@
 // so looking at a cell never changes or marks its row.
 //
 // A model refuses a typed value by returning false from setData (after
-// telling the user why).
+// telling the user why). A refused value keeps its place: whatever left the
+// cell (Tab, Shift+Tab, Return, an arrow key, a click elsewhere, a command),
+// the editor stays open on its own cell with the text and has the focus, so
+// the next keys correct it. Going to another window or a popup leaves the
+// editor as it is, neither committed nor closed.
 #pragma once
 
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
+#include <QVariant>
 
 class QAbstractItemView;
+class QLineEdit;
 
 class CellEditDelegate : public QStyledItemDelegate {
 public:
+    // The role under which the model of an editable list names the item a
+    // line shows (a row id, an action, a template), so that the same item
+    // is found again after the list has been refilled.
+    static constexpr int ItemKeyRole = Qt::UserRole + 64;
+
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
-    // Commits and closes the cell editor open in view, if any. When the
-    // model refuses the typed value the editor stays open (it is opened
-    // again when the refusal closed it) with the text, and the result is
-    // false.
-    static bool CommitOpenEditor(QAbstractItemView* view);
+    // Commits the cell editor open in view, if any, and closes it (unless
+    // keepOpen). When the model refuses the typed value the editor stays
+    // open (it is opened again when something closed it) with the text and
+    // the focus, and the result is false.
+    static bool CommitOpenEditor(QAbstractItemView* view, bool keepOpen = false);
+    // True while a typed value is being written (its message may be up).
+    static bool Committing();
+    // True, once, right after an editor kept a refused value as the focus
+    // left it for a click: that click must not act.
+    static bool TakeRefusalOnLeave();
+    // Whether w is (or lies in) an open cell editor.
+    static bool IsCellEditor(const QWidget* w);
+
+    // The cell editor open in a list is kept across a refill of the list:
+    // committed before the list drops its lines, and opened again after on
+    // the same item (found by ItemKeyRole) with what was typed and the focus
+    // it had. A text that was refused already is carried over as it is,
+    // without a second message. Declared at the start of a refill.
+    class KeepAcrossRefill {
+    public:
+        explicit KeepAcrossRefill(QAbstractItemView* view);
+        ~KeepAcrossRefill();
+        KeepAcrossRefill(const KeepAcrossRefill&) = delete;
+        KeepAcrossRefill& operator=(const KeepAcrossRefill&) = delete;
+
+    private:
+        QPointer<QAbstractItemView> m_view;
+        QVariant m_key; // invalid: nothing to open again
+        int m_column = 0;
+        QString m_text;
+        int m_cursor = 0;
+        bool m_refused = false;
+        bool m_focus = false;
+    };
+
+protected:
+    // Tab, Shift+Tab, Return, the arrow and page keys and a loss of focus
+    // commit what is typed; a refused value keeps the editor open.
+    bool eventFilter(QObject* object, QEvent* event) override;
+    // Writes what editor holds into the model: false when the model refused
+    // it (after its message); the editor is then still open with the text.
+    bool CommitEditor(QWidget* editor) const;
+    // CommitEditor for a key that leaves the cell: a refused value keeps the
+    // editor open, with the focus, and the result is false.
+    bool KeepRefused(QWidget* editor) const;
 
 private:
-    // Set when the model refused a value since the last CommitOpenEditor.
+    // Set when the model refused a value since the last CommitEditor.
     mutable bool m_refused = false;
     // A commit is running: the same edit reported again while its message
     // box is up (the editor loses the focus to it) is not written twice.

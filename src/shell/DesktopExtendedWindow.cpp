@@ -3,6 +3,7 @@
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "shell/App.h"
+#include "shell/PendingEdits.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -13,6 +14,8 @@ DesktopExtendedWindow::DesktopExtendedWindow(QWidget* parent) : QMainWindow(pare
     setAttribute(Qt::WA_DeleteOnClose, true);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
+    // Every click in the program's windows commits what is being typed first.
+    PendingEdits::InstallCommandGate();
 }
 
 DesktopExtendedWindow::~DesktopExtendedWindow() = default;

@@ -289,20 +289,16 @@ bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool MainMenuBar::IsDocumentCommand(const QString& name)
+bool MainMenuBar::CommitsTypingFirst(const QString& name)
 {
-    static const char* const kItems[] = {"FileSave", "FileSaveAs", "FileDuplicate", "FileNew", "FileOpen",
-                                         "ExamplesMenuItem", "CSVExport", "FileQuit"};
-    for (const char* item : kItems)
-        if (name == QLatin1String(item))
-            return true;
-    return name.startsWith(QLatin1String("RecentFiles_"));
+    // The Edit items work on the text being typed itself.
+    return !name.startsWith(QLatin1String("Edit"));
 }
 
 bool MainMenuBar::Dispatch(const QString& name, QWidget* front)
 {
     App::CommandScope scope;
-    if (IsDocumentCommand(name) && !PendingEdits::CommitAll())
+    if (CommitsTypingFirst(name) && !PendingEdits::CommitAll())
         return true;
     if (DesktopExtendedWindow* w = ProgramWindow(front); w && w->HandleMenu(name))
         return true;

@@ -39,12 +39,12 @@ public:
 
     // Offers the item to front's handler (when it is one of the program's
     // windows), then to the application's. True when some handler answered.
-    // A command that reads, writes or replaces the document first commits
-    // what is being typed; when a typed value is refused it goes no further
-    // (and counts as answered).
+    // A command first commits what is being typed (PendingEdits); when a
+    // typed value is refused it goes no further (and counts as answered).
     static bool Dispatch(const QString& name, QWidget* front);
-    // Whether the item's command reads, writes or replaces the document.
-    static bool IsDocumentCommand(const QString& name);
+    // Whether the item's command commits what is being typed before it
+    // acts: every command but the Edit items.
+    static bool CommitsTypingFirst(const QString& name);
     // Dispatch with the application's active window in front.
     static bool Dispatch(const QString& name);
     // Whether Dispatch would answer the item with front in front (the Edit

@@ -1,9 +1,12 @@
 // What the user is typing and has not committed yet: a note in the row
 // detail and the open cell editors of the program's lists (the grid, the
-// actions grid, the template lists). A command that reads, writes or
-// replaces the document commits it first, so that it works on what the
-// user sees; the main window's closing question does too, so that typing
-// counts as an unsaved change.
+// actions grid, the template lists). Every user command commits it before
+// it acts, so that it works on what the user sees: the menu items and
+// their shortcuts through the menu bar's dispatch, and every click on a
+// button (the toolbar's, a selector's segment, a dialog's), on a list or on
+// a field through the command gate, an application-wide filter that sees
+// the click before the control does. The main window's closing question
+// commits too, so that typing counts as an unsaved change.
 #pragma once
 
 namespace PendingEdits {
@@ -11,7 +14,18 @@ namespace PendingEdits {
 // Commits every open cell editor and every note being typed, in every
 // window. False when a list refused a typed value: its message has been
 // shown, its editor stays open with the text for the user to correct, and
-// the command must not go on.
+// the command must not go on. While a commit is already running (its
+// message is up) it does nothing and answers true.
 bool CommitAll();
+
+// Installs the command gate (once; later calls do nothing): a click that
+// leaves what is being typed commits it first, and a click whose commit
+// was refused does not reach its control.
+void InstallCommandGate();
+
+// The dynamic property that marks a control belonging to the cell being
+// typed (the grid's suggestions for it): a click on it leaves the editor
+// open and commits nothing.
+inline constexpr const char* kKeepsTyping = "keepsTyping";
 
 } // namespace PendingEdits
