@@ -114,6 +114,24 @@ FileStamp StampOf(const QString& path)
 #endif
 }
 
+namespace {
+// The stamp of a file written as mine and then given its name at path.
+// Taking the name keeps the inode, size and modification time but sets
+// the status-change time, which only the file in place can give: it is
+// taken from there when that file is still the one written, and otherwise
+// the stamp keeps the time before, which no file in place has, so
+// whatever another program did shows.
+FileStamp StampOfPlaced(const QString& path, FileStamp mine)
+{
+    const FileStamp now = StampOf(path);
+    if (!mine.valid)
+        return now; // no stamp of the open file on this system
+    if (now.valid && now.inode == mine.inode && now.size == mine.size && now.modified == mine.modified)
+        mine.changed = now.changed;
+    return mine;
+}
+} // namespace
+
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error,
                          FileStamp* written)
 {
@@ -146,27 +164,16 @@ bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice
     if (::fsync(f.handle()) != 0)
         return fail(errno);
 #endif
-    // The file as this call wrote it. The rename keeps its inode, size and
-    // modification time but sets its status-change time, which only the
-    // file in place can give: it is taken from there when that file is
-    // still the one written (same inode, size and modification time), and
-    // otherwise the stamp keeps the time before the rename, which no file
-    // in place has, so whatever another program did shows.
-    FileStamp mine = written ? StampOfWritten(f) : FileStamp();
+    // The file as this call wrote it, before the rename (StampOfPlaced).
+    const FileStamp mine = written ? StampOfWritten(f) : FileStamp();
     errno = 0;
     if (!f.commit()) {
         if (error)
             *error = FailureReason(f, errno);
         return false;
     }
-    if (written) {
-        const FileStamp now = StampOf(path);
-        if (!mine.valid)
-            mine = now; // no stamp of the open file on this system
-        else if (now.valid && now.inode == mine.inode && now.size == mine.size && now.modified == mine.modified)
-            mine.changed = now.changed;
-        *written = mine;
-    }
+    if (written)
+        *written = StampOfPlaced(path, mine);
     return true;
 }
 
@@ -297,7 +304,7 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
         return fail(errno);
     if (::fsync(f.handle()) != 0)
         return fail(errno);
-    FileStamp mine = written ? StampOfWritten(f) : FileStamp();
+    const FileStamp mine = written ? StampOfWritten(f) : FileStamp();
     f.close();
     if (f.error() != QFileDevice::NoError)
         return fail(0);
@@ -313,16 +320,8 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
                 *error = qt_error_string(placed);
             return QString();
         }
-        if (written) {
-            // As WriteFileAtomically: the status-change time that taking
-            // the name set, when the file under it is still this one.
-            const FileStamp now = StampOf(path);
-            if (!mine.valid)
-                mine = now; // no stamp of the open file on this system
-            else if (now.valid && now.inode == mine.inode && now.size == mine.size && now.modified == mine.modified)
-                mine.changed = now.changed;
-            *written = mine;
-        }
+        if (written)
+            *written = StampOfPlaced(path, mine);
         return path;
     }
 #else
