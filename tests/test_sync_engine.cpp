@@ -145,6 +145,20 @@ void TwoDevicesInStep(Fixture::SyncEnvBase& env, Device& a, Device& b)
     SyncOn(env, b);
 }
 
+// The stamp a topic is asked from, as the document holds it.
+double TopicStampOf(const Json::object& doc, const char* topic)
+{
+    const Json::object* stamps = Json::FindObject(doc, "_lastSyncByTopic");
+    return stamps ? Json::ReadDouble(*stamps, topic, -2) : -2;
+}
+
+// A part of what the document keeps of the service, or null.
+const Json::object* SyncStatePart(const Json::object& doc, const char* part)
+{
+    const Json::object* state = Json::FindObject(doc, "_syncState");
+    return state ? Json::FindObject(*state, part) : nullptr;
+}
+
 QStringList Posts(const FakeSyncService& server)
 {
     QStringList sent;
@@ -299,8 +313,10 @@ private Q_SLOTS:
         QCOMPARE(env.changing.size(), 2);
 
         // Nothing was due: the sync ends at once, saved because rows came.
+        // Beside the two lists, each topic was counted from the start.
         QCOMPARE(env.Count(" : Sync done"), 1);
-        QCOMPARE(server.requests.size(), 2);
+        QCOMPARE(server.requests.size(), 4);
+        QCOMPARE(env.Count(" : Topic counted from the start : "), 2);
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), 64.0);
         QCOMPARE(DataLayer::DataAvailableCount(), 0);
@@ -546,6 +562,8 @@ private Q_SLOTS:
         const QString file = DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"mine\":{\"account\":\"M\",\"_lastSync\":40}},\"order\":{},\"_lastSync\":50}"));
+        server.stamp = 39;
+        server.Put("actual", "mine", Fixture::Object("{\"account\":\"M\"}"));
         server.stamp = 50;
         const Json::object before = server.store; // what "actual" was answered from
         bool between = true;
@@ -664,6 +682,7 @@ private Q_SLOTS:
         QTest::newRow("acknowledged below, lower stamps") << "renumber";
         QTest::newRow("listed below") << "list everything";
         QTest::newRow("store lost, fetching everything fails") << "wipe, full list fails";
+        QTest::newRow("store lost, counted short") << "wipe, counted";
     }
     void serviceGoingBackIsNoticedByItsStamps()
     {
@@ -682,6 +701,12 @@ private Q_SLOTS:
         server.stamp = 50;
         if (how.startsWith("wipe")) {
             server.Wipe(1);
+            // Deletions written since make up the count from the start, but
+            // for the case that is noticed by it.
+            if (how != "wipe, counted") {
+                server.PutDeleted("actual", "gone1");
+                server.PutDeleted("actual", "gone2");
+            }
             if (how == "wipe, full list fails")
                 server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
                     if (r.segments.value(0) == "list" && r.segments.value(3) == "-1")
@@ -705,12 +730,12 @@ private Q_SLOTS:
         DataLayer::PersistenceMarkAsChanged(r1);
         Sync();
         QCOMPARE(env.log.filter(" : The sync service appears to have been reset or restored").size(), 1);
-        QCOMPARE(env.log.filter(how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for "
-                                                           "rows after 50)"
-                                                         : "(the acknowledgement of topic : actual, id: r1 has the "
-                                                           "stamp ")
-                     .size(),
-                 1);
+        const QString why = how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for rows after 50)"
+                            : how == "wipe, counted"
+                                ? "(the service counts 0 rows of topic : actual from the start, this computer holds 1 "
+                                  "rows synced with it)"
+                                : "(the acknowledgement of topic : actual, id: r1 has the stamp ";
+        QCOMPARE(env.log.filter(why).size(), 1);
         if (how == "wipe, full list fails") {
             // What was acknowledged is kept and saved, with the stamps that
             // make the next sync list everything.
@@ -910,6 +935,274 @@ private Q_SLOTS:
         QCOMPARE(env.Count(" : Sync done"), 1);
     }
 
+    // The service restarts with its rows kept and its counter set back: it
+    // gives again stamps it gave before, below those of rows it kept. Each
+    // device notices it when the service acknowledges its write with a
+    // stamp below those listed; from then on it asks every topic from no
+    // higher than the highest stamp the service has given since, so that
+    // the other device's writes, stamped below the rows kept, still arrive.
+    // Once the counter has passed the stamps kept, the topics go by their
+    // own stamps again.
+    void counterSetBackWhileRowsAreKept()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        const QStringList ids{"s0", "s1", "s2", "s3", "s4", "s5", "s6"};
+        for (const QString& id : ids)
+            Edit(a, qPrintable(id), "first");
+        SyncOn(env, a); // s0 .. s6 stamped 1001 .. 1007
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(TopicStampOf(a.doc, "actual"), 1007.0);
+
+        server.CounterBack(1002);
+        const QString wentBack = " : The sync service appears to have been reset or restored from an older state (";
+        Edit(a, "s1", "A's edit");
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(wentBack + "the acknowledgement of topic : actual, id: s1 has the stamp 1002").size(), 1);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        // Not above the highest stamp the service gave since.
+        QCOMPARE(TopicStampOf(a.doc, "actual"), 1002.0);
+
+        Edit(b, "s2", "B's edit"); // stamped 1003, below the rows kept
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(wentBack).size(), 1);
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        SyncOn(env, a);
+        // A wrote s2 first: its version replaced is logged, as always.
+        QCOMPARE(a.log.filter("???? ").size(), 1);
+        QCOMPARE(a.log.filter(" : Row replaced by the service's version, the version written on this computer was, "
+                              "for topic : actual, id: s2 | ")
+                     .size(),
+                 1);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(TopicStampOf(a.doc, "actual"), 1003.0);
+        // The Sync button of each counts nothing waiting.
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::DataAvailableCount(), int64_t(0));
+
+        // Both change rows the service kept above the stamps it gives now
+        // (no news when listed again in the version changed from) and new
+        // rows, until its counter passes the stamps it kept.
+        QStringList over;
+        for (int round = 0; round < 4; ++round) {
+            Edit(a, qPrintable(ids[3 + round % 4]), qPrintable("A, round " + QString::number(round)));
+            SyncOn(env, a);
+            over << a.log.filter(" : The sync service has given the stamp ");
+            QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+            Edit(b, qPrintable("b" + QString::number(round)), "new on B");
+            SyncOn(env, b);
+            over << b.log.filter(" : The sync service has given the stamp ");
+            QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
+        }
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(server.store).size(), 11);
+        QVERIFY2(over.size() == 2, qPrintable(over.join('\n'))); // once on each
+        for (const Device* d : {&a, &b})
+            QVERIFY(!SyncStatePart(d->doc, "wentBack"));
+        QCOMPARE(TopicStampOf(a.doc, "actual"), double(server.stamp));
+    }
+
+    // The service is put back to a copy taken before edits that both devices
+    // hold: E1 written on A and received by B, F1 written on B and received
+    // by A. The device that syncs first notices, keeps its newer versions
+    // (written the older ones whole to the log) and sends them again; the
+    // other finds them on the service. Neither edit is rolled back.
+    void restoreFromAnOlderCopyRollsNoEditBack_data()
+    {
+        QTest::addColumn<bool>("writerFirst");
+        QTest::newRow("A syncs first") << true;
+        QTest::newRow("B syncs first") << false;
+    }
+    void restoreFromAnOlderCopyRollsNoEditBack()
+    {
+        QFETCH(bool, writerFirst);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        for (const char* id : {"S0", "S1", "S2", "S3"})
+            Edit(a, id, "first");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Edit(a, "S0", "E1");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        Edit(b, "S3", "F1");
+        SyncOn(env, b);
+        SyncOn(env, a);
+        const QStringList edited{"S0=E1", "S1=first", "S2=first", "S3=F1"};
+        QCOMPARE(Notes(a.doc), edited);
+        QCOMPARE(Notes(b.doc), edited);
+
+        server.Restore(copy);
+        Device& first = writerFirst ? a : b;
+        Device& second = writerFirst ? b : a;
+        SyncOn(env, first);
+        QCOMPARE(first.log.filter(" : The sync service appears to have been reset or restored").size(), 1);
+        // The older versions the service kept are in the log, whole.
+        const QStringList older = first.log.filter(" : Row held here is newer than the version the service kept, it "
+                                                   "is kept and sent again, the service's version was, for topic : "
+                                                   "actual, id: ");
+        QCOMPARE(older.size(), 2);
+        for (const QString& line : older)
+            QVERIFY2(line.contains("\"note\":\"first\""), qPrintable(line));
+        QCOMPARE(Notes(first.doc), edited);
+        QCOMPARE(Notes(server.store), edited);
+        QCOMPARE(first.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+
+        // The other device finds on the service the very versions it holds.
+        SyncOn(env, second);
+        QCOMPARE(second.log.filter(" : Row held here is newer").size(), 0);
+        QCOMPARE(Notes(second.doc), edited);
+        QCOMPARE(second.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+
+        // Then nothing more to say, and every row as the service has it.
+        for (Device* d : {&a, &b}) {
+            SyncOn(env, *d);
+            QVERIFY2(d->log.filter("???? ").isEmpty(), qPrintable(d->log.join('\n')));
+            QCOMPARE(Notes(d->doc), edited);
+            for (const char* id : {"S0", "S3"})
+                QCOMPARE(Json::ReadDouble(*Json::FindObject(*Json::FindObject(d->doc, "actual"), id), "_lastSync", -1),
+                         Json::ReadDouble(*StoreRow(server, "actual", id), "_lastSync", 0));
+        }
+    }
+
+    // An update that the service stores only after the client stopped
+    // waiting for it (the sync ended with errors) lands after the user
+    // changed the row again and that version was acknowledged. The older
+    // version never replaces the newer one here: it is written whole to the
+    // log, the newer one sent again, and the other device ends with it.
+    void updateStoredAfterTheDeadlineDoesNotWin_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("otherSyncsBetween");
+        QTest::newRow("changed again") << false << false;
+        QTest::newRow("changed again, other device takes the late version first") << false << true;
+        QTest::newRow("deleted since") << true << false;
+    }
+    void updateStoredAfterTheDeadlineDoesNotWin()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(bool, otherSyncsBetween);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        TwoDevicesInStep(env, a, b);
+
+        Edit(a, "r1", "-500");
+        Communications::SetRequestTimeoutForTests(300);
+        bool stored = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) != "update" || r.segments.value(3) != "r1" || stored)
+                return std::nullopt;
+            stored = true;
+            return server.Late(r, 1500);
+        };
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter("did not answer in time").size(), 1);
+        QCOMPARE(a.log.last().section(" : ", 1).left(22), QStringLiteral("Sync ended with errors"));
+        Communications::SetRequestTimeoutForTests(3000);
+        // A starts again from its file (the version without an answer is
+        // remembered there).
+        a.doc = FileDocument(a.file);
+
+        if (deleted) {
+            DataLayer::PersistenceReplace(a.doc);
+            DataLayer::PersistenceMarkAsDeleted("actual", "r1");
+            Json::EraseStable(Quillmont::TopicItemsGet("actual"), "r1");
+            a.doc = DataLayer::Persistence();
+        } else {
+            Edit(a, "r1", "-777");
+        }
+        SyncOn(env, a);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        // Then the service stores the version it did not answer for, over
+        // the newer one (or the deletion).
+        QTRY_COMPARE(Notes(server.store), QStringList({"r1=-500", "r2=two"}));
+        if (otherSyncsBetween) {
+            SyncOn(env, b);
+            QCOMPARE(Notes(b.doc), QStringList({"r1=-500", "r2=two"}));
+        }
+
+        SyncOn(env, a);
+        const QStringList kept = a.log.filter("???? ");
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept[0].contains(deleted ? " : Row listed in a version this computer sent before deleting the row, "
+                                            "the deletion is sent again, the service's version was, for topic : "
+                                            "actual, id: r1 | "
+                                          : " : Row listed in a version this computer sent earlier and has replaced "
+                                            "since, the version held here is kept and sent again, the service's "
+                                            "version was, for topic : actual, id: r1 | ")
+                     && kept[0].contains("\"note\":\"-500\""),
+                 qPrintable(kept[0]));
+        const QStringList final = deleted ? QStringList{"r2=two"} : QStringList{"r1=-777", "r2=two"};
+        QCOMPARE(Notes(a.doc), final);
+        QCOMPARE(Notes(server.store), final);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(0));
+
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), final);
+        QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
+        SyncOn(env, a);
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QCOMPARE(Notes(a.doc), final);
+    }
+
+    // The service loses older rows of a topic (not the newest) without a
+    // deletion record. The next sync counts the topic from the start, finds
+    // fewer rows than it holds synced, fetches everything and sends the lost
+    // rows again; a new device then gets every row.
+    void olderRowsLostAreNoticedByTheirCount()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        for (const char* id : {"r1", "r2", "r3", "r4"})
+            Edit(a, id, "kept");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QVERIFY(server.Drop("actual", "r1"));
+        QVERIFY(server.Drop("actual", "r3"));
+
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(" : The sync service appears to have been reset or restored from an older state (the "
+                              "service counts 2 rows of topic : actual from the start, this computer holds 4 rows "
+                              "synced with it)")
+                     .size(),
+                 1);
+        QCOMPARE(b.log.filter(" : The sync service does not have 2 rows of topic : actual that this computer holds, "
+                              "they are sent again: r1, r3")
+                     .size(),
+                 1);
+        QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(server.store), QStringList({"r1=kept", "r2=kept", "r3=kept", "r4=kept"}));
+
+        Device c = MakeDevice("deviceC", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        SyncOn(env, c);
+        QCOMPARE(Notes(c.doc), Notes(server.store));
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        for (const Device* d : {&a, &b, &c}) {
+            Device again = *d;
+            SyncOn(env, again);
+            QVERIFY2(again.log.filter("???? ").isEmpty(), qPrintable(again.log.join('\n')));
+        }
+    }
+
     // Two devices change one row and sync at the same moment: neither sees
     // the other's change before sending, and the service keeps the later
     // one. The device whose version was replaced writes it whole in the log
@@ -1066,6 +1359,7 @@ private Q_SLOTS:
             "\"c\":{\"account\":\"\",\"_lastSync\":-1},"
             "\"d\":{\"account\":\"FEES\",\"_lastSync\":-1}},"
             "\"_deleted_budget\":{\"z\":12},\"_deleted_order\":{\"y\":12},\"_lastSync\":12}"));
+        server.store["budget"] = Fixture::Object("{\"b\":{\"account\":\"RENT\",\"_lastSync\":0}}");
         DataLayer::SetDataChangedLocallyCount(3);
         DataLayer::SetDataDeletedLocallyCount(2);
 
@@ -1130,7 +1424,8 @@ private Q_SLOTS:
         env.log.clear();
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        QCOMPARE(env.Count(">>>> "), 1); // the list request of "budget" alone
+        QCOMPARE(env.Count(">>>> "), 2); // "budget" listed, and counted from the start
+        QCOMPARE(env.Count(" : Topic counted from the start : budget, queuecount: 2"), 1);
         QCOMPARE(env.Count(" : Sync done"), 1);
         QCOMPARE(env.Count("<<<< "), 0);
         QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
@@ -1179,7 +1474,7 @@ private Q_SLOTS:
         };
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        QTRY_COMPARE(server.requests.size(), 2);
+        QTRY_COMPARE(server.requests.size(), 4); // two lists, two counts from the start
         QTRY_COMPARE(env.Count("Sync abandoned"), 1);
         // Nothing was sent, the stamp stays where it was so that the rows of
         // the failed topic are fetched again next time.
@@ -1249,6 +1544,8 @@ private Q_SLOTS:
         Env env(server);
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"r3\":{\"account\":\"C\",\"note\":\"kept\",\"_lastSync\":40}},\"_lastSync\":50}"));
+        server.store["actual"] = Fixture::Object("{\"r3\":{\"account\":\"C\",\"note\":\"kept\",\"_lastSync\":40},"
+                                                 "\"good\":{\"account\":\"G\",\"_lastSync\":65}}");
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(0) != "list")
                 return std::nullopt;
@@ -1580,6 +1877,17 @@ private Q_SLOTS:
         QCOMPARE(syncedNow.join(','), synced);
         QVERIFY(edited >= 1);
         DataLayer::PersistenceDocumentEditedRegisterUndo(&env, "edited");
+        // What the sync got acknowledged does not wait on the service, also
+        // when the sync did not get to ask for it again; a row written by
+        // another device afterwards does.
+        server.handler = nullptr;
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::DataAvailableCount(), int64_t(0));
+        server.Put("actual", "other", Fixture::Object("{\"account\":\"O\"}"));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::DataAvailableCount(), int64_t(1));
         // One line names the changed row that is not sent for want of an
         // account (the blank row was never changed).
         const QStringList unsent = env.log.filter(" : Rows changed here are not sent, they have no account: ");
