@@ -1017,12 +1017,16 @@ private Q_SLOTS:
     void restoreFromAnOlderCopyRollsNoEditBack_data()
     {
         QTest::addColumn<bool>("writerFirst");
-        QTest::newRow("A syncs first") << true;
-        QTest::newRow("B syncs first") << false;
+        QTest::addColumn<bool>("neverEdited"); // the first versions carry no edit time
+        QTest::newRow("A syncs first") << true << false;
+        QTest::newRow("B syncs first") << false << false;
+        QTest::newRow("A syncs first, first versions never edited") << true << true;
+        QTest::newRow("B syncs first, first versions never edited") << false << true;
     }
     void restoreFromAnOlderCopyRollsNoEditBack()
     {
         QFETCH(bool, writerFirst);
+        QFETCH(bool, neverEdited);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
@@ -1032,6 +1036,10 @@ private Q_SLOTS:
             Edit(a, id, "first");
         SyncOn(env, a);
         SyncOn(env, b);
+        if (neverEdited) // as rows read from a file or written by an earlier version
+            for (Json::object* doc : {&a.doc, &b.doc, &server.store})
+                for (auto& kv : *Json::FindObject(*doc, "actual"))
+                    Json::EraseStable(kv.value().as_object(), "lastedit");
         const FakeSyncService::Copy copy = server.Snapshot();
         Edit(a, "S0", "E1");
         SyncOn(env, a);

@@ -230,15 +230,18 @@ void DropForeignSentStamp(Json::object& row)
 
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
 
-// Whether the version held here is newer than the one listed: edited later,
-// or, where an edit time is missing, acknowledged here since the service
-// went back under a stamp above the listed one.
+// Whether the version held here is newer than the one listed: edited later
+// (a version never edited, without an edit time, is older than an edited
+// one), or, where neither has an edit time, acknowledged here since the
+// service went back under a stamp above the listed one.
 bool HeldIsNewer(const Json::object& held, const Json::object& listed, const std::string& key)
 {
     const Json::value* a = Json::Find(held, "lastedit");
     const Json::value* b = Json::Find(listed, "lastedit");
-    if (a && b && a->is_number() && b->is_number())
-        return Json::ToDouble(*a) > Json::ToDouble(*b);
+    const std::optional<double> heldEdit = a && a->is_number() ? Json::ToDouble(*a) : std::nullopt;
+    const std::optional<double> listedEdit = b && b->is_number() ? Json::ToDouble(*b) : std::nullopt;
+    if (heldEdit || listedEdit)
+        return heldEdit && (!listedEdit || *heldEdit > *listedEdit);
     const auto own = g_ownVersions.find(key);
     const double heldStamp = Json::ReadDouble(held, "_lastSync", -1);
     return own != g_ownVersions.end() && own->second == heldStamp
@@ -431,10 +434,11 @@ void NoteGiven(double stamp)
 // gave a stamp again), its counter is taken to have gone back with its rows.
 void NoteKeptUpTo(double stamp)
 {
-    Json::object& wentBack = StatePart("wentBack");
-    wentBack["keptUpTo"] = StampValue(std::max(stamp, -1.0));
-    if (GivenSince() < 0)
-        StatePart("wentBack")["givenSince"] = StampValue(std::max(stamp, -1.0));
+    if (GivenSince() < 0) {
+        StateErase("wentBack");
+        return;
+    }
+    StatePart("wentBack")["keptUpTo"] = StampValue(std::max(stamp, -1.0));
     WentBackOverIfPassed();
 }
 
