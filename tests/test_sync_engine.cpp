@@ -992,11 +992,11 @@ private Q_SLOTS:
         for (int round = 0; round < 4; ++round) {
             Edit(a, qPrintable(ids[3 + round % 4]), qPrintable("A, round " + QString::number(round)));
             SyncOn(env, a);
-            over << a.log.filter(" : The sync service has given the stamp ");
+            over << a.log.filter(" : The sync service's stamps have reached those it kept (");
             QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
             Edit(b, qPrintable("b" + QString::number(round)), "new on B");
             SyncOn(env, b);
-            over << b.log.filter(" : The sync service has given the stamp ");
+            over << b.log.filter(" : The sync service's stamps have reached those it kept (");
             QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
         }
         SyncOn(env, a);
@@ -1166,6 +1166,59 @@ private Q_SLOTS:
         SyncOn(env, a);
         QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
         QCOMPARE(Notes(a.doc), final);
+    }
+
+    // The late version lands while the sync that sent the newer one asks
+    // the topics again: that sync keeps the newer one and sends it once
+    // more before it ends.
+    void updateStoredLateWhileAskingAgain()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        TwoDevicesInStep(env, a, b);
+
+        Edit(a, "r1", "-500");
+        Communications::SetRequestTimeoutForTests(300);
+        std::optional<FakeSyncService::Request> late;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) != "update" || late)
+                return std::nullopt;
+            late = r;
+            FakeSyncService::Reply never;
+            never.hang = true;
+            return never;
+        };
+        SyncOn(env, a);
+        QVERIFY(late);
+        QCOMPARE(a.log.filter("did not answer in time").size(), 1);
+        Communications::SetRequestTimeoutForTests(3000);
+
+        Edit(a, "r1", "-777");
+        bool sent = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update")
+                sent = true;
+            else if (sent && late && r.segments.value(0) == "list") {
+                server.Serve(*late); // stored now, over the newer version
+                late.reset();
+            }
+            return std::nullopt;
+        };
+        SyncOn(env, a);
+        server.handler = nullptr;
+        QCOMPARE(a.log.filter(" : Row listed in a version this computer sent earlier and has replaced since, the "
+                              "version held here is kept and sent again, the service's version was, for topic : "
+                              "actual, id: r1 | ")
+                     .size(),
+                 1);
+        QCOMPARE(a.log.filter(" : Row sent for topic : actual, id: r1 | ").size(), 2);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(server.store), QStringList({"r1=-777", "r2=two"}));
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), QStringList({"r1=-777", "r2=two"}));
     }
 
     // The service loses older rows of a topic (not the newest) without a

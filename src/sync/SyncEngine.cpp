@@ -415,9 +415,8 @@ void WentBackOverIfPassed()
     if (!kept || given < *kept)
         return;
     StateErase("wentBack");
-    if (given >= 0)
-        Log("==== ", " : The sync service has given the stamp " + SyncEngine::StampText(given)
-                         + ", not below those it kept: each topic is asked from its own stamp again");
+    Log("==== ", " : The sync service's stamps have reached those it kept (" + SyncEngine::StampText(given)
+                     + "): each topic is asked from its own stamp again");
 }
 
 // The service gave this stamp after it went back.
