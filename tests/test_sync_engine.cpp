@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -157,6 +158,16 @@ const Json::object* SyncStatePart(const Json::object& doc, const char* part)
 {
     const Json::object* state = Json::FindObject(doc, "_syncState");
     return state ? Json::FindObject(*state, part) : nullptr;
+}
+
+// Makes the last listing of every row from the start a day old on d: its
+// next sync lists every topic whole.
+void WholeListingDue(Device& d)
+{
+    Json::value& state = d.doc["_syncState"];
+    if (!state.is_object())
+        state = Json::object();
+    state.as_object()["wholeListedOn"] = 0.0;
 }
 
 QStringList Posts(const FakeSyncService& server)
@@ -1955,6 +1966,146 @@ private Q_SLOTS:
         QCOMPARE(unsent.size(), mode == "abandoned" ? 0 : 1);
         if (!unsent.isEmpty())
             QVERIFY(unsent[0].endsWith(": actual/b"));
+    }
+
+    // What neither the stamps nor the count shows: a device that sends
+    // nothing while the service's counter goes back gets stamps below those
+    // it listed past for the other device's changes; a row lost while the
+    // service's deletion records keep its count up. Once a day the first
+    // round lists every row from the start, which shows both.
+    void dailyWholeListingFindsWhatStampsAndCountsHide_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("counter set back, unseen") << "counter";
+        QTest::newRow("older row lost behind a deletion record") << "lost";
+    }
+    void dailyWholeListingFindsWhatStampsAndCountsHide()
+    {
+        QFETCH(QString, fault);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        for (const char* id : {"s0", "s1", "s2", "s3", "s4"})
+            Edit(a, id, "first");
+        SyncOn(env, a); // 1001 .. 1005
+        SyncOn(env, b);
+        if (fault == "counter") {
+            server.CounterBack(1002);
+            Edit(b, "s2", "B's edit"); // stamped 1002: b notices, a cannot
+            SyncOn(env, b);
+        } else {
+            DataLayer::PersistenceReplace(b.doc);
+            DataLayer::PersistenceMarkAsDeleted("actual", "s4");
+            Json::EraseStable(Quillmont::TopicItemsGet("actual"), "s4");
+            b.doc = DataLayer::Persistence();
+            SyncOn(env, b);
+            QVERIFY(server.Drop("actual", "s1"));
+        }
+        SyncOn(env, a);
+        // A whole day later.
+        WholeListingDue(a);
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(" : Asking for every row, as once a day, to see what the service may have lost").size(),
+                 1);
+        // Listed whole; found gone back, everything is fetched once more.
+        QCOMPARE(a.log.filter(" : Topic requested : actual, queuecount: 1, lastSync: -1").size(),
+                 fault == "counter" ? 2 : 1);
+        if (fault == "counter")
+            QCOMPARE(a.log.filter(" : The sync service appears to have been reset or restored from an older state "
+                                  "(row s2 of topic : actual is listed with the stamp 1002 in a version not held "
+                                  "here, rows up to 1005 were listed before)")
+                         .size(),
+                     1);
+        else
+            QCOMPARE(a.log.filter(" : The sync service does not have 1 rows of topic : actual that this computer "
+                                  "holds, they are sent again: s1")
+                         .size(),
+                     1);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(server.store).size(), fault == "counter" ? 5 : 4);
+        // The day starts again: the next sync asks from the topic's stamp.
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(" : Asking for every row").size(), 0);
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+    }
+
+    // Three devices edit, delete and sync in a random order while the
+    // service is put back to earlier copies of its store, loses rows, or
+    // sets its counter back. Once the service behaves again and each device
+    // has listed every row from the start once more (as it does once a
+    // day), twice over, every device holds what the service holds and a
+    // further sync has nothing to say.
+    void devicesConvergeWhateverTheServiceDid_data()
+    {
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<int>("seed");
+        for (const char* faults : {"restored, rows lost", "counter set back", "all"})
+            for (int seed : {3, 13})
+                QTest::newRow(qPrintable(QString::fromLatin1(faults) + ", run " + QString::number(seed)))
+                    << QString::fromLatin1(faults) << seed;
+    }
+    void devicesConvergeWhateverTheServiceDid()
+    {
+        QFETCH(QString, faults);
+        QFETCH(int, seed);
+        const bool restores = faults != "counter set back";
+        const bool counterBack = faults != "restored, rows lost";
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        std::mt19937 rng{unsigned(seed)};
+        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        std::vector<Device> devices;
+        for (const char* name : {"deviceA", "deviceB", "deviceC"})
+            devices.push_back(MakeDevice(name, "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}"));
+        std::optional<FakeSyncService::Copy> copy;
+        int version = 0;
+        for (int step = 0; step < 80; ++step) {
+            Device& d = devices[size_t(pick(3))];
+            const int what = pick(20);
+            const std::string id = "r" + std::to_string(pick(8));
+            if (what < 8) {
+                Edit(d, id.c_str(), qPrintable("v" + QString::number(++version)));
+            } else if (what < 9) {
+                DataLayer::PersistenceReplace(d.doc);
+                if (DataLayer::RowFind("actual", id)) {
+                    DataLayer::PersistenceMarkAsDeleted("actual", QString::fromStdString(id));
+                    Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
+                }
+                d.doc = DataLayer::Persistence();
+            } else if (what < 16) {
+                SyncOn(env, d);
+            } else if (what == 16) {
+                copy = server.Snapshot();
+            } else if (what == 17 && copy && restores) {
+                server.Restore(*copy);
+            } else if (what == 18 && counterBack) {
+                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
+            } else if (what == 19 && restores) {
+                server.Drop("actual", QString::fromStdString(id));
+            }
+        }
+        for (int day = 0; day < 2; ++day)
+            for (Device& d : devices) {
+                WholeListingDue(d);
+                SyncOn(env, d);
+            }
+        for (Device& d : devices) {
+            SyncOn(env, d);
+            QVERIFY2(Notes(d.doc) == Notes(server.store),
+                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
+            QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+            QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(0));
+        }
+        for (Device& d : devices) {
+            SyncOn(env, d);
+            QVERIFY2(d.log.filter("???? ").isEmpty(), qPrintable(d.log.join('\n')));
+        }
     }
 
     void malformedListAnswers_data()

@@ -98,6 +98,10 @@ struct TopicAsk {
     bool recover = false;
     // The highest stamp its answer listed.
     double listed = -1;
+    // Listed whole to see what the service holds (now and then): a version
+    // listed at or below base that is not the one held here was given a
+    // stamp this computer had listed past.
+    bool whole = false;
 };
 std::unordered_map<std::string, TopicAsk> g_asked;
 // Topics beside the four that the service did not list in this sync: left
@@ -352,11 +356,14 @@ std::optional<HeldRow> NewestHeldRow(std::string_view topic)
 //   back while it kept its rows gives new versions stamps below those it
 //   kept. Once it gives a stamp at or above "keptUpTo", its new stamps lie
 //   above every stamp it kept, and the topics go by their own stamps again.
+//   "held": see NoteKeptVersions.
 // - "unanswered": per topic and row id, the lastedit of the versions sent
 //   from here whose request got no answer (a time-out, a lost connection,
 //   an error): the service may still store such a version later, after a
 //   newer one. A version listed with one of them never replaces what this
 //   computer holds since.
+// - "wholeListedOn": when every topic was last listed from the start (see
+//   WholeListingDue).
 
 constexpr std::string_view kStateKey = "_syncState";
 constexpr int kUnansweredPerRow = 8;
@@ -489,6 +496,35 @@ bool ChangedFromKeptVersion(std::string_view topic, std::string_view id, double 
     return v && SyncEngine::ServiceStamp(v) == stamp && stamp > GivenSince();
 }
 
+// Once a day the first round of a sync lists every topic whole: a service
+// whose counter went back unseen, or that lost older rows while its count
+// did not fall short, shows it then. "wholeListedOn" holds the time of the
+// last complete listing from the start (a document without it starts the
+// day at its first sync).
+constexpr double kWholeListingEvery = 24 * 3600;
+
+std::optional<double> WholeListedOn()
+{
+    if (const Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
+        if (const Json::value* v = Json::Find(*state, "wholeListedOn"); v && v->is_number())
+            return Json::ToDouble(*v);
+    return std::nullopt;
+}
+
+bool WholeListingDue(double now)
+{
+    const std::optional<double> last = WholeListedOn();
+    return last && !(now - *last < kWholeListingEvery);
+}
+
+void NoteWholeListed(double now)
+{
+    Json::value& state = DataLayer::Persistence()[kStateKey];
+    if (!state.is_object())
+        state = Json::object();
+    state.as_object()["wholeListedOn"] = now;
+}
+
 void NoteUnanswered(std::string_view topic, std::string_view id, double lastedit)
 {
     Json::object& rows = StatePart("unanswered");
@@ -542,7 +578,9 @@ bool TakeUnanswered(std::string_view topic, std::string_view id, const Json::obj
 // version's), or -1 when it only showed that it lost rows.
 void ServiceWentBack(const QString& why, double givenSince = -1)
 {
-    if (g_resetSeen)
+    // Once per sync, and once more when it goes back again after every row
+    // was asked for (the rounds after that one ask every topic whole).
+    if (g_resetSeen && !g_fullDone)
         return;
     g_resetSeen = true;
     Log("???? ", " : The sync service appears to have been reset or restored from an older state (" + why
@@ -717,8 +755,13 @@ void RoundAfterWentBackEnded()
 void EndSyncDown()
 {
     RoundAfterWentBackEnded();
-    if (!g_failed)
+    if (!g_failed) {
         NoteKeptVersions();
+        // A round that listed every topic from the start (or the first
+        // sync of a document that never did) starts the day again.
+        if (g_roundFromStart || (g_round == Round::Initial && !WholeListedOn()))
+            NoteWholeListed(SyncSeconds());
+    }
     if (g_failed) {
         if (g_sentAny) {
             FinishSync(true); // what was sent is acknowledged and kept
@@ -784,19 +827,23 @@ void RequestLists(Round round)
     g_resendMarked = false;
     g_countedFromStart.clear();
     const QStringList topics = DataLayer::TopicNames();
+    const bool whole = round == Round::Initial && WholeListingDue(SyncSeconds());
+    if (whole)
+        Log("==== ", QStringLiteral(" : Asking for every row, as once a day, to see what the service may have lost"));
     g_roundFromStart = true;
     for (const QString& topic : topics) {
         const std::string key = Json::ToStd(topic);
         TopicAsk ask;
         ask.base = round == Round::Full ? -1 : TopicStamp(key);
-        ask.since = ask.base;
+        ask.since = whole ? -1 : ask.base;
+        ask.whole = whole;
         // The stamps of a topic go back to -1 only when the service went back.
-        ask.recover = round == Round::Full || StoredTopicStamp(key) == -1.0;
+        ask.recover = round == Round::Full || whole || StoredTopicStamp(key) == -1.0;
         // The newest row held here must come back (that version, a later
         // one or its removal): asked from just below it when it holds the
         // topic's stamp, as it is when it lies above.
-        if (const std::optional<HeldRow> held = round != Round::Full && ask.since >= 1 ? NewestHeldRow(key)
-                                                                                        : std::nullopt;
+        if (const std::optional<HeldRow> held = round != Round::Full && !whole && ask.since >= 1 ? NewestHeldRow(key)
+                                                                                                  : std::nullopt;
             held && held->stamp >= ask.since) {
             ask.probe = held->stamp;
             ask.probeId = held->id;
@@ -1119,6 +1166,17 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         if (asked && asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty()) {
             wentBack = "row " + idText + " of topic : " + topicText + " has the stamp " + SyncEngine::StampText(stamp)
                        + ", asked for rows after " + SyncEngine::StampText(asked->since);
+            wentBackGiven = stamp;
+        }
+        // Listed whole: a version at or below the stamp this topic was listed
+        // up to that is not the one held here (nor one changed here) was
+        // given a stamp already listed past.
+        if (asked && asked->whole && asked->base >= 0 && stamp <= asked->base && !heldVersion && !ownVersion
+            && (local ? !localDue : !removal && !(deletedHere && Json::Find(*deletedHere, id)))
+            && wentBack.isEmpty()) {
+            wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
+                       + SyncEngine::StampText(stamp) + " in a version not held here, rows up to "
+                       + SyncEngine::StampText(asked->base) + " were listed before";
             wentBackGiven = stamp;
         }
         if (otherVersion && !g_resetSeen && !stampGivenAgain && wentBack.isEmpty()) {

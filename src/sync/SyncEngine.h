@@ -40,12 +40,16 @@
 // an older state) is noticed by that row not coming back, by a listed row
 // at or below the stamp asked for, by another version of a row listed under
 // the stamp of the version held here, by an acknowledgement not above the
-// stamps listed, or by counting fewer rows of a topic from the start (asked
+// stamps listed, by counting fewer rows of a topic from the start (asked
 // in the first round of every sync) than this computer holds as the
-// service gave them: a "???? " line says so, every topic is then listed
-// from the start in the same sync (versions held here are recognised and
-// only take the new stamp), and the rows the service no longer has are sent
-// again. In that fetch a version held here that is newer than the one the
+// service gave them, or, when the first round of the day lists every topic
+// whole, by a version not held here listed under a stamp already listed
+// past (what a counter gone back unseen, or a loss the service's deletion
+// records hid from its count, leaves; rows that listing lacks are sent
+// again): a "???? " line says so, every topic is then listed from the
+// start in the same sync (versions held here are recognised and only take
+// the new stamp), and the rows the service no longer has are sent again.
+// In that fetch a version held here that is newer than the one the
 // service kept (edited later, or acknowledged since under a later stamp)
 // is kept and sent again, the service's version written whole to the log.
 // When that sync does not get to its end, the stamps stay at -1 and the
