@@ -2004,9 +2004,13 @@ private Q_SLOTS:
             QVERIFY(server.Drop("actual", "s1"));
         }
         SyncOn(env, a);
-        // A whole day later.
+        // A whole day later, with a row changed here meanwhile.
+        Edit(a, "s3", "A's change");
         WholeListingDue(a);
         SyncOn(env, a);
+        // Listed whole, the version it was changed from is no news (the
+        // fetch after the service was found gone back cannot tell it).
+        QCOMPARE(a.log.filter(" : Row changed here and on the service").size(), fault == "counter" ? 1 : 0);
         QCOMPARE(a.log.filter(" : Asking for every row, as once a day, to see what the service may have lost").size(),
                  1);
         // Listed whole; found gone back, everything is fetched once more.
@@ -2028,6 +2032,7 @@ private Q_SLOTS:
         SyncOn(env, b);
         QCOMPARE(Notes(b.doc), Notes(server.store));
         QCOMPARE(Notes(server.store).size(), fault == "counter" ? 5 : 4);
+        QVERIFY(Notes(server.store).contains("s3=A's change"));
         // The day starts again: the next sync asks from the topic's stamp.
         SyncOn(env, a);
         QCOMPARE(a.log.filter(" : Asking for every row").size(), 0);

@@ -1198,8 +1198,11 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         if (fetchAfterWentBack && local && !localDue && !removal && !SameContent(*local, *row)
             && stamp < Json::ReadDouble(*local, "_lastSync", -1))
             givenSince = true;
-        // The version a row changed here was changed from, listed again.
-        const bool changedFrom = wentBackBefore && localDue && !removal && ChangedFromKeptVersion(topic, id, stamp);
+        // The version a row changed here was changed from, listed again
+        // (a topic listed whole lists it under a stamp already listed past).
+        const bool changedFrom = localDue && !removal
+                                 && ((wentBackBefore && ChangedFromKeptVersion(topic, id, stamp))
+                                     || (asked && asked->whole && stamp <= asked->base));
         // The version held here is newer than the one the service lists:
         // a version this computer sent earlier and has replaced since, or,
         // in the fetch after the service went back, an older version that
