@@ -147,7 +147,10 @@ private Q_SLOTS:
         Communications::SetRequestTimeoutForTests(5000);
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                            [](bool r) { DataLayer::ReachableChanged(r); }});
-        // Another device wrote a row of A's data set after A's stamp.
+        // The service holds A's synced row; another device wrote a row of
+        // A's data set after A's stamp.
+        m_server->stamp = 39;
+        m_server->Put("actual", "a1", Fixture::Object(R"({"account":"A","reference":"a one","transactionid":""})"));
         m_server->stamp = 1000;
         m_server->Put("actual", "r9", Fixture::Object(R"({"account":"remote","transactionid":""})"));
         m_fileA = Fixture::WriteFile(Folder("work"), "a.json", kDocA);

@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -143,6 +144,30 @@ void TwoDevicesInStep(Fixture::SyncEnvBase& env, Device& a, Device& b)
     Edit(a, "r2", "two");
     SyncOn(env, a);
     SyncOn(env, b);
+}
+
+// The stamp a topic is asked from, as the document holds it.
+double TopicStampOf(const Json::object& doc, const char* topic)
+{
+    const Json::object* stamps = Json::FindObject(doc, "_lastSyncByTopic");
+    return stamps ? Json::ReadDouble(*stamps, topic, -2) : -2;
+}
+
+// A part of what the document keeps of the service, or null.
+const Json::object* SyncStatePart(const Json::object& doc, const char* part)
+{
+    const Json::object* state = Json::FindObject(doc, "_syncState");
+    return state ? Json::FindObject(*state, part) : nullptr;
+}
+
+// Makes the last listing of every row from the start a day old on d: its
+// next sync lists every topic whole.
+void WholeListingDue(Device& d)
+{
+    Json::value& state = d.doc["_syncState"];
+    if (!state.is_object())
+        state = Json::object();
+    state.as_object()["wholeListedOn"] = 0.0;
 }
 
 QStringList Posts(const FakeSyncService& server)
@@ -299,8 +324,10 @@ private Q_SLOTS:
         QCOMPARE(env.changing.size(), 2);
 
         // Nothing was due: the sync ends at once, saved because rows came.
+        // Beside the two lists, each topic was counted from the start.
         QCOMPARE(env.Count(" : Sync done"), 1);
-        QCOMPARE(server.requests.size(), 2);
+        QCOMPARE(server.requests.size(), 4);
+        QCOMPARE(env.Count(" : Topic counted from the start : "), 2);
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(Json::ReadDouble(FileDocument(file), "_lastSync", 0), 64.0);
         QCOMPARE(DataLayer::DataAvailableCount(), 0);
@@ -546,6 +573,8 @@ private Q_SLOTS:
         const QString file = DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"mine\":{\"account\":\"M\",\"_lastSync\":40}},\"order\":{},\"_lastSync\":50}"));
+        server.stamp = 39;
+        server.Put("actual", "mine", Fixture::Object("{\"account\":\"M\"}"));
         server.stamp = 50;
         const Json::object before = server.store; // what "actual" was answered from
         bool between = true;
@@ -664,6 +693,7 @@ private Q_SLOTS:
         QTest::newRow("acknowledged below, lower stamps") << "renumber";
         QTest::newRow("listed below") << "list everything";
         QTest::newRow("store lost, fetching everything fails") << "wipe, full list fails";
+        QTest::newRow("store lost, counted short") << "wipe, counted";
     }
     void serviceGoingBackIsNoticedByItsStamps()
     {
@@ -682,6 +712,12 @@ private Q_SLOTS:
         server.stamp = 50;
         if (how.startsWith("wipe")) {
             server.Wipe(1);
+            // Deletions written since make up the count from the start, but
+            // for the case that is noticed by it.
+            if (how != "wipe, counted") {
+                server.PutDeleted("actual", "gone1");
+                server.PutDeleted("actual", "gone2");
+            }
             if (how == "wipe, full list fails")
                 server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
                     if (r.segments.value(0) == "list" && r.segments.value(3) == "-1")
@@ -705,12 +741,12 @@ private Q_SLOTS:
         DataLayer::PersistenceMarkAsChanged(r1);
         Sync();
         QCOMPARE(env.log.filter(" : The sync service appears to have been reset or restored").size(), 1);
-        QCOMPARE(env.log.filter(how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for "
-                                                           "rows after 50)"
-                                                         : "(the acknowledgement of topic : actual, id: r1 has the "
-                                                           "stamp ")
-                     .size(),
-                 1);
+        const QString why = how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for rows after 50)"
+                            : how == "wipe, counted"
+                                ? "(the service counts 0 rows of topic : actual from the start, this computer holds 1 "
+                                  "rows synced with it)"
+                                : "(the acknowledgement of topic : actual, id: r1 has the stamp ";
+        QCOMPARE(env.log.filter(why).size(), 1);
         if (how == "wipe, full list fails") {
             // What was acknowledged is kept and saved, with the stamps that
             // make the next sync list everything.
@@ -910,6 +946,335 @@ private Q_SLOTS:
         QCOMPARE(env.Count(" : Sync done"), 1);
     }
 
+    // The service restarts with its rows kept and its counter set back: it
+    // gives again stamps it gave before, below those of rows it kept. Each
+    // device notices it when the service acknowledges its write with a
+    // stamp below those listed; from then on it asks every topic from no
+    // higher than the highest stamp the service has given since, so that
+    // the other device's writes, stamped below the rows kept, still arrive.
+    // Once the counter has passed the stamps kept, the topics go by their
+    // own stamps again.
+    void counterSetBackWhileRowsAreKept()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        const QStringList ids{"s0", "s1", "s2", "s3", "s4", "s5", "s6"};
+        for (const QString& id : ids)
+            Edit(a, qPrintable(id), "first");
+        SyncOn(env, a); // s0 .. s6 stamped 1001 .. 1007
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(TopicStampOf(a.doc, "actual"), 1007.0);
+
+        server.CounterBack(1002);
+        const QString wentBack = " : The sync service appears to have been reset or restored from an older state (";
+        Edit(a, "s1", "A's edit");
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(wentBack + "the acknowledgement of topic : actual, id: s1 has the stamp 1002").size(), 1);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        // Not above the highest stamp the service gave since.
+        QCOMPARE(TopicStampOf(a.doc, "actual"), 1002.0);
+
+        Edit(b, "s2", "B's edit"); // stamped 1003, below the rows kept
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(wentBack).size(), 1);
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        SyncOn(env, a);
+        // A wrote s2 first: its version replaced is logged, as always.
+        QCOMPARE(a.log.filter("???? ").size(), 1);
+        QCOMPARE(a.log.filter(" : Row replaced by the service's version, the version written on this computer was, "
+                              "for topic : actual, id: s2 | ")
+                     .size(),
+                 1);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(TopicStampOf(a.doc, "actual"), 1003.0);
+        // The Sync button of each counts nothing waiting.
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::DataAvailableCount(), int64_t(0));
+
+        // Both change rows the service kept above the stamps it gives now
+        // (no news when listed again in the version changed from) and new
+        // rows, until its counter passes the stamps it kept.
+        QStringList over;
+        for (int round = 0; round < 4; ++round) {
+            Edit(a, qPrintable(ids[3 + round % 4]), qPrintable("A, round " + QString::number(round)));
+            SyncOn(env, a);
+            over << a.log.filter(" : The sync service's stamps have reached those it kept (");
+            QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+            Edit(b, qPrintable("b" + QString::number(round)), "new on B");
+            SyncOn(env, b);
+            over << b.log.filter(" : The sync service's stamps have reached those it kept (");
+            QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
+        }
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(server.store).size(), 11);
+        QVERIFY2(over.size() == 2, qPrintable(over.join('\n'))); // once on each
+        for (const Device* d : {&a, &b})
+            QVERIFY(!SyncStatePart(d->doc, "wentBack"));
+        QCOMPARE(TopicStampOf(a.doc, "actual"), double(server.stamp));
+    }
+
+    // The service is put back to a copy taken before edits that both devices
+    // hold: E1 written on A and received by B, F1 written on B and received
+    // by A. The device that syncs first notices, keeps its newer versions
+    // (written the older ones whole to the log) and sends them again; the
+    // other finds them on the service. Neither edit is rolled back.
+    void restoreFromAnOlderCopyRollsNoEditBack_data()
+    {
+        QTest::addColumn<bool>("writerFirst");
+        QTest::addColumn<bool>("neverEdited"); // the first versions carry no edit time
+        QTest::newRow("A syncs first") << true << false;
+        QTest::newRow("B syncs first") << false << false;
+        QTest::newRow("A syncs first, first versions never edited") << true << true;
+        QTest::newRow("B syncs first, first versions never edited") << false << true;
+    }
+    void restoreFromAnOlderCopyRollsNoEditBack()
+    {
+        QFETCH(bool, writerFirst);
+        QFETCH(bool, neverEdited);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        for (const char* id : {"S0", "S1", "S2", "S3"})
+            Edit(a, id, "first");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        if (neverEdited) // as rows read from a file or written by an earlier version
+            for (Json::object* doc : {&a.doc, &b.doc, &server.store})
+                for (auto& kv : *Json::FindObject(*doc, "actual"))
+                    Json::EraseStable(kv.value().as_object(), "lastedit");
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Edit(a, "S0", "E1");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        Edit(b, "S3", "F1");
+        SyncOn(env, b);
+        SyncOn(env, a);
+        const QStringList edited{"S0=E1", "S1=first", "S2=first", "S3=F1"};
+        QCOMPARE(Notes(a.doc), edited);
+        QCOMPARE(Notes(b.doc), edited);
+
+        server.Restore(copy);
+        Device& first = writerFirst ? a : b;
+        Device& second = writerFirst ? b : a;
+        SyncOn(env, first);
+        QCOMPARE(first.log.filter(" : The sync service appears to have been reset or restored").size(), 1);
+        // The older versions the service kept are in the log, whole.
+        const QStringList older = first.log.filter(" : Row held here is newer than the version the service kept, it "
+                                                   "is kept and sent again, the service's version was, for topic : "
+                                                   "actual, id: ");
+        QCOMPARE(older.size(), 2);
+        for (const QString& line : older)
+            QVERIFY2(line.contains("\"note\":\"first\""), qPrintable(line));
+        QCOMPARE(Notes(first.doc), edited);
+        QCOMPARE(Notes(server.store), edited);
+        QCOMPARE(first.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+
+        // The other device finds on the service the very versions it holds.
+        SyncOn(env, second);
+        QCOMPARE(second.log.filter(" : Row held here is newer").size(), 0);
+        QCOMPARE(Notes(second.doc), edited);
+        QCOMPARE(second.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+
+        // Then nothing more to say, and every row as the service has it.
+        for (Device* d : {&a, &b}) {
+            SyncOn(env, *d);
+            QVERIFY2(d->log.filter("???? ").isEmpty(), qPrintable(d->log.join('\n')));
+            QCOMPARE(Notes(d->doc), edited);
+            for (const char* id : {"S0", "S3"})
+                QCOMPARE(Json::ReadDouble(*Json::FindObject(*Json::FindObject(d->doc, "actual"), id), "_lastSync", -1),
+                         Json::ReadDouble(*StoreRow(server, "actual", id), "_lastSync", 0));
+        }
+    }
+
+    // An update that the service stores only after the client stopped
+    // waiting for it (the sync ended with errors) lands after the user
+    // changed the row again and that version was acknowledged. The older
+    // version never replaces the newer one here: it is written whole to the
+    // log, the newer one sent again, and the other device ends with it.
+    void updateStoredAfterTheDeadlineDoesNotWin_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("otherSyncsBetween");
+        QTest::newRow("changed again") << false << false;
+        QTest::newRow("changed again, other device takes the late version first") << false << true;
+        QTest::newRow("deleted since") << true << false;
+    }
+    void updateStoredAfterTheDeadlineDoesNotWin()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(bool, otherSyncsBetween);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        TwoDevicesInStep(env, a, b);
+
+        Edit(a, "r1", "-500");
+        Communications::SetRequestTimeoutForTests(300);
+        bool stored = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) != "update" || r.segments.value(3) != "r1" || stored)
+                return std::nullopt;
+            stored = true;
+            return server.Late(r, 1500);
+        };
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter("did not answer in time").size(), 1);
+        QCOMPARE(a.log.last().section(" : ", 1).left(22), QStringLiteral("Sync ended with errors"));
+        Communications::SetRequestTimeoutForTests(3000);
+        // A starts again from its file (the version without an answer is
+        // remembered there).
+        a.doc = FileDocument(a.file);
+
+        if (deleted) {
+            DataLayer::PersistenceReplace(a.doc);
+            DataLayer::PersistenceMarkAsDeleted("actual", "r1");
+            Json::EraseStable(Quillmont::TopicItemsGet("actual"), "r1");
+            a.doc = DataLayer::Persistence();
+        } else {
+            Edit(a, "r1", "-777");
+        }
+        SyncOn(env, a);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        // Then the service stores the version it did not answer for, over
+        // the newer one (or the deletion).
+        QTRY_COMPARE(Notes(server.store), QStringList({"r1=-500", "r2=two"}));
+        if (otherSyncsBetween) {
+            SyncOn(env, b);
+            QCOMPARE(Notes(b.doc), QStringList({"r1=-500", "r2=two"}));
+        }
+
+        SyncOn(env, a);
+        const QStringList kept = a.log.filter("???? ");
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept[0].contains(deleted ? " : Row listed in a version this computer sent before deleting the row, "
+                                            "the deletion is sent again, the service's version was, for topic : "
+                                            "actual, id: r1 | "
+                                          : " : Row listed in a version this computer sent earlier and has replaced "
+                                            "since, the version held here is kept and sent again, the service's "
+                                            "version was, for topic : actual, id: r1 | ")
+                     && kept[0].contains("\"note\":\"-500\""),
+                 qPrintable(kept[0]));
+        const QStringList final = deleted ? QStringList{"r2=two"} : QStringList{"r1=-777", "r2=two"};
+        QCOMPARE(Notes(a.doc), final);
+        QCOMPARE(Notes(server.store), final);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(0));
+
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), final);
+        QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
+        SyncOn(env, a);
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QCOMPARE(Notes(a.doc), final);
+    }
+
+    // The late version lands while the sync that sent the newer one asks
+    // the topics again: that sync keeps the newer one and sends it once
+    // more before it ends.
+    void updateStoredLateWhileAskingAgain()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        TwoDevicesInStep(env, a, b);
+
+        Edit(a, "r1", "-500");
+        Communications::SetRequestTimeoutForTests(300);
+        std::optional<FakeSyncService::Request> late;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) != "update" || late)
+                return std::nullopt;
+            late = r;
+            FakeSyncService::Reply never;
+            never.hang = true;
+            return never;
+        };
+        SyncOn(env, a);
+        QVERIFY(late);
+        QCOMPARE(a.log.filter("did not answer in time").size(), 1);
+        Communications::SetRequestTimeoutForTests(3000);
+
+        Edit(a, "r1", "-777");
+        bool sent = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update")
+                sent = true;
+            else if (sent && late && r.segments.value(0) == "list") {
+                server.Serve(*late); // stored now, over the newer version
+                late.reset();
+            }
+            return std::nullopt;
+        };
+        SyncOn(env, a);
+        server.handler = nullptr;
+        QCOMPARE(a.log.filter(" : Row listed in a version this computer sent earlier and has replaced since, the "
+                              "version held here is kept and sent again, the service's version was, for topic : "
+                              "actual, id: r1 | ")
+                     .size(),
+                 1);
+        QCOMPARE(a.log.filter(" : Row sent for topic : actual, id: r1 | ").size(), 2);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(server.store), QStringList({"r1=-777", "r2=two"}));
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), QStringList({"r1=-777", "r2=two"}));
+    }
+
+    // The service loses older rows of a topic (not the newest) without a
+    // deletion record. The next sync counts the topic from the start, finds
+    // fewer rows than it holds synced, fetches everything and sends the lost
+    // rows again; a new device then gets every row.
+    void olderRowsLostAreNoticedByTheirCount()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        for (const char* id : {"r1", "r2", "r3", "r4"})
+            Edit(a, id, "kept");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QVERIFY(server.Drop("actual", "r1"));
+        QVERIFY(server.Drop("actual", "r3"));
+
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(" : The sync service appears to have been reset or restored from an older state (the "
+                              "service counts 2 rows of topic : actual from the start, this computer holds 4 rows "
+                              "synced with it)")
+                     .size(),
+                 1);
+        QCOMPARE(b.log.filter(" : The sync service does not have 2 rows of topic : actual that this computer holds, "
+                              "they are sent again: r1, r3")
+                     .size(),
+                 1);
+        QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(server.store), QStringList({"r1=kept", "r2=kept", "r3=kept", "r4=kept"}));
+
+        Device c = MakeDevice("deviceC", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        SyncOn(env, c);
+        QCOMPARE(Notes(c.doc), Notes(server.store));
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        for (const Device* d : {&a, &b, &c}) {
+            Device again = *d;
+            SyncOn(env, again);
+            QVERIFY2(again.log.filter("???? ").isEmpty(), qPrintable(again.log.join('\n')));
+        }
+    }
+
     // Two devices change one row and sync at the same moment: neither sees
     // the other's change before sending, and the service keeps the later
     // one. The device whose version was replaced writes it whole in the log
@@ -1066,6 +1431,7 @@ private Q_SLOTS:
             "\"c\":{\"account\":\"\",\"_lastSync\":-1},"
             "\"d\":{\"account\":\"FEES\",\"_lastSync\":-1}},"
             "\"_deleted_budget\":{\"z\":12},\"_deleted_order\":{\"y\":12},\"_lastSync\":12}"));
+        server.store["budget"] = Fixture::Object("{\"b\":{\"account\":\"RENT\",\"_lastSync\":0}}");
         DataLayer::SetDataChangedLocallyCount(3);
         DataLayer::SetDataDeletedLocallyCount(2);
 
@@ -1130,7 +1496,8 @@ private Q_SLOTS:
         env.log.clear();
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        QCOMPARE(env.Count(">>>> "), 1); // the list request of "budget" alone
+        QCOMPARE(env.Count(">>>> "), 2); // "budget" listed, and counted from the start
+        QCOMPARE(env.Count(" : Topic counted from the start : budget, queuecount: 2"), 1);
         QCOMPARE(env.Count(" : Sync done"), 1);
         QCOMPARE(env.Count("<<<< "), 0);
         QCOMPARE(DataLayer::DataChangedLocallyCount(), 0);
@@ -1179,7 +1546,7 @@ private Q_SLOTS:
         };
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        QTRY_COMPARE(server.requests.size(), 2);
+        QTRY_COMPARE(server.requests.size(), 4); // two lists, two counts from the start
         QTRY_COMPARE(env.Count("Sync abandoned"), 1);
         // Nothing was sent, the stamp stays where it was so that the rows of
         // the failed topic are fetched again next time.
@@ -1249,6 +1616,8 @@ private Q_SLOTS:
         Env env(server);
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"r3\":{\"account\":\"C\",\"note\":\"kept\",\"_lastSync\":40}},\"_lastSync\":50}"));
+        server.store["actual"] = Fixture::Object("{\"r3\":{\"account\":\"C\",\"note\":\"kept\",\"_lastSync\":40},"
+                                                 "\"good\":{\"account\":\"G\",\"_lastSync\":65}}");
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(0) != "list")
                 return std::nullopt;
@@ -1580,12 +1949,168 @@ private Q_SLOTS:
         QCOMPARE(syncedNow.join(','), synced);
         QVERIFY(edited >= 1);
         DataLayer::PersistenceDocumentEditedRegisterUndo(&env, "edited");
+        // What the sync got acknowledged does not wait on the service, also
+        // when the sync did not get to ask for it again; a row written by
+        // another device afterwards does.
+        server.handler = nullptr;
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::DataAvailableCount(), int64_t(0));
+        server.Put("actual", "other", Fixture::Object("{\"account\":\"O\"}"));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(DataLayer::DataAvailableCount(), int64_t(1));
         // One line names the changed row that is not sent for want of an
         // account (the blank row was never changed).
         const QStringList unsent = env.log.filter(" : Rows changed here are not sent, they have no account: ");
         QCOMPARE(unsent.size(), mode == "abandoned" ? 0 : 1);
         if (!unsent.isEmpty())
             QVERIFY(unsent[0].endsWith(": actual/b"));
+    }
+
+    // What neither the stamps nor the count shows: a device that sends
+    // nothing while the service's counter goes back gets stamps below those
+    // it listed past for the other device's changes; a row lost while the
+    // service's deletion records keep its count up. Once a day the first
+    // round lists every row from the start, which shows both.
+    void dailyWholeListingFindsWhatStampsAndCountsHide_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("counter set back, unseen") << "counter";
+        QTest::newRow("older row lost behind a deletion record") << "lost";
+    }
+    void dailyWholeListingFindsWhatStampsAndCountsHide()
+    {
+        QFETCH(QString, fault);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        for (const char* id : {"s0", "s1", "s2", "s3", "s4"})
+            Edit(a, id, "first");
+        SyncOn(env, a); // 1001 .. 1005
+        SyncOn(env, b);
+        if (fault == "counter") {
+            server.CounterBack(1002);
+            Edit(b, "s2", "B's edit"); // stamped 1002: b notices, a cannot
+            SyncOn(env, b);
+        } else {
+            DataLayer::PersistenceReplace(b.doc);
+            DataLayer::PersistenceMarkAsDeleted("actual", "s4");
+            Json::EraseStable(Quillmont::TopicItemsGet("actual"), "s4");
+            b.doc = DataLayer::Persistence();
+            SyncOn(env, b);
+            QVERIFY(server.Drop("actual", "s1"));
+        }
+        SyncOn(env, a);
+        // A whole day later, with a row changed here meanwhile.
+        Edit(a, "s3", "A's change");
+        WholeListingDue(a);
+        SyncOn(env, a);
+        // Listed whole, the version it was changed from is no news (the
+        // fetch after the service was found gone back cannot tell it).
+        QCOMPARE(a.log.filter(" : Row changed here and on the service").size(), fault == "counter" ? 1 : 0);
+        QCOMPARE(a.log.filter(" : Asking for every row, as once a day, to see what the service may have lost").size(),
+                 1);
+        // Listed whole; found gone back, everything is fetched once more.
+        QCOMPARE(a.log.filter(" : Topic requested : actual, queuecount: 1, lastSync: -1").size(),
+                 fault == "counter" ? 2 : 1);
+        if (fault == "counter")
+            QCOMPARE(a.log.filter(" : The sync service appears to have been reset or restored from an older state "
+                                  "(row s2 of topic : actual is listed with the stamp 1002 in a version not held "
+                                  "here, rows up to 1005 were listed before)")
+                         .size(),
+                     1);
+        else
+            QCOMPARE(a.log.filter(" : The sync service does not have 1 rows of topic : actual that this computer "
+                                  "holds, they are sent again: s1")
+                         .size(),
+                     1);
+        QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(server.store).size(), fault == "counter" ? 5 : 4);
+        QVERIFY(Notes(server.store).contains("s3=A's change"));
+        // The day starts again: the next sync asks from the topic's stamp.
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(" : Asking for every row").size(), 0);
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+    }
+
+    // Three devices edit, delete and sync in a random order while the
+    // service is put back to earlier copies of its store, loses rows, or
+    // sets its counter back. Once the service behaves again and each device
+    // has listed every row from the start once more (as it does once a
+    // day), twice over, every device holds what the service holds and a
+    // further sync has nothing to say.
+    void devicesConvergeWhateverTheServiceDid_data()
+    {
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<int>("seed");
+        for (const char* faults : {"restored, rows lost", "counter set back", "all"})
+            for (int seed : {3, 13})
+                QTest::newRow(qPrintable(QString::fromLatin1(faults) + ", run " + QString::number(seed)))
+                    << QString::fromLatin1(faults) << seed;
+    }
+    void devicesConvergeWhateverTheServiceDid()
+    {
+        QFETCH(QString, faults);
+        QFETCH(int, seed);
+        const bool restores = faults != "counter set back";
+        const bool counterBack = faults != "restored, rows lost";
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        std::mt19937 rng{unsigned(seed)};
+        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        std::vector<Device> devices;
+        for (const char* name : {"deviceA", "deviceB", "deviceC"})
+            devices.push_back(MakeDevice(name, "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}"));
+        std::optional<FakeSyncService::Copy> copy;
+        int version = 0;
+        for (int step = 0; step < 80; ++step) {
+            Device& d = devices[size_t(pick(3))];
+            const int what = pick(20);
+            const std::string id = "r" + std::to_string(pick(8));
+            if (what < 8) {
+                Edit(d, id.c_str(), qPrintable("v" + QString::number(++version)));
+            } else if (what < 9) {
+                DataLayer::PersistenceReplace(d.doc);
+                if (DataLayer::RowFind("actual", id)) {
+                    DataLayer::PersistenceMarkAsDeleted("actual", QString::fromStdString(id));
+                    Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
+                }
+                d.doc = DataLayer::Persistence();
+            } else if (what < 16) {
+                SyncOn(env, d);
+            } else if (what == 16) {
+                copy = server.Snapshot();
+            } else if (what == 17 && copy && restores) {
+                server.Restore(*copy);
+            } else if (what == 18 && counterBack) {
+                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
+            } else if (what == 19 && restores) {
+                server.Drop("actual", QString::fromStdString(id));
+            }
+        }
+        for (int day = 0; day < 2; ++day)
+            for (Device& d : devices) {
+                WholeListingDue(d);
+                SyncOn(env, d);
+            }
+        for (Device& d : devices) {
+            SyncOn(env, d);
+            QVERIFY2(Notes(d.doc) == Notes(server.store),
+                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
+            QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+            QCOMPARE(DataLayer::DataDeletedLocallyCount(), int64_t(0));
+        }
+        for (Device& d : devices) {
+            SyncOn(env, d);
+            QVERIFY2(d.log.filter("???? ").isEmpty(), qPrintable(d.log.join('\n')));
+        }
     }
 
     void malformedListAnswers_data()

@@ -444,8 +444,9 @@ private Q_SLOTS:
         Json::object noAccount = Fixture::Row("actual", "a1");
         noAccount["account"] = "";
         Quillmont::TopicItemsGet("actual")["a9"] = noAccount;
+        DataLayer::PersistenceMarkAsDeleted("actual", "gone");
         m_grid->DataViewListBoxRowsPresent();
-        QTRY_COMPARE(sync->text(), QStringLiteral("<0 | 0x |2>"));
+        QTRY_COMPARE(sync->text(), QStringLiteral("<0 | 1x |2>"));
         m_grid->SelectListRow(m_grid->Model()->IndexOfId("a1"));
         QLabel* synced = m_window->RowDetail()->isSyncedLabel();
         QCOMPARE(synced->text(), QStringLiteral("No"));
@@ -463,6 +464,18 @@ private Q_SLOTS:
                  1);
         QCOMPARE(synced->text(), QStringLiteral("Yes"));
         QCOMPARE(sync->text(), QStringLiteral("<0 | 0x |1>"));
+
+        // The update and the deletion acknowledged are this computer's own:
+        // the next availability check does not count them as waiting on the
+        // service, a row another device writes afterwards it does.
+        m_server->handler = nullptr;
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(sync->text(), QStringLiteral("<0 | 0x |1>"));
+        m_server->Put("actual", "a3", Fixture::Object(QString::fromUtf8(RowText(3, "C", "three") + "}")));
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+        QCOMPARE(sync->text(), QStringLiteral("<1 | 0x |1>"));
     }
 };
 

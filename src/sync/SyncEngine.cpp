@@ -96,6 +96,12 @@ struct TopicAsk {
     // Every row is asked for after the service went back (now or in a sync
     // that did not get to its end): what it does not list, it no longer has.
     bool recover = false;
+    // The highest stamp its answer listed.
+    double listed = -1;
+    // Listed whole to see what the service holds (now and then): a version
+    // listed at or below base that is not the one held here was given a
+    // stamp this computer had listed past.
+    bool whole = false;
 };
 std::unordered_map<std::string, TopicAsk> g_asked;
 // Topics beside the four that the service did not list in this sync: left
@@ -109,6 +115,17 @@ bool g_sentAny = false;
 // Rows sent again because the service lost them, whose version was not
 // written here: acknowledged, they do not become this computer's versions.
 std::unordered_set<std::string> g_resentCopies;
+// The round asked every topic from the start; the highest stamp it listed.
+bool g_roundFromStart = false;
+double g_roundNewest = -1;
+// The first round also counts the rows of each topic asked from a stamp
+// from the start: a service that counts fewer than the rows held here as
+// it gave them has lost some.
+std::unordered_map<std::string, int64_t> g_countedFromStart;
+// The round marked rows to be sent again (the service lacks them, or holds
+// an older version); after the last round they are sent once more.
+bool g_resendMarked = false;
+bool g_resendAgainDone = false;
 
 // What one sync learnt of its rounds, forgotten when a sync starts or is
 // abandoned.
@@ -121,6 +138,11 @@ void RoundsForget()
     g_fullDone = false;
     g_sentAny = false;
     g_resentCopies.clear();
+    g_roundFromStart = false;
+    g_roundNewest = -1;
+    g_countedFromStart.clear();
+    g_resendMarked = false;
+    g_resendAgainDone = false;
 }
 
 // Sync up: the lastedit of each row sent (an edit made while the row was on
@@ -212,6 +234,24 @@ void DropForeignSentStamp(Json::object& row)
 
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
 
+// Whether the version held here is newer than the one listed: edited later
+// (a version never edited, without an edit time, is older than an edited
+// one), or, where neither has an edit time, acknowledged here since the
+// service went back under a stamp above the listed one.
+bool HeldIsNewer(const Json::object& held, const Json::object& listed, const std::string& key)
+{
+    const Json::value* a = Json::Find(held, "lastedit");
+    const Json::value* b = Json::Find(listed, "lastedit");
+    const std::optional<double> heldEdit = a && a->is_number() ? Json::ToDouble(*a) : std::nullopt;
+    const std::optional<double> listedEdit = b && b->is_number() ? Json::ToDouble(*b) : std::nullopt;
+    if (heldEdit || listedEdit)
+        return heldEdit && (!listedEdit || *heldEdit > *listedEdit);
+    const auto own = g_ownVersions.find(key);
+    const double heldStamp = Json::ReadDouble(held, "_lastSync", -1);
+    return own != g_ownVersions.end() && own->second == heldStamp
+           && heldStamp > Json::ReadDouble(listed, "_lastSync", -1);
+}
+
 // Ids for a log line, at most a screenful of them.
 QString IdList(const QStringList& ids)
 {
@@ -241,9 +281,16 @@ std::optional<double> StoredTopicStamp(std::string_view topic)
     return std::nullopt;
 }
 
+double GivenSince();
+bool WentBack();
+
+// The stamp a topic is asked from. While the service's counter may lie
+// below stamps it kept, never above the highest stamp it is known to have
+// given since it went back.
 double TopicStamp(std::string_view topic)
 {
-    return StoredTopicStamp(topic).value_or(DataLayer::PersistenceLastSync());
+    const double stamp = StoredTopicStamp(topic).value_or(DataLayer::PersistenceLastSync());
+    return WentBack() ? std::min(stamp, GivenSince()) : stamp;
 }
 
 Json::value StampValue(double stamp)
@@ -293,12 +340,247 @@ std::optional<HeldRow> NewestHeldRow(std::string_view topic)
     return newest;
 }
 
+// ---------------------------------------------------------------- what the document knows of the service
+//
+// "_syncState" in the document, beside the topics' stamps:
+// - "seen": per topic, the highest stamp of the service whose record this
+//   computer holds (rows listed, its own acknowledgements). A sync that ends
+//   with errors leaves its acknowledged rows and deletions above the topic's
+//   stamp; the availability check counts only what lies above them.
+// - "wentBack", while the service's stamps may lie below those it kept
+//   after it went back: "givenSince", the highest stamp it is known to have
+//   given since (its acknowledgements, versions listed that replaced the
+//   ones fetched after it went back); "keptUpTo", once every topic has been
+//   fetched again from the start, the highest stamp listed then. A topic is
+//   asked from no higher than "givenSince": a service whose counter went
+//   back while it kept its rows gives new versions stamps below those it
+//   kept. Once it gives a stamp at or above "keptUpTo", its new stamps lie
+//   above every stamp it kept, and the topics go by their own stamps again.
+//   "held": see NoteKeptVersions.
+// - "unanswered": per topic and row id, the lastedit of the versions sent
+//   from here whose request got no answer (a time-out, a lost connection,
+//   an error): the service may still store such a version later, after a
+//   newer one. A version listed with one of them never replaces what this
+//   computer holds since.
+// - "wholeListedOn": when every topic was last listed from the start (see
+//   WholeListingDue).
+
+constexpr std::string_view kStateKey = "_syncState";
+constexpr int kUnansweredPerRow = 8;
+
+const Json::object* StateFind(std::string_view part)
+{
+    if (const Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
+        return Json::FindObject(*state, part);
+    return nullptr;
+}
+
+Json::object& StatePart(std::string_view part)
+{
+    Json::value& state = DataLayer::Persistence()[kStateKey];
+    if (!state.is_object())
+        state = Json::object();
+    Json::value& v = state.as_object()[part];
+    if (!v.is_object())
+        v = Json::object();
+    return v.as_object();
+}
+
+void StateErase(std::string_view part)
+{
+    if (Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
+        Json::EraseStable(*state, part);
+}
+
+std::optional<double> StateStamp(std::string_view part, std::string_view key)
+{
+    if (const Json::object* map = StateFind(part))
+        if (const Json::value* v = Json::Find(*map, key); v && v->is_number())
+            if (const std::optional<double> d = Json::ToDouble(*v); d && *d >= -1 && *d <= SyncEngine::kStampMax)
+                return d;
+    return std::nullopt;
+}
+
+double SeenStamp(std::string_view topic) { return StateStamp("seen", topic).value_or(-1); }
+
+void NoteSeen(std::string_view topic, double stamp)
+{
+    if (stamp > SeenStamp(topic))
+        StatePart("seen")[topic] = StampValue(stamp);
+}
+
+bool WentBack() { return StateFind("wentBack") != nullptr; }
+double GivenSince() { return StateStamp("wentBack", "givenSince").value_or(-1); }
+std::optional<double> KeptUpTo() { return StateStamp("wentBack", "keptUpTo"); }
+
+// The service's counter has passed every stamp it kept: the topics go by
+// their own stamps again.
+void WentBackOverIfPassed()
+{
+    const std::optional<double> kept = KeptUpTo();
+    const double given = GivenSince();
+    if (!kept || given < *kept)
+        return;
+    StateErase("wentBack");
+    Log("==== ", " : The sync service's stamps have reached those it kept (" + SyncEngine::StampText(given)
+                     + "): each topic is asked from its own stamp again");
+}
+
+// The service gave this stamp after it went back.
+void NoteGiven(double stamp)
+{
+    if (!WentBack() || stamp <= GivenSince())
+        return;
+    StatePart("wentBack")["givenSince"] = StampValue(stamp);
+    WentBackOverIfPassed();
+}
+
+// The fetch of every row after the service went back is complete. Unless
+// the service showed that its counter went back below stamps it kept (it
+// gave a stamp again), its counter is taken to have gone back with its rows.
+void NoteKeptUpTo(double stamp)
+{
+    if (GivenSince() < 0) {
+        StateErase("wentBack");
+        return;
+    }
+    StatePart("wentBack")["keptUpTo"] = StampValue(std::max(stamp, -1.0));
+    WentBackOverIfPassed();
+}
+
+// While the topics are asked from below stamps the service kept, it lists
+// again the versions held here under those stamps, also the one a row
+// changed here since was changed from: that one is no news. "held" in
+// "wentBack" keeps their stamps, for the rows held unchanged and for those
+// changed since (taken again at the end of every round).
+void NoteKeptVersions()
+{
+    if (!WentBack() || !KeptUpTo())
+        return;
+    const double given = GivenSince();
+    const Json::object* wentBack = StateFind("wentBack");
+    const Json::object* before = wentBack ? Json::FindObject(*wentBack, "held") : nullptr;
+    Json::object held;
+    for (const QString& topicName : DataLayer::TopicNames()) {
+        const std::string topic = Json::ToStd(topicName);
+        const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
+        const Json::object* earlier = before ? Json::FindObject(*before, topic) : nullptr;
+        if (!rows)
+            continue;
+        Json::object stamps;
+        for (const auto& r : *rows) {
+            const Json::object* row = r.value().if_object();
+            if (!row)
+                continue;
+            std::optional<double> stamp;
+            if (!DataLayer::RowAwaitsSync(*row))
+                stamp = SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync"));
+            else if (earlier)
+                stamp = SyncEngine::ServiceStamp(Json::Find(*earlier, r.key()));
+            if (stamp && *stamp > given)
+                stamps[r.key()] = StampValue(*stamp);
+        }
+        if (!stamps.empty())
+            held[topic] = std::move(stamps);
+    }
+    StatePart("wentBack")["held"] = std::move(held);
+}
+
+// Whether a row changed here was changed from the version listed.
+bool ChangedFromKeptVersion(std::string_view topic, std::string_view id, double stamp)
+{
+    const Json::object* wentBack = StateFind("wentBack");
+    const Json::object* held = wentBack ? Json::FindObject(*wentBack, "held") : nullptr;
+    const Json::object* stamps = held ? Json::FindObject(*held, topic) : nullptr;
+    const Json::value* v = stamps ? Json::Find(*stamps, id) : nullptr;
+    return v && SyncEngine::ServiceStamp(v) == stamp && stamp > GivenSince();
+}
+
+// Once a day the first round of a sync lists every topic whole: a service
+// whose counter went back unseen, or that lost older rows while its count
+// did not fall short, shows it then. "wholeListedOn" holds the time of the
+// last complete listing from the start (a document without it starts the
+// day at its first sync).
+constexpr double kWholeListingEvery = 24 * 3600;
+
+std::optional<double> WholeListedOn()
+{
+    if (const Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
+        if (const Json::value* v = Json::Find(*state, "wholeListedOn"); v && v->is_number())
+            return Json::ToDouble(*v);
+    return std::nullopt;
+}
+
+bool WholeListingDue(double now)
+{
+    const std::optional<double> last = WholeListedOn();
+    return last && !(now - *last < kWholeListingEvery);
+}
+
+void NoteWholeListed(double now)
+{
+    Json::value& state = DataLayer::Persistence()[kStateKey];
+    if (!state.is_object())
+        state = Json::object();
+    state.as_object()["wholeListedOn"] = now;
+}
+
+void NoteUnanswered(std::string_view topic, std::string_view id, double lastedit)
+{
+    Json::object& rows = StatePart("unanswered");
+    Json::value& v = rows[topic];
+    if (!v.is_object())
+        v = Json::object();
+    Json::value& list = v.as_object()[id];
+    if (!list.is_array())
+        list = Json::array();
+    Json::array& versions = list.as_array();
+    for (const Json::value& e : versions)
+        if (Json::ToDouble(e) == lastedit)
+            return;
+    versions.emplace_back(lastedit);
+    while (versions.size() > size_t(kUnansweredPerRow))
+        versions.erase(versions.begin());
+}
+
+// Whether the version of the row with this lastedit was sent from here
+// without an answer; it is forgotten: it has now reached the service.
+bool TakeUnanswered(std::string_view topic, std::string_view id, const Json::object& row)
+{
+    const Json::value* v = Json::Find(row, "lastedit");
+    const std::optional<double> lastedit = v && v->is_number() ? Json::ToDouble(*v) : std::nullopt;
+    Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey);
+    Json::object* map = state ? Json::FindObject(*state, "unanswered") : nullptr;
+    Json::object* rows = map ? Json::FindObject(*map, topic) : nullptr;
+    Json::array* versions = rows ? Json::FindArray(*rows, id) : nullptr;
+    if (!lastedit || !versions)
+        return false;
+    for (auto it = versions->begin(); it != versions->end(); ++it) {
+        if (Json::ToDouble(*it) != lastedit)
+            continue;
+        versions->erase(it);
+        if (versions->empty()) {
+            Json::EraseStable(*rows, id);
+            if (rows->empty())
+                Json::EraseStable(*map, topic);
+            if (map->empty())
+                Json::EraseStable(*state, "unanswered");
+        }
+        return true;
+    }
+    return false;
+}
+
 // The service gave a stamp that a service whose stamps only grow cannot
 // give: it lost its rows or was restored from an older state. Said once per
-// sync; every topic is then listed from the start.
-void ServiceWentBack(const QString& why)
+// sync; every topic is then listed from the start. givenSince: a stamp the
+// service gave again after it went back (an acknowledgement's, a listed
+// version's), or -1 when it only showed that it lost rows.
+void ServiceWentBack(const QString& why, double givenSince = -1)
 {
-    if (g_resetSeen)
+    // Once per sync, and once more when it goes back again after every row
+    // was asked for (the rounds after that one ask every topic whole).
+    if (g_resetSeen && !g_fullDone)
         return;
     g_resetSeen = true;
     Log("???? ", " : The sync service appears to have been reset or restored from an older state (" + why
@@ -309,7 +591,25 @@ void ServiceWentBack(const QString& why)
     g_ownVersions.clear();
     Json::EraseStable(DataLayer::Persistence(), "_lastSync");
     g_startStamp.reset();
+    // What was seen of the service before says nothing about it now.
+    StateErase("seen");
+    StateErase("wentBack");
+    StatePart("wentBack")["givenSince"] = StampValue(std::max(givenSince, -1.0));
     DataLayer::SetPersistenceDirty(true);
+}
+
+// The rows of the topic held here as the service gave them: unchanged
+// since, with the service's stamp. A service that counts fewer rows of the
+// topic from the start has lost some.
+int64_t SyncedRowCount(std::string_view topic)
+{
+    int64_t n = 0;
+    if (const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic))
+        for (const auto& r : *rows)
+            if (const Json::object* row = r.value().if_object();
+                row && !DataLayer::RowAwaitsSync(*row) && SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync")))
+                ++n;
+    return n;
 }
 
 // After a listing of every row of the topic: the rows held here with a
@@ -332,6 +632,7 @@ bool ResendMissing(std::string_view topic, const std::unordered_set<std::string>
     }
     if (ids.isEmpty())
         return false;
+    g_resendMarked = true;
     Log("???? ", " : The sync service does not have " + QString::number(ids.size()) + " rows of topic : "
                      + Json::ToQString(topic) + " that this computer holds, they are sent again: " + IdList(ids));
     return true;
@@ -414,8 +715,53 @@ bool AskEverythingAgain()
     return true;
 }
 
+// After the first round: a topic of which the service counts fewer rows
+// from the start than this computer holds as the service gave them lost
+// rows (older ones, which no stamp shows missing).
+void CompareCountsFromStart()
+{
+    for (const auto& [topic, counted] : g_countedFromStart) {
+        const int64_t held = SyncedRowCount(topic);
+        if (counted < held) {
+            ServiceWentBack("the service counts " + QString::number(counted) + " rows of topic : "
+                            + Json::ToQString(topic) + " from the start, this computer holds " + QString::number(held)
+                            + " rows synced with it");
+            return;
+        }
+    }
+}
+
+// At the end of a round that fetched every topic from the start after the
+// service went back: the highest stamp it kept. A round of that fetch that
+// fails is done again whole at the next sync.
+void RoundAfterWentBackEnded()
+{
+    if (!WentBack() || KeptUpTo() || !g_roundFromStart)
+        return;
+    if (!g_failed) {
+        NoteKeptUpTo(g_roundNewest);
+        // The topics' stamps as far as the service's counter allows now.
+        for (const auto& [topic, ask] : g_asked) {
+            const double upTo = WentBack() ? std::min(ask.listed, GivenSince()) : ask.listed;
+            if (upTo > TopicStamp(topic))
+                SetTopicStamp(topic, upTo);
+        }
+        return;
+    }
+    for (const QString& topic : DataLayer::TopicNames())
+        SetTopicStamp(Json::ToStd(topic), -1);
+}
+
 void EndSyncDown()
 {
+    RoundAfterWentBackEnded();
+    if (!g_failed) {
+        NoteKeptVersions();
+        // A round that listed every topic from the start (or the first
+        // sync of a document that never did) starts the day again.
+        if (g_roundFromStart || (g_round == Round::Initial && !WholeListedOn()))
+            NoteWholeListed(SyncSeconds());
+    }
     if (g_failed) {
         if (g_sentAny) {
             FinishSync(true); // what was sent is acknowledged and kept
@@ -427,11 +773,18 @@ void EndSyncDown()
     }
     DataLayer::SetDataAvailableCount(0);
     DataLayer::DataAvailableNotify();
+    if (g_round == Round::Initial && !g_resetSeen)
+        CompareCountsFromStart();
     if (AskEverythingAgain())
         return;
     if (g_round == Round::CatchUp) {
-        FinishSync(false);
-        return;
+        // Rows found lacking or older on the service while asking again
+        // go up in this sync, once.
+        if (!g_resendMarked || g_resendAgainDone) {
+            FinishSync(false);
+            return;
+        }
+        g_resendAgainDone = true;
     }
     Log("==== ", QStringLiteral(": Running PersistenceSyncUpStart"));
     DataLayer::PersistenceSyncUpStart();
@@ -470,25 +823,34 @@ void RequestLists(Round round)
     if (const Json::value* cur = Json::Find(DataLayer::Persistence(), "_lastSync"))
         g_startStamp = *cur;
     g_asked.clear();
+    g_roundNewest = -1;
+    g_resendMarked = false;
+    g_countedFromStart.clear();
     const QStringList topics = DataLayer::TopicNames();
+    const bool whole = round == Round::Initial && WholeListingDue(SyncSeconds());
+    if (whole)
+        Log("==== ", QStringLiteral(" : Asking for every row, as once a day, to see what the service may have lost"));
+    g_roundFromStart = true;
     for (const QString& topic : topics) {
         const std::string key = Json::ToStd(topic);
         TopicAsk ask;
         ask.base = round == Round::Full ? -1 : TopicStamp(key);
-        ask.since = ask.base;
+        ask.since = whole ? -1 : ask.base;
+        ask.whole = whole;
         // The stamps of a topic go back to -1 only when the service went back.
-        ask.recover = round == Round::Full || StoredTopicStamp(key) == -1.0;
+        ask.recover = round == Round::Full || whole || StoredTopicStamp(key) == -1.0;
         // The newest row held here must come back (that version, a later
         // one or its removal): asked from just below it when it holds the
         // topic's stamp, as it is when it lies above.
-        if (const std::optional<HeldRow> held = round != Round::Full && ask.since >= 1 ? NewestHeldRow(key)
-                                                                                        : std::nullopt;
+        if (const std::optional<HeldRow> held = round != Round::Full && !whole && ask.since >= 1 ? NewestHeldRow(key)
+                                                                                                  : std::nullopt;
             held && held->stamp >= ask.since) {
             ask.probe = held->stamp;
             ask.probeId = held->id;
             if (held->stamp == ask.since)
                 ask.since -= 1;
         }
+        g_roundFromStart = g_roundFromStart && ask.since == -1;
         g_asked[key] = ask;
     }
     for (const QString& topic : topics) {
@@ -498,6 +860,17 @@ void RequestLists(Round round)
         Log(">>>> ", " : Topic requested : " + topic + ", queuecount: " + QString::number(g_queueCount)
                          + ", lastSync: " + SyncEngine::StampText(since));
     }
+    // The first round also counts from the start the rows of each topic
+    // asked from a stamp (a topic asked from the start is listed whole).
+    if (round == Round::Initial)
+        for (const QString& topic : topics) {
+            if (g_asked[Json::ToStd(topic)].since < 0)
+                continue;
+            g_queueCount += 1;
+            Communications::Count(topic, -1);
+            Log(">>>> ", " : Topic counted from the start : " + topic + ", queuecount: "
+                             + QString::number(g_queueCount));
+        }
     if (topics.empty())
         EndSyncDown(); // nothing to fetch: straight on
 }
@@ -595,8 +968,13 @@ void PersistenceSyncCheckForAvailableStartNow()
     NewPhase(Phase::Check);
     const QStringList topics = TopicNames();
     for (const QString& topic : topics) {
+        // Above the topic's stamp the service may hold records this
+        // computer already has (what a sync that ended with errors got
+        // acknowledged, the rows kept by a service that went back): only
+        // what lies above them waits.
+        const std::string key = Json::ToStd(topic);
         g_queueCount += 1;
-        Communications::Count(topic, TopicStamp(Json::ToStd(topic)));
+        Communications::Count(topic, std::max(TopicStamp(key), SeenStamp(key)));
     }
     if (topics.empty()) {
         g_phase = Phase::None;
@@ -612,6 +990,17 @@ bool PersistenceSyncCheckForAvailableDone(Json::object& answer, const Communicat
     if (!d || !std::isfinite(*d) || *d < 0 || *d > 2147483647.0 || *d != std::floor(*d))
         return false;
     const std::optional<int64_t> n = int64_t(*d);
+    if (req && IsCurrent(req, Phase::Down)) {
+        // A sync's count of a topic's rows from the start.
+        if (!g_failed)
+            g_countedFromStart[Json::ToStd(req->topic)] = *n;
+        g_queueCount -= 1;
+        if (g_queueCount == 0)
+            EndSyncDown();
+        else
+            Log("==== ", ": Waiting for queue: " + QString::number(g_queueCount));
+        return true;
+    }
     if (!IsCurrent(req, Phase::Check)) {
         // A late answer of a check that is over; the check is quiet, but
         // an answer for another document is worth a line.
@@ -714,6 +1103,10 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     double newest = -1;
     bool probeSeen = false;
     QString wentBack; // why the service appears to have gone back
+    double wentBackGiven = -1; // the stamp that showed it, given again
+    // The fetch of every row after the service went back: a version held
+    // here that is newer than the one the service kept is not rolled back.
+    const bool fetchAfterWentBack = asked && asked->since == -1 && WentBack() && !KeptUpTo();
     if (!data->empty())
         KeepTopicStamps();
     for (auto& kv : *data) {
@@ -738,6 +1131,18 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         const std::string key = Key(topic, id);
         auto own = g_ownVersions.find(key);
         const bool ownVersion = own != g_ownVersions.end() && own->second == stamp;
+        // A version sent from here whose request got no answer, stored by
+        // the service only now (looked up before the rows: forgetting it
+        // changes the document).
+        const bool unanswered = !removal && TakeUnanswered(topic, id, *row);
+        // After the service went back and every row was fetched again, its
+        // counter may still give stamps it had given before.
+        const std::optional<double> kept = KeptUpTo();
+        const bool wentBackBefore = WentBack() && kept;
+        const bool stampGivenAgain = wentBackBefore && stamp > GivenSince();
+        // The service gave this stamp after it went back (noted once the
+        // row is dealt with).
+        bool givenSince = wentBackBefore && stamp > *kept;
         // The topic and the deleted map are looked up for every row: storing
         // the stamp may add a key to the document and move its elements.
         Json::object& rows = doc[topic].as_object();
@@ -758,12 +1163,52 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         // A service whose stamps only grow lists no row at or below the
         // stamp asked for (one that lists the row at that stamp again is
         // forgiven when the row is held here in that very version).
-        if (asked && asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty())
+        if (asked && asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty()) {
             wentBack = "row " + idText + " of topic : " + topicText + " has the stamp " + SyncEngine::StampText(stamp)
                        + ", asked for rows after " + SyncEngine::StampText(asked->since);
-        if (otherVersion && !g_resetSeen && wentBack.isEmpty())
+            wentBackGiven = stamp;
+        }
+        // Listed whole: a version at or below the stamp this topic was listed
+        // up to that is not the one held here (nor one changed here) was
+        // given a stamp already listed past.
+        if (asked && asked->whole && asked->base >= 0 && stamp <= asked->base && !heldVersion && !ownVersion
+            && (local ? !localDue : !removal && !(deletedHere && Json::Find(*deletedHere, id)))
+            && wentBack.isEmpty()) {
+            wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
+                       + SyncEngine::StampText(stamp) + " in a version not held here, rows up to "
+                       + SyncEngine::StampText(asked->base) + " were listed before";
+            wentBackGiven = stamp;
+        }
+        if (otherVersion && !g_resetSeen && !stampGivenAgain && wentBack.isEmpty()) {
             wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
                        + SyncEngine::StampText(stamp) + " of another version held here";
+            wentBackGiven = stamp;
+        }
+        // Every row held here as the service gave it was fetched again after
+        // it went back: another version (or a removal) of one was written
+        // since; so was a row this computer has never had.
+        if (wentBackBefore && !ownVersion
+            && (local ? !localDue && !heldVersion
+                      : !removal && !(deletedHere && Json::Find(*deletedHere, id)) && !removed.count(id)))
+            givenSince = true;
+        // In the fetch after it went back: another version of a row held here
+        // under a lower stamp was given that stamp after the one held here,
+        // or the service went back together with its counter; either way its
+        // counter has reached that stamp.
+        if (fetchAfterWentBack && local && !localDue && !removal && !SameContent(*local, *row)
+            && stamp < Json::ReadDouble(*local, "_lastSync", -1))
+            givenSince = true;
+        // The version a row changed here was changed from, listed again
+        // (a topic listed whole lists it under a stamp already listed past).
+        const bool changedFrom = localDue && !removal
+                                 && ((wentBackBefore && ChangedFromKeptVersion(topic, id, stamp))
+                                     || (asked && asked->whole && stamp <= asked->base));
+        // The version held here is newer than the one the service lists:
+        // a version this computer sent earlier and has replaced since, or,
+        // in the fetch after the service went back, an older version that
+        // the service kept.
+        const bool keepHeld = local && !localDue && !removal && !SameContent(*local, *row)
+                              && (unanswered || (fetchAfterWentBack && HeldIsNewer(*local, *row, key)));
         if (removal) {
             if (!local) {
                 // Not here (or deleted here as well): nothing to remove.
@@ -784,22 +1229,54 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
                          "the service's version was, for"
                              + where + " | " + RowText(*row));
-        } else if (local && (ownVersion || heldVersion)) {
-            // Our own update coming back, or a version already here.
+        } else if (local && (ownVersion || heldVersion || changedFrom)) {
+            // Our own update coming back, a version already here, or the one
+            // a row changed here was changed from.
         } else if (local && !localDue && SameContent(*local, *row)) {
             // What is held here, under another stamp (a service that numbered
-            // its rows anew): only the stamp is taken.
+            // its rows anew, a version sent from here stored late): only the
+            // stamp is taken.
             const Json::value mark = row->at("_lastSync");
             (*local)["_lastSync"] = mark;
-            if (writtenHere)
+            if (writtenHere || unanswered)
                 (*local)["_sentStamp"] = mark;
             else
                 DropForeignSentStamp(*local);
             changed = true;
-        } else if (localDue && RowCanBeSent(*local) && !SameContent(*local, *row)) {
-            Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
-                         "the service's version was, for"
+        } else if (keepHeld) {
+            if (unanswered)
+                Log("???? ", " : Row listed in a version this computer sent earlier and has replaced since, the "
+                             "version held here is kept and sent again, the service's version was, for"
+                                 + where + " | " + RowText(*row));
+            else
+                Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent "
+                             "again, the service's version was, for"
+                                 + where + " | " + RowText(*row));
+            if (!writtenHere)
+                g_resentCopies.insert(key);
+            (*local)["_lastSync"] = int64_t(-1);
+            g_resendMarked = true;
+            changed = true;
+        } else if (!local && unanswered && !(deletedHere && Json::Find(*deletedHere, id))) {
+            // Deleted here after that version was sent: deleted again.
+            Log("???? ", " : Row listed in a version this computer sent before deleting the row, the deletion "
+                         "is sent again, the service's version was, for"
                              + where + " | " + RowText(*row));
+            Json::value& map = doc[deletedKey];
+            if (!map.is_object())
+                map = Json::object();
+            map.as_object()[id] = PersistenceLastSync();
+            g_resendMarked = true;
+            changed = true;
+        } else if (localDue && RowCanBeSent(*local) && !SameContent(*local, *row)) {
+            if (unanswered)
+                Log("???? ", " : Row listed in a version this computer sent earlier, the version changed here "
+                             "since is kept and sent, the service's version was, for"
+                                 + where + " | " + RowText(*row));
+            else
+                Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
+                             "the service's version was, for"
+                                 + where + " | " + RowText(*row));
         } else {
             if (localDue && !SameContent(*local, *row))
                 Log("???? ", " : Row changed here and on the service, the service's version is taken, "
@@ -812,6 +1289,10 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                                  + where + " | " + RowText(*local));
             (*row)["receivedon"] = received;
             DropForeignSentStamp(*row);
+            // A version sent from here that was still waiting to be sent
+            // again: it is this computer's own.
+            if (unanswered && localDue && SameContent(*local, *row))
+                (*row)["_sentStamp"] = row->at("_lastSync");
             const QString text = RowText(*row);
             rows[id] = std::move(*row);
             removed.erase(id);
@@ -819,6 +1300,9 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             Log("<<<< ", " : Row updated for topic : " + topicText + ", id: " + idText + " | " + text);
         }
         newest = std::max(newest, stamp);
+        g_roundNewest = std::max(g_roundNewest, stamp);
+        if (givenSince)
+            NoteGiven(stamp);
         SetPersistenceLastSync(stamp);
     }
     if (!removed.empty())
@@ -829,15 +1313,23 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     // Every row of the topic was listed: what the service lacks goes up again.
     if (asked && asked->recover && ResendMissing(topic, listed))
         changed = true;
+    if (askedIt != g_asked.end())
+        askedIt->second.listed = std::max(askedIt->second.listed, newest);
     bool stampMoved = PersistenceLastSync() != stampBefore;
     if (!wentBack.isEmpty()) {
-        ServiceWentBack(wentBack);
+        ServiceWentBack(wentBack, wentBackGiven);
         stampMoved = true;
-    } else if ((!g_resetSeen || g_fullDone) && newest > TopicStamp(topic)) {
+    } else {
+        NoteSeen(topic, newest);
         // Not while a round that found the service gone back is still
-        // answering: the full round sets the stamps.
-        SetTopicStamp(topic, newest);
-        stampMoved = true;
+        // answering: the full round sets the stamps. While the service's
+        // counter may lie below stamps it kept, not above the highest
+        // stamp it is known to have given since.
+        const double upTo = WentBack() ? std::min(newest, GivenSince()) : newest;
+        if ((!g_resetSeen || g_fullDone) && upTo > TopicStamp(topic)) {
+            SetTopicStamp(topic, upTo);
+            stampMoved = true;
+        }
     }
     if (g_hooks.topicChanged)
         g_hooks.topicChanged(topicText);
@@ -973,8 +1465,12 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
     // listed so far its stamp before it took this request.
     if (const double listedUpTo = TopicStamp(topic); double(*stamp) <= listedUpTo)
         ServiceWentBack("the acknowledgement of topic : " + topicText + ", id: " + idText + " has the stamp "
-                        + SyncEngine::StampText(double(*stamp)) + ", rows up to "
-                        + SyncEngine::StampText(listedUpTo) + " were listed before");
+                            + SyncEngine::StampText(double(*stamp)) + ", rows up to "
+                            + SyncEngine::StampText(listedUpTo) + " were listed before",
+                        double(*stamp));
+    // A stamp the service gave just now: it holds this record of ours.
+    NoteGiven(double(*stamp));
+    NoteSeen(topic, double(*stamp));
     const std::string key = Key(topic, id);
     if (action == QLatin1String("update")) {
         g_ownVersions[key] = double(*stamp);
@@ -1027,6 +1523,16 @@ void PersistenceRequestFailed(const Communications::RequestInfo& req)
         }
         AnswerCounted();
         return;
+    }
+    // An update without an answer may still be stored by the service, later
+    // than a newer version sent afterwards.
+    if (g_phase == Phase::Up && req.action == QLatin1String("update")) {
+        const std::string key = Key(Json::ToStd(req.topic), Json::ToStd(req.id));
+        if (const auto sent = g_sentRows.find(key); sent != g_sentRows.end()) {
+            if (sent->second != 0)
+                NoteUnanswered(Json::ToStd(req.topic), Json::ToStd(req.id), sent->second);
+            g_sentRows.erase(sent);
+        }
     }
     if (g_phase == Phase::Down && !g_failed) {
         RestoreStartStamp();

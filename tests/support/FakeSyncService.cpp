@@ -231,6 +231,26 @@ void FakeSyncService::Renumber(int64_t firstStamp)
         (*row)["_lastSync"] = ++stamp;
 }
 
+void FakeSyncService::Restore(const Copy& copy)
+{
+    store = copy.store;
+    stamp = copy.stamp;
+}
+
+bool FakeSyncService::Drop(const QString& topic, const QString& id)
+{
+    Json::object* rows = Json::FindObject(store, Json::ToStd(topic));
+    return rows && Json::EraseStable(*rows, Json::ToStd(id));
+}
+
+FakeSyncService::Reply FakeSyncService::Late(const Request& r, int ms)
+{
+    Reply reply;
+    reply.delayMs = ms;
+    reply.later = [this, r] { return Serve(r); };
+    return reply;
+}
+
 void FakeSyncService::PutDeleted(const QString& topic, const QString& id)
 {
     Json::object row;

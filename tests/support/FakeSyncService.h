@@ -75,6 +75,22 @@ public:
     // old stamps, and the next stamps following them (a service restored or
     // moved with lower stamps).
     void Renumber(int64_t firstStamp);
+    // The rows kept as they are, the next stamp set back to nextStamp (a
+    // service that restarts and gives stamps again that it gave before).
+    void CounterBack(int64_t nextStamp) { stamp = nextStamp - 1; }
+    // A copy of the store and its counter, and the service put back to it
+    // (restored from a backup taken earlier).
+    struct Copy {
+        Json::object store;
+        int64_t stamp = 0;
+    };
+    Copy Snapshot() const { return {store, stamp}; }
+    void Restore(const Copy& copy);
+    // A row lost without a deletion record; false when there is none.
+    bool Drop(const QString& topic, const QString& id);
+    // The built-in answer to r, made (and the store changed) only after ms:
+    // an update stored after the client stopped waiting for it.
+    Reply Late(const Request& r, int ms);
 
     Reply Serve(const Request& r);
     // The built-in service's answer as it would have been with an earlier

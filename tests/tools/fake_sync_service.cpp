@@ -11,13 +11,23 @@
 // sync waits; the availability counts are answered at once.
 // With --delay-updates, every update and delete is held MS milliseconds
 // before it is stored and answered, so that two copies can be made to send
-// at the same moment.
+// at the same moment (more than 60000: stored after the client gave up).
+//
+// The service can be changed by hand while it runs, with a GET or POST of
+// these paths (no key; e.g. curl http://127.0.0.1:N/control/copy):
+//   /control/copy             keep a copy of the store and its counter
+//   /control/restore          put the store and counter back to that copy
+//   /control/counter/N        keep the rows, give stamps from N on again
+//   /control/drop/TOPIC/ID    lose a row without a deletion record
+//   /control/store            answer with the store as it is
 #include "FakeSyncService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -54,7 +64,43 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return reply;
     };
-    service.handler = [serve, delayMs, delayUpdatesMs](const FakeSyncService::Request& r) {
+    std::optional<FakeSyncService::Copy> copy;
+    auto control = [&service, &copy](const FakeSyncService::Request& r) {
+        const QList<QByteArray> parts = r.rawPath.split('/'); // "", "control", what, ...
+        const QByteArray what = parts.value(2);
+        auto said = [](const QByteArray& text, int status = 200) {
+            std::printf("control: %s\n", text.constData());
+            std::fflush(stdout);
+            return FakeSyncService::Reply{status, "{\"ok\":" + QByteArray(status == 200 ? "true" : "false")
+                                                      + ",\"said\":\"" + text + "\"}"};
+        };
+        if (what == "copy") {
+            copy = service.Snapshot();
+            return said("copy taken at stamp " + QByteArray::number(qint64(copy->stamp)));
+        }
+        if (what == "restore") {
+            if (!copy)
+                return said("no copy taken", 409);
+            service.Restore(*copy);
+            return said("restored to the copy, next stamp " + QByteArray::number(qint64(service.stamp + 1)));
+        }
+        if (what == "counter" && parts.size() == 4) {
+            service.CounterBack(parts[3].toLongLong());
+            return said("rows kept, next stamp " + QByteArray::number(qint64(service.stamp + 1)));
+        }
+        if (what == "drop" && parts.size() == 5) {
+            const bool dropped = service.Drop(QUrl::fromPercentEncoding(parts[3]), QUrl::fromPercentEncoding(parts[4]));
+            return said(dropped ? "row dropped" : "no such row", dropped ? 200 : 404);
+        }
+        if (what == "store") {
+            const std::string text = Json::WriteIndented(service.store);
+            return FakeSyncService::Reply{200, QByteArray(text.data(), qsizetype(text.size()))};
+        }
+        return said("unknown control", 404);
+    };
+    service.handler = [serve, control, delayMs, delayUpdatesMs](const FakeSyncService::Request& r) {
+        if (r.rawPath.startsWith("/control/"))
+            return std::optional<FakeSyncService::Reply>(control(r));
         if (delayUpdatesMs > 0 && r.method == "POST") {
             std::printf("%s %s held %d ms\n", r.method.constData(), r.rawPath.constData(), delayUpdatesMs);
             std::fflush(stdout);
