@@ -596,6 +596,42 @@ private Q_SLOTS:
         QCOMPARE(Fixture::OpenEditor(view)->text(), text);
     }
 
+    // Closing the templates dialog (its window's close button, not a click
+    // the program sees) keeps what is typed in its lists.
+    void closingTheTemplatesDialogKeepsTheTyping_data()
+    {
+        QTest::addColumn<bool>("names");
+        QTest::newRow("template names") << true;
+        QTest::newRow("template elements") << false;
+    }
+    void closingTheTemplatesDialogKeepsTheTyping()
+    {
+        QFETCH(bool, names);
+        TemplatesWindow::SetModalRunner([](TemplatesWindow* d) { d->show(); });
+        TemplatesWindow::ShowModal(TemplatesWindow::Instance());
+        TemplatesWindow* dialog = TemplatesWindow::Instance();
+        TemplateContainer* editor = dialog->TemplateContainer1();
+        QTableView* view = names ? editor->TemplatesListBox() : editor->TemplateElementsListBox();
+        const QModelIndex cell = view->model()->index(0, names ? 0 : 2);
+        QVERIFY(cell.isValid());
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QLineEdit* open = Fixture::OpenEditor(view);
+        QVERIFY(open);
+        open->selectAll();
+        QTest::keyClicks(open, QStringLiteral("typed then closed"));
+
+        QVERIFY(dialog->close());
+        Flush();
+        QVERIFY(!dialog->isVisible());
+        const Json::object* t = Quillmont::TemplateFind("t1");
+        QVERIFY(t);
+        QCOMPARE(names ? Json::ReadString(*t, "name")
+                       : Json::ReadString(t->at("elements").as_array().at(0).as_object(), "description"),
+                 QStringLiteral("typed then closed"));
+        QVERIFY(DataLayer::PersistenceDirty());
+    }
+
     // After the toolbar's Add the new row is the selected row: the detail
     // shows it and Delete acts on it.
     void addedRowIsTheSelectedRow()

@@ -1,6 +1,9 @@
 #include "actions/TemplatesWindow.h"
 
 #include "data/AppLocalization.h"
+#include "shell/PendingEdits.h"
+
+#include <QCloseEvent>
 
 #include <QPointer>
 #include <QPushButton>
@@ -69,6 +72,16 @@ void TemplatesWindow::DestroyForTests()
 {
     delete SharedDialog().data();
     SharedDialog() = nullptr;
+}
+
+void TemplatesWindow::closeEvent(QCloseEvent* e)
+{
+    // A refused value keeps the dialog open with its editor.
+    if (!PendingEdits::CommitWindow(this)) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
 }
 
 void TemplatesWindow::Button1_Pressed() { hide(); }

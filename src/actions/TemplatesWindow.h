@@ -39,6 +39,10 @@ public:
     void Button1_Pressed();
     void TemplateContainer1_CloseParent();
 
+protected:
+    // Closing the dialog keeps what is typed in its lists.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     TemplateContainer* m_editor = nullptr;
     QPushButton* m_close = nullptr;

@@ -142,7 +142,9 @@ void DesktopExtendedWindow::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    if (CancelClosing()) {
+    // What is typed in the window is kept as the user left it: a refused
+    // value keeps the window open with its editor.
+    if (!PendingEdits::CommitWindow(this) || CancelClosing()) {
         e->ignore();
         return;
     }

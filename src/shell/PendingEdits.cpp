@@ -113,7 +113,9 @@ private:
 
 } // namespace
 
-bool CommitAll()
+namespace {
+// Commits the typing of the given windows.
+bool CommitIn(const QWidgetList& windows)
 {
     // A commit's message box runs an event loop: a click on it, or a command
     // it lets through, is not a new round.
@@ -127,7 +129,7 @@ bool CommitAll()
     // windows: every list and panel is held weakly.
     std::vector<QPointer<QAbstractItemView>> views;
     std::vector<QPointer<RowDetailContainer>> details;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : windows) {
         for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
             views.emplace_back(view);
         for (RowDetailContainer* detail : top->findChildren<RowDetailContainer*>())
@@ -141,6 +143,11 @@ bool CommitAll()
             detail->NoteCommit();
     return true;
 }
+} // namespace
+
+bool CommitAll() { return CommitIn(QApplication::topLevelWidgets()); }
+
+bool CommitWindow(QWidget* window) { return !window || CommitIn({window}); }
 
 void InstallCommandGate()
 {

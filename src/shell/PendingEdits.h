@@ -9,6 +9,8 @@
 // commits too, so that typing counts as an unsaved change.
 #pragma once
 
+class QWidget;
+
 namespace PendingEdits {
 
 // Commits every open cell editor and every note being typed, in every
@@ -17,6 +19,10 @@ namespace PendingEdits {
 // the command must not go on. While a commit is already running (its
 // message is up) it does nothing and answers true.
 bool CommitAll();
+
+// The same for the lists and notes of one window only: a window that
+// closes commits what is typed in it (false: it stays open).
+bool CommitWindow(QWidget* window);
 
 // Installs the command gate (once; later calls do nothing): a click that
 // leaves what is being typed commits it first, and a click whose commit
