@@ -116,6 +116,30 @@ class TestDataFile : public QObject {
                R"("_templates":[],"_config":{"realm":"1111111111-2222222222222222-03333"}})";
     }
 
+    // A copy about to be made: Duplicate of an open a.json, or the copy of
+    // the example Sample.json into the Documents folder (its open dialog
+    // answered); the files in the folder the copy goes to.
+    struct CopyCase {
+        QString examples, installed, docs, folder;
+        QStringList before;
+    };
+    CopyCase PrepareCopy(bool example)
+    {
+        CopyCase c;
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        if (!PersistenceOpen(a))
+            qFatal("a.json was not opened");
+        c.examples = dir + "/Examples";
+        c.installed = Fixture::WriteFile(c.examples, "Sample.json", complete());
+        c.docs = Utils::DocumentsFolder();
+        QFile::remove(c.docs + "/Sample.json");
+        c.folder = example ? c.docs : dir;
+        c.before = QDir(c.folder).entryList({"*.json"}, QDir::Files | QDir::System);
+        if (example)
+            dialogs().openAnswers.enqueue({c.installed});
+        return c;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -980,16 +1004,12 @@ private Q_SLOTS:
     void stoppedCopyLeavesNoName()
     {
         QFETCH(bool, example);
-        const QString a = Fixture::WriteFile(dir, "a.json", complete());
-        QVERIFY(PersistenceOpen(a));
-        const QString examples = dir + "/Examples";
-        const QString installed = Fixture::WriteFile(examples, "Sample.json", complete());
-        const QString docs = Utils::DocumentsFolder();
-        QFile::remove(docs + "/Sample.json");
-        const QString folder = example ? docs : dir;
-        const QStringList before = QDir(folder).entryList({"*.json"}, QDir::Files | QDir::System);
-        if (example)
-            dialogs().openAnswers.enqueue({installed});
+        const CopyCase c = PrepareCopy(example);
+        const QString& examples = c.examples;
+        const QString& installed = c.installed;
+        const QString& docs = c.docs;
+        const QString& folder = c.folder;
+        const QStringList& before = c.before;
         const ChildEnd end = RunInChild([&] {
             StopAtWritePast(64);
             if (example)
@@ -1024,16 +1044,11 @@ private Q_SLOTS:
     void refusedCopyNamesTheReason()
     {
         QFETCH(bool, example);
-        const QString a = Fixture::WriteFile(dir, "a.json", complete());
-        QVERIFY(PersistenceOpen(a));
-        const QString examples = dir + "/Examples";
-        const QString installed = Fixture::WriteFile(examples, "Sample.json", complete());
-        const QString docs = Utils::DocumentsFolder();
-        QFile::remove(docs + "/Sample.json");
-        const QString folder = example ? docs : dir;
-        const QStringList before = QDir(folder).entryList({"*.json"}, QDir::Files | QDir::System);
-        if (example)
-            dialogs().openAnswers.enqueue({installed});
+        const CopyCase c = PrepareCopy(example);
+        const QString& examples = c.examples;
+        const QString& docs = c.docs;
+        const QString& folder = c.folder;
+        const QStringList& before = c.before;
         const ChildEnd end = RunInChild([&] {
             LoseWriteAccessTo(folder, TestEnv::Home());
             if (example)
