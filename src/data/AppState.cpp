@@ -57,6 +57,8 @@ CommandScope::~CommandScope()
         g_givenUp = false;
 }
 
+int CommandDepth() { return g_commandDepth; }
+
 bool UnsavedChangesGivenUp() { return g_givenUp; }
 
 void SetUnsavedChangesGivenUp() { g_givenUp = g_commandDepth > 0; }

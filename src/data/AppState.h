@@ -52,6 +52,8 @@ public:
     CommandScope(const CommandScope&) = delete;
     CommandScope& operator=(const CommandScope&) = delete;
 };
+// How many command scopes are open now (0: no command runs).
+int CommandDepth();
 // Whether the unsaved changes were given up in the command running now.
 bool UnsavedChangesGivenUp();
 // Records that answer; outside a command it is not kept.

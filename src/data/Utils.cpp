@@ -115,6 +115,31 @@ FileStamp StampOf(const QString& path)
 }
 
 namespace {
+// Writes the content through write into f and gets it to the disk: every
+// write is checked, the buffer is flushed and checked, and the data are
+// synced. False at the first failure, with the system's error number (0
+// when it names none) in systemError.
+bool WriteToDisk(QFileDevice& f, const std::function<bool(QIODevice&)>& write, int& systemError)
+{
+    errno = 0;
+    if (!write(f) || f.error() != QFileDevice::NoError) {
+        systemError = errno;
+        return false;
+    }
+    errno = 0;
+    if (!f.flush() || f.error() != QFileDevice::NoError) {
+        systemError = errno;
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(f.handle()) != 0) {
+        systemError = errno;
+        return false;
+    }
+#endif
+    return true;
+}
+
 // The stamp of a file written as mine and then given its name at path.
 // Taking the name keeps the inode, size and modification time but sets
 // the status-change time, which only the file in place can give: it is
@@ -148,22 +173,13 @@ bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice
     // is flushed and checked, and the data are on the disk before the
     // rename: any failure abandons the temporary file and leaves the old
     // one as it was.
-    const auto fail = [&](int systemError) {
+    int systemError = 0;
+    if (!WriteToDisk(f, write, systemError)) {
         if (error)
             *error = FailureReason(f, systemError);
         f.cancelWriting();
         return false;
-    };
-    errno = 0;
-    if (!write(f) || f.error() != QFileDevice::NoError)
-        return fail(errno);
-    errno = 0;
-    if (!f.flush() || f.error() != QFileDevice::NoError)
-        return fail(errno);
-#ifdef Q_OS_UNIX
-    if (::fsync(f.handle()) != 0)
-        return fail(errno);
-#endif
+    }
     // The file as this call wrote it, before the rename (StampOfPlaced).
     const FileStamp mine = written ? StampOfWritten(f) : FileStamp();
     errno = 0;
@@ -296,14 +312,8 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
         ::unlink(temp.constData());
         return QString();
     };
-    errno = 0;
-    if (!write(f) || f.error() != QFileDevice::NoError)
-        return fail(errno);
-    errno = 0;
-    if (!f.flush() || f.error() != QFileDevice::NoError)
-        return fail(errno);
-    if (::fsync(f.handle()) != 0)
-        return fail(errno);
+    if (int systemError = 0; !WriteToDisk(f, write, systemError))
+        return fail(systemError);
     const FileStamp mine = written ? StampOfWritten(f) : FileStamp();
     f.close();
     if (f.error() != QFileDevice::NoError)

@@ -583,7 +583,7 @@ void MainDataViewContainer::RowCalculate(Json::object& row)
 
 void MainDataViewContainer::DataLoad()
 {
-    const CellEditDelegate::KeepAcrossRefill keep(m_list);
+    // Runs inside SetTopic, whose editor guard spans the change of topic.
     if (!DataModel().empty() && !m_preventRowPresent) {
         DataViewListBoxRowsPresent(); // clears, lists and sums
         return;

@@ -218,11 +218,16 @@ namespace {
 
 // The new cash dates of the rows ids of the grid, in their order:
 // calendar arithmetic in constant time, a day the month lacks capped at the
-// month's end. A result outside the years 1 to 9999 refuses the whole
-// update: nullopt, with why in problem.
+// month's end. Values that do not read, figures out of range, or a result
+// outside the years 1 to 9999 refuse the whole update: nullopt, with why in
+// problem.
 std::optional<std::vector<Ymd>> MultiUpdateDates(MainDataViewContainer& grid, const MultiUpdateValues& v,
                                                  const std::vector<std::string>& ids, QString& problem)
 {
+    if (!v.problem.isEmpty() || v.DateUnreadable()) {
+        problem = !v.problem.isEmpty() ? v.problem : Utils::DateReadError(v.dateText);
+        return std::nullopt;
+    }
     const int64_t years = v.years.value_or(0), months = v.months.value_or(0), days = v.days.value_or(0);
     const bool datesMove = v.years || v.months || v.days;
     std::vector<Ymd> dates;
@@ -261,10 +266,6 @@ std::optional<std::vector<Ymd>> MultiUpdateDates(MainDataViewContainer& grid, co
 
 QString MainDataViewContainer::RowMultiUpdateProblem(const MultiUpdateValues& v)
 {
-    if (!v.problem.isEmpty())
-        return v.problem;
-    if (v.DateUnreadable())
-        return Utils::DateReadError(v.dateText);
     QString problem;
     MultiUpdateDates(*this, v, SelectedIds(), problem);
     return problem;
@@ -272,17 +273,11 @@ QString MainDataViewContainer::RowMultiUpdateProblem(const MultiUpdateValues& v)
 
 void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
 {
-    // Values that do not read, or figures out of range, are refused before
-    // any row changes.
-    if (!v.problem.isEmpty() || v.DateUnreadable()) {
-        Dialogs::MessageBox(!v.problem.isEmpty() ? v.problem : Utils::DateReadError(v.dateText));
-        return;
-    }
     const int64_t years = v.years.value_or(0), months = v.months.value_or(0), days = v.days.value_or(0);
     const bool datesMove = v.years || v.months || v.days;
     std::vector<std::string> ids = SelectedIds();
 
-    // The new cash dates first.
+    // The new cash dates first: what is refused changes no row.
     QString problem;
     const std::optional<std::vector<Ymd>> moved = MultiUpdateDates(*this, v, ids, problem);
     if (!moved) {

@@ -24,14 +24,13 @@
 
 namespace {
 
-int g_commandDepth = 0;
 bool g_quitting = false;
 bool g_offerMenuBarWindow = false;
 QPointer<QMainWindow> g_menuBarWindow;
 
 void QuitIfNothingLeft()
 {
-    if (!App::Instance() || g_commandDepth > 0)
+    if (!App::Instance() || AppState::CommandDepth() > 0)
         return;
     if (!App::AnyWindowVisible())
         App::Instance()->quit();
@@ -207,11 +206,12 @@ void App::ComboShow()
     ShowInFront(PivotWindow::Instance());
 }
 
-App::CommandScope::CommandScope() : m_command(std::make_unique<AppState::CommandScope>()) { ++g_commandDepth; }
+App::CommandScope::CommandScope() = default;
 
 App::CommandScope::~CommandScope()
 {
-    if (--g_commandDepth > 0 || !g_offerMenuBarWindow || g_quitting)
+    // This scope counts until its end: it is the outermost when it is alone.
+    if (AppState::CommandDepth() > 1 || !g_offerMenuBarWindow || g_quitting)
         return;
     // A command (or the start-up) that leaves no window on screen: the
     // program never runs invisibly, it offers its menu bar in a small window.
@@ -295,7 +295,7 @@ bool App::LastWindowClosing(const QWidget* closing)
 {
     // Closed inside a command (Quit, a document replaced), no window is the
     // last: the command decides what follows.
-    if (g_commandDepth > 0 || g_quitting)
+    if (AppState::CommandDepth() > 0 || g_quitting)
         return false;
     const QWidgetList tops = QApplication::topLevelWidgets();
     for (QWidget* w : tops) {

@@ -7,15 +7,11 @@
 // call to Event_Opening and quitting with the last window.
 #pragma once
 
+#include "data/AppState.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
-
-#include <memory>
-
-namespace AppState {
-class CommandScope;
-}
 
 class QMainWindow;
 
@@ -74,8 +70,8 @@ public:
         CommandScope& operator=(const CommandScope&) = delete;
 
     private:
-        // The data layer's view of the command (one question per command).
-        std::unique_ptr<AppState::CommandScope> m_command;
+        // The command as the data layer counts it (one question per command).
+        AppState::CommandScope m_command;
     };
 
     // Called by every window that closes for good.

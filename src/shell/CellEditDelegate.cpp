@@ -143,9 +143,7 @@ bool CellEditDelegate::eventFilter(QObject* object, QEvent* event)
         if (now && (now == editor || editor->isAncestorOf(now)))
             return false;
         QPointer<QLineEdit> guard(editor);
-        if (!CommitEditor(editor)) {
-            if (guard)
-                Refocus(guard);
+        if (!KeepRefused(editor)) {
             // The click that took the focus is on its way: it must not act.
             g_refusedOnLeave = true;
             QTimer::singleShot(0, qApp, [] { g_refusedOnLeave = false; });

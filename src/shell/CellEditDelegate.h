@@ -11,7 +11,6 @@
 // editor as it is, neither committed nor closed.
 #pragma once
 
-#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVariant>

@@ -111,9 +111,6 @@ private:
     QPointer<QObject> m_heldBack;
 };
 
-} // namespace
-
-namespace {
 // Commits the typing of the given windows.
 bool CommitIn(const QWidgetList& windows)
 {

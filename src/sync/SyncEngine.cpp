@@ -375,12 +375,17 @@ const Json::object* StateFind(std::string_view part)
     return nullptr;
 }
 
-Json::object& StatePart(std::string_view part)
+Json::object& StateObject()
 {
     Json::value& state = DataLayer::Persistence()[kStateKey];
     if (!state.is_object())
         state = Json::object();
-    Json::value& v = state.as_object()[part];
+    return state.as_object();
+}
+
+Json::object& StatePart(std::string_view part)
+{
+    Json::value& v = StateObject()[part];
     if (!v.is_object())
         v = Json::object();
     return v.as_object();
@@ -517,13 +522,7 @@ bool WholeListingDue(double now)
     return last && !(now - *last < kWholeListingEvery);
 }
 
-void NoteWholeListed(double now)
-{
-    Json::value& state = DataLayer::Persistence()[kStateKey];
-    if (!state.is_object())
-        state = Json::object();
-    state.as_object()["wholeListedOn"] = now;
-}
+void NoteWholeListed(double now) { StateObject()["wholeListedOn"] = now; }
 
 void NoteUnanswered(std::string_view topic, std::string_view id, double lastedit)
 {
