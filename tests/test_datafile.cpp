@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <csignal>
 #include <fcntl.h>
@@ -955,6 +956,65 @@ private Q_SLOTS:
                                                 + qt_error_string(ENOENT));
         QVERIFY(PersistenceDirty());
         QCOMPARE(Fixture::ReadFile(path), complete());
+    }
+
+    // A limit on the size of the files the program may write (ulimit -f)
+    // that the document does not fit: Save, Save As and Duplicate fail like
+    // a write to a full disk, with the file and the reason, and the program
+    // goes on with its change. The program is started in a child process
+    // in which the system would otherwise end it by its file-size signal.
+    void fileSizeLimitIsAWriteFailure_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Save") << "Save";
+        QTest::newRow("Save As") << "Save As";
+        QTest::newRow("Duplicate") << "Duplicate";
+    }
+    void fileSizeLimitIsAWriteFailure()
+    {
+        QFETCH(QString, command);
+        const QString path = Fixture::WriteFile(dir, "limited.json", complete());
+        QVERIFY(PersistenceOpen(path));
+        ReleaseDataFile(); // the child opens it
+        const ChildEnd end = RunInChild([&] {
+            rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            std::signal(SIGXFSZ, SIG_DFL);
+            dialogs().Reset();
+            Init();
+            if (!PersistenceOpen(path))
+                ::_exit(4);
+            Json::object* row = RowFind("actual", "r1");
+            (*row)["note"] = "typed before the save";
+            PersistenceMarkAsChanged(*row);
+            rlimit size;
+            ::getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = rlim_t(complete().size() / 2);
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            bool written = true;
+            if (command == "Save") {
+                written = PersistenceSave();
+            } else if (command == "Save As") {
+                dialogs().saveAnswers.enqueue(dir + "/other.json");
+                written = PersistenceSaveAs();
+            } else {
+                written = PersistenceDuplicate();
+            }
+            row = RowFind("actual", "r1");
+            if (written || !PersistenceDirty() || PersistenceFolderItem() != path || !row
+                || Json::ReadString(*row, "note") != "typed before the save")
+                ::_exit(5);
+        });
+        QVERIFY2(WIFEXITED(end.status), WIFSIGNALED(end.status) ? strsignal(WTERMSIG(end.status)) : "");
+        QCOMPARE(WEXITSTATUS(end.status), 0);
+        QCOMPARE(end.messages.size(), 1);
+        const QString target = command == "Save" ? path : command == "Save As" ? dir + "/other.json" : dir + "/limited_";
+        QVERIFY2(end.messages[0].startsWith(AppLocalization::kErrorWritingPersistenceFile() + "\n"
+                                            + QDir::toNativeSeparators(target)),
+                 qPrintable(end.messages[0]));
+        QVERIFY2(end.messages[0].endsWith(": " + qt_error_string(EFBIG)), qPrintable(end.messages[0]));
+        QCOMPARE(Fixture::ReadFile(path), complete());
+        QCOMPARE(QDir(dir).entryList({"*.json"}, QDir::Files | QDir::Hidden), QStringList({"limited.json"}));
     }
 
     void duplicateNames_data()

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QFile>
 #include <QStandardItemModel>
@@ -341,6 +342,23 @@ private Q_SLOTS:
         QVERIFY2(message.startsWith("\"someday\" is not a valid date (expected e.g. "), qPrintable(message));
         const QString example = message.section("e.g. ", 1).chopped(2);
         QCOMPARE(Utils::DateRead(example), std::optional<QDate>(QDate::currentDate()));
+    }
+
+    // Log lines carry the time in the user's locale: its date form (as the
+    // windows show dates) and its time form with the seconds.
+    void logTimeFollowsTheLocale()
+    {
+        const QDate today = QDate::currentDate();
+        const QString text = Utils::LogTimeText();
+        if (QDate::currentDate() != today)
+            QSKIP("midnight passed while the text was taken");
+        const QString datePart = Utils::DateShow(today) + ' ';
+        QVERIFY2(text.startsWith(datePart), qPrintable(text));
+        const QString timePart = text.mid(datePart.size());
+        QVERIFY2(timePart.contains(QRegularExpression(R"(\d{1,2}\D+\d{2}\D+\d{2})")), qPrintable(text));
+        // Not the fixed ISO form, where the locale writes dates otherwise.
+        if (!QLocale().dateFormat(QLocale::ShortFormat).startsWith("yyyy"))
+            QVERIFY2(!text.contains(QRegularExpression(R"(^\d{4}-\d{2}-\d{2} )")), qPrintable(text));
     }
 
     void dateTimesFromText()

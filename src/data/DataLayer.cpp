@@ -63,7 +63,6 @@ void Notify(const std::vector<Listener>& list)
             l.call();
 }
 
-QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QString StampText(double v)
 {
@@ -386,7 +385,7 @@ void SetPersistenceLastSync(double value)
     const Json::value* cur = Json::Find(g_doc, "_lastSync");
     if (!cur || value > Json::ToDouble(*cur).value_or(-1))
         g_doc["_lastSync"] = value;
-    Utils::LogToWindow("---- " + NowText() + " : LastSync : " + StampText(value));
+    Utils::LogToWindow("---- " + Utils::LogTimeText() + " : LastSync : " + StampText(value));
 }
 
 bool SyncStatusSyncing() { return g_syncing; }

@@ -478,9 +478,10 @@ QString DataFileFilter() { return FileTypeGroup1::QuillmontDataFileFilter(); }
 
 void Init()
 {
+    Utils::FileSizeLimitFailsWrites();
     Utils::SetLogOn(true);
     PersistenceCheckTimerOff(); // creates the timer (5000 ms)
-    Utils::Log("^^^^" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+    Utils::Log("^^^^" + Utils::LogTimeText()
                + " App started");
     SettingsManagement::SettingsLoad();
     PersistenceReplace(Json::object());

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <set>
 
@@ -356,6 +357,13 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
             QFile::remove(path);
         return QString();
     }
+#endif
+}
+
+void FileSizeLimitFailsWrites()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

@@ -63,6 +63,10 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
 // A failure message: text, then on its own line the file and the reason
 // ("...\n/home/u/a.json: No space left on device").
 QString FailureMessage(const QString& text, const QString& path, const QString& reason);
+// A write past the system's limit on the size of a file (ulimit -f) fails
+// with its reason ("File too large"), as a write to a full disk does,
+// instead of ending the program by the system's signal. Called at start.
+void FileSizeLimitFailsWrites();
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error = nullptr);
 
@@ -143,6 +147,11 @@ QString DateShow(const QDate& date);
 // DateShow of the local day of a moment (seconds since 1970); empty for a
 // value that is no moment.
 QString DateFormatShort(double secondsSince1970);
+// The time text of every log line: the current local date and time in the
+// user's locale, the date as DateShow writes it and the time in the
+// locale's short form with the seconds ("12/14/2026 3:30:32 PM",
+// "14/12/2026 15:30:32").
+QString LogTimeText();
 // The message for a text that is no date, with an example DateRead reads.
 QString DateReadError(const QString& text);
 // The year of a two-digit year text in the century nearest today.

@@ -223,6 +223,22 @@ QString DateFormatShort(double secondsSince1970)
     return DateShow(dt.date());
 }
 
+QString LogTimeText()
+{
+    const QLocale locale;
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    // The short form of most locales stops at the minutes: the seconds
+    // follow them with the separator between hours and minutes.
+    if (!time.contains(QLatin1Char('s'))) {
+        static const QRegularExpression minutes(QStringLiteral("(h+|H+)([^hHm]*)(mm?)"));
+        const QRegularExpressionMatch m = minutes.match(time);
+        if (m.hasMatch())
+            time.insert(m.capturedEnd(3), m.captured(2) + QStringLiteral("ss"));
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    return DateShow(now.date()) + QLatin1Char(' ') + locale.toString(now.time(), time);
+}
+
 QString DateReadError(const QString& text)
 {
     return AppLocalization::kDateNotReadable().arg(text, DateShow(QDate::currentDate()));

@@ -44,7 +44,6 @@ QNetworkAccessManager& Manager()
     return *manager;
 }
 
-QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // Text of an answer for the log: cut when very long, never showing the key.
 QString LogBody(const QByteArray& content, const QString& apikey, qsizetype max = kLogBodyMax)
@@ -151,7 +150,7 @@ void SetProblem(Problem p, const QString& detail)
     // Written to the log file and to an open Sync Log window: a service that
     // goes away must not pop a window up by itself.
     const QString mark = p == Problem::None ? QStringLiteral("==== ") : QStringLiteral("???? ");
-    Utils::LogToOpenWindow(mark + NowText() + " : " + ProblemLine(p) + (detail.isEmpty() ? QString() : " (" + detail + ")"));
+    Utils::LogToOpenWindow(mark + Utils::LogTimeText() + " : " + ProblemLine(p) + (detail.isEmpty() ? QString() : " (" + detail + ")"));
 }
 
 namespace {
@@ -267,14 +266,14 @@ void CustomURLConnection::Send(const QByteArray& method, const QUrl& url)
         return;
     }
     if (!DataLayer::RealmIsSet(realm)) {
-        Refuse(Problem::None, "???? " + NowText() + " request not sent, no data file for topic : " + topic);
+        Refuse(Problem::None, "???? " + Utils::LogTimeText() + " request not sent, no data file for topic : " + topic);
         return;
     }
     const bool safe = SegmentIsSafe(realm) && SegmentIsSafe(topic) && (action == QLatin1String("count")
                                                                        || action == QLatin1String("list")
                                                                        || SegmentIsSafe(id));
     if (!safe || !url.isValid()) {
-        Refuse(Problem::None, "???? " + NowText() + " request not sent, invalid path for topic : " + topic
+        Refuse(Problem::None, "???? " + Utils::LogTimeText() + " request not sent, invalid path for topic : " + topic
                                   + ", id: " + id);
         return;
     }
@@ -352,8 +351,8 @@ void CustomURLConnection::WrongResponse(Problem problem, const QString& what, co
 {
     // The availability check is quiet: the problem line says it once.
     if (action != QLatin1String("count")) {
-        Utils::LogToWindow("???? " + NowText() + what + content);
-        Utils::LogToWindow("???? " + NowText() + " for url: " + url);
+        Utils::LogToWindow("???? " + Utils::LogTimeText() + what + content);
+        Utils::LogToWindow("???? " + Utils::LogTimeText() + " for url: " + url);
     }
     // The service answered, badly. A topic beside the four that the service
     // does not serve is that topic's failure alone, not the service's state.

@@ -161,9 +161,8 @@ bool g_savingWhileSending = false;
 // back once, so that the waiting count does not show them.
 int64_t g_acknowledged = 0;
 
-QString NowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-void Log(const QString& mark, const QString& text) { Utils::LogToWindow(mark + NowText() + text); }
+void Log(const QString& mark, const QString& text) { Utils::LogToWindow(mark + Utils::LogTimeText() + text); }
 
 std::string Key(std::string_view topic, std::string_view id)
 {
