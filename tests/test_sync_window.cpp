@@ -9,6 +9,7 @@
 #include "SyncFixture.h"
 #include "UiFixture.h"
 #include "actions/ActionsDataViewContainer.h"
+#include "data/AppLocalization.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
@@ -380,6 +381,36 @@ private Q_SLOTS:
         Communications::SetProblem(Communications::Problem::None);
         m_window->ReachableStatus(true);
         QVERIFY(sync->isEnabled());
+    }
+
+    // A key the service refuses is told in a message, once until the service
+    // takes a key again, besides the Sync button's tooltip.
+    void refusedKeyIsToldOnce()
+    {
+        ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
+        QAction* sync = m_window->MainToolBar1()->SyncButton;
+        auto check = [](const char* key) {
+            SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(key));
+            DataLayer::PersistenceSyncCheckForAvailableStart();
+            QTRY_VERIFY(!DataLayer::DataAvailableChecking());
+            Fixture::Flush();
+        };
+        dialogs.Reset();
+        for (int i = 0; i < 3; ++i)
+            check("1700000000-0000000000000000-99999");
+        QVERIFY(!sync->isEnabled());
+        QVERIFY(sync->toolTip().contains("refused the API key"));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages[0].startsWith(AppLocalization::kSyncKeyRefused() + '\n'), qPrintable(dialogs.messages[0]));
+        QVERIFY2(dialogs.messages[0].contains(QDir::toNativeSeparators(SettingsManagement::SettingsFolderItem())),
+                 qPrintable(dialogs.messages[0]));
+
+        check(Fixture::kSyncApiKey);
+        QVERIFY(sync->isEnabled());
+        QCOMPARE(dialogs.messages.size(), 1);
+        check("1700000000-0000000000000000-99999");
+        QCOMPARE(dialogs.messages.size(), 2);
+        check(Fixture::kSyncApiKey);
     }
 
     // The service going away is said once in the log file (and in an open

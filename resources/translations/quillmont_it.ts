@@ -914,6 +914,11 @@
         <translation>Sincronizzazione non disponibile: il servizio di sincronizzazione ha rifiutato la chiave API</translation>
     </message>
     <message>
+        <source>AppLocalization.kSyncKeyRefusedHint</source>
+        <extracomment>Check the key &quot;syncapikey&quot; in the settings file %1.</extracomment>
+        <translation>Controllare la chiave &quot;syncapikey&quot; nel file delle impostazioni %1.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kSyncLog</source>
         <extracomment>Sync Log</extracomment>
         <translation>Registro sincronizzazione</translation>

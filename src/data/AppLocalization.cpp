@@ -388,6 +388,7 @@ QM_LOCALIZED_TEXT(kSync, "Sync")
 QM_LOCALIZED_TEXT(kSyncCertificateError, "Sync is not available: the certificate of the sync service could not be verified")
 QM_LOCALIZED_TEXT(kSynced, "Synced")
 QM_LOCALIZED_TEXT(kSyncKeyRefused, "Sync is not available: the sync service refused the API key")
+QM_LOCALIZED_TEXT(kSyncKeyRefusedHint, "Check the key \"syncapikey\" in the settings file %1.")
 QM_LOCALIZED_TEXT(kSyncLog, "Sync Log")
 QM_LOCALIZED_TEXT(kSyncNotSecure, "Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it")
 QM_LOCALIZED_TEXT(kSyncTimedOut, "Sync is not available: the sync service did not answer in time")
@@ -612,6 +613,7 @@ const Entry kEntries[] = {
     {"kSyncCertificateError", "Sync is not available: the certificate of the sync service could not be verified", &kSyncCertificateError},
     {"kSynced", "Synced", &kSynced},
     {"kSyncKeyRefused", "Sync is not available: the sync service refused the API key", &kSyncKeyRefused},
+    {"kSyncKeyRefusedHint", "Check the key \"syncapikey\" in the settings file %1.", &kSyncKeyRefusedHint},
     {"kSyncLog", "Sync Log", &kSyncLog},
     {"kSyncNotSecure", "Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it", &kSyncNotSecure},
     {"kSyncTimedOut", "Sync is not available: the sync service did not answer in time", &kSyncTimedOut},

@@ -244,6 +244,7 @@ QString kSync(const QString& language = QString());
 QString kSyncCertificateError(const QString& language = QString());
 QString kSynced(const QString& language = QString());
 QString kSyncKeyRefused(const QString& language = QString());
+QString kSyncKeyRefusedHint(const QString& language = QString());
 QString kSyncLog(const QString& language = QString());
 QString kSyncNotSecure(const QString& language = QString());
 QString kSyncTimedOut(const QString& language = QString());

@@ -6,6 +6,7 @@
 #include "data/AppState.h"
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
+#include "data/Settings.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
@@ -633,8 +634,38 @@ QString OperationsWindow::SyncUnavailableReason() const
     return QString();
 }
 
+namespace {
+// Whether the user has been told that the service refuses the key, since
+// it last took one.
+bool g_keyRefusalTold = false;
+
+// A refused key is the user's to mend, and no later check mends it: unlike
+// a service out of reach for a while, it is told in a message once, not
+// only in the Sync button's tooltip. Told after the answer has been
+// handled, never from inside it.
+void TellKeyRefusalOnce()
+{
+    if (Communications::CurrentProblem() != Communications::Problem::KeyRefused) {
+        if (Communications::CurrentProblem() == Communications::Problem::None)
+            g_keyRefusalTold = false;
+        return;
+    }
+    if (g_keyRefusalTold)
+        return;
+    g_keyRefusalTold = true;
+    QTimer::singleShot(0, qApp, [] {
+        if (Communications::CurrentProblem() != Communications::Problem::KeyRefused)
+            return;
+        Dialogs::MessageBox(AppLocalization::kSyncKeyRefused() + '\n'
+                            + AppLocalization::kSyncKeyRefusedHint().arg(
+                                QDir::toNativeSeparators(SettingsManagement::SettingsFolderItem())));
+    });
+}
+} // namespace
+
 void OperationsWindow::SyncButtonStateSet(bool reachable)
 {
+    TellKeyRefusalOnce();
     const bool syncing = DataLayer::SyncStatusSyncing();
     QString reason = SyncUnavailableReason();
     if (reason.isEmpty() && !reachable)
