@@ -660,6 +660,32 @@ private Q_SLOTS:
         QCOMPARE(Compact(ActionAt(Beta(), other)), otherBefore);
     }
 
+    // A sync that brings the first rows of the topic shown (its list held
+    // only the blank row) lists them by number, as every refill does: the
+    // order kept across the refill is the one shown, not a default of the
+    // list's header.
+    void aSyncListsTheFirstRowsByNumber()
+    {
+        CloseAll();
+        Json::object doc = Document();
+        doc["actual"] = Json::object();
+        Fixture::InstallDocument(doc);
+        m_window = OperationsWindow::Instance();
+        m_grid = m_window->MainDataView();
+        QCOMPARE(m_grid->Topic(), QStringLiteral("actual"));
+        QCOMPARE(m_grid->Model()->rowCount(), 1); // the blank row, number 0
+        m_server->stamp = 40;
+        m_server->Put("actual", "x2", RowOf(2, "SECOND", 2));
+        m_server->Put("actual", "x1", RowOf(1, "FIRST", 1));
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        Fixture::WaitForSyncIdle();
+        QStringList numbers;
+        for (int r = 0; r < m_grid->Model()->rowCount(); ++r)
+            numbers << m_grid->Model()->index(r, 0).data().toString();
+        QCOMPARE(numbers, QStringList({"0", "1", "2"}));
+    }
+
     // The actions overview ticks the action its line shows, found again by
     // its place among the actions alike: also when the row changed under
     // the lines (an action before the twins removed by a sync, the

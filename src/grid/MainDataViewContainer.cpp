@@ -332,6 +332,10 @@ void MainDataViewContainer::BuildControls()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->verticalHeader()->hide();
     m_list->setSortingEnabled(false);
+    // The list stands by number, ascending, before any refill too (a topic
+    // without rows lists its blank row without one): the header says so,
+    // and what keeps the order shown across a refill keeps that one.
+    m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_list->horizontalHeader()->setSortIndicatorShown(true);
     m_list->horizontalHeader()->setSectionsClickable(true);
     // A click on a header has already turned its arrow (ascending on a new
