@@ -83,8 +83,8 @@ QColor LineTextColour(const Line& line, double now);
 // again: what it held when it was read (its due time, owner and
 // description) and, among the actions of the row that held the same (alike
 // ones, such as a template applied twice), its place in their order and how
-// many they were. Where it stood (index) is a hint only: an action removed
-// or added before it moves it, and a twin may stand there then.
+// many they were. Where it stood (index) does not tell it apart: an action
+// removed or added before it moves it, and a twin may stand there then.
 struct ActionIdentity {
     int index = -1;
     double dueon = 0;
