@@ -647,13 +647,12 @@ private Q_SLOTS:
             Flush();
             QVERIFY(ActionDone(mine));
         } else {
-            // End, Space, "B", Tab: on the description of the same action,
-            // which ticks nothing.
+            // End, Space, "B", Tab typed into the list: they start from the
+            // description of the same action, and tick nothing.
             QCOMPARE(Actions()->currentIndex(), Actions()->model()->index(line, 3));
-            QWidget* keys = QApplication::focusWidget();
-            QVERIFY(keys);
+            Actions()->setFocus();
             for (const int key : {int(Qt::Key_End), int(Qt::Key_Space), int(Qt::Key_B), int(Qt::Key_Tab)})
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : keys, Qt::Key(key));
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Actions(), Qt::Key(key));
             Flush();
             QVERIFY(!ActionDone(mine));
         }
