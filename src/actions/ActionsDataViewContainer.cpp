@@ -35,8 +35,9 @@
 // ---------------------------------------------------------------- list model
 
 // The list rows of the actions grid: each holds the identity of its action
-// in the row's "actions" (where it stood and what it held when listed); the
-// action is found again by it whenever a cell is drawn or written.
+// in the row's "actions" (what it held when listed and its place among the
+// actions alike); the action is found again by it whenever a cell is drawn
+// or written.
 class ActionsListModel : public QAbstractTableModel {
     using Identity = ActionsOverview::ActionIdentity;
 
@@ -52,12 +53,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == CellEditDelegate::ItemKeyRole) {
-            // The row and the action as listed, found again after a refill.
+            // The row and the action as listed, found again after a refill;
+            // alike actions by their place among the alike ones.
             const Identity* item = Item(index.row());
             if (!item)
                 return {};
             return QStringList{m_owner->Topic(), m_owner->RowId(), QString::number(item->dueon, 'g', 17),
-                               item->owner, item->description}
+                               item->owner, item->description, QString::number(item->alike),
+                               QString::number(item->alikes)}
                 .join(QChar(0x1f));
         }
         const Json::object* action = m_owner->ActionAtListRow(index.row());
@@ -181,8 +184,7 @@ public:
     {
         return (listRow >= 0 && std::size_t(listRow) < m_items.size()) ? &m_items[std::size_t(listRow)] : nullptr;
     }
-    // The action of a list row was written by the grid: it is known by what
-    // it holds now.
+    // The action of a list row is known by what it holds now.
     void SetItem(int listRow, Identity item)
     {
         if (listRow >= 0 && std::size_t(listRow) < m_items.size())
@@ -527,7 +529,12 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
 {
     if (m_preventRowPresent)
         return;
+    // The open editor, the current cell and the selection stay on their
+    // action, told apart from the actions alike by its place among them.
     const CellEditDelegate::KeepAcrossRefill keep(m_list);
+    QVariantList selected;
+    for (const QModelIndex& idx : m_list->selectionModel()->selectedRows())
+        selected << idx.data(CellEditDelegate::ItemKeyRole);
     // Drawn once, when whole (hiding the list would take the focus from it).
     m_list->setUpdatesEnabled(false);
     std::vector<ActionsOverview::ActionIdentity> items;
@@ -535,11 +542,17 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
         items.reserve(actions->size());
         for (std::size_t i = 0; i < actions->size(); ++i)
             if (const Json::object* a = (*actions)[i].if_object(); a && RowPassesFilters(*a))
-                items.push_back(ActionsOverview::IdentityOf(*a, int(i)));
+                items.push_back(ActionsOverview::IdentityOf(*actions, int(i)));
     }
     m_model->SetItems(std::move(items));
     m_list->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
     m_model->sort(1, Qt::AscendingOrder);
+    QItemSelection selection;
+    for (int r = 0; r < m_model->rowCount() && !selected.isEmpty(); ++r)
+        if (selected.contains(m_model->index(r, 0).data(CellEditDelegate::ItemKeyRole)))
+            selection.select(m_model->index(r, 0), m_model->index(r, m_model->columnCount() - 1));
+    if (!selection.isEmpty())
+        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_list->setUpdatesEnabled(true);
     m_insertMode = false;
 }
@@ -565,6 +578,8 @@ void ActionsDataViewContainer::RowAppend(int index)
     if (!actions || !m_hasRow)
         return;
     if (index == -1) {
+        // A new action may be alike a listed one: they are told apart anew.
+        const std::vector<int> listed = ListedIndexes();
         Json::object action;
         action["completed"] = false;
         action["dueon"] = Utils::Now();
@@ -572,13 +587,34 @@ void ActionsDataViewContainer::RowAppend(int index)
         action["description"] = "";
         actions->emplace_back(std::move(action));
         index = int(actions->size()) - 1;
+        ListedIdentitiesRenew(listed);
     }
     if (index < 0 || std::size_t(index) >= actions->size())
         return;
     const Json::object* a = (*actions)[std::size_t(index)].if_object();
     if (!a || !RowPassesFilters(*a))
         return;
-    m_model->AppendItem(ActionsOverview::IdentityOf(*a, index));
+    m_model->AppendItem(ActionsOverview::IdentityOf(*actions, index));
+}
+
+std::vector<int> ActionsDataViewContainer::ListedIndexes() const
+{
+    std::vector<int> indexes(std::size_t(m_model->rowCount()), -1);
+    if (const Json::array* actions = DataModel())
+        for (std::size_t r = 0; r < indexes.size(); ++r)
+            if (const ActionsOverview::ActionIdentity* item = m_model->Item(int(r)))
+                indexes[r] = ActionsOverview::FindActionIndex(*actions, *item);
+    return indexes;
+}
+
+void ActionsDataViewContainer::ListedIdentitiesRenew(const std::vector<int>& indexes)
+{
+    const Json::array* actions = DataModel();
+    if (!actions)
+        return;
+    for (std::size_t r = 0; r < indexes.size() && int(r) < m_model->rowCount(); ++r)
+        if (indexes[r] >= 0 && std::size_t(indexes[r]) < actions->size())
+            m_model->SetItem(int(r), ActionsOverview::IdentityOf(*actions, indexes[r]));
 }
 
 void ActionsDataViewContainer::StartEdit(int row, int column)
@@ -628,7 +664,10 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
     // gone or changed under the list (a sync took another version of the
     // row), nothing is written into another action and the list shows the
     // row as it is now.
-    const int index = actions ? ActionIndexAtListRow(listRow) : -1;
+    // Every list row's action, found before the write changes what tells
+    // it apart from the actions alike.
+    const std::vector<int> listed = actions ? ListedIndexes() : std::vector<int>();
+    const int index = listRow >= 0 && std::size_t(listRow) < listed.size() ? listed[std::size_t(listRow)] : -1;
     if (!actions || index < 0) {
         if (actions)
             SearchTimerStart();
@@ -667,7 +706,7 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
             return true;
         (*action)[key] = Json::FromQString(text);
     }
-    m_model->SetItem(listRow, ActionsOverview::IdentityOf(*action, index));
+    ListedIdentitiesRenew(listed);
     m_model->RowChanged(listRow);
     DataLayer::PersistenceMarkAsChanged(*row);
     return true;
@@ -677,10 +716,12 @@ void ActionsDataViewContainer::SeletectedRowsDelete()
 {
     Json::array* actions = DataModel();
     if (actions && m_hasRow) {
+        std::vector<int> listed = ListedIndexes();
         // One row at most is selected; remove from the back so indexes hold.
         std::vector<int> tags;
         for (const QModelIndex& idx : m_list->selectionModel()->selectedRows())
-            tags.push_back(ActionIndexAtListRow(idx.row()));
+            if (std::size_t(idx.row()) < listed.size())
+                tags.push_back(listed[std::size_t(idx.row())]);
         std::sort(tags.begin(), tags.end(), std::greater<int>());
         tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
         bool removed = false;
@@ -688,7 +729,12 @@ void ActionsDataViewContainer::SeletectedRowsDelete()
             if (tag >= 0 && std::size_t(tag) < actions->size()) {
                 actions->erase(actions->begin() + tag);
                 removed = true;
+                for (int& at : listed)
+                    at = at == tag ? -1 : at > tag ? at - 1 : at;
             }
+        // The actions left are told apart anew (a twin of the one deleted
+        // is alike no other now) before the refill looks for them.
+        ListedIdentitiesRenew(listed);
         // A deleted action is a change of the row: it must reach the file
         // and the next sync like any other edit.
         if (removed)
@@ -762,6 +808,10 @@ void ActionsDataViewContainer::TemplatesOpenButton_Pressed()
     const Json::object* tmpl = Quillmont::TemplateFind(Json::ToStd(chosen));
     if (!row || !tmpl)
         return;
+    // A template applied again gives actions alike those it gave before:
+    // the listed ones are told apart anew before the refill looks for them.
+    const std::vector<int> listed = ListedIndexes();
     Quillmont::RowActionsFillWithTemplate(*row, *tmpl);
+    ListedIdentitiesRenew(listed);
     DataViewListBoxRowsPresent();
 }

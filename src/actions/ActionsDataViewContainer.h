@@ -4,8 +4,8 @@
 //
 // The grid keeps the topic and RowId of its row and looks the row up each
 // time it reads or writes it; its list rows hold the identity of their
-// action (its index and what it held when listed), by which every read and
-// write finds the action again.
+// action (what it held when listed and its place among the actions alike),
+// by which every read and write finds the action again.
 #pragma once
 
 #include "data/Json.h"
@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class ActionsListModel;
 class SegmentedButton;
@@ -52,9 +53,9 @@ public:
     Json::object* Row() const;
     // The shown row's "actions", looked up now; nullptr when there is none.
     Json::array* DataModel() const;
-    // The action behind a list row, found now by its identity (where it
-    // stood and what it held when listed); nullptr when it is gone or can no
-    // longer be told apart.
+    // The action behind a list row, found now by its identity (what it held
+    // when listed and its place among the actions alike); nullptr when it is
+    // gone or can no longer be told apart.
     Json::object* ActionAtListRow(int listRow) const;
     // Its index in the row's "actions", or -1.
     int ActionIndexAtListRow(int listRow) const;
@@ -95,6 +96,13 @@ public:
 
 private:
     bool RowPassesFilters(const Json::object& action) const;
+    // Where each list row's action stands in the row's actions now (-1 when
+    // it is gone or can no longer be told apart).
+    std::vector<int> ListedIndexes() const;
+    // Each list row knows its action again by what it holds now, and by its
+    // place among the actions alike: indexes[r] is where list row r's
+    // action stands (from ListedIndexes, before the actions changed).
+    void ListedIdentitiesRenew(const std::vector<int>& indexes);
     void StartEdit(int row, int column);
     void SetControlsEnabled(bool on);
 

@@ -204,6 +204,11 @@ Result Run(const Json::object& doc, const Filters& f, double now)
                 line.date = date;
                 line.owner = Json::ReadString(*action, "owner");
                 line.description = Json::ReadString(*action, "description");
+                if (actions->size() > 1) {
+                    const ActionIdentity id = IdentityOf(*actions, int(i));
+                    line.alike = id.alike;
+                    line.alikes = id.alikes;
+                }
                 line.cells = {topicLabel, QString(), Utils::DateFormatShort(dueon), owner, description, ymd,
                               account, reference, transactionId, dateText, amountText};
                 result.lines.push_back(std::move(line));
@@ -223,31 +228,60 @@ Result Run(const Json::object& doc, const Filters& f, double now)
     return result;
 }
 
-ActionIdentity IdentityOf(const Json::object& action, int index)
+namespace {
+
+// What an action is compared on, read once: every drawn cell of the
+// actions grid looks its action up.
+struct Likeness {
+    double dueon;
+    std::string owner, description;
+};
+
+bool HoldsIdentity(const Json::value& v, const Likeness& like)
 {
-    return {index, Json::ReadDouble(action, "dueon", 0), Json::ReadString(action, "owner"),
-            Json::ReadString(action, "description")};
+    const Json::object* a = v.if_object();
+    return a && Json::ReadDouble(*a, "dueon", 0) == like.dueon && Json::ReadStringView(*a, "owner") == like.owner
+           && Json::ReadStringView(*a, "description") == like.description;
+}
+
+} // namespace
+
+ActionIdentity IdentityOf(const Json::array& actions, int index)
+{
+    ActionIdentity id;
+    id.index = index;
+    const Json::object* action =
+        index >= 0 && std::size_t(index) < actions.size() ? actions[std::size_t(index)].if_object() : nullptr;
+    if (!action)
+        return id;
+    const Likeness like{Json::ReadDouble(*action, "dueon", 0), std::string(Json::ReadStringView(*action, "owner")),
+                        std::string(Json::ReadStringView(*action, "description"))};
+    id.dueon = like.dueon;
+    id.owner = Json::ToQString(like.owner);
+    id.description = Json::ToQString(like.description);
+    id.alikes = 0;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (i == std::size_t(index))
+            id.alike = id.alikes++;
+        else if (HoldsIdentity(actions[i], like))
+            ++id.alikes;
+    }
+    return id;
 }
 
 int FindActionIndex(const Json::array& actions, const ActionIdentity& identity)
 {
-    auto same = [&identity](const Json::value& v) {
-        const Json::object* a = v.if_object();
-        return a && Json::ReadDouble(*a, "dueon", 0) == identity.dueon
-               && Json::ReadString(*a, "owner") == identity.owner
-               && Json::ReadString(*a, "description") == identity.description;
-    };
-    if (identity.index >= 0 && std::size_t(identity.index) < actions.size() && same(actions[std::size_t(identity.index)]))
-        return identity.index;
-    int found = -1;
+    const Likeness like{identity.dueon, Json::ToStd(identity.owner), Json::ToStd(identity.description)};
+    int place = 0, found = -1;
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        if (!same(actions[i]))
+        if (!HoldsIdentity(actions[i], like))
             continue;
-        if (found >= 0)
-            return -1; // two alike: which one was meant is not known
-        found = int(i);
+        if (place == identity.alike)
+            found = int(i);
+        ++place;
     }
-    return found;
+    // Alike ones gone or come meanwhile: which one is which is not known.
+    return place == identity.alikes ? found : -1;
 }
 
 Json::object* FindAction(Json::object& doc, const Line& line)
@@ -257,14 +291,15 @@ Json::object* FindAction(Json::object& doc, const Line& line)
     Json::array* actions = row ? Json::FindArray(*row, "actions") : nullptr;
     if (!actions)
         return nullptr;
-    const int at = FindActionIndex(*actions, {line.action, line.dueon, line.owner, line.description});
+    const int at =
+        FindActionIndex(*actions, {line.action, line.dueon, line.owner, line.description, line.alike, line.alikes});
     return at >= 0 ? (*actions)[std::size_t(at)].if_object() : nullptr;
 }
 
 bool SameAction(const Line& a, const Line& b)
 {
-    return a.action == b.action && a.rowid == b.rowid && a.topic == b.topic && a.dueon == b.dueon
-           && a.owner == b.owner && a.description == b.description;
+    return a.rowid == b.rowid && a.topic == b.topic && a.dueon == b.dueon && a.owner == b.owner
+           && a.description == b.description && a.alike == b.alike && a.alikes == b.alikes;
 }
 
 QColor LineTextColour(const Line& line, double now)

@@ -45,8 +45,12 @@ struct Line {
     // keeps the value the query read.
     bool checked = false;
     // The action's owner and description as stored (its identity with the
-    // row, the index and the due time).
+    // row, the due time and its place among the actions alike).
     QString owner, description;
+    // Actions of one row alike in due time, owner and description are told
+    // apart by their order: this one is the alike-th (from 0) of alikes.
+    int alike = 0;
+    int alikes = 1;
     std::array<QString, ColumnCount> cells;
 };
 
@@ -76,28 +80,33 @@ Result Run(const Json::object& doc, const Filters& filters, double now);
 QColor LineTextColour(const Line& line, double now);
 
 // What tells an action apart in its row's "actions" when it is looked up
-// again: where it stood and what it held when it was read (its due time,
-// owner and description).
+// again: what it held when it was read (its due time, owner and
+// description) and, among the actions of the row that held the same (alike
+// ones, such as a template applied twice), its place in their order and how
+// many they were. Where it stood (index) does not tell it apart: an action
+// removed or added before it moves it, and a twin may stand there then.
 struct ActionIdentity {
     int index = -1;
     double dueon = 0;
     QString owner, description;
+    int alike = 0;
+    int alikes = 1;
 };
-ActionIdentity IdentityOf(const Json::object& action, int index);
-// The index in actions of the action identity names: its own index when the
-// action there still has the due time, owner and description, else the one
-// action that has them; -1 when none has or several have.
+// The identity of the action at index in actions.
+ActionIdentity IdentityOf(const Json::array& actions, int index);
+// The index in actions of the action identity names: the alike-th of the
+// actions that have its due time, owner and description, while there are
+// still as many of them; -1 when there are none, or more or fewer than
+// there were (which one was meant is no longer known).
 int FindActionIndex(const Json::array& actions, const ActionIdentity& identity);
 
-// The action a line shows, looked up again in doc by its identity: the
-// row (topic and RowId), then the action at the line's index when it still
-// has the line's due time, owner and description, else the one action of
-// the row that has them. nullptr when the row or the action is gone or the
-// action can no longer be told apart.
+// The action a line shows, looked up again in doc by its identity (the row,
+// by topic and RowId, then FindActionIndex). nullptr when the row or the
+// action is gone or the action can no longer be told apart.
 Json::object* FindAction(Json::object& doc, const Line& line);
 
-// Whether two lines show the same action: the same row, index, due time,
-// owner and description.
+// Whether two lines show the same action: the same row, due time, owner
+// and description, and the same place among as many alike actions.
 bool SameAction(const Line& a, const Line& b);
 
 // The sum of the amounts of the distinct rows behind the given lines.

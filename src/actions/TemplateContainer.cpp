@@ -193,6 +193,33 @@ public:
         count = elements ? int(elements->size()) : 0;
         endResetModel();
     }
+    // An element inserted into the shown template at index (-1: at the
+    // end), or removed from it, with its line: the other lines, the current
+    // cell, the selection and an open editor move with their elements.
+    bool InsertElement(int index, Json::object element)
+    {
+        Json::array* elements = ElementsOf(templateId);
+        if (!elements || std::size_t(count) != elements->size())
+            return false;
+        if (index < 0 || index > count)
+            index = count;
+        beginInsertRows(QModelIndex(), index, index);
+        elements->insert(elements->begin() + index, Json::value(std::move(element)));
+        ++count;
+        endInsertRows();
+        return true;
+    }
+    bool RemoveElement(int index)
+    {
+        Json::array* elements = ElementsOf(templateId);
+        if (!elements || std::size_t(count) != elements->size() || index < 0 || index >= count)
+            return false;
+        beginRemoveRows(QModelIndex(), index, index);
+        elements->erase(elements->begin() + index);
+        --count;
+        endRemoveRows();
+        return true;
+    }
 
     QString templateId;
     int count = 0;
@@ -425,6 +452,10 @@ void TemplateContainer::ElementInsert(int index)
     element["day"] = 0;
     element["owner"] = "";
     element["description"] = "";
+    if (m_elementsModel->templateId == m_master && m_elementsModel->InsertElement(index, element)) {
+        DataLayer::SetPersistenceDirty(true);
+        return;
+    }
     if (index < 0 || std::size_t(index) > elements->size())
         elements->emplace_back(std::move(element));
     else
@@ -445,11 +476,8 @@ void TemplateContainer::TemplateElementCreateInsideButton_Pressed()
 {
     if (!ElementsOf(m_master))
         return;
-    const int line = SelectedLine(m_elementsList);
-    ElementInsert(line);
-    // The selected element stays selected (one line further down).
-    if (line >= 0)
-        m_elementsList->selectRow(line + 1);
+    // The selected element stays selected, one line further down.
+    ElementInsert(SelectedLine(m_elementsList));
 }
 
 void TemplateContainer::TemplateElementDeleteButton_Pressed()
@@ -458,6 +486,10 @@ void TemplateContainer::TemplateElementDeleteButton_Pressed()
     const int line = SelectedLine(m_elementsList);
     if (!elements || line < 0 || std::size_t(line) >= elements->size())
         return;
+    if (m_elementsModel->templateId == m_master && m_elementsModel->RemoveElement(line)) {
+        DataLayer::SetPersistenceDirty(true);
+        return;
+    }
     elements->erase(elements->begin() + line);
     DataLayer::SetPersistenceDirty(true);
     TemplateShow(m_master);

@@ -332,6 +332,10 @@ void MainDataViewContainer::BuildControls()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->verticalHeader()->hide();
     m_list->setSortingEnabled(false);
+    // The list stands by number, ascending, before any refill too (a topic
+    // without rows lists its blank row without one): the header says so,
+    // and what keeps the order shown across a refill keeps that one.
+    m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_list->horizontalHeader()->setSortIndicatorShown(true);
     m_list->horizontalHeader()->setSectionsClickable(true);
     // A click on a header has already turned its arrow (ascending on a new
@@ -613,9 +617,12 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
 {
     if (m_preventRowPresent)
         return;
+    // The open editor and the current cell stay on their row.
     const CellEditDelegate::KeepAcrossRefill editing(m_list);
     m_searchTimer->stop();
     std::vector<std::string> keep = SelectedIds();
+    const QModelIndex current = m_list->currentIndex();
+    const std::string currentId = current.isValid() ? m_model->RowTag(current.row()) : std::string();
     DataViewListBoxClear();
     const double now = Utils::Now();
     const RowFilter filter(*this);
@@ -647,7 +654,7 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
     }
     // The rows selected before the refill stay selected while they are
     // listed; the detail views follow what is selected now.
-    RestoreSelection(keep);
+    RestoreSelection(keep, currentId);
 }
 
 std::vector<std::string> MainDataViewContainer::SelectedIds() const
@@ -658,7 +665,7 @@ std::vector<std::string> MainDataViewContainer::SelectedIds() const
     return ids;
 }
 
-void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids)
+void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids, const std::string& current)
 {
     const int lastColumn = m_model->columnCount() - 1;
     QItemSelection selection;
@@ -683,6 +690,12 @@ void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids
                 first = r;
             r = end;
         }
+    }
+    // The current row stays current while it is selected.
+    if (first >= 0 && !current.empty()) {
+        const int at = m_model->IndexOfId(current);
+        if (at >= 0 && selection.contains(m_model->index(at, 0)))
+            first = at;
     }
     m_restoringSelection = true;
     if (first >= 0) {

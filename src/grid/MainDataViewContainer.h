@@ -173,8 +173,9 @@ Q_SIGNALS:
 private:
     void BuildControls();
     // Selects the listed rows among ids (none: clears the selection) and
-    // tells the detail views what is selected now.
-    void RestoreSelection(const std::vector<std::string>& ids);
+    // tells the detail views what is selected now. The current line is the
+    // row current when it is among them, else the first of them.
+    void RestoreSelection(const std::vector<std::string>& ids, const std::string& current = {});
     void HideSuggestions();
     void DateStep(int direction);
     bool ValidateAndConvert(const Json::object& row, const QString& field, const QVariant& value,

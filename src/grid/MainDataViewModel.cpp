@@ -208,6 +208,22 @@ void MainDataViewModel::RowChanged(int row)
     Q_EMIT dataChanged(index(row, 0), index(row, 11));
 }
 
+QModelIndexList MainDataViewModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                         Qt::MatchFlags flags) const
+{
+    if (role != CellEditDelegate::ItemKeyRole || start.row() != 0 || flags != Qt::MatchExactly)
+        return QAbstractTableModel::match(start, role, value, hits, flags);
+    // The key is the topic and the row id (see data()).
+    const QString key = value.toString();
+    const qsizetype cut = key.indexOf('\n');
+    if (cut < 0 || key.left(cut) != m_grid->Topic())
+        return {};
+    const int row = IndexOfId(Json::ToStd(key.mid(cut + 1)));
+    if (row < 0 || hits == 0)
+        return {};
+    return {index(row, start.column())};
+}
+
 int MainDataViewModel::IndexOfId(std::string_view id) const
 {
     for (size_t i = 0; i < m_ids.size(); ++i)

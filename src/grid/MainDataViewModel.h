@@ -30,6 +30,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The line of an item key (CellEditDelegate::ItemKeyRole) is found by
+    // its row id, without a text made for every line.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
     void sort(int column, Qt::SortOrder order) override;
     // The user drags rows to another place (RowDrag).
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }

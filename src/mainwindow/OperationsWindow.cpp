@@ -59,8 +59,10 @@ struct OperationsWindow::GridViewState {
     int currentColumn = -1;
     int sortColumn = 0;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    // A cell editor that was open: committed before the service's rows are
-    // looked at, opened again after the refill.
+    // The cell editors that were open, in the actions grid and in the grid:
+    // committed before the service's rows are looked at, opened again after
+    // the refill on the same action and row.
+    std::unique_ptr<CellEditDelegate::KeepAcrossRefill> actionsEditor;
     std::unique_ptr<CellEditDelegate::KeepAcrossRefill> editor;
 };
 
@@ -208,18 +210,18 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     if (!w || w->m_grid->Topic() != topic)
         return;
     QPointer<OperationsWindow> alive = w;
+    auto state = std::make_unique<GridViewState>();
     // An action and a note being typed for a row of the topic are committed
-    // too, into the row as it is here; the actions grid's editor stays open
-    // (the refill that follows opens it again on the same action).
+    // too, into the row as it is here (a text refused already is not
+    // committed again); the action's editor opens again after the refill.
     if (w->m_actions->Topic() == topic)
-        CellEditDelegate::CommitOpenEditor(w->m_actions->DataViewListBox(), true);
+        state->actionsEditor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(w->m_actions->DataViewListBox());
     if (!alive)
         return;
     if (w->m_rowDetail->Topic() == topic)
         w->m_rowDetail->NoteCommit();
     QTableView* view = w->m_grid->DataViewListBox();
     MainDataViewModel* model = w->m_grid->Model();
-    auto state = std::make_unique<GridViewState>();
     for (const QModelIndex& index : view->selectionModel()->selectedRows())
         if (index.row() < model->rowCount())
             state->selected.push_back(model->RowTag(index.row()));

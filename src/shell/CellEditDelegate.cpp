@@ -10,6 +10,8 @@
 
 namespace {
 const char* const kShownText = "cellShownText";
+// What the item held when the editor took kShownText from it (its EditRole).
+const char* const kShownValue = "cellShownValue";
 // The text the model refused last, while the editor still holds it.
 const char* const kRefusedText = "cellRefusedText";
 const char* const kCellEditor = "cellEditor";
@@ -34,8 +36,10 @@ void CellEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 {
     QStyledItemDelegate::setEditorData(editor, index);
     editor->setProperty(kCellEditor, true);
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setProperty(kShownText, line->text());
+        line->setProperty(kShownValue, index.data(Qt::EditRole));
+    }
 }
 
 void CellEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
@@ -60,8 +64,15 @@ void CellEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     m_committing = false;
     if (!taken)
         m_refused = true;
-    if (guard)
-        guard->setProperty(kRefusedText, taken ? QVariant() : QVariant(typed));
+    if (!guard)
+        return;
+    guard->setProperty(kRefusedText, taken ? QVariant() : QVariant(typed));
+    // What was written is what the editor holds now: an editor kept open
+    // after it was committed is an edit again only when its text changes.
+    if (taken) {
+        guard->setProperty(kShownText, typed);
+        guard->setProperty(kShownValue, model->data(index, Qt::EditRole));
+    }
 }
 
 bool CellEditDelegate::CommitEditor(QWidget* editor) const
@@ -206,22 +217,34 @@ CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view) : 
     const QPersistentModelIndex at(view->currentIndex());
     if (!at.isValid())
         return;
+    m_column = at.column();
     QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(at));
     auto* cell = dynamic_cast<CellEditDelegate*>(view->itemDelegateForIndex(at));
-    if (!editor || !cell)
+    if (!editor || !cell) {
+        // No editor: the current cell alone is kept.
+        m_key = at.data(ItemKeyRole);
         return;
-    m_column = at.column();
+    }
+    m_editor = true;
     m_text = editor->text();
     m_cursor = editor->cursorPosition();
     m_focus = editor->hasFocus();
-    const QVariant refused = editor->property(kRefusedText);
-    m_refused = refused.isValid() && refused.toString() == m_text;
-    if (!m_refused)
-        m_refused = !cell->CommitEditor(editor);
+    // An editor whose text is still the one it was opened with is no edit:
+    // nothing is written, and it opens again on what the item holds then.
+    if (m_text != editor->property(kShownText).toString()) {
+        const QVariant refused = editor->property(kRefusedText);
+        m_refused = refused.isValid() && refused.toString() == m_text;
+        if (!m_refused)
+            m_refused = !cell->CommitEditor(editor);
+    }
     // Committing may show a message box, whose event loop may have taken
     // the list or the line away.
     if (!m_view || !at.isValid())
         return;
+    // The text stands for what the item holds now when it showed it or
+    // was written into it.
+    if (!m_refused && editor && editor->property(kShownValue) == at.data(Qt::EditRole))
+        m_held = at.data(Qt::EditRole);
     m_key = at.data(ItemKeyRole);
     if (editor && view->indexWidget(at) == editor)
         Q_EMIT cell->closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -238,15 +261,38 @@ CellEditDelegate::KeepAcrossRefill::~KeepAcrossRefill()
     const QModelIndex cell = model->index(found.first().row(), m_column);
     if (!cell.isValid())
         return;
+    if (!m_editor) {
+        // The current cell stays on its item, unless the refill made
+        // another line current on purpose (a row to show).
+        const QModelIndex now = m_view->currentIndex();
+        if (!now.isValid() || now.row() == cell.row())
+            m_view->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+        return;
+    }
     m_view->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     m_view->edit(cell);
     auto* editor = qobject_cast<QLineEdit*>(m_view->indexWidget(cell));
     if (!editor)
         return;
-    editor->setText(m_text);
-    editor->setCursorPosition(m_cursor);
-    if (m_refused)
+    // The editor shows what the item holds now (setEditorData). A refused
+    // text is carried over as it is, still to be corrected. Any other text
+    // (written, or the one the editor opened with) is carried over while the
+    // item still holds what it held when the editor closed, and is no edit
+    // then; when the item changed meanwhile (another device's version), the
+    // editor shows that, untouched.
+    bool carried = false;
+    if (m_refused) {
+        editor->setText(m_text);
         editor->setProperty(kRefusedText, m_text);
+        carried = true;
+    } else if (m_held.isValid() && cell.data(Qt::EditRole) == m_held) {
+        editor->setText(m_text);
+        editor->setProperty(kShownText, m_text);
+        editor->setProperty(kShownValue, m_held);
+        carried = true;
+    }
+    if (carried)
+        editor->setCursorPosition(m_cursor);
     if (m_focus)
         editor->setFocus(Qt::OtherFocusReason);
 }

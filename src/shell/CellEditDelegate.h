@@ -1,7 +1,8 @@
 // The cell editor of the program's editable lists: a line edit that writes
 // back only what was typed. An editor left with the text it was opened
-// with (by a click, Tab, Return, Escape or a loss of focus) writes nothing,
-// so looking at a cell never changes or marks its row.
+// with, or last wrote (by a click, Tab, Return, Escape, a loss of focus or
+// a refill of its list), writes nothing, so looking at a cell never changes
+// or marks its row.
 //
 // A model refuses a typed value by returning false from setData (after
 // telling the user why). A refused value keeps its place: whatever left the
@@ -43,11 +44,15 @@ public:
     // Whether w is (or lies in) an open cell editor.
     static bool IsCellEditor(const QWidget* w);
 
-    // The cell editor open in a list is kept across a refill of the list:
-    // committed before the list drops its lines, and opened again after on
-    // the same item (found by ItemKeyRole) with what was typed and the focus
-    // it had. A text that was refused already is carried over as it is,
-    // without a second message. Declared at the start of a refill.
+    // The cell editor open in a list is kept across a refill of the list,
+    // and the current cell stays on its item: declared at the start of a
+    // refill, it remembers the item (by ItemKeyRole) and the column, and
+    // makes that cell current again when the refill is done. An open
+    // editor is closed first and opened again there, with the focus it
+    // had. An editor the user typed nothing into writes nothing and opens
+    // again on what the item holds now. Typed text is committed before the
+    // list drops its lines and carried over; a text that was refused
+    // already is carried over as it is, without a second message.
     class KeepAcrossRefill {
     public:
         explicit KeepAcrossRefill(QAbstractItemView* view);
@@ -57,11 +62,15 @@ public:
 
     private:
         QPointer<QAbstractItemView> m_view;
-        QVariant m_key; // invalid: nothing to open again
+        QVariant m_key; // invalid: no current cell to find again
         int m_column = 0;
+        bool m_editor = false;  // an editor was open
         QString m_text;
         int m_cursor = 0;
         bool m_refused = false;
+        // What the item held when the editor closed, when its text stood
+        // for it (written, or as opened); invalid otherwise.
+        QVariant m_held;
         bool m_focus = false;
     };
 
