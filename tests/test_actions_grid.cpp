@@ -280,8 +280,12 @@ private Q_SLOTS:
         const std::string whole = Json::WriteCompact(RowR1());
         Actions("r1")[1].as_object()["description"] = "changed on another device";
         const std::string changed = Json::WriteCompact(RowR1());
+        const qsizetype told = ScriptedDialogs::Instance().messages.size();
         m->setData(m->index(anna, 3), QStringLiteral("lost?"), Qt::EditRole);
         QCOMPARE(Json::WriteCompact(RowR1()), changed);
+        // The text could not be stored: the user is told, not left to guess.
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), told + 1);
+        QVERIFY(ScriptedDialogs::Instance().messages.last().contains("\"lost?\" was not stored"));
         QVERIFY(!DataLayer::PersistenceDirty());
         QVERIFY(grid->SearchPending()); // the list shows the row as it is now
         QVERIFY(whole != changed);

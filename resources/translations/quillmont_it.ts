@@ -34,6 +34,11 @@
         <translation>Variabile</translation>
     </message>
     <message>
+        <source>AppLocalization.kActionChangedMeanwhile</source>
+        <extracomment>The action was changed or removed meanwhile: &quot;%1&quot; was not stored.</extracomment>
+        <translation>L'azione è stata modificata o eliminata nel frattempo: &quot;%1&quot; non è stato salvato.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kActions</source>
         <extracomment>Actions</extracomment>
         <translation>Azioni</translation>

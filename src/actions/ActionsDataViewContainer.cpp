@@ -671,6 +671,9 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
     if (!actions || index < 0) {
         if (actions)
             SearchTimerStart();
+        // A typed text that has nowhere to go is not dropped without a word.
+        if (column > 0 && !value.toString().isEmpty())
+            Dialogs::MessageBox(AppLocalization::kActionChangedMeanwhile().arg(value.toString()));
         return true;
     }
     Json::object* action = (*actions)[std::size_t(index)].if_object();

@@ -212,6 +212,7 @@ QM_LOCALIZED_TEXT(kAccountFixedLabel, "Fixed")
 QM_LOCALIZED_TEXT(kAccountIncomeLabel, "Income")
 QM_LOCALIZED_TEXT(kAccountOutcomeLabel, "Outcome")
 QM_LOCALIZED_TEXT(kAccountVariableLabel, "Variable")
+QM_LOCALIZED_TEXT(kActionChangedMeanwhile, "The action was changed or removed meanwhile: \"%1\" was not stored.")
 QM_LOCALIZED_TEXT(kActions, "Actions")
 QM_LOCALIZED_TEXT(kActionsOverview, "Actions overview")
 QM_LOCALIZED_TEXT(kActualHead, "Actual")
@@ -437,6 +438,7 @@ const Entry kEntries[] = {
     {"kAccountIncomeLabel", "Income", &kAccountIncomeLabel},
     {"kAccountOutcomeLabel", "Outcome", &kAccountOutcomeLabel},
     {"kAccountVariableLabel", "Variable", &kAccountVariableLabel},
+    {"kActionChangedMeanwhile", "The action was changed or removed meanwhile: \"%1\" was not stored.", &kActionChangedMeanwhile},
     {"kActions", "Actions", &kActions},
     {"kActionsOverview", "Actions overview", &kActionsOverview},
     {"kActualHead", "Actual", &kActualHead},

@@ -68,6 +68,7 @@ QString kAccountFixedLabel(const QString& language = QString());
 QString kAccountIncomeLabel(const QString& language = QString());
 QString kAccountOutcomeLabel(const QString& language = QString());
 QString kAccountVariableLabel(const QString& language = QString());
+QString kActionChangedMeanwhile(const QString& language = QString());
 QString kActions(const QString& language = QString());
 QString kActionsOverview(const QString& language = QString());
 QString kActualHead(const QString& language = QString());
