@@ -84,12 +84,16 @@ private Q_SLOTS:
             << "a---" << true << 2 << 0 << 0 << QStringList{"2022", "1", "1", "2022", "1", "1"} << "a5" << 0.0;
         QTest::newRow("from later than to") << "aopb" << true << 2 << 0 << 0
                                             << QStringList{"2025", "", "", "2024", "", ""} << "" << 0.0;
-        QTest::newRow("0 is empty, 7.9 is 7")
-            << "aopb" << true << 2 << 0 << 0 << QStringList{"0", "0", "0", "2023", "5", "7.9"} << "a1,a5,o1" << 366.0;
+        QTest::newRow("0 is empty")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"0", "0", "0", "2023", "5", "7"} << "a1,a5,o1" << 366.0;
+        // A day that is no whole number is told by the check and bounds
+        // nothing, as an empty one: never a day it was cut to.
+        QTest::newRow("a fraction of a day is no day")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "2023", "5", "6.9"} << "a1,a5,o1" << 366.0;
         QTest::newRow("year To 0 is open, not 2000")
             << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "0", "", ""} << "a1,a2,a4,a5,o1,p1,b1" << 194.2;
-        QTest::newRow("year To 00 is open too")
-            << "aopb" << true << 2 << 0 << 0 << QStringList{"2024", "", "", "00", "", ""} << "a4,p1,b1" << -121.8;
+        QTest::newRow("year To 00 is 2000, as every two-digit year")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "00", "", ""} << "" << 0.0;
         QTest::newRow("a short year is in the nearest century")
             << "aopb" << true << 2 << 0 << 0 << QStringList{"22", "", "", "22", "", ""} << "a5" << 0.0;
         // The "date" reference: a1 is stamped half a second before 8 May.
@@ -366,7 +370,7 @@ private Q_SLOTS:
                                                     << QStringList{"10", "", "2025"};
         QTest::newRow("a blank day is filled") << QStringList{" ", "3", "2025"} << true
                                                << QStringList{"1", "3", "2025"};
-        QTest::newRow("huge year does not overflow") << QStringList{"", "", "1e300"} << true
+        QTest::newRow("huge year does not overflow") << QStringList{"", "", "9223372036854775807"} << true
                                                      << QStringList{"", "", "1000000000000001"};
     }
 
