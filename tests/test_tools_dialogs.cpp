@@ -7,10 +7,14 @@
 #include "data/DataLayer.h"
 #include "data/Utils.h"
 #include "shell/SegmentedButton.h"
+#include "tools/Controls.h"
 #include "tools/MultiUpdateWindow.h"
 #include "tools/SplitWindow.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +152,51 @@ private Q_SLOTS:
         w->OkButton_Pressed();
         QVERIFY(w->OkButtonPressed());
         QCOMPARE(w->Request().count, int64_t(3));
+    }
+
+    // No field cuts what is typed or pasted without a sign: beyond the
+    // toolkit's limit of a field (32767 characters) the user is told, once,
+    // after the key or the paste; within it nothing is said.
+    void textBeyondTheLimitIsTold_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("paste"); // else one key at the limit
+        QTest::newRow("split count, paste") << "split" << "SplitCountField" << true;
+        QTest::newRow("split count, key") << "split" << "SplitCountField" << false;
+        QTest::newRow("account, paste") << "multi" << "AccountTextField" << true;
+        QTest::newRow("reference, key") << "multi" << "ReferenceTextField" << false;
+        QTest::newRow("year, paste") << "multi" << "YearTextField" << true;
+    }
+    void textBeyondTheLimitIsTold()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        QFETCH(bool, paste);
+        TellTextBeyondFieldLimits();
+        QWidget* w = dialog == "split" ? static_cast<QWidget*>(SplitWindow::Instance())
+                                       : static_cast<QWidget*>(MultiUpdateWindow::Instance());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto hide = qScopeGuard([w] { w->hide(); });
+        QLineEdit* f = w->findChild<QLineEdit*>(field);
+        QVERIFY(f);
+        auto& dialogs = ScriptedDialogs::Instance();
+        f->clear();
+        QTest::keyClicks(f, "12");
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.messages, QStringList());
+        if (paste) {
+            QGuiApplication::clipboard()->setText(QString(40000, QLatin1Char('7')));
+            f->paste();
+        } else {
+            f->setText(QString(f->maxLength(), QLatin1Char('7')));
+            QTest::keyClick(f, Qt::Key_7);
+        }
+        QCOMPARE(f->text().size(), 32767);
+        QCOMPARE(dialogs.messages, QStringList()); // not inside the field's own insert
+        QTRY_COMPARE(dialogs.messages, QStringList({"This field holds at most 32767 characters: what was typed or "
+                                                    "pasted beyond them was not taken."}));
     }
 
     void splitArrowsStopAtOne()
