@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 SplitWindow::SplitWindow()
 {
     Layout();
