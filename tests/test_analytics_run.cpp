@@ -84,12 +84,16 @@ private Q_SLOTS:
             << "a---" << true << 2 << 0 << 0 << QStringList{"2022", "1", "1", "2022", "1", "1"} << "a5" << 0.0;
         QTest::newRow("from later than to") << "aopb" << true << 2 << 0 << 0
                                             << QStringList{"2025", "", "", "2024", "", ""} << "" << 0.0;
-        QTest::newRow("0 is empty, 7.9 is 7")
-            << "aopb" << true << 2 << 0 << 0 << QStringList{"0", "0", "0", "2023", "5", "7.9"} << "a1,a5,o1" << 366.0;
+        QTest::newRow("0 is empty")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"0", "0", "0", "2023", "5", "7"} << "a1,a5,o1" << 366.0;
+        // A day that is no whole number is told by the check and bounds
+        // nothing, as an empty one: never a day it was cut to.
+        QTest::newRow("a fraction of a day is no day")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "2023", "5", "6.9"} << "a1,a5,o1" << 366.0;
         QTest::newRow("year To 0 is open, not 2000")
             << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "0", "", ""} << "a1,a2,a4,a5,o1,p1,b1" << 194.2;
-        QTest::newRow("year To 00 is open too")
-            << "aopb" << true << 2 << 0 << 0 << QStringList{"2024", "", "", "00", "", ""} << "a4,p1,b1" << -121.8;
+        QTest::newRow("year To 00 is 2000, as every two-digit year")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "00", "", ""} << "" << 0.0;
         QTest::newRow("a short year is in the nearest century")
             << "aopb" << true << 2 << 0 << 0 << QStringList{"22", "", "", "22", "", ""} << "a5" << 0.0;
         // The "date" reference: a1 is stamped half a second before 8 May.
@@ -240,15 +244,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("year");
         QTest::addColumn<int>("value");    // 0: refused
         QTest::addColumn<QString>("shown"); // the text once checked
-        const QLocale locale;
-        const bool pointGroups = locale.groupSeparator() == QLatin1String(".");
-        const bool commaGroups = locale.groupSeparator() == QLatin1String(",");
         QTest::newRow("four digits") << "2024" << 2024 << "2024";
         QTest::newRow("blanks around") << " 2024 " << 2024 << " 2024 ";
         QTest::newRow("two digits") << "24" << 2024 << "2024";
         QTest::newRow("one digit") << "7" << 2007 << "2007";
-        QTest::newRow("grouped with a point") << "2.024" << (pointGroups ? 2024 : 0) << "2.024";
-        QTest::newRow("grouped with a comma") << "2,024" << (commaGroups ? 2024 : 0) << "2,024";
+        QTest::newRow("two zeros") << "00" << 2000 << "2000";
+        QTest::newRow("Arabic-Indic digits") << "٢٠٢٤" << 2024 << "٢٠٢٤";
+        // A year is never grouped, in any locale.
+        QTest::newRow("grouped with a point") << "2.024" << 0 << "2.024";
+        QTest::newRow("grouped with a comma") << "2,024" << 0 << "2,024";
+        QTest::newRow("an exponent") << "2e3" << 0 << "2e3";
+        QTest::newRow("a zero fraction") << "2024.0" << 0 << "2024.0";
         QTest::newRow("fraction") << "2024.5" << 0 << "2024.5";
         QTest::newRow("letters") << "abc" << 0 << "abc";
         QTest::newRow("digits then letters") << "2024x" << 0 << "2024x";
@@ -260,7 +266,7 @@ private Q_SLOTS:
     // leaves the bound open and the arrows step from 0.
     void yearZeroIsOpen()
     {
-        for (const QString& zero : {QString("0"), QString("00"), QString(" 0 ")}) {
+        for (const QString& zero : {QString("0"), QString("000"), QString(" 0 ")}) {
             Analytics::DateTexts bound{"", "", zero};
             QVERIFY(Analytics::RangeBoundCheck(bound).isEmpty());
             QCOMPARE(bound.year, zero);
@@ -307,8 +313,9 @@ private Q_SLOTS:
         QCOMPARE(month.texts.month, QStringLiteral("1"));
     }
 
-    // Month and day fields read the same way: a grouped or padded number
-    // is the bound the run uses.
+    // Month and day fields read the same way, as whole numbers in digits:
+    // a padded one, or one in the digits of another script, is the bound
+    // the run uses; a fraction or an exponent is told.
     void rangeMonthAndDay()
     {
         Analytics::DateTexts bound{" 07 ", "02", "2024"};
@@ -318,10 +325,15 @@ private Q_SLOTS:
         f.monthFrom = "02";
         f.dayFrom = " 07 ";
         f.monthTo = "2";
-        f.dayTo = Fixture::Num("29.0");
+        f.dayTo = "٢٨";
         const Analytics::Bounds b = Analytics::BoundsFromFilter(f);
         QCOMPARE(b.fromDay, Analytics::DayNumber(2024, 2, 7));
-        QCOMPARE(b.toDay, Analytics::DayNumber(2024, 2, 29));
+        QCOMPARE(b.toDay, Analytics::DayNumber(2024, 2, 28));
+        for (const QString& day : {Fixture::Num("28.0"), QString("1e1")}) {
+            Analytics::DateTexts refused{day, "2", "2024"};
+            QCOMPARE(Analytics::RangeBoundCheck(refused),
+                     QString("Day: \"%1\" is not a whole number between 1 and 31.").arg(day));
+        }
     }
 
     void dateStep_data()
@@ -358,7 +370,7 @@ private Q_SLOTS:
                                                     << QStringList{"10", "", "2025"};
         QTest::newRow("a blank day is filled") << QStringList{" ", "3", "2025"} << true
                                                << QStringList{"1", "3", "2025"};
-        QTest::newRow("huge year does not overflow") << QStringList{"", "", "1e300"} << true
+        QTest::newRow("huge year does not overflow") << QStringList{"", "", "9223372036854775807"} << true
                                                      << QStringList{"", "", "1000000000000001"};
     }
 

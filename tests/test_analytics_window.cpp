@@ -84,7 +84,8 @@ private Q_SLOTS:
 
     // A typed bound is checked once the field is left (or Return pressed),
     // never at each keystroke; a one- or two-digit year takes the nearest
-    // century, and the year 0 leaves the bound open, like an empty field.
+    // century ("00" too), and the year 0 leaves the bound open, like an
+    // empty field.
     void rangeCheckedWhenLeft_data()
     {
         QTest::addColumn<QString>("field");   // Year, Month or Day, From or To
@@ -96,9 +97,13 @@ private Q_SLOTS:
         QTest::newRow("two-digit year") << "YearTo" << QString::number(next % 100) << QString::number(next) << "";
         QTest::newRow("one-digit year") << "YearFrom" << "7" << QString::number(Utils::NearestCenturyYear(7)) << "";
         QTest::newRow("year 0") << "YearFrom" << "0" << "0" << "";
-        QTest::newRow("year 00") << "YearTo" << "00" << "00" << "";
-        QTest::newRow("year 10000") << "YearTo" << "10000" << "10000"
-                                    << "Year: \"10000\" is not a whole number between 1 and 9999.";
+        QTest::newRow("year 00") << "YearTo" << "00" << "2000" << "";
+        // Refused as every year field refuses.
+        for (const char* year : {"10000", "1e3", "2,027", "2.027", "2027.0", "-5"})
+            QTest::newRow(qPrintable(QString("year ") + year))
+                << "YearTo" << year << year << Utils::YearReadError(year);
+        QTest::newRow("month as an exponent") << "MonthTo" << "1e1" << "1e1"
+                                              << "Month: \"1e1\" is not a whole number between 1 and 12.";
         QTest::newRow("month 13") << "MonthFrom" << "13" << "13"
                                   << "Month: \"13\" is not a whole number between 1 and 12.";
         QTest::newRow("day as a word") << "DayTo" << "x" << "x" << "Day: \"x\" is not a whole number between 1 and 31.";

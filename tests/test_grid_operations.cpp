@@ -177,15 +177,35 @@ private Q_SLOTS:
         QTest::newRow("year of two digits") << "a0" << 1 << "27" << "" << "year" << "2027";
         QTest::newRow("year of one digit") << "a0" << 1 << "5" << "" << "year" << "2005";
         QTest::newRow("year of two digits, the past century") << "a0" << 1 << "99" << "" << "year" << "1999";
-        QTest::newRow("year zero") << "a0" << 1 << "0" << "" << "year" << "2000";
+        QTest::newRow("year 00") << "a0" << 1 << "00" << "" << "year" << "2000";
         QTest::newRow("year of full-width digits") << "a0" << 1 << "２７" << "" << "year" << "2027";
+        QTest::newRow("year of Arabic-Indic digits") << "a0" << 1 << "٢٠٢٧" << "" << "year" << "2027";
         QTest::newRow("year of three digits as typed") << "a0" << 1 << "127" << "" << "year" << "127";
-        QTest::newRow("year negative") << "a0" << 1 << "-5" << "Year has to be a positive number" << "year" << "2090";
-        QTest::newRow("year text") << "a0" << 1 << "next" << "Year has to be a positive number" << "year" << "2090";
-        QTest::newRow("year fraction") << "a0" << 1 << "2090.5" << "Year has to be a positive number" << "year"
-                                       << "2090";
+        QTest::newRow("year 100 as typed") << "a0" << 1 << "100" << "" << "year" << "100";
+        QTest::newRow("the last year") << "a0" << 1 << "9999" << "" << "year" << "9999";
+        // Every year field refuses the same texts with the same message:
+        // digits only, 1 to 9999, and a lone 0 is the year 0.
+        auto yearRefused = [](const QString& typed) {
+            return "Year: \"" + typed + "\" is not a whole number between 1 and 9999.";
+        };
+        for (const char* typed : {"0", "000", "-5", "+2027", "next", "2090.5", "2090.0", "1e3", "2,027", "2.027",
+                                  "2 027", "10000", "12345678901234567890"})
+            QTest::newRow(qPrintable(QString("year refused: ") + typed))
+                << "a0" << 1 << typed << yearRefused(typed) << "year" << "2090";
+        const QString groupedYear = QLocale().toString(2027);
+        if (groupedYear != "2027")
+            QTest::newRow("year grouped in the locale")
+                << "a0" << 1 << groupedYear << yearRefused(groupedYear) << "year" << "2090";
         QTest::newRow("month 13") << "a0" << 2 << "13" << "Month has to be a value between 1 and 12" << "month" << "1";
         QTest::newRow("month") << "a0" << 2 << " 4 " << "" << "month" << "4";
+        QTest::newRow("month with a leading zero") << "a0" << 2 << "02" << "" << "month" << "2";
+        // Months and days are whole numbers in digits, as years are.
+        QTest::newRow("month as an exponent") << "a0" << 2 << "1e1" << "Month has to be a value between 1 and 12"
+                                              << "month" << "1";
+        QTest::newRow("month with a zero fraction") << "a0" << 2 << "2.0" << "Month has to be a value between 1 and 12"
+                                                    << "month" << "1";
+        QTest::newRow("day as an exponent") << "a1" << 3 << "1e1" << "Day has to be a value compatible with Month"
+                                            << "day" << "28";
         QTest::newRow("day 30 in February") << "a1" << 3 << "30" << "Day has to be a value compatible with Month"
                                             << "day" << "28";
         // No edit leaves a day its month lacks: 31 December with the month
@@ -282,6 +302,53 @@ private Q_SLOTS:
         // An account edit alone does not reach the catalog (an amount edit does).
         if (field == "account" && message.isEmpty())
             QVERIFY(Quillmont::AccountsSearch("acme").isEmpty());
+    }
+
+    // A year typed into the Y cell as the user types it: taken, or refused
+    // with the year message and the editor left open on the text.
+    void yearTypedInTheCell_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("year"); // 0: refused
+        QTest::newRow("two digits") << "27" << Utils::NearestCenturyYear(27);
+        QTest::newRow("00") << "00" << 2000;
+        QTest::newRow("full-width") << "２０２７" << 2027;
+        QTest::newRow("a lone 0") << "0" << 0;
+        QTest::newRow("an exponent") << "1e3" << 0;
+        QTest::newRow("grouped") << "2,027" << 0;
+        QTest::newRow("ten thousand") << "10000" << 0;
+    }
+    void yearTypedInTheCell()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, year);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTableView* list = m_grid->DataViewListBox();
+        const int row = RowOf(m_grid, "a0");
+        m_grid->EditCell(row, 1);
+        QLineEdit* editor = Fixture::OpenEditor(list);
+        QVERIFY(editor);
+        editor->selectAll();
+        Fixture::TypeText(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        auto& dialogs = ScriptedDialogs::Instance();
+        const Json::object* r = DataLayer::RowFind("actual", "a0");
+        QVERIFY(r);
+        if (year) {
+            QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join('|')));
+            QCOMPARE(Json::ReadInt(*r, "year", 0), int64_t(year));
+            QCOMPARE(Cell(m_grid, "a0", 1), QString::number(year));
+            return;
+        }
+        QCOMPARE(dialogs.messages, QStringList({"Year: \"" + typed + "\" is not a whole number between 1 and 9999."}));
+        QCOMPARE(Json::ReadInt(*r, "year", 0), int64_t(2090));
+        QCOMPARE(Json::ReadDouble(*r, "_lastSync", 0), 100.0);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        editor = Fixture::OpenEditor(list);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
     }
 
     void editsReachCatalogsThroughTheAmountOnly()

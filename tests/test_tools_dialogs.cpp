@@ -5,11 +5,16 @@
 #include "DocFixture.h"
 #include "UiFixture.h"
 #include "data/DataLayer.h"
+#include "data/Utils.h"
 #include "shell/SegmentedButton.h"
+#include "tools/Controls.h"
 #include "tools/MultiUpdateWindow.h"
 #include "tools/SplitWindow.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,9 +96,10 @@ private Q_SLOTS:
         QVERIFY(!w->OkButtonPressed());
     }
 
-    // The count is a whole number of rows, typed as every number is: what
+    // The count is a whole number of rows, typed as every count is: what
     // is not one is refused at OK with the dialog's message, the dialog
-    // staying open with the text as typed (nothing typed is dropped).
+    // staying open with the text as typed (nothing typed is dropped, cut
+    // or filtered).
     void splitCountTyped_data()
     {
         QTest::addColumn<QString>("typed");
@@ -103,6 +109,12 @@ private Q_SLOTS:
         QTest::newRow("five digits") << "99999" << 99999LL;
         QTest::newRow("full-width digits") << "１２" << 12LL;
         QTest::newRow("blanks around") << " 4 " << 4LL;
+        QTest::newRow("six digits") << "100000" << 0LL;
+        QTest::newRow("many digits") << "12345678901234567890" << 0LL;
+        // The locale's grouped form (the C locale groups nothing).
+        const QString grouped = QLocale().toString(10000LL);
+        QTest::newRow("grouped") << grouped << (grouped == "10000" ? 10000LL : 0LL);
+        QTest::newRow("an exponent") << "1e1" << 0LL;
         QTest::newRow("a point") << "2.5" << 0LL;
         QTest::newRow("a comma") << "2,5" << 0LL;
         QTest::newRow("full-width point") << "２．５" << 0LL;
@@ -133,13 +145,58 @@ private Q_SLOTS:
         // Told why, not only beeped at; the dialog stays with the text.
         QVERIFY(!w->OkButtonPressed());
         QCOMPARE(ScriptedDialogs::Instance().messages,
-                 QStringList({"The number of rows has to be a whole number between 1 and 99999."}));
+                 QStringList({"Rows: \"" + typed.trimmed() + "\" is not a whole number between 1 and 99999."}));
         QCOMPARE(w->SplitCountField()->text(), typed);
         // Corrected, OK goes through.
         w->SplitCountField()->setText("3");
         w->OkButton_Pressed();
         QVERIFY(w->OkButtonPressed());
         QCOMPARE(w->Request().count, int64_t(3));
+    }
+
+    // No field cuts what is typed or pasted without a sign: beyond the
+    // toolkit's limit of a field (32767 characters) the user is told, once,
+    // after the key or the paste; within it nothing is said.
+    void textBeyondTheLimitIsTold_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("paste"); // else one key at the limit
+        QTest::newRow("split count, paste") << "split" << "SplitCountField" << true;
+        QTest::newRow("split count, key") << "split" << "SplitCountField" << false;
+        QTest::newRow("account, paste") << "multi" << "AccountTextField" << true;
+        QTest::newRow("reference, key") << "multi" << "ReferenceTextField" << false;
+        QTest::newRow("year, paste") << "multi" << "YearTextField" << true;
+    }
+    void textBeyondTheLimitIsTold()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        QFETCH(bool, paste);
+        TellTextBeyondFieldLimits();
+        QWidget* w = dialog == "split" ? static_cast<QWidget*>(SplitWindow::Instance())
+                                       : static_cast<QWidget*>(MultiUpdateWindow::Instance());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto hide = qScopeGuard([w] { w->hide(); });
+        QLineEdit* f = w->findChild<QLineEdit*>(field);
+        QVERIFY(f);
+        auto& dialogs = ScriptedDialogs::Instance();
+        f->clear();
+        QTest::keyClicks(f, "12");
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.messages, QStringList());
+        if (paste) {
+            QGuiApplication::clipboard()->setText(QString(40000, QLatin1Char('7')));
+            f->paste();
+        } else {
+            f->setText(QString(f->maxLength(), QLatin1Char('7')));
+            QTest::keyClick(f, Qt::Key_7);
+        }
+        QCOMPARE(f->text().size(), 32767);
+        QCOMPARE(dialogs.messages, QStringList()); // not inside the field's own insert
+        QTRY_COMPARE(dialogs.messages, QStringList({"This field holds at most 32767 characters: what was typed or "
+                                                    "pasted beyond them was not taken."}));
     }
 
     void splitArrowsStopAtOne()
@@ -153,8 +210,7 @@ private Q_SLOTS:
         QVERIFY(w->OkButtonPressed());
     }
 
-    // The count field reads its text as the grid reads numbers, in any
-    // locale: what the arrows write is read back as the same count.
+    // What the arrows write is read back as the same count, in any locale.
     void splitCountReadsBack_data()
     {
         QTest::addColumn<int>("start");
@@ -178,12 +234,6 @@ private Q_SLOTS:
         // Written again from its own text, the count stays.
         w->SplitCountField()->setText(w->SplitCountField()->text());
         QCOMPARE(qlonglong(w->SplitCount()), count);
-        // A count in the locale's grouped form reads as that count.
-        const QString grouped = QLocale().toString(qlonglong(count));
-        if (grouped.size() <= w->SplitCountField()->maxLength()) {
-            w->SplitCountField()->setText(grouped);
-            QCOMPARE(qlonglong(w->SplitCount()), count);
-        }
     }
 
     void splitClosedStartsAfresh()
@@ -357,10 +407,19 @@ private Q_SLOTS:
         QTest::newRow("set four digits") << 2 << "2027" << 2027LL;
         QTest::newRow("set full-width four digits") << 2 << "２０２７" << 2027LL;
         QTest::newRow("set three digits as typed") << 2 << "127" << 127LL;
+        QTest::newRow("set Arabic-Indic digits") << 2 << "٢٠٢٧" << 2027LL;
         QTest::newRow("set a fraction") << 2 << "27.5" << 0LL;
         QTest::newRow("set ten thousand") << 2 << "10000" << 0LL;
+        QTest::newRow("set a lone 0") << 2 << "0" << 0LL;
+        QTest::newRow("set an exponent") << 2 << "1e3" << 0LL;
+        QTest::newRow("set grouped") << 2 << "2,027" << 0LL;
+        const QString grouped = QLocale().toString(2027);
+        QTest::newRow("set grouped in the locale") << 2 << grouped << (grouped == "2027" ? 2027LL : 0LL);
+        QTest::newRow("set a sign") << 2 << "+2027" << 0LL;
         QTest::newRow("add two digits is a count") << 0 << "27" << 27LL;
         QTest::newRow("subtract one digit is a count") << 1 << "5" << 5LL;
+        QTest::newRow("add an exponent") << 0 << "1e1" << 0LL;
+        QTest::newRow("add a whole fraction") << 0 << "2.0" << 0LL;
     }
     void multiUpdateYearTyped()
     {
@@ -379,6 +438,9 @@ private Q_SLOTS:
         w->OkButton()->click();
         QCOMPARE(w->OkButtonPressed(), years != 0);
         QCOMPARE(w->YearTextField()->text(), typed);
+        // Refused as every year field refuses.
+        if (!years && operation == 2)
+            QCOMPARE(ScriptedDialogs::Instance().messages, QStringList({Utils::YearReadError(typed)}));
     }
 
     void totalGivesAmount_data()

@@ -371,37 +371,102 @@ private Q_SLOTS:
         QCOMPARE(Utils::DateTimeRead(QString("２０２７-０１-２０ １４：３０")), std::optional<QDateTime>(expected));
     }
 
-    // A year typed with one or two digits is one of the nearest century,
-    // as in a date; others are read as every number is.
-    void yearsFromText_data()
+    // Years, counts and other whole numbers are written in digits only
+    // (plain, full-width, or the digits of another script), in every
+    // locale: no grouping, no fraction, no exponent. A year of one or two
+    // digits is one of the nearest century, "00" too, but a lone "0" is no
+    // year; years are 1 to 9999, counts 1 to 99999; neither takes a sign.
+    void wholeNumbersFromText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("year"); // NaN: no number
-        const double none = qQNaN();
-        QTest::newRow("two digits") << "27" << double(Utils::NearestCenturyYear(27));
-        QTest::newRow("two digits, the other century") << "80" << double(Utils::NearestCenturyYear(80));
-        QTest::newRow("one digit") << "5" << double(Utils::NearestCenturyYear(5));
-        QTest::newRow("a leading zero") << "05" << double(Utils::NearestCenturyYear(5));
-        QTest::newRow("zero") << "0" << double(Utils::NearestCenturyYear(0));
-        QTest::newRow("blanks around") << " 27 " << double(Utils::NearestCenturyYear(27));
-        QTest::newRow("full-width two digits") << "２７" << double(Utils::NearestCenturyYear(27));
-        QTest::newRow("three digits as typed") << "127" << 127.0;
-        QTest::newRow("four digits") << "2027" << 2027.0;
-        QTest::newRow("full-width four digits") << "２０２７" << 2027.0;
-        QTest::newRow("signed") << "+27" << 27.0;
-        QTest::newRow("negative") << "-5" << -5.0;
-        QTest::newRow("fraction") << "27.5" << 27.5;
-        QTest::newRow("word") << "next" << none;
-        QTest::newRow("empty") << "" << none;
+        QTest::addColumn<QVariant>("whole"); // WholeNumberRead; invalid: refused
+        QTest::addColumn<QVariant>("year");  // YearRead
+        QTest::addColumn<QVariant>("count"); // CountRead
+        const QVariant no;
+        auto n = [](qlonglong v) { return QVariant(v); };
+        auto century = [](int digits) { return QVariant(qlonglong(Utils::NearestCenturyYear(digits))); };
+        QTest::newRow("four digits") << "2027" << n(2027) << n(2027) << n(2027);
+        QTest::newRow("two digits") << "27" << n(27) << century(27) << n(27);
+        QTest::newRow("two digits, the other century") << "80" << n(80) << century(80) << n(80);
+        QTest::newRow("one digit") << "5" << n(5) << century(5) << n(5);
+        QTest::newRow("a leading zero") << "05" << n(5) << century(5) << n(5);
+        QTest::newRow("two zeros are 2000") << "00" << n(0) << century(0) << no;
+        QTest::newRow("a lone zero") << "0" << n(0) << no << no;
+        QTest::newRow("three zeros") << "000" << n(0) << no << no;
+        QTest::newRow("three digits as typed") << "100" << n(100) << n(100) << n(100);
+        QTest::newRow("four digits with a leading zero") << "0100" << n(100) << n(100) << n(100);
+        QTest::newRow("the last year") << "9999" << n(9999) << n(9999) << n(9999);
+        QTest::newRow("past the last year") << "10000" << n(10000) << no << n(10000);
+        QTest::newRow("the largest count") << "99999" << n(99999) << no << n(99999);
+        QTest::newRow("past the largest count") << "100000" << n(100000) << no << no;
+        QTest::newRow("blanks around") << " 27 " << n(27) << century(27) << n(27);
+        QTest::newRow("full-width digits") << "２０２７" << n(2027) << n(2027) << n(2027);
+        QTest::newRow("full-width two digits") << "２７" << n(27) << century(27) << n(27);
+        QTest::newRow("Arabic-Indic digits") << "٢٠٢٧" << n(2027) << n(2027) << n(2027);
+        QTest::newRow("Persian digits") << "۲۰۲۷" << n(2027) << n(2027) << n(2027);
+        QTest::newRow("Devanagari digits") << "२०२७" << n(2027) << n(2027) << n(2027);
+        QTest::newRow("ideographic spaces around") << "\u3000１２\u3000" << n(12) << century(12) << n(12);
+        // Nothing groups a whole number, in any locale.
+        QTest::newRow("comma grouped") << "2,027" << no << no << no;
+        QTest::newRow("point grouped") << "2.027" << no << no << no;
+        QTest::newRow("space grouped") << "10 000" << no << no << no;
+        QTest::newRow("narrow no-break space grouped") << "10\u202F000" << no << no << no;
+        QTest::newRow("apostrophe grouped") << "10'000" << no << no << no;
+        QTest::newRow("full-width comma grouped") << "２，０２７" << no << no << no;
+        // Nor ends it.
+        QTest::newRow("exponent") << "1e3" << no << no << no;
+        QTest::newRow("small exponent") << "1e1" << no << no << no;
+        QTest::newRow("a zero fraction") << "2027.0" << no << no << no;
+        QTest::newRow("a fraction") << "27,5" << no << no << no;
+        QTest::newRow("trailing text") << "2027a" << no << no << no;
+        QTest::newRow("two numbers") << "20 27" << no << no << no;
+        QTest::newRow("word") << "next" << no << no << no;
+        QTest::newRow("empty") << "" << no << no << no;
+        QTest::newRow("blanks only") << "  " << no << no << no;
+        // A sign is for the fields that add or subtract.
+        QTest::newRow("negative") << "-5" << n(-5) << no << no;
+        QTest::newRow("minus sign") << "\u22125" << n(-5) << no << no;
+        QTest::newRow("full-width minus") << "－５" << n(-5) << no << no;
+        QTest::newRow("plus") << "+27" << n(27) << no << no;
+        QTest::newRow("sign only") << "-" << no << no << no;
+        QTest::newRow("sign twice") << "--5" << no << no << no;
+        // The 64-bit range, whatever the leading zeros.
+        QTest::newRow("the largest whole number") << "9223372036854775807" << n(std::numeric_limits<qlonglong>::max())
+                                                  << no << no;
+        QTest::newRow("the smallest whole number") << "-9223372036854775808"
+                                                   << n(std::numeric_limits<qlonglong>::min()) << no << no;
+        QTest::newRow("beyond 64 bits") << "9223372036854775808" << no << no << no;
+        QTest::newRow("twenty digits") << "99999999999999999999" << no << no << no;
+        QTest::newRow("many leading zeros") << "0000000000000000000000012" << n(12) << n(12) << n(12);
     }
-    void yearsFromText()
+    void wholeNumbersFromText()
     {
         QFETCH(QString, text);
-        QFETCH(double, year);
-        const std::optional<double> read = Utils::YearRead(text);
-        QCOMPARE(read.has_value(), !qIsNaN(year));
-        if (read)
-            QCOMPARE(*read, year);
+        QFETCH(QVariant, whole);
+        QFETCH(QVariant, year);
+        QFETCH(QVariant, count);
+        auto same = [](auto read, const QVariant& expected) {
+            return read ? expected.isValid() && qlonglong(*read) == expected.toLongLong() : !expected.isValid();
+        };
+        QVERIFY2(same(Utils::WholeNumberRead(text), whole), "whole number");
+        QVERIFY2(same(Utils::YearRead(text), year), "year");
+        QVERIFY2(same(Utils::CountRead(text), count), "count");
+    }
+
+    // The one message of every year and count field.
+    void wholeNumberMessages()
+    {
+        QCOMPARE(Utils::YearReadError(" 2,027 "), QString("Year: \"2,027\" is not a whole number between 1 and 9999."));
+        QCOMPARE(Utils::CountReadError(AppLocalization::kRows(), "100000"),
+                 QString("Rows: \"100000\" is not a whole number between 1 and 99999."));
+    }
+
+    // The digits of another script are read wherever numbers and dates are.
+    void otherScriptsDigitsEverywhere()
+    {
+        QCOMPARE(Utils::ValFromStringChecked("١٢٣٤"), std::optional<double>(1234));
+        QCOMPARE(Utils::ValFromStringWithDecimals("-१२"), -12.0);
+        QCOMPARE(Utils::DateRead("٢٠٢٧-٠١-٢٠"), std::optional<QDate>(QDate(2027, 1, 20)));
     }
 
     void nearestCentury_data()

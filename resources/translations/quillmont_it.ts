@@ -394,6 +394,11 @@
         <translation>La riga di origine non esiste più, impossibile annullare la conversione</translation>
     </message>
     <message>
+        <source>AppLocalization.kFieldHoldsAtMost</source>
+        <extracomment>This field holds at most %1 characters: what was typed or pasted beyond them was not taken.</extracomment>
+        <translation>Questo campo contiene al massimo %1 caratteri: quanto digitato o incollato oltre non è stato accettato.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFileChangedByAnotherProgram</source>
         <extracomment>The file was changed by another program after it was opened or last saved.</extracomment>
         <translation>Il file è stato modificato da un altro programma dopo l'apertura o l'ultimo salvataggio.</translation>

@@ -110,8 +110,7 @@ double LocalSeconds(int64_t dayNumber, int hour, int minute, int second)
 
 namespace {
 
-// A range field as a whole number: truncated toward zero, 0 when empty or
-// unreadable.
+// A range field as a whole number: 0 when empty or no whole number.
 int64_t RangeFieldInt(const QString& text, bool year)
 {
     return NumberText::TruncateToInt64(RangeFieldValue(text, year).value_or(0.0));
@@ -124,11 +123,14 @@ std::optional<double> RangeFieldValue(const QString& text, bool year)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const std::optional<double> value = Utils::ValFromStringChecked(trimmed);
-    // The year 0 is no year of a century: the bound stays open.
-    if (!year || (value && *value == 0))
-        return value;
-    return Utils::YearRead(trimmed);
+    // A year as every year field reads it ("27" is 2027); a text that is
+    // no year (0, which leaves the bound open, or one out of range, which
+    // the check tells) as the whole number it is.
+    if (year)
+        if (const std::optional<int> y = Utils::YearRead(trimmed))
+            return double(*y);
+    const std::optional<int64_t> value = Utils::WholeNumberRead(trimmed);
+    return value ? std::optional<double>(double(*value)) : std::nullopt;
 }
 
 Bounds BoundsFromFilter(const Filter& f)
@@ -274,7 +276,7 @@ QString RangeBoundCheck(DateTexts& bound)
         int64_t hi;
         std::optional<int64_t> value;
     };
-    Field fields[3] = {{&bound.year, AppLocalization::kYEAR(), 9999, std::nullopt},
+    Field fields[3] = {{&bound.year, AppLocalization::kYEAR(), Utils::kYearLast, std::nullopt},
                        {&bound.month, AppLocalization::kMONTH(), 12, std::nullopt},
                        {&bound.day, AppLocalization::kDAY(), 31, std::nullopt}};
     for (Field& field : fields) {
@@ -285,12 +287,13 @@ QString RangeBoundCheck(DateTexts& bound)
         const std::optional<double> v = RangeFieldValue(text, year);
         if (year && v == 0.0)
             continue; // a year of 0 leaves the bound open, like an empty field
-        if (!v || std::trunc(*v) != *v || *v < 1 || *v > double(field.hi))
-            return AppLocalization::kWholeNumberBetween().arg(field.caption, text, QStringLiteral("1"),
-                                                              QString::number(field.hi));
+        if (year && !Utils::YearRead(text))
+            return Utils::YearReadError(text);
+        if (!v || *v < 1 || *v > double(field.hi))
+            return Utils::WholeNumberError(field.caption, text, 1, field.hi);
         field.value = int64_t(*v);
         // A short year is written out as the year it stands for.
-        if (year && v != Utils::ValFromStringChecked(text))
+        if (year && field.value != Utils::WholeNumberRead(text))
             *field.text = QString::number(*field.value);
     }
     if (fields[0].value && fields[1].value && fields[2].value

@@ -61,12 +61,15 @@ QString TopicLabel(const QString& topic);
 
 // ---------------------------------------------------------------- range fields
 
-// The number a range field holds, read by the program's one number reader
-// (either separator, the locale's grouping: "2.024" is 2024 in Italian,
-// "2,024" in English); a year of one or two digits stands for that year in
-// the century nearest today, except the year 0, which stays 0 (an open
-// bound, as when the field is empty). nullopt for an empty field or a text
-// that is no number. The check, the step buttons and the run all read the fields here.
+// The number a range field holds, a whole number written in digits as
+// every whole-number field reads it (Utils::WholeNumberRead: no grouping,
+// no fraction); a year field is read as every year is (Utils::YearRead: one
+// or two digits stand for that year in the century nearest today, "00" for
+// 2000), and a year that is none as the number typed: the year 0 stays 0
+// (an open bound, as when the field is empty), one out of range stays as
+// typed for the check to tell. nullopt for an empty field or a text that
+// is no whole number. The check, the step buttons and the run all read the
+// fields here.
 std::optional<double> RangeFieldValue(const QString& text, bool year);
 
 struct DateTexts {

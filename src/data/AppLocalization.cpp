@@ -284,6 +284,7 @@ QM_LOCALIZED_TEXT(kExamples, "Examples")
 QM_LOCALIZED_TEXT(kEXPIRED, "Expired")
 QM_LOCALIZED_TEXT(kFalse, "False")
 QM_LOCALIZED_TEXT(kFatherRowNoMorePresent, "Father row no more present, undo conversion is not possible")
+QM_LOCALIZED_TEXT(kFieldHoldsAtMost, "This field holds at most %1 characters: what was typed or pasted beyond them was not taken.")
 QM_LOCALIZED_TEXT(kFileChangedByAnotherProgram, "The file was changed by another program after it was opened or last saved.")
 QM_LOCALIZED_TEXT(kFileChangedByAnotherProgramExplanation, "Overwrite it with the data shown here, save the data under another name, or cancel.")
 QM_LOCALIZED_TEXT(kFileCouldNotBeWritten, "The file could not be written")
@@ -510,6 +511,7 @@ const Entry kEntries[] = {
     {"kEXPIRED", "Expired", &kEXPIRED},
     {"kFalse", "False", &kFalse},
     {"kFatherRowNoMorePresent", "Father row no more present, undo conversion is not possible", &kFatherRowNoMorePresent},
+    {"kFieldHoldsAtMost", "This field holds at most %1 characters: what was typed or pasted beyond them was not taken.", &kFieldHoldsAtMost},
     {"kFileChangedByAnotherProgram", "The file was changed by another program after it was opened or last saved.", &kFileChangedByAnotherProgram},
     {"kFileChangedByAnotherProgramExplanation", "Overwrite it with the data shown here, save the data under another name, or cancel.", &kFileChangedByAnotherProgramExplanation},
     {"kFileCouldNotBeWritten", "The file could not be written", &kFileCouldNotBeWritten},

@@ -140,6 +140,7 @@ QString kExamples(const QString& language = QString());
 QString kEXPIRED(const QString& language = QString());
 QString kFalse(const QString& language = QString());
 QString kFatherRowNoMorePresent(const QString& language = QString());
+QString kFieldHoldsAtMost(const QString& language = QString());
 QString kFileChangedByAnotherProgram(const QString& language = QString());
 QString kFileChangedByAnotherProgramExplanation(const QString& language = QString());
 QString kFileCouldNotBeWritten(const QString& language = QString());

@@ -127,8 +127,8 @@ double Now(); // seconds since 1970, with the fraction
 int DaysInMonth(int64_t year, int64_t month);
 
 // Every reader of typed text below reads the full-width digits, signs and
-// letters of an input method ("１，２３４．５", "２０２７/０１/２０") as the
-// plain ones.
+// letters of an input method ("１，２３４．５", "２０２７/０１/２０") and the
+// digits of every script (the locale's own: "٢٠٢٧") as the plain ones.
 //
 // Reads a typed date: the locale's short, long and narrow forms, each also
 // with a four-digit year, and the numeric ones with a two-digit year in
@@ -204,11 +204,37 @@ std::optional<double> ValFromStringChecked(const QString& text);
 // digits ("12 34" begins with 12).
 double ValFromStringWithDecimals(const QString& text);
 inline double ValFromStringWithDecimals(double value) { return value; }
-// Reads a typed year: a year typed with one or two digits ("27", "5") is
-// one of the century nearest today, as the two-digit year of a date; any
-// other text is read as ValFromStringChecked reads it. nullopt when the
-// text is no number.
-std::optional<double> YearRead(const QString& text);
+// Whole numbers typed into a field (a year, a count of rows, a month, a
+// day, a number of days to add) are written in digits only: the plain
+// ones, the full-width ones of an input method or those of another script
+// ("٢٠٢٧"), with blanks around them. Nothing groups them and nothing ends
+// them: "2,027", "10 000", "2.0" and "1e3" are no whole numbers (a year is
+// never written grouped, and a grouped count reads as a decimal number in
+// another locale: "10.000" is ten in English).
+//
+// A whole number, with a sign in front where the field takes one ("-5",
+// "+5"); nullopt for any other text and for one beyond the 64-bit range.
+std::optional<int64_t> WholeNumberRead(const QString& text);
+// The years a field takes, and the most rows a count (the split's) gives.
+inline constexpr int kYearFirst = 1;
+inline constexpr int kYearLast = 9999;
+inline constexpr int64_t kCountMax = 99999;
+// Reads a typed year, digits only, 1 to 9999: one typed with one or two
+// digits ("27", "5", "00") is one of the century nearest today, as the
+// two-digit year of a date; a lone "0" is no year. nullopt for any other
+// text (a sign, a separator, a year out of range).
+std::optional<int> YearRead(const QString& text);
+// Reads a typed count, digits only, 1 to kCountMax; nullopt for any other
+// text.
+std::optional<int64_t> CountRead(const QString& text);
+// The one message for a whole-number field that refuses what was typed:
+// "Year: "2,027" is not a whole number between 1 and 9999.". caption is
+// the field's caption, text what was typed.
+QString WholeNumberError(const QString& caption, const QString& text, int64_t lowest, int64_t highest);
+// The message for a year field (caption "Year", 1 to 9999), and for a count
+// field with the given caption (1 to kCountMax).
+QString YearReadError(const QString& text);
+QString CountReadError(const QString& caption, const QString& text);
 
 // Resets module state (tests only).
 void ResetForTests();

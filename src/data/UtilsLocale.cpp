@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -20,8 +22,10 @@ namespace {
 // The text with what an input method types for the plain signs written as
 // those: the full-width forms of digits, signs and letters (a Japanese
 // input method in its full-width mode types "１，２３４．５" and
-// "２０２７/０１/２０") and the ideographic space. Every reader of dates
-// and numbers reads typed text through this.
+// "２０２７/０１/２０"), the ideographic space, and the digits of other
+// scripts (Arabic-Indic "٢٠٢٧", Devanagari, Persian: a locale's own digits,
+// which the platform also reads as plain ones in dates). Every reader of
+// dates and numbers reads typed text through this.
 QString WithPlainSigns(QString text)
 {
     for (QChar& c : text) {
@@ -30,6 +34,8 @@ QString WithPlainSigns(QString text)
             c = QChar(char16_t(u - 0xFF01 + 0x21));
         else if (u == 0x3000)
             c = QLatin1Char(' ');
+        else if (u > 0x7F && c.category() == QChar::Number_DecimalDigit)
+            c = QChar(char16_t(u'0' + c.digitValue()));
     }
     return text;
 }
@@ -550,13 +556,102 @@ double ValFromStringWithDecimals(const QString& input)
     return ValFromStringChecked(text.left(NumberPrefixLength(text, group))).value_or(0.0);
 }
 
-std::optional<double> YearRead(const QString& input)
+// ---------------------------------------------------------------- whole numbers
+
+namespace {
+
+// The digits of a whole number typed with digits only (blanks around it
+// allowed), as plain ASCII without its leading zeros ("0" for zero), with
+// the sign apart; nullopt for any other text.
+struct Digits {
+    bool negative = false;
+    bool hasSign = false;
+    QString typed;   // the digits as typed, leading zeros included
+    QString plain;   // without leading zeros
+};
+
+std::optional<Digits> DigitsOf(const QString& input)
 {
     const QString text = WithPlainSigns(input).trimmed();
-    static const QRegularExpression shortYear(QStringLiteral("^[0-9]{1,2}$"));
-    if (shortYear.match(text).hasMatch())
-        return double(NearestCenturyYear(text.toInt()));
-    return ValFromStringChecked(text);
+    Digits d;
+    int i = 0;
+    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-') || text[0] == QChar(0x2212))) {
+        d.hasSign = true;
+        d.negative = text[0] != QLatin1Char('+');
+        i = 1;
+    }
+    d.typed = text.mid(i);
+    if (d.typed.isEmpty())
+        return std::nullopt;
+    for (const QChar c : std::as_const(d.typed))
+        if (!IsDigit(c))
+            return std::nullopt;
+    qsizetype zeros = 0;
+    while (zeros + 1 < d.typed.size() && d.typed[zeros] == QLatin1Char('0'))
+        ++zeros;
+    d.plain = d.typed.mid(zeros);
+    return d;
+}
+
+} // namespace
+
+std::optional<int64_t> WholeNumberRead(const QString& text)
+{
+    const std::optional<Digits> d = DigitsOf(text);
+    if (!d)
+        return std::nullopt;
+    const std::string digits = d->plain.toStdString();
+    uint64_t magnitude = 0;
+    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (res.ec != std::errc() || res.ptr != digits.data() + digits.size())
+        return std::nullopt; // beyond the 64-bit range
+    if (!d->negative)
+        return magnitude <= uint64_t(INT64_MAX) ? std::optional<int64_t>(int64_t(magnitude)) : std::nullopt;
+    if (magnitude > uint64_t(INT64_MAX) + 1)
+        return std::nullopt;
+    return magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
+}
+
+std::optional<int> YearRead(const QString& text)
+{
+    const std::optional<Digits> d = DigitsOf(text);
+    if (!d || d->hasSign)
+        return std::nullopt;
+    // One or two digits are the year's last two, as in a date: "00" is
+    // 2000, but a lone "0" is the year 0, which is no year.
+    if (d->typed.size() <= 2)
+        return d->typed == QLatin1String("0") ? std::nullopt : std::optional<int>(NearestCenturyYear(d->typed.toInt()));
+    const std::optional<int64_t> year = WholeNumberRead(d->plain);
+    if (!year || *year < kYearFirst || *year > kYearLast)
+        return std::nullopt;
+    return int(*year);
+}
+
+std::optional<int64_t> CountRead(const QString& text)
+{
+    const std::optional<Digits> d = DigitsOf(text);
+    if (!d || d->hasSign)
+        return std::nullopt;
+    const std::optional<int64_t> count = WholeNumberRead(d->plain);
+    if (!count || *count < 1 || *count > kCountMax)
+        return std::nullopt;
+    return count;
+}
+
+QString WholeNumberError(const QString& caption, const QString& text, int64_t lowest, int64_t highest)
+{
+    return AppLocalization::kWholeNumberBetween().arg(caption, text.trimmed(), QString::number(lowest),
+                                                      QString::number(highest));
+}
+
+QString YearReadError(const QString& text)
+{
+    return WholeNumberError(AppLocalization::kYEAR(), text, kYearFirst, kYearLast);
+}
+
+QString CountReadError(const QString& caption, const QString& text)
+{
+    return WholeNumberError(caption, text, 1, kCountMax);
 }
 
 } // namespace Utils

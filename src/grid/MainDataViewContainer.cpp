@@ -753,17 +753,20 @@ bool MainDataViewContainer::ValidateAndConvert(const Json::object& row, const QS
         return true;
     }
     if (field == QLatin1String("year") || field == QLatin1String("month") || field == QLatin1String("day")) {
-        // A year typed with one or two digits is read as in a date.
-        const std::optional<double> v =
-            field == QLatin1String("year") ? Utils::YearRead(text) : Utils::ValFromStringChecked(text);
-        const bool whole = v && std::trunc(*v) == *v && std::fabs(*v) < 1e9;
-        const int64_t n = whole ? int64_t(*v) : 0;
+        // Whole numbers in digits, read as every year and whole-number field
+        // reads them; a year typed with one or two digits is read as in a
+        // date.
+        const std::optional<int64_t> v = field == QLatin1String("year")
+                                             ? std::optional<int64_t>(Utils::YearRead(text))
+                                             : Utils::WholeNumberRead(text);
+        const bool whole = v && *v > -1'000'000'000 && *v < 1'000'000'000;
+        const int64_t n = whole ? *v : 0;
         // A year or month that leaves the stored day outside its month (31
         // January with the month set to 2) is refused like an impossible day.
         const int64_t storedDay = Json::ReadInt(row, "day", 0);
         if (field == QLatin1String("year")) {
-            if (!whole || n <= 0) {
-                Dialogs::MessageBox(AppLocalization::kYearHasToBeAPositiveNumber());
+            if (!whole) {
+                Dialogs::MessageBox(Utils::YearReadError(text));
                 return false;
             }
             const int64_t month = Json::ReadInt(row, "month", 0);

@@ -14,6 +14,7 @@
 #include "data/AppLocalization.h"
 #include "data/Version.h"
 #include "tools/ConfigWindow.h"
+#include "tools/Controls.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,6 +49,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     Version::ApplyToApplication();
     // Captions are fixed when the menu bar is built: translations first.
     AppLocalization::InstallTranslations();
+    // Text beyond a field's length limit is told, never cut without a sign.
+    TellTextBeyondFieldLimits();
     MainMenuBar::Instance();
 #ifdef Q_OS_MACOS
     // A menu bar without a parent is the application's own menu bar there.

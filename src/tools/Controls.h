@@ -1,5 +1,6 @@
-// A small control of the analytics window: a vertical radio group addressed
-// by index.
+// Small controls and the rules every text field of the program follows:
+// a vertical radio group addressed by index (analytics window), and the
+// telling of text beyond a field's length limit.
 #pragma once
 
 #include <QStringList>
@@ -30,3 +31,10 @@ private:
     std::vector<QRadioButton*> m_buttons;
     QButtonGroup* m_group = nullptr;
 };
+
+// Every single-line text field holds at most the toolkit's limit of 32767
+// characters. A key typed or a text pasted beyond it is not taken: once
+// this is installed, the user is told so (one message for a burst of keys)
+// instead of the text being cut without a sign. Installed once, on the
+// application; fields made later are watched too.
+void TellTextBeyondFieldLimits();

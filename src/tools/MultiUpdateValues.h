@@ -2,6 +2,8 @@
 // applies: how every selected row of the shown topic is to change at once.
 #pragma once
 
+#include "data/Utils.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -9,7 +11,7 @@
 
 namespace Tools {
 // The most rows a split makes of one row.
-inline constexpr int64_t kSplitCountMax = 99999;
+inline constexpr int64_t kSplitCountMax = Utils::kCountMax;
 
 // The figures of the cash date that the multiple update accepts. With Add
 // and Subtract: up to 9999 years, 119988 months (9999 years) or 3652059

@@ -47,20 +47,33 @@ std::optional<QString> NonEmpty(const QLineEdit* f)
     return t;
 }
 
-// A whole number within [lo, hi] from a field (a year, when year is set:
-// one typed with one or two digits is read as in a date); an empty field
-// gives nullopt; anything else fills problem (once) and gives nullopt.
-std::optional<int64_t> Figure(const QLineEdit* f, const QString& caption, int64_t lo, int64_t hi, QString& problem,
-                              bool year = false)
+// A whole number within [lo, hi] from a field, read as every whole-number
+// field reads it; an empty field gives nullopt; anything else fills
+// problem (once) and gives nullopt.
+std::optional<int64_t> Figure(const QLineEdit* f, const QString& caption, int64_t lo, int64_t hi, QString& problem)
 {
     const QString text = f->text().trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const std::optional<double> v = year ? Utils::YearRead(text) : Utils::ValFromStringChecked(text);
-    if (v && std::trunc(*v) == *v && *v >= double(lo) && *v <= double(hi))
-        return int64_t(*v);
+    const std::optional<int64_t> v = Utils::WholeNumberRead(text);
+    if (v && *v >= lo && *v <= hi)
+        return v;
     if (problem.isEmpty())
-        problem = AppLocalization::kWholeNumberBetween().arg(caption, text, QString::number(lo), QString::number(hi));
+        problem = Utils::WholeNumberError(caption, text, lo, hi);
+    return std::nullopt;
+}
+
+// The year to set from the year field, read as every year is read (one
+// typed with one or two digits as in a date); as Figure otherwise.
+std::optional<int64_t> YearFigure(const QLineEdit* f, QString& problem)
+{
+    const QString text = f->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (const std::optional<int> year = Utils::YearRead(text))
+        return *year;
+    if (problem.isEmpty())
+        problem = Utils::YearReadError(text);
     return std::nullopt;
 }
 
@@ -217,7 +230,7 @@ Tools::MultiUpdateValues MultiUpdateWindow::Values() const
         v.operation = 0;
     QString& problem = v.problem;
     if (v.operation == 2) {
-        v.years = Figure(m_YearTextField, AppLocalization::kYEAR(), 1, Tools::kMultiUpdateMaxYears, problem, true);
+        v.years = YearFigure(m_YearTextField, problem);
         v.months = Figure(m_MonthTextField, AppLocalization::kMONTH(), 1, 12, problem);
         v.days = Figure(m_DayTextField, AppLocalization::kDAY(), 1, 31, problem);
     } else {

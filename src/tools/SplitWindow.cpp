@@ -5,7 +5,6 @@
 #include "shell/SegmentedButton.h"
 #include "data/AppLocalization.h"
 #include "tools/MultiUpdateValues.h"
-#include "tools/NumberText.h"
 #include "shell/FocusOrder.h"
 
 #include <QApplication>
@@ -16,8 +15,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 SplitWindow::SplitWindow()
 {
@@ -61,11 +58,11 @@ void SplitWindow::CreateControls()
 
     m_SplitCountField = new QLineEdit(QStringLiteral("1"), this);
     m_SplitCountField->setObjectName(QStringLiteral("SplitCountField"));
-    m_SplitCountField->setMaxLength(5);
     m_SplitCountField->setAlignment(Qt::AlignRight);
-    // No filter drops what is typed: "2.5" stays "2.5" and is refused at OK,
-    // never read as 25.
-    m_SplitCountField->setFixedWidth(48);
+    // No length limit, mask or filter drops what is typed: "100000" and
+    // "2.5" stay as typed and are refused at OK with the reason, never read
+    // as 10000 or 25.
+    m_SplitCountField->setFixedWidth(56);
 
     m_Label1 = new QLabel(AppLocalization::kSplitRowIn(), this);
     m_Label1->setObjectName(QStringLiteral("Label1"));
@@ -144,8 +141,8 @@ void SplitWindow::OkButton_Pressed()
 {
     // A series is a whole number of rows, at least the row itself: said,
     // and the dialog stays with what was typed.
-    if (m_splitCount < 1 || m_splitCount > Tools::kSplitCountMax) {
-        Dialogs::MessageBox(AppLocalization::kSplitCountOutOfRange().arg(Tools::kSplitCountMax));
+    if (!Utils::CountRead(m_SplitCountField->text())) {
+        Dialogs::MessageBox(Utils::CountReadError(AppLocalization::kRows(), m_SplitCountField->text()));
         return;
     }
     AcceptWithOk();
@@ -165,10 +162,9 @@ void SplitWindow::UpDownArrows1_DownPressed()
 
 void SplitWindow::SplitCountField_TextChanged(const QString& text)
 {
-    // Read as every number field reads. Only a whole number is a count:
-    // anything else (an empty field, "2.5", "1 0") counts 0, refused at OK.
-    const std::optional<double> v = Utils::ValFromStringChecked(text);
-    m_splitCount = v && std::trunc(*v) == *v ? NumberText::TruncateToInt64(*v) : 0;
+    // Read as every count is read: anything else (an empty field, "2.5",
+    // "1e1", "100000") counts 0, refused at OK.
+    m_splitCount = Utils::CountRead(text).value_or(0);
 }
 
 void SplitWindow::IncrementSegmentedButton_Pressed(int index) { m_increment = index; }
