@@ -70,9 +70,17 @@ struct Spot {
 Spot Centre(QWidget* w) { return {w, w ? w->rect().center() : QPoint()}; }
 
 // A press or a release as the platform delivers it: to the window, at the
-// point of the control.
-void Mouse(const Spot& s, bool press)
+// point of the control. Or delivered to the control itself, as synthetic
+// events are.
+void Mouse(const Spot& s, bool press, bool toControl = false)
 {
+    if (toControl) {
+        if (press)
+            QTest::mousePress(s.widget, Qt::LeftButton, {}, s.at);
+        else
+            QTest::mouseRelease(s.widget, Qt::LeftButton, {}, s.at);
+        return;
+    }
     QWidget* top = s.widget->window();
     const QPoint at = s.widget->mapTo(top, s.at);
     if (press)
@@ -81,10 +89,10 @@ void Mouse(const Spot& s, bool press)
         QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
 }
 
-void Click(const Spot& s)
+void Click(const Spot& s, bool toControl = false)
 {
-    Mouse(s, true);
-    Mouse(s, false);
+    Mouse(s, true, toControl);
+    Mouse(s, false, toControl);
 }
 
 // Whether the control is drawn pressed.
@@ -226,12 +234,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("releaseWhileMessageIsUp");
         QTest::addColumn<bool>("corrected");
+        QTest::addColumn<bool>("toControl");
         const char* const controls[] = {"toolbar Add", "toolbar Delete", "toolbar Save", "toolbar Sync",
                                         "topic selector", "check box in a cell", "dialog button"};
         for (const char* control : controls) {
-            QTest::addRow("%s, released while the message is up", control) << control << true << false;
-            QTest::addRow("%s, released after the message", control) << control << false << false;
-            QTest::addRow("%s, corrected", control) << control << true << true;
+            QTest::addRow("%s, released while the message is up", control) << control << true << false << false;
+            QTest::addRow("%s, released after the message", control) << control << false << false << false;
+            QTest::addRow("%s, corrected", control) << control << true << true << false;
+            // A click delivered to the control itself reaches it whatever
+            // box is up: its release comes after the message.
+            QTest::addRow("%s, on the control", control) << control << false << false << true;
         }
     }
     void nextClickActsOnce()
@@ -239,6 +251,7 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(bool, releaseWhileMessageIsUp);
         QFETCH(bool, corrected);
+        QFETCH(bool, toControl);
         auto& dialogs = ScriptedDialogs::Instance();
         MainToolBar* bar = m_window->MainToolBar1();
         QSignalSpy toolbarPresses(bar, &MainToolBar::Pressed);
@@ -285,11 +298,11 @@ private Q_SLOTS:
         const QString before = Compact();
         MessagesShownModally(releaseWhileMessageIsUp ? std::function<void()>([spot] { Mouse(spot, false); })
                                                      : std::function<void()>());
-        Mouse(spot, true);
+        Mouse(spot, true, toControl);
         if (releaseWhileMessageIsUp)
             QVERIFY2(!(QGuiApplication::mouseButtons() & Qt::LeftButton), "the button was let go");
         else
-            Mouse(spot, false);
+            Mouse(spot, false, toControl);
         Flush();
 
         // The click met the refusal: its message, and nothing else.
@@ -312,7 +325,7 @@ private Q_SLOTS:
         Flush();
 
         // One click, and the control acts once.
-        Click(spot);
+        Click(spot, toControl);
         Flush();
         QTRY_COMPARE(acted(), 1);
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
@@ -418,7 +431,7 @@ private Q_SLOTS:
                     QTest::keyClick(editor, Qt::Key_Escape);
                 } else {
                     editor->selectAll();
-                    QTest::keyClicks(editor, shown);
+                    Fixture::TypeText(editor, shown); // the locale's separators too
                 }
             }
         } else if (how.startsWith("note")) {
