@@ -109,10 +109,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::FocusIn && watched->isWidgetType()) {
-            WatchEditor(static_cast<QWidget*>(watched));
-            return false;
-        }
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
             && type != QEvent::MouseButtonRelease)
             return false;
@@ -239,6 +235,7 @@ void InstallCommandGate()
         return;
     gate = new CommandGate(qApp);
     qApp->installEventFilter(gate);
+    QObject::connect(qApp, &QApplication::focusChanged, gate, [](QWidget*, QWidget* now) { WatchEditor(now); });
 }
 
 } // namespace PendingEdits

@@ -6,7 +6,8 @@
 // button (the toolbar's, a selector's segment, a dialog's), on a list or on
 // a field through the command gate, an application-wide filter that sees
 // the click before the control does. The main window's closing question
-// commits too, so that typing counts as an unsaved change.
+// commits too, so that typing counts as an unsaved change, and the Save
+// button is offered while a change is typed.
 #pragma once
 
 #include <functional>
