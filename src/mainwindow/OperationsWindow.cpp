@@ -31,6 +31,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -76,8 +77,10 @@ OperationsWindow::OperationsWindow()
     m_toolBar = new MainToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     connect(m_toolBar, &MainToolBar::Pressed, this, &OperationsWindow::MainToolBar1_Pressed);
-    // A window made while the document has unsaved changes shows it at once.
-    m_toolBar->SaveButton->setEnabled(DataLayer::PersistenceDirty());
+    // A window made while the document has unsaved changes shows it at once;
+    // a change being typed enables Save as it is typed.
+    SaveButtonStateSet();
+    PendingEdits::WatchTyping(this, [this] { SaveButtonStateSet(); });
 
     // The topic selector above the grid, the row detail on the right and
     // the actions grid under the grid (hidden until asked for).
@@ -130,6 +133,7 @@ OperationsWindow::OperationsWindow()
     // Tab goes from the grid to the row detail and on to the actions grid;
     // the topic selector takes no focus.
     FocusOrder::Set(this, {m_grid, m_rowDetail, m_actions});
+    m_grid->DataViewListBox()->installEventFilter(this);
 
     // The counters on the Sync button are taken again from the document after
     // every refill of the grid (once per turn of the event loop), so that they
@@ -169,9 +173,9 @@ void OperationsWindow::InstallHooks()
     AppState::MainWindowHooks hooks;
     // Only showing makes a main window: an edit, a save or a closing never
     // brings one up (a window made later reads the flag and the file itself).
-    hooks.setSaveButtonEnabled = [](bool enabled) {
+    hooks.setSaveButtonEnabled = [](bool) {
         if (OperationsWindow* w = Existing())
-            w->MainToolBar1()->SaveButton->setEnabled(enabled);
+            w->SaveButtonStateSet();
     };
     hooks.show = [] {
         // A window that was already open lists the document read since,
@@ -277,6 +281,34 @@ void OperationsWindow::TopicRowsChanged(const QString& topic)
     view->scrollTo(current);
     // The cell editor opens again (when state goes), with the text and the
     // cursor where they were.
+}
+
+bool OperationsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched == m_grid->DataViewListBox()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            GridTabbedInto();
+    }
+    return DesktopExtendedWindow::eventFilter(watched, event);
+}
+
+void OperationsWindow::GridTabbedInto()
+{
+    QTableView* view = m_grid->DataViewListBox();
+    if (m_grid->SelectedCount() > 0 || view->model()->rowCount() == 0)
+        return;
+    // The list puts the focus on its first row when it has no current cell.
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid())
+        view->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        m_grid->SelectListRow(0);
+}
+
+void OperationsWindow::SaveButtonStateSet()
+{
+    m_toolBar->SaveButton->setEnabled(DataLayer::PersistenceDirty() || PendingEdits::HoldsChanges());
 }
 
 void OperationsWindow::Opening()

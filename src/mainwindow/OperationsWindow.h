@@ -91,6 +91,8 @@ public:
     static QString HelpPagePath();
 
 protected:
+    // Tab into the grid selects the row under the focus (see GridTabbedInto).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Opening() override;
     void ActivatedEvent() override;
     bool CancelClosing() override;
@@ -105,6 +107,13 @@ private:
     bool SelectionKept(std::vector<std::string> asked) const;
     // Enables the Sync button when a sync may start; its tooltip says why not.
     void SyncButtonStateSet(bool reachable);
+    // Enables the Save button while there is something to save: unsaved
+    // changes, or a change being typed (a click on Save commits and saves it).
+    void SaveButtonStateSet();
+    // Tab brought the focus into the grid: with no row selected, the row
+    // under the focus becomes the selected one, so that the row detail shows
+    // it and Tab goes on into its note and attachments.
+    void GridTabbedInto();
 
     struct GridViewState;
     std::unique_ptr<GridViewState> m_syncView; // kept between the two halves of a sync refill

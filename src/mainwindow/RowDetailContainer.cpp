@@ -8,6 +8,7 @@
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
 #include "mainwindow/HistoryElementContainer.h"
+#include "shell/PendingEdits.h"
 #include "data/AppLocalization.h"
 
 #include <QEvent>
@@ -114,6 +115,9 @@ RowDetailContainer::RowDetailContainer(QWidget* parent) : QWidget(parent)
     layout->addLayout(synced);
     layout->addWidget(m_undo);
 
+    // The Save button offers to save a note while it is typed.
+    connect(m_note, &QPlainTextEdit::textChanged, this, [] { PendingEdits::TypingChanged(); });
+    connect(m_note->document(), &QTextDocument::modificationChanged, this, [] { PendingEdits::TypingChanged(); });
     connect(m_undo, &QPushButton::clicked, this, &RowDetailContainer::UndoConvertButton_Pressed);
     connect(m_attachments, &QListWidget::itemSelectionChanged, this,
             &RowDetailContainer::AttachmentsListBox_SelectionChanged);
@@ -181,7 +185,11 @@ void RowDetailContainer::NoteTextArea_FocusLost()
     Json::object* row = DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(id));
     if (!row)
         return;
-    (*row)["note"] = Json::FromQString(m_note->toPlainText());
+    // A note typed back to what it was is no change.
+    const QString text = m_note->toPlainText();
+    if (text == Json::ReadString(*row, "note"))
+        return;
+    (*row)["note"] = Json::FromQString(text);
     DataLayer::PersistenceMarkAsChanged(*row);
 }
 
@@ -192,6 +200,14 @@ void RowDetailContainer::NoteCommit()
     const bool open = m_noteOpen;
     NoteTextArea_FocusLost();
     m_noteOpen = open; // the note area keeps the focus and its row
+}
+
+bool RowDetailContainer::NoteHoldsChange() const
+{
+    if (!m_note->document()->isModified())
+        return false;
+    const Json::object* row = DataLayer::RowFind(Json::ToStd(NoteTopic()), Json::ToStd(NoteRowId()));
+    return row && m_note->toPlainText() != Json::ReadString(*row, "note");
 }
 
 void RowDetailContainer::CommitPendingNote()

@@ -51,6 +51,9 @@ public:
     // command is about to read or write the document); what is typed next
     // still belongs to the same row.
     void NoteCommit();
+    // Whether the note holds typed text that differs from the note its row
+    // has (typed back to it, it holds none).
+    bool NoteHoldsChange() const;
 
     // Handlers.
     void NoteTextArea_FocusLost();
@@ -70,6 +73,10 @@ protected:
 
 private:
     void CommitPendingNote();
+    // The row the note area's text belongs to: the one it was typed for,
+    // or the shown one.
+    QString NoteTopic() const { return m_noteOpen ? m_noteTopic : m_topic; }
+    QString NoteRowId() const { return m_noteOpen ? m_noteRowId : m_rowId; }
     // The synced mark of the shown row, read again after an edit.
     void SyncedMarkShow();
 

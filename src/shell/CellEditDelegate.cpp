@@ -112,6 +112,12 @@ bool CellEditDelegate::IsCellEditor(const QWidget* w)
     return false;
 }
 
+bool CellEditDelegate::HoldsTypedChange(const QWidget* editor)
+{
+    const auto* line = qobject_cast<const QLineEdit*>(editor);
+    return line && line->property(kCellEditor).toBool() && line->text() != line->property(kShownText).toString();
+}
+
 bool CellEditDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* editor = qobject_cast<QLineEdit*>(object);

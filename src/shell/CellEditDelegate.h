@@ -43,6 +43,9 @@ public:
     static bool TakeRefusalOnLeave();
     // Whether w is (or lies in) an open cell editor.
     static bool IsCellEditor(const QWidget* w);
+    // Whether editor is a cell editor whose text the user changed from the
+    // one it was opened with.
+    static bool HoldsTypedChange(const QWidget* editor);
 
     // The cell editor open in a list is kept across a refill of the list,
     // and the current cell stays on its item: declared at the start of a

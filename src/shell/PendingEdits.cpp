@@ -6,11 +6,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWindow>
 
 #include <vector>
@@ -20,6 +23,32 @@ namespace PendingEdits {
 namespace {
 
 int g_depth = 0;
+
+// Fires once the events of the moment are done, after what is typed may
+// have changed (see WatchTyping).
+QTimer* TypingTimer()
+{
+    static QPointer<QTimer> timer;
+    if (!timer && qApp) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+    }
+    return timer;
+}
+
+// Tells the watchers about the typing in a cell editor that takes the
+// focus: its text as it changes, and its closing.
+void WatchEditor(QWidget* w)
+{
+    auto* line = qobject_cast<QLineEdit*>(w);
+    QTimer* timer = TypingTimer();
+    if (!line || !timer || !CellEditDelegate::IsCellEditor(line))
+        return;
+    QObject::connect(line, &QLineEdit::textChanged, timer, qOverload<>(&QTimer::start), Qt::UniqueConnection);
+    QObject::connect(line, &QObject::destroyed, timer, qOverload<>(&QTimer::start), Qt::UniqueConnection);
+    timer->start();
+}
 
 // Whether a click on w leaves what is being typed: a click on a button (the
 // toolbar's, a selector's segment, a push button) or on a control that takes
@@ -66,6 +95,12 @@ QWidget* WidgetAt(const QWindow* window, const QPoint& pos)
 // Sees every click before the control under it: the click of a window (the
 // platform's, before the focus moves) and the click of a widget (delivered
 // to it directly, as tests and synthetic events do).
+//
+// A click whose commit was refused is held back whole: its press, the double
+// click the platform may add to it, and its release. Only that click: the
+// refusal's message box is modal, and a release made while it is up reaches
+// no window of the program; the next press, wherever it lands, begins a new
+// click that nothing holds back.
 class CommandGate : public QObject {
 public:
     using QObject::QObject;
@@ -74,41 +109,63 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+            && type != QEvent::MouseButtonRelease)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonRelease) {
-            // The release of a click that was held back goes with it.
-            if (m_heldBack && watched == m_heldBack) {
-                m_heldBack = nullptr;
-                return true;
-            }
-            return false;
+            if (!IsHeldBack(watched, mouse->button()))
+                return false;
+            m_heldBack = nullptr;
+            return true;
         }
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
-            return false;
+        if (m_heldBack) {
+            if (type == QEvent::MouseButtonDblClick && IsHeldBack(watched, mouse->button()))
+                return true;
+            // A new click: the one held back has ended, its release seen
+            // here or not.
+            m_heldBack = nullptr;
+        }
         QWidget* target = nullptr;
         if (watched->isWidgetType()) {
             target = static_cast<QWidget*>(watched);
             // The focus left an editor for this click and the editor kept its
             // refused value: the click does nothing.
             if (CellEditDelegate::TakeRefusalOnLeave())
-                return HoldBack(watched);
+                return HoldBack(watched, *mouse);
         } else if (const auto* window = qobject_cast<QWindow*>(watched)) {
-            target = WidgetAt(window, static_cast<QMouseEvent*>(event)->position().toPoint());
+            target = WidgetAt(window, mouse->position().toPoint());
         } else {
             return false;
         }
         if (g_depth > 0 || CellEditDelegate::Committing() || !ClickLeavesTyping(target))
             return false;
-        return CommitAll() ? false : HoldBack(watched);
+        return CommitAll() ? false : HoldBack(watched, *mouse);
     }
 
 private:
-    bool HoldBack(QObject* watched)
+    bool IsHeldBack(const QObject* watched, Qt::MouseButton button) const
     {
-        m_heldBack = watched;
+        return m_heldBack && watched == m_heldBack && button == m_button;
+    }
+
+    // Holds back the press just seen on watched, and its release when it is
+    // still to come: a button let go while the refusal's message was up has
+    // been released already, out of sight. (A press made by the program
+    // itself leaves no trace in the buttons' state: its release is awaited.)
+    bool HoldBack(QObject* watched, const QMouseEvent& press)
+    {
+        if (!press.spontaneous() || (QGuiApplication::mouseButtons() & press.button())) {
+            m_heldBack = watched;
+            m_button = press.button();
+        } else {
+            m_heldBack = nullptr;
+        }
         return true;
     }
 
     QPointer<QObject> m_heldBack;
+    Qt::MouseButton m_button = Qt::NoButton;
 };
 
 // Commits the typing of the given windows.
@@ -144,6 +201,31 @@ bool CommitIn(const QWidgetList& windows)
 
 bool CommitAll() { return CommitIn(QApplication::topLevelWidgets()); }
 
+bool HoldsChanges()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
+            if (CellEditDelegate::HoldsTypedChange(view->indexWidget(view->currentIndex())))
+                return true;
+        for (RowDetailContainer* detail : top->findChildren<RowDetailContainer*>())
+            if (detail->NoteHoldsChange())
+                return true;
+    }
+    return false;
+}
+
+void WatchTyping(QObject* context, std::function<void()> f)
+{
+    if (QTimer* timer = TypingTimer())
+        QObject::connect(timer, &QTimer::timeout, context, std::move(f));
+}
+
+void TypingChanged()
+{
+    if (QTimer* timer = TypingTimer())
+        timer->start();
+}
+
 bool CommitWindow(QWidget* window) { return !window || CommitIn({window}); }
 
 void InstallCommandGate()
@@ -153,6 +235,7 @@ void InstallCommandGate()
         return;
     gate = new CommandGate(qApp);
     qApp->installEventFilter(gate);
+    QObject::connect(qApp, &QApplication::focusChanged, gate, [](QWidget*, QWidget* now) { WatchEditor(now); });
 }
 
 } // namespace PendingEdits

@@ -6,9 +6,13 @@
 // button (the toolbar's, a selector's segment, a dialog's), on a list or on
 // a field through the command gate, an application-wide filter that sees
 // the click before the control does. The main window's closing question
-// commits too, so that typing counts as an unsaved change.
+// commits too, so that typing counts as an unsaved change, and the Save
+// button is offered while a change is typed.
 #pragma once
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace PendingEdits {
@@ -28,6 +32,19 @@ bool CommitWindow(QWidget* window);
 // leaves what is being typed commits it first, and a click whose commit
 // was refused does not reach its control.
 void InstallCommandGate();
+
+// Whether something is typed that differs from what the document holds:
+// an open cell editor whose text the user changed, or a note. An editor
+// only opened, or typed back to its text, holds no change.
+bool HoldsChanges();
+
+// Calls f, in context, whenever HoldsChanges may answer otherwise (once the
+// events of the moment are done): an editor's text changed, an editor
+// opened or closed, a note was typed.
+void WatchTyping(QObject* context, std::function<void()> f);
+
+// Tells the watchers of WatchTyping that what is typed may have changed.
+void TypingChanged();
 
 // The dynamic property that marks a control belonging to the cell being
 // typed (the grid's suggestions for it): a click on it leaves the editor
