@@ -289,8 +289,11 @@ private Q_SLOTS:
         server.PutDeleted("actual", "r3");                                                       // 63
         server.PutDeleted("order", "gone");                                                      // 64
         Json::object old = Fixture::Object("{\"account\":\"X\"}");
-        old["_lastSync"] = 45; // older than the document's stamp: not sent again
+        old["_lastSync"] = 35; // older than the rows asked for: not sent again
         server.store["order"].as_object()["o2"] = old;
+        Json::object o1 = Fixture::Object("{\"account\":\"O\"}");
+        o1["_lastSync"] = 41;
+        server.store["order"].as_object()["o1"] = o1;
 
         DataLayer::PersistenceSyncDownStart();
         QVERIFY(DataLayer::SyncStatusSyncing());
@@ -298,15 +301,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
 
         QCOMPARE(env.log.value(0).mid(5).section(" : ", 1), QStringLiteral("Sync Started"));
+        // Each topic is asked from just below its newest rows held here,
+        // which a service whose stamps only grow lists again.
         QVERIFY(env.log.value(1).startsWith(">>>> ") && env.log.value(1).endsWith(
-                    " : Topic requested : actual, queuecount: 1, lastSync: 50"));
-        QVERIFY(env.log.value(2).endsWith(" : Topic requested : order, queuecount: 2, lastSync: 50"));
+                    " : Topic requested : actual, queuecount: 1, lastSync: 29"));
+        QVERIFY(env.log.value(2).endsWith(" : Topic requested : order, queuecount: 2, lastSync: 40"));
         QCOMPARE(env.Count(": Waiting for queue: 1"), 1);
         QCOMPARE(env.Count(": Running PersistenceSyncUpStart"), 1);
         QCOMPARE(env.Count(" : Row updated for topic : actual, id: r1 | "), 1);
         QCOMPARE(env.Count(" : Row removed from topic : actual, id: r3"), 1);
         QCOMPARE(env.Count("gone"), 0);
-        QCOMPARE(env.Count(" : LastSync : "), 4);
+        QCOMPARE(env.Count(" : LastSync : "), 5);
         QCOMPARE(env.Count("???? "), 0);
 
         const Json::object& r1 = Row("actual", "r1");
@@ -606,7 +611,7 @@ private Q_SLOTS:
         env.log.clear();
         Sync();
         QVERIFY(DataLayer::RowFind("actual", "x"));
-        QCOMPARE(env.Count(" : Topic requested : actual, queuecount: 1, lastSync: 50"), 1);
+        QCOMPARE(env.Count(" : Topic requested : actual, queuecount: 1, lastSync: 39"), 1);
         // "order" is asked from just below its newest row, which comes back
         // and is known: nothing more is said of it.
         QCOMPARE(env.Count(" : Topic requested : order, queuecount: 2, lastSync: 51"), 1);
@@ -682,10 +687,10 @@ private Q_SLOTS:
     }
 
     // A file whose newest listed row it does not hold (an earlier version's
-    // file, say) learns that the service went back from the stamp of an
-    // acknowledgement, or from a list that brings rows at or below the
-    // stamp asked for. When fetching everything again fails, the next sync
-    // does it.
+    // file, say) learns that the service went back before it sends anything:
+    // its newest row held is asked for again and not listed, or the list
+    // brings rows at or below the stamp asked for. When fetching everything
+    // again fails, nothing is sent and the next sync does it.
     void serviceGoingBackIsNoticedByItsStamps_data()
     {
         QTest::addColumn<QString>("how");
@@ -741,19 +746,16 @@ private Q_SLOTS:
         DataLayer::PersistenceMarkAsChanged(r1);
         Sync();
         QCOMPARE(env.log.filter(" : The sync service appears to have been reset or restored").size(), 1);
-        const QString why = how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for rows after 50)"
-                            : how == "wipe, counted"
-                                ? "(the service counts 0 rows of topic : actual from the start, this computer holds 1 "
-                                  "rows synced with it)"
-                                : "(the acknowledgement of topic : actual, id: r1 has the stamp ";
+        // Noticed before anything is sent: the newest row held here is asked
+        // for again, and a service that lost it does not list it.
+        const QString why = how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for rows after 39)"
+                                                     : "(row r2 of topic : actual, stamp 40, is no longer listed)";
         QCOMPARE(env.log.filter(why).size(), 1);
         if (how == "wipe, full list fails") {
-            // What was acknowledged is kept and saved, with the stamps that
-            // make the next sync list everything.
-            QCOMPARE(env.Count("Sync ended with errors"), 1);
-            QCOMPARE(Notes(server.store), QStringList({"r1=one, edited"}));
-            const Json::object saved = FileDocument(file);
-            QCOMPARE(Json::ReadDouble(*Json::FindObject(saved, "_lastSyncByTopic"), "actual", 0), -1.0);
+            // Nothing was sent; the stamps make the next sync list everything.
+            QCOMPARE(env.Count("Sync abandoned, nothing sent"), 1);
+            QVERIFY(Notes(server.store).isEmpty());
+            QCOMPARE(TopicStampOf(DataLayer::Persistence(), "actual"), -1.0);
             server.handler = nullptr;
             env.log.clear();
             Sync();
@@ -1004,7 +1006,7 @@ private Q_SLOTS:
             Edit(a, qPrintable(ids[3 + round % 4]), qPrintable("A, round " + QString::number(round)));
             SyncOn(env, a);
             over << a.log.filter(" : The sync service's stamps have reached those it kept (");
-            QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+            QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
             Edit(b, qPrintable("b" + QString::number(round)), "new on B");
             SyncOn(env, b);
             over << b.log.filter(" : The sync service's stamps have reached those it kept (");
@@ -1175,7 +1177,7 @@ private Q_SLOTS:
         QCOMPARE(Notes(b.doc), final);
         QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
         SyncOn(env, a);
-        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
         QCOMPARE(Notes(a.doc), final);
     }
 
@@ -1243,16 +1245,18 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
         Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-        for (const char* id : {"r1", "r2", "r3", "r4"})
-            Edit(a, id, "kept");
+        const QStringList all{"r1=kept", "r2=kept", "r3=kept", "r4=kept", "r5=kept", "r6=kept", "r7=kept", "r8=kept"};
+        for (const QString& note : all)
+            Edit(a, qPrintable(note.section('=', 0, 0)), "kept");
         SyncOn(env, a);
         SyncOn(env, b);
+        // Older than the newest rows that every sync asks for again.
         QVERIFY(server.Drop("actual", "r1"));
         QVERIFY(server.Drop("actual", "r3"));
 
         SyncOn(env, b);
         QCOMPARE(b.log.filter(" : The sync service appears to have been reset or restored from an older state (the "
-                              "service counts 2 rows of topic : actual from the start, this computer holds 4 rows "
+                              "service counts 6 rows of topic : actual from the start, this computer holds 8 rows "
                               "synced with it)")
                      .size(),
                  1);
@@ -1261,7 +1265,7 @@ private Q_SLOTS:
                      .size(),
                  1);
         QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
-        QCOMPARE(Notes(server.store), QStringList({"r1=kept", "r2=kept", "r3=kept", "r4=kept"}));
+        QCOMPARE(Notes(server.store), all);
 
         Device c = MakeDevice("deviceC", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
         SyncOn(env, c);
@@ -1317,7 +1321,7 @@ private Q_SLOTS:
         a.log = env.log;
         server.handler = nullptr;
         // a never saw b's version: nothing to say, its own is on the service.
-        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
         QCOMPARE(Notes(server.store), QStringList({"r=A's version"}));
         // The stamp of a version acknowledged here stays this computer's own.
         QVERIFY(!QString::fromStdString(Json::WriteCompact(server.store)).contains("_sentStamp"));
@@ -1406,6 +1410,8 @@ private Q_SLOTS:
         const QString file = DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"r1\":{\"account\":\"A\",\"_lastSync\":40}},\"order\":{},\"_lastSync\":50}"));
+        server.stamp = 39;
+        server.Put("actual", "r1", Fixture::Object("{\"account\":\"A\"}"));
         server.stamp = 60;
         server.PutDeleted("actual", "ghost"); // never held here
         DataLayer::PersistenceSyncDownStart();
@@ -1987,9 +1993,10 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
         Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-        for (const char* id : {"s0", "s1", "s2", "s3", "s4"})
+        // Below the newest rows, which every sync asks for again.
+        for (const char* id : {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"})
             Edit(a, id, "first");
-        SyncOn(env, a); // 1001 .. 1005
+        SyncOn(env, a); // 1001 .. 1010
         SyncOn(env, b);
         if (fault == "counter") {
             server.CounterBack(1002);
@@ -2019,7 +2026,7 @@ private Q_SLOTS:
         if (fault == "counter")
             QCOMPARE(a.log.filter(" : The sync service appears to have been reset or restored from an older state "
                                   "(row s2 of topic : actual is listed with the stamp 1002 in a version not held "
-                                  "here, rows up to 1005 were listed before)")
+                                  "here, rows up to 1010 were listed before)")
                          .size(),
                      1);
         else
@@ -2031,12 +2038,12 @@ private Q_SLOTS:
         QCOMPARE(Notes(a.doc), Notes(server.store));
         SyncOn(env, b);
         QCOMPARE(Notes(b.doc), Notes(server.store));
-        QCOMPARE(Notes(server.store).size(), fault == "counter" ? 5 : 4);
+        QCOMPARE(Notes(server.store).size(), fault == "counter" ? 10 : 9);
         QVERIFY(Notes(server.store).contains("s3=A's change"));
         // The day starts again: the next sync asks from the topic's stamp.
         SyncOn(env, a);
         QCOMPARE(a.log.filter(" : Asking for every row").size(), 0);
-        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
     }
 
     // Three devices edit, delete and sync in a random order while the
