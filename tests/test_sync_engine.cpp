@@ -59,116 +59,18 @@ QString DataFile()
     return path;
 }
 
-Json::object FileDocument(const QString& path)
-{
-    auto v = Json::Parse(Fixture::ReadFile(path).toStdString());
-    return v && v->is_object() ? v->as_object() : Json::object();
-}
-
-// Runs one sync to its end.
-void Sync()
-{
-    DataLayer::PersistenceSyncDownStart();
-    QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-    QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
-}
-
-const Json::object* StoreRow(const FakeSyncService& server, const char* topic, const char* id)
-{
-    const Json::object* rows = Json::FindObject(server.store, topic);
-    return rows ? Json::FindObject(*rows, id) : nullptr;
-}
-
-// One computer of the realm: its document and data file, put in place
-// around each of its syncs as another copy of the program would hold them.
-struct Device {
-    QString file;
-    Json::object doc;
-    QStringList log; // the lines of its last sync
-};
-
-Device MakeDevice(const char* name, const char* doc)
-{
-    const QString file = QDir(TestEnv::Documents()).filePath(QString::fromLatin1(name) + ".json");
-    QFile::remove(file);
-    return {file, Fixture::Object(doc), {}};
-}
-
-// Runs one sync on d: its document in place, the engine's memory of the
-// run forgotten (another program), its lines kept.
-void SyncOn(Fixture::SyncEnvBase& env, Device& d)
-{
-    SyncEngine::ResetForTests();
-    DataLayer::PersistenceReplace(d.doc);
-    DataLayer::SetPersistenceFolderItem(d.file);
-    DataLayer::DataChangedLocallyDetect();
-    env.log.clear();
-    Sync();
-    d.doc = DataLayer::Persistence();
-    d.log = env.log;
-}
-
-// Changes the note of a row of d (adding the row when missing), as typed.
-void Edit(Device& d, const char* id, const char* note)
-{
-    DataLayer::PersistenceReplace(d.doc);
-    Json::object& rows = Quillmont::TopicItemsGet("actual");
-    if (!rows.contains(id))
-        rows[id] = Fixture::Object(QStringLiteral("{\"account\":\"ACC\"}"));
-    Json::object& row = rows[id].as_object();
-    const bool before = DataLayer::RowChangedLocally(row);
-    row["note"] = note;
-    DataLayer::PersistenceMarkAsChanged(row, before);
-    d.doc = DataLayer::Persistence();
-}
-
-// The rows of "actual" with their notes ("id=note"), sorted.
-QStringList Notes(const Json::object& doc)
-{
-    QStringList out;
-    if (const Json::object* rows = Json::FindObject(doc, "actual"))
-        for (const auto& kv : *rows)
-            if (const Json::object* row = kv.value().if_object(); row && !row->contains("_deleted"))
-                out << Json::ToQString(kv.key()) + "=" + Json::ReadString(*row, "note");
-    out.sort();
-    return out;
-}
-
-// Two computers of one realm that both hold the rows r1 ("one") and r2
-// ("two"), written and sent by a.
-void TwoDevicesInStep(Fixture::SyncEnvBase& env, Device& a, Device& b)
-{
-    a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-    b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-    Edit(a, "r1", "one");
-    Edit(a, "r2", "two");
-    SyncOn(env, a);
-    SyncOn(env, b);
-}
-
-// The stamp a topic is asked from, as the document holds it.
-double TopicStampOf(const Json::object& doc, const char* topic)
-{
-    const Json::object* stamps = Json::FindObject(doc, "_lastSyncByTopic");
-    return stamps ? Json::ReadDouble(*stamps, topic, -2) : -2;
-}
-
-// A part of what the document keeps of the service, or null.
-const Json::object* SyncStatePart(const Json::object& doc, const char* part)
-{
-    const Json::object* state = Json::FindObject(doc, "_syncState");
-    return state ? Json::FindObject(*state, part) : nullptr;
-}
-
-// Makes the last listing of every row from the start a day old on d: its
-// next sync lists every topic whole.
-void WholeListingDue(Device& d)
-{
-    Json::value& state = d.doc["_syncState"];
-    if (!state.is_object())
-        state = Json::object();
-    state.as_object()["wholeListedOn"] = 0.0;
-}
+using Fixture::Device;
+using Fixture::Edit;
+using Fixture::FileDocument;
+using Fixture::MakeDevice;
+using Fixture::Notes;
+using Fixture::StoreRow;
+using Fixture::Sync;
+using Fixture::SyncOn;
+using Fixture::SyncStatePart;
+using Fixture::TopicStampOf;
+using Fixture::TwoDevicesInStep;
+using Fixture::WholeListingDue;
 
 QStringList Posts(const FakeSyncService& server)
 {
@@ -949,13 +851,15 @@ private Q_SLOTS:
     }
 
     // The service restarts with its rows kept and its counter set back: it
-    // gives again stamps it gave before, below those of rows it kept. Each
+    // gives again stamps it gave before, below those of rows it kept. A
     // device notices it when the service acknowledges its write with a
-    // stamp below those listed; from then on it asks every topic from no
-    // higher than the highest stamp the service has given since, so that
-    // the other device's writes, stamped below the rows kept, still arrive.
-    // Once the counter has passed the stamps kept, the topics go by their
-    // own stamps again.
+    // stamp below those listed, and sends its newest rows again unchanged:
+    // the other device, which asks for those rows again at every sync,
+    // finds them moved and notices too. From then on each asks every topic
+    // from no higher than the highest stamp the service has given since, so
+    // that the other device's writes, stamped below the rows kept, still
+    // arrive. Once the counter has passed the stamps kept, the topics go by
+    // their own stamps again.
     void counterSetBackWhileRowsAreKept()
     {
         FakeSyncService server;
@@ -973,18 +877,29 @@ private Q_SLOTS:
 
         server.CounterBack(1002);
         const QString wentBack = " : The sync service appears to have been reset or restored from an older state (";
+        QStringList over;
+        auto syncOn = [&](Device& d) {
+            SyncOn(env, d);
+            over << d.log.filter(" : The sync service's stamps have reached those it kept (");
+        };
         Edit(a, "s1", "A's edit");
-        SyncOn(env, a);
+        syncOn(a);
         QCOMPARE(a.log.filter(wentBack + "the acknowledgement of topic : actual, id: s1 has the stamp 1002").size(), 1);
         QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
-        // Not above the highest stamp the service gave since.
-        QCOMPARE(TopicStampOf(a.doc, "actual"), 1002.0);
+        QCOMPARE(a.log.filter(" : Rows sent again unchanged, so that other devices see that the sync service gives "
+                              "its stamps again, for topic : actual: s6, s5, s4, s3")
+                     .size(),
+                 1);
+        // Not above the highest stamp the service gave since (the rows sent
+        // again were the last).
+        QCOMPARE(TopicStampOf(a.doc, "actual"), double(server.stamp));
+        QVERIFY(server.stamp < 1007);
 
-        Edit(b, "s2", "B's edit"); // stamped 1003, below the rows kept
-        SyncOn(env, b);
+        Edit(b, "s2", "B's edit"); // stamped below the rows kept
+        syncOn(b);
         QCOMPARE(b.log.filter(wentBack).size(), 1);
         QCOMPARE(Notes(b.doc), Notes(server.store));
-        SyncOn(env, a);
+        syncOn(a);
         // A wrote s2 first: its version replaced is logged, as always.
         QCOMPARE(a.log.filter("???? ").size(), 1);
         QCOMPARE(a.log.filter(" : Row replaced by the service's version, the version written on this computer was, "
@@ -992,7 +907,7 @@ private Q_SLOTS:
                      .size(),
                  1);
         QCOMPARE(Notes(a.doc), Notes(server.store));
-        QCOMPARE(TopicStampOf(a.doc, "actual"), 1003.0);
+        QCOMPARE(TopicStampOf(a.doc, "actual"), double(server.stamp));
         // The Sync button of each counts nothing waiting.
         DataLayer::PersistenceSyncCheckForAvailableStart();
         QTRY_VERIFY(!DataLayer::DataAvailableChecking());
@@ -1001,18 +916,15 @@ private Q_SLOTS:
         // Both change rows the service kept above the stamps it gives now
         // (no news when listed again in the version changed from) and new
         // rows, until its counter passes the stamps it kept.
-        QStringList over;
         for (int round = 0; round < 4; ++round) {
             Edit(a, qPrintable(ids[3 + round % 4]), qPrintable("A, round " + QString::number(round)));
-            SyncOn(env, a);
-            over << a.log.filter(" : The sync service's stamps have reached those it kept (");
+            syncOn(a);
             QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
             Edit(b, qPrintable("b" + QString::number(round)), "new on B");
-            SyncOn(env, b);
-            over << b.log.filter(" : The sync service's stamps have reached those it kept (");
+            syncOn(b);
             QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
         }
-        SyncOn(env, a);
+        syncOn(a);
         QCOMPARE(Notes(a.doc), Notes(server.store));
         QCOMPARE(Notes(b.doc), Notes(server.store));
         QCOMPARE(Notes(server.store).size(), 11);
@@ -1994,15 +1906,20 @@ private Q_SLOTS:
         Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
         Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
         // Below the newest rows, which every sync asks for again.
-        for (const char* id : {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"})
+        for (const char* id : {"s0", "s1", "s2", "s3", "s4"})
             Edit(a, id, "first");
-        SyncOn(env, a); // 1001 .. 1010
+        SyncOn(env, a); // 1001 .. 1005
         SyncOn(env, b);
+        for (const char* id : {"s5", "s6", "s7", "s8", "s9"})
+            Edit(a, id, "first");
+        SyncOn(env, a); // 1006 .. 1010
         if (fault == "counter") {
-            server.CounterBack(1002);
-            Edit(b, "s2", "B's edit"); // stamped 1002: b notices, a cannot
-            SyncOn(env, b);
+            // A device that does not look (another program) writes under a
+            // stamp given again, below the newest rows A asks for again.
+            server.CounterBack(1006);
+            server.Put("actual", "s2", Fixture::Object("{\"account\":\"ACC\",\"note\":\"B's edit\"}"));
         } else {
+            SyncOn(env, b);
             DataLayer::PersistenceReplace(b.doc);
             DataLayer::PersistenceMarkAsDeleted("actual", "s4");
             Json::EraseStable(Quillmont::TopicItemsGet("actual"), "s4");
@@ -2025,7 +1942,7 @@ private Q_SLOTS:
                  fault == "counter" ? 2 : 1);
         if (fault == "counter")
             QCOMPARE(a.log.filter(" : The sync service appears to have been reset or restored from an older state "
-                                  "(row s2 of topic : actual is listed with the stamp 1002 in a version not held "
+                                  "(row s2 of topic : actual is listed with the stamp 1006 in a version not held "
                                   "here, rows up to 1010 were listed before)")
                          .size(),
                      1);

@@ -243,6 +243,8 @@ QStringList Sanitize(Json::object& doc, double now)
                     KeepLast(*ids, kDeletionsPerTopic);
                     dropped << "_syncState/deleted/" + Json::ToQString(t.key()) + " (too many)";
                 }
+                if (ids->empty())
+                    badTopics.emplace_back(t.key());
             }
             for (const std::string& k : badTopics) {
                 Json::EraseStable(*o, k);
@@ -285,6 +287,8 @@ QStringList Sanitize(Json::object& doc, double now)
                 KeepLast(*ids, kUnansweredRowsPerTopic);
                 dropped << "_syncState/unanswered/" + Json::ToQString(t.key()) + " (too many)";
             }
+            if (ids->empty())
+                badTopics.emplace_back(t.key());
         }
         for (const std::string& k : badTopics) {
             Json::EraseStable(topics, k);
@@ -444,6 +448,12 @@ void FetchedAgain(double newest)
     const double held = StateStamp("wentBack", "heldUpTo").value_or(-1);
     StatePart("wentBack")["keptUpTo"] = StampValue(std::max({newest, held, -1.0}));
     OverIfPassed();
+}
+
+bool StampsGivenAgain()
+{
+    const std::optional<double> from = StateStamp("wentBack", "givenFrom");
+    return WentBack() && from && *from >= 0;
 }
 
 bool PlaceKnown(double listedStamp)

@@ -157,6 +157,9 @@ bool BeforeGivenAgain(double stamp);
 // The fetch of every row after the service went back is complete; newest:
 // the highest stamp it listed.
 void FetchedAgain(double newest);
+// The service showed that it gives stamps again below those it kept (not
+// only that it lost rows).
+bool StampsGivenAgain();
 // Whether a listed stamp was given before the service went back.
 bool PlaceKnown(double listedStamp);
 // Whether the version held here is newer than the one listed under

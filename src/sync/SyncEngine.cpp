@@ -135,6 +135,9 @@ std::unordered_set<std::string> g_resentCopies;
 // (the fetch of every row again).
 bool g_roundFromStart = false;
 bool g_fetchAfterWentBack = false;
+// In that fetch, the service listed a version held here unchanged under its
+// very stamp above the stamps it gives again: it kept rows above its counter.
+bool g_keptAboveGivenAgain = false;
 double g_roundNewest = -1;
 // The first round also counts the rows of each topic asked from a stamp
 // from the start: a service that counts fewer than the rows held here as
@@ -160,6 +163,7 @@ void RoundsForget()
     g_resentCopies.clear();
     g_roundFromStart = false;
     g_fetchAfterWentBack = false;
+    g_keptAboveGivenAgain = false;
     g_roundNewest = -1;
     g_countedFromStart.clear();
     g_resendMarked = false;
@@ -483,6 +487,33 @@ void CompareCountsFromStart()
     }
 }
 
+// The service gives stamps again below rows it kept: a device that only
+// fetches cannot see the rows written under them. The newest rows held here
+// are sent again unchanged: the same rows are the newest another device
+// holds and asks for again at every sync, and it finds them moved.
+void SendNewestAgain()
+{
+    for (const QString& topicName : DataLayer::TopicNames()) {
+        const std::string topic = Json::ToStd(topicName);
+        QStringList ids;
+        for (const ServiceHistory::HeldRow& held : ServiceHistory::NewestHeldRows(topic, ServiceHistory::kOverlapRows)) {
+            Json::object* row = DataLayer::RowFind(topic, held.id);
+            if (!row || !RowCanBeSent(*row))
+                continue;
+            if (!WrittenHere(*row))
+                g_resentCopies.insert(Key(topic, held.id));
+            (*row)["_lastSync"] = int64_t(-1);
+            ids << Json::ToQString(held.id);
+        }
+        if (ids.isEmpty())
+            continue;
+        g_resendMarked = true;
+        DataLayer::SetPersistenceDirty(true);
+        Log("==== ", " : Rows sent again unchanged, so that other devices see that the sync service gives its stamps "
+                     "again, for topic : " + topicName + ": " + IdList(ids));
+    }
+}
+
 // At the end of a round that fetched every topic from the start after the
 // service went back: the highest stamp it kept. A round of that fetch that
 // fails is done again whole at the next sync.
@@ -492,6 +523,8 @@ void RoundAfterWentBackEnded()
         return;
     if (!g_failed) {
         ServiceHistory::FetchedAgain(g_roundNewest);
+        if (ServiceHistory::StampsGivenAgain() && g_keptAboveGivenAgain)
+            SendNewestAgain();
         // The topics' stamps as far as the service's counter allows now.
         for (const auto& [topic, ask] : g_asked) {
             const double upTo = WentBack() ? std::min(ask.listed, GivenSince()) : ask.listed;
@@ -925,8 +958,10 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             const Seen r = see(id, *row, local);
             // A version the service lists again, unchanged under its stamp,
             // in the fetch after it went back: it kept it.
-            if (fetchAfterWentBack && r.heldVersion && !r.removal)
+            if (fetchAfterWentBack && r.heldVersion && !r.removal) {
                 ServiceHistory::NoteKeptVersion(r.stamp);
+                g_keptAboveGivenAgain = g_keptAboveGivenAgain || !ServiceHistory::BeforeGivenAgain(r.stamp);
+            }
             if (!wentBack.isEmpty() || !asked)
                 continue;
             // A service whose stamps only grow lists no row at or below the
