@@ -235,10 +235,11 @@ private Q_SLOTS:
         }
     }
 
-    // After the service was put back to a copy that lacks row R, device B
-    // changes R again (or deletes it), and at the same moment another device
-    // sends the older copy of R it holds, which the service stores just
-    // after B's write. B keeps its newer version (or the deletion), writes
+    // The service is put back to a copy that lacks row R; device B notices
+    // and sends R again. While the service's counter still lies below the
+    // stamps B held, B changes R again (or deletes it), and at the same
+    // moment another device sends the older copy of R it holds, which the
+    // service stores just after B's write. B keeps its newer version (or the deletion), writes
     // the copy whole to the log and sends it again in the same sync; A ends
     // with it too.
     void copySentAgainRollsNothingBack_data()
@@ -267,10 +268,17 @@ private Q_SLOTS:
         const Json::object olderCopy = Held(a, "R"); // what a device that stopped here holds
         Edit(b, "R", "v2");
         SyncOn(env, b);
+        Edit(b, "R", "v2b");
+        SyncOn(env, b);
         SyncOn(env, a);
-        QCOMPARE(Json::ReadString(Held(a, "R"), "note"), QStringLiteral("v2"));
+        QCOMPARE(Json::ReadString(Held(a, "R"), "note"), QStringLiteral("v2b"));
 
+        // B notices and sends R again; the service's counter is still below
+        // the stamps B held.
         server.Restore(copy);
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(kWentBack).size(), 1);
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "R"), "note"), QStringLiteral("v2b"));
         if (deleted) {
             DataLayer::PersistenceReplace(b.doc);
             DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QStringLiteral("R"));
@@ -291,7 +299,6 @@ private Q_SLOTS:
         SyncOn(env, b);
         server.handler = nullptr;
         QVERIFY(sentAgain);
-        QCOMPARE(b.log.filter(kWentBack).size(), 1);
         const QString line = deleted ? " : Row deleted here is listed again in a version older than the deletion, the "
                                        "deletion is sent again, the service's version was, for topic : actual, id: R | "
                                      : " : Row held here is newer than the version the service kept, it is kept and "
