@@ -53,6 +53,10 @@
 //   one;
 // - a row changed here is not taken for changed on both sides when the
 //   version it was changed from is listed again.
+// A service that gives stamps again below rows it kept hides what it
+// stores under them from a device that only fetches: the device that
+// noticed sends its newest rows again unchanged, which another device asks
+// for again at every sync and finds moved.
 //
 // A row whose deletion the service acknowledged is remembered (the last
 // kDeletionsPerTopic of each topic): a version of it listed again that is
