@@ -55,14 +55,28 @@ bool TypeFits(const Json::value& v, unsigned types)
 // The keys that say where a row stands with the service, not what it holds.
 constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit", "receivedon", "senton", "_deleted", "_sentStamp"};
 
+bool IsMarkKey(std::string_view key)
+{
+    return std::find(std::begin(kMarkKeys), std::end(kMarkKeys), key) != std::end(kMarkKeys);
+}
+
+// The same keys and values, the marks aside (compared in place: every row
+// listed again goes through here).
 bool SameContent(const Json::object& a, const Json::object& b)
 {
-    Json::object x = a, y = b;
-    for (std::string_view k : kMarkKeys) {
-        x.erase(k);
-        y.erase(k);
+    std::size_t keys = 0;
+    for (const auto& kv : a) {
+        if (IsMarkKey(kv.key()))
+            continue;
+        ++keys;
+        const Json::value* other = b.if_contains(kv.key());
+        if (!other || *other != kv.value())
+            return false;
     }
-    return x == y;
+    for (const auto& kv : b)
+        if (!IsMarkKey(kv.key()) && keys-- == 0)
+            return false;
+    return keys == 0;
 }
 
 int64_t g_queueCount = 0;
