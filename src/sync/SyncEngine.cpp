@@ -1305,6 +1305,7 @@ void PersistenceSyncUpStart()
     // end of the sync then waits for this save to return, so that two saves
     // (and their messages) are never stacked.
     const bool sent = g_queueCount > 0;
+    const bool savesNow = PersistenceDirty();
     g_savingWhileSending = true;
     SetPreventPersistenceSave(false);
     g_savingWhileSending = false;
@@ -1313,8 +1314,10 @@ void PersistenceSyncUpStart()
             EndSyncUp();
             return;
         }
-        // Nothing to send: done once what the sync down brought is saved.
-        KeepRecord();
+        // Nothing to send: done once what the sync down brought is saved
+        // (or, when it brought nothing, the record of the service).
+        if (!savesNow)
+            KeepRecord();
         LogSyncEnd(false, !PersistenceDirty());
         SyncEnded();
     }
