@@ -465,6 +465,13 @@ private Q_SLOTS:
         QTest::newRow("unanswered for rows the file does not hold")
             << "{\"unanswered\":{\"actual\":{\"r1\":[1.5],\"nothere\":[2.5]},\"ghost\":{\"x\":[1]}}}"
             << "{\"unanswered\":{\"actual\":{\"r1\":[1.5]}}}";
+        QString many;
+        for (int i = 0; i < 200000; ++i)
+            many += QString::number(i) + ",";
+        many += "200000";
+        QTest::newRow("a list of unanswered versions far too long")
+            << "{\"unanswered\":{\"actual\":{\"r2\":[" + many + "]}}}"
+            << "{\"unanswered\":{\"actual\":{\"r2\":[199993,199994,199995,199996,199997,199998,199999,200000]}}}";
         QTest::newRow("unanswered of a wrong shape")
             << "{\"unanswered\":{\"actual\":{\"r1\":[\"a\"],\"r2\":{}}}}" << "{}";
         QTest::newRow("deletions that cannot be")
