@@ -59,116 +59,18 @@ QString DataFile()
     return path;
 }
 
-Json::object FileDocument(const QString& path)
-{
-    auto v = Json::Parse(Fixture::ReadFile(path).toStdString());
-    return v && v->is_object() ? v->as_object() : Json::object();
-}
-
-// Runs one sync to its end.
-void Sync()
-{
-    DataLayer::PersistenceSyncDownStart();
-    QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-    QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
-}
-
-const Json::object* StoreRow(const FakeSyncService& server, const char* topic, const char* id)
-{
-    const Json::object* rows = Json::FindObject(server.store, topic);
-    return rows ? Json::FindObject(*rows, id) : nullptr;
-}
-
-// One computer of the realm: its document and data file, put in place
-// around each of its syncs as another copy of the program would hold them.
-struct Device {
-    QString file;
-    Json::object doc;
-    QStringList log; // the lines of its last sync
-};
-
-Device MakeDevice(const char* name, const char* doc)
-{
-    const QString file = QDir(TestEnv::Documents()).filePath(QString::fromLatin1(name) + ".json");
-    QFile::remove(file);
-    return {file, Fixture::Object(doc), {}};
-}
-
-// Runs one sync on d: its document in place, the engine's memory of the
-// run forgotten (another program), its lines kept.
-void SyncOn(Fixture::SyncEnvBase& env, Device& d)
-{
-    SyncEngine::ResetForTests();
-    DataLayer::PersistenceReplace(d.doc);
-    DataLayer::SetPersistenceFolderItem(d.file);
-    DataLayer::DataChangedLocallyDetect();
-    env.log.clear();
-    Sync();
-    d.doc = DataLayer::Persistence();
-    d.log = env.log;
-}
-
-// Changes the note of a row of d (adding the row when missing), as typed.
-void Edit(Device& d, const char* id, const char* note)
-{
-    DataLayer::PersistenceReplace(d.doc);
-    Json::object& rows = Quillmont::TopicItemsGet("actual");
-    if (!rows.contains(id))
-        rows[id] = Fixture::Object(QStringLiteral("{\"account\":\"ACC\"}"));
-    Json::object& row = rows[id].as_object();
-    const bool before = DataLayer::RowChangedLocally(row);
-    row["note"] = note;
-    DataLayer::PersistenceMarkAsChanged(row, before);
-    d.doc = DataLayer::Persistence();
-}
-
-// The rows of "actual" with their notes ("id=note"), sorted.
-QStringList Notes(const Json::object& doc)
-{
-    QStringList out;
-    if (const Json::object* rows = Json::FindObject(doc, "actual"))
-        for (const auto& kv : *rows)
-            if (const Json::object* row = kv.value().if_object(); row && !row->contains("_deleted"))
-                out << Json::ToQString(kv.key()) + "=" + Json::ReadString(*row, "note");
-    out.sort();
-    return out;
-}
-
-// Two computers of one realm that both hold the rows r1 ("one") and r2
-// ("two"), written and sent by a.
-void TwoDevicesInStep(Fixture::SyncEnvBase& env, Device& a, Device& b)
-{
-    a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-    b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-    Edit(a, "r1", "one");
-    Edit(a, "r2", "two");
-    SyncOn(env, a);
-    SyncOn(env, b);
-}
-
-// The stamp a topic is asked from, as the document holds it.
-double TopicStampOf(const Json::object& doc, const char* topic)
-{
-    const Json::object* stamps = Json::FindObject(doc, "_lastSyncByTopic");
-    return stamps ? Json::ReadDouble(*stamps, topic, -2) : -2;
-}
-
-// A part of what the document keeps of the service, or null.
-const Json::object* SyncStatePart(const Json::object& doc, const char* part)
-{
-    const Json::object* state = Json::FindObject(doc, "_syncState");
-    return state ? Json::FindObject(*state, part) : nullptr;
-}
-
-// Makes the last listing of every row from the start a day old on d: its
-// next sync lists every topic whole.
-void WholeListingDue(Device& d)
-{
-    Json::value& state = d.doc["_syncState"];
-    if (!state.is_object())
-        state = Json::object();
-    state.as_object()["wholeListedOn"] = 0.0;
-}
+using Fixture::Device;
+using Fixture::Edit;
+using Fixture::FileDocument;
+using Fixture::MakeDevice;
+using Fixture::Notes;
+using Fixture::StoreRow;
+using Fixture::Sync;
+using Fixture::SyncOn;
+using Fixture::SyncStatePart;
+using Fixture::TopicStampOf;
+using Fixture::TwoDevicesInStep;
+using Fixture::WholeListingDue;
 
 QStringList Posts(const FakeSyncService& server)
 {
@@ -289,8 +191,11 @@ private Q_SLOTS:
         server.PutDeleted("actual", "r3");                                                       // 63
         server.PutDeleted("order", "gone");                                                      // 64
         Json::object old = Fixture::Object("{\"account\":\"X\"}");
-        old["_lastSync"] = 45; // older than the document's stamp: not sent again
+        old["_lastSync"] = 35; // older than the rows asked for: not sent again
         server.store["order"].as_object()["o2"] = old;
+        Json::object o1 = Fixture::Object("{\"account\":\"O\"}");
+        o1["_lastSync"] = 41;
+        server.store["order"].as_object()["o1"] = o1;
 
         DataLayer::PersistenceSyncDownStart();
         QVERIFY(DataLayer::SyncStatusSyncing());
@@ -298,15 +203,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
 
         QCOMPARE(env.log.value(0).mid(5).section(" : ", 1), QStringLiteral("Sync Started"));
+        // Each topic is asked from just below its newest rows held here,
+        // which a service whose stamps only grow lists again.
         QVERIFY(env.log.value(1).startsWith(">>>> ") && env.log.value(1).endsWith(
-                    " : Topic requested : actual, queuecount: 1, lastSync: 50"));
-        QVERIFY(env.log.value(2).endsWith(" : Topic requested : order, queuecount: 2, lastSync: 50"));
+                    " : Topic requested : actual, queuecount: 1, lastSync: 29"));
+        QVERIFY(env.log.value(2).endsWith(" : Topic requested : order, queuecount: 2, lastSync: 40"));
         QCOMPARE(env.Count(": Waiting for queue: 1"), 1);
         QCOMPARE(env.Count(": Running PersistenceSyncUpStart"), 1);
         QCOMPARE(env.Count(" : Row updated for topic : actual, id: r1 | "), 1);
         QCOMPARE(env.Count(" : Row removed from topic : actual, id: r3"), 1);
         QCOMPARE(env.Count("gone"), 0);
-        QCOMPARE(env.Count(" : LastSync : "), 4);
+        QCOMPARE(env.Count(" : LastSync : "), 5);
         QCOMPARE(env.Count("???? "), 0);
 
         const Json::object& r1 = Row("actual", "r1");
@@ -606,7 +513,7 @@ private Q_SLOTS:
         env.log.clear();
         Sync();
         QVERIFY(DataLayer::RowFind("actual", "x"));
-        QCOMPARE(env.Count(" : Topic requested : actual, queuecount: 1, lastSync: 50"), 1);
+        QCOMPARE(env.Count(" : Topic requested : actual, queuecount: 1, lastSync: 39"), 1);
         // "order" is asked from just below its newest row, which comes back
         // and is known: nothing more is said of it.
         QCOMPARE(env.Count(" : Topic requested : order, queuecount: 2, lastSync: 51"), 1);
@@ -682,10 +589,10 @@ private Q_SLOTS:
     }
 
     // A file whose newest listed row it does not hold (an earlier version's
-    // file, say) learns that the service went back from the stamp of an
-    // acknowledgement, or from a list that brings rows at or below the
-    // stamp asked for. When fetching everything again fails, the next sync
-    // does it.
+    // file, say) learns that the service went back before it sends anything:
+    // its newest row held is asked for again and not listed, or the list
+    // brings rows at or below the stamp asked for. When fetching everything
+    // again fails, nothing is sent and the next sync does it.
     void serviceGoingBackIsNoticedByItsStamps_data()
     {
         QTest::addColumn<QString>("how");
@@ -741,19 +648,16 @@ private Q_SLOTS:
         DataLayer::PersistenceMarkAsChanged(r1);
         Sync();
         QCOMPARE(env.log.filter(" : The sync service appears to have been reset or restored").size(), 1);
-        const QString why = how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for rows after 50)"
-                            : how == "wipe, counted"
-                                ? "(the service counts 0 rows of topic : actual from the start, this computer holds 1 "
-                                  "rows synced with it)"
-                                : "(the acknowledgement of topic : actual, id: r1 has the stamp ";
+        // Noticed before anything is sent: the newest row held here is asked
+        // for again, and a service that lost it does not list it.
+        const QString why = how == "list everything" ? "(row r1 of topic : actual has the stamp 1, asked for rows after 39)"
+                                                     : "(row r2 of topic : actual, stamp 40, is no longer listed)";
         QCOMPARE(env.log.filter(why).size(), 1);
         if (how == "wipe, full list fails") {
-            // What was acknowledged is kept and saved, with the stamps that
-            // make the next sync list everything.
-            QCOMPARE(env.Count("Sync ended with errors"), 1);
-            QCOMPARE(Notes(server.store), QStringList({"r1=one, edited"}));
-            const Json::object saved = FileDocument(file);
-            QCOMPARE(Json::ReadDouble(*Json::FindObject(saved, "_lastSyncByTopic"), "actual", 0), -1.0);
+            // Nothing was sent; the stamps make the next sync list everything.
+            QCOMPARE(env.Count("Sync abandoned, nothing sent"), 1);
+            QVERIFY(Notes(server.store).isEmpty());
+            QCOMPARE(TopicStampOf(DataLayer::Persistence(), "actual"), -1.0);
             server.handler = nullptr;
             env.log.clear();
             Sync();
@@ -947,13 +851,15 @@ private Q_SLOTS:
     }
 
     // The service restarts with its rows kept and its counter set back: it
-    // gives again stamps it gave before, below those of rows it kept. Each
+    // gives again stamps it gave before, below those of rows it kept. A
     // device notices it when the service acknowledges its write with a
-    // stamp below those listed; from then on it asks every topic from no
-    // higher than the highest stamp the service has given since, so that
-    // the other device's writes, stamped below the rows kept, still arrive.
-    // Once the counter has passed the stamps kept, the topics go by their
-    // own stamps again.
+    // stamp below those listed, and sends its newest rows again unchanged:
+    // the other device, which asks for those rows again at every sync,
+    // finds them moved and notices too. From then on each asks every topic
+    // from no higher than the highest stamp the service has given since, so
+    // that the other device's writes, stamped below the rows kept, still
+    // arrive. Once the counter has passed the stamps kept, the topics go by
+    // their own stamps again.
     void counterSetBackWhileRowsAreKept()
     {
         FakeSyncService server;
@@ -971,18 +877,29 @@ private Q_SLOTS:
 
         server.CounterBack(1002);
         const QString wentBack = " : The sync service appears to have been reset or restored from an older state (";
+        QStringList over;
+        auto syncOn = [&](Device& d) {
+            SyncOn(env, d);
+            over << d.log.filter(" : The sync service's stamps have reached those it kept (");
+        };
         Edit(a, "s1", "A's edit");
-        SyncOn(env, a);
+        syncOn(a);
         QCOMPARE(a.log.filter(wentBack + "the acknowledgement of topic : actual, id: s1 has the stamp 1002").size(), 1);
         QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
-        // Not above the highest stamp the service gave since.
-        QCOMPARE(TopicStampOf(a.doc, "actual"), 1002.0);
+        QCOMPARE(a.log.filter(" : Rows sent again unchanged, so that other devices see that the sync service gives "
+                              "its stamps again, for topic : actual: s6, s5, s4, s3")
+                     .size(),
+                 1);
+        // Not above the highest stamp the service gave since (the rows sent
+        // again were the last).
+        QCOMPARE(TopicStampOf(a.doc, "actual"), double(server.stamp));
+        QVERIFY(server.stamp < 1007);
 
-        Edit(b, "s2", "B's edit"); // stamped 1003, below the rows kept
-        SyncOn(env, b);
+        Edit(b, "s2", "B's edit"); // stamped below the rows kept
+        syncOn(b);
         QCOMPARE(b.log.filter(wentBack).size(), 1);
         QCOMPARE(Notes(b.doc), Notes(server.store));
-        SyncOn(env, a);
+        syncOn(a);
         // A wrote s2 first: its version replaced is logged, as always.
         QCOMPARE(a.log.filter("???? ").size(), 1);
         QCOMPARE(a.log.filter(" : Row replaced by the service's version, the version written on this computer was, "
@@ -990,7 +907,7 @@ private Q_SLOTS:
                      .size(),
                  1);
         QCOMPARE(Notes(a.doc), Notes(server.store));
-        QCOMPARE(TopicStampOf(a.doc, "actual"), 1003.0);
+        QCOMPARE(TopicStampOf(a.doc, "actual"), double(server.stamp));
         // The Sync button of each counts nothing waiting.
         DataLayer::PersistenceSyncCheckForAvailableStart();
         QTRY_VERIFY(!DataLayer::DataAvailableChecking());
@@ -999,18 +916,15 @@ private Q_SLOTS:
         // Both change rows the service kept above the stamps it gives now
         // (no news when listed again in the version changed from) and new
         // rows, until its counter passes the stamps it kept.
-        QStringList over;
         for (int round = 0; round < 4; ++round) {
             Edit(a, qPrintable(ids[3 + round % 4]), qPrintable("A, round " + QString::number(round)));
-            SyncOn(env, a);
-            over << a.log.filter(" : The sync service's stamps have reached those it kept (");
-            QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+            syncOn(a);
+            QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
             Edit(b, qPrintable("b" + QString::number(round)), "new on B");
-            SyncOn(env, b);
-            over << b.log.filter(" : The sync service's stamps have reached those it kept (");
+            syncOn(b);
             QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
         }
-        SyncOn(env, a);
+        syncOn(a);
         QCOMPARE(Notes(a.doc), Notes(server.store));
         QCOMPARE(Notes(b.doc), Notes(server.store));
         QCOMPARE(Notes(server.store).size(), 11);
@@ -1175,7 +1089,7 @@ private Q_SLOTS:
         QCOMPARE(Notes(b.doc), final);
         QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
         SyncOn(env, a);
-        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
         QCOMPARE(Notes(a.doc), final);
     }
 
@@ -1243,16 +1157,18 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
         Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
-        for (const char* id : {"r1", "r2", "r3", "r4"})
-            Edit(a, id, "kept");
+        const QStringList all{"r1=kept", "r2=kept", "r3=kept", "r4=kept", "r5=kept", "r6=kept", "r7=kept", "r8=kept"};
+        for (const QString& note : all)
+            Edit(a, qPrintable(note.section('=', 0, 0)), "kept");
         SyncOn(env, a);
         SyncOn(env, b);
+        // Older than the newest rows that every sync asks for again.
         QVERIFY(server.Drop("actual", "r1"));
         QVERIFY(server.Drop("actual", "r3"));
 
         SyncOn(env, b);
         QCOMPARE(b.log.filter(" : The sync service appears to have been reset or restored from an older state (the "
-                              "service counts 2 rows of topic : actual from the start, this computer holds 4 rows "
+                              "service counts 6 rows of topic : actual from the start, this computer holds 8 rows "
                               "synced with it)")
                      .size(),
                  1);
@@ -1261,7 +1177,7 @@ private Q_SLOTS:
                      .size(),
                  1);
         QCOMPARE(b.log.last().section(" : ", 1), QStringLiteral("Sync done"));
-        QCOMPARE(Notes(server.store), QStringList({"r1=kept", "r2=kept", "r3=kept", "r4=kept"}));
+        QCOMPARE(Notes(server.store), all);
 
         Device c = MakeDevice("deviceC", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
         SyncOn(env, c);
@@ -1317,7 +1233,7 @@ private Q_SLOTS:
         a.log = env.log;
         server.handler = nullptr;
         // a never saw b's version: nothing to say, its own is on the service.
-        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
         QCOMPARE(Notes(server.store), QStringList({"r=A's version"}));
         // The stamp of a version acknowledged here stays this computer's own.
         QVERIFY(!QString::fromStdString(Json::WriteCompact(server.store)).contains("_sentStamp"));
@@ -1406,6 +1322,8 @@ private Q_SLOTS:
         const QString file = DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"r1\":{\"account\":\"A\",\"_lastSync\":40}},\"order\":{},\"_lastSync\":50}"));
+        server.stamp = 39;
+        server.Put("actual", "r1", Fixture::Object("{\"account\":\"A\"}"));
         server.stamp = 60;
         server.PutDeleted("actual", "ghost"); // never held here
         DataLayer::PersistenceSyncDownStart();
@@ -1987,15 +1905,21 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
         Device b = MakeDevice("deviceB", "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}");
+        // Below the newest rows, which every sync asks for again.
         for (const char* id : {"s0", "s1", "s2", "s3", "s4"})
             Edit(a, id, "first");
         SyncOn(env, a); // 1001 .. 1005
         SyncOn(env, b);
+        for (const char* id : {"s5", "s6", "s7", "s8", "s9"})
+            Edit(a, id, "first");
+        SyncOn(env, a); // 1006 .. 1010
         if (fault == "counter") {
-            server.CounterBack(1002);
-            Edit(b, "s2", "B's edit"); // stamped 1002: b notices, a cannot
-            SyncOn(env, b);
+            // A device that does not look (another program) writes under a
+            // stamp given again, below the newest rows A asks for again.
+            server.CounterBack(1006);
+            server.Put("actual", "s2", Fixture::Object("{\"account\":\"ACC\",\"note\":\"B's edit\"}"));
         } else {
+            SyncOn(env, b);
             DataLayer::PersistenceReplace(b.doc);
             DataLayer::PersistenceMarkAsDeleted("actual", "s4");
             Json::EraseStable(Quillmont::TopicItemsGet("actual"), "s4");
@@ -2018,8 +1942,8 @@ private Q_SLOTS:
                  fault == "counter" ? 2 : 1);
         if (fault == "counter")
             QCOMPARE(a.log.filter(" : The sync service appears to have been reset or restored from an older state "
-                                  "(row s2 of topic : actual is listed with the stamp 1002 in a version not held "
-                                  "here, rows up to 1005 were listed before)")
+                                  "(row s2 of topic : actual is listed with the stamp 1006 in a version not held "
+                                  "here, rows up to 1010 were listed before)")
                          .size(),
                      1);
         else
@@ -2031,12 +1955,12 @@ private Q_SLOTS:
         QCOMPARE(Notes(a.doc), Notes(server.store));
         SyncOn(env, b);
         QCOMPARE(Notes(b.doc), Notes(server.store));
-        QCOMPARE(Notes(server.store).size(), fault == "counter" ? 5 : 4);
+        QCOMPARE(Notes(server.store).size(), fault == "counter" ? 10 : 9);
         QVERIFY(Notes(server.store).contains("s3=A's change"));
         // The day starts again: the next sync asks from the topic's stamp.
         SyncOn(env, a);
         QCOMPARE(a.log.filter(" : Asking for every row").size(), 0);
-        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.filter(QRegularExpression("^(?!----)")).join("\n   ")));
     }
 
     // Three devices edit, delete and sync in a random order while the

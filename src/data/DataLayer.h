@@ -202,6 +202,11 @@ void PersistenceNew();
 // about the unsaved changes) is not made and returns false.
 bool PersistenceSave();
 bool PersistenceSaveAs();
+// Writes the document to its file without a dialog, only when the document
+// has no unsaved changes and the file is still the one read or last saved
+// here: what changed is not the user's (the sync's record of the service).
+// False, with nothing written, otherwise or when the write fails.
+bool PersistenceSaveUnchanged();
 bool PersistenceDuplicate();
 // Held while the user is asked about the document: a save's own dialogs,
 // and the main window's question whether to give the unsaved changes up.

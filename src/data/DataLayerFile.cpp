@@ -612,6 +612,25 @@ bool PersistenceSave()
     return true;
 }
 
+bool PersistenceSaveUnchanged()
+{
+    if (PreventPersistenceSave() || g_savesHeld > 0 || PersistenceDirty())
+        return false;
+    const QString path = PersistenceFolderItem();
+    if (path.isEmpty() || !g_stamp.valid || g_stampPath != path)
+        return false;
+    // Another program's change is never written over without a question.
+    const Utils::FileStamp now = Utils::StampOf(path);
+    if (!now.valid || !now.SameFileAs(g_stamp))
+        return false;
+    QString reason;
+    Utils::FileStamp written;
+    if (!WriteDocument(path, &reason, &written))
+        return false;
+    g_stamp = written;
+    return true;
+}
+
 bool PersistenceSaveAs()
 {
     if (PreventPersistenceSave() || g_savesHeld > 0)

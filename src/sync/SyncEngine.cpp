@@ -1,5 +1,7 @@
 #include "sync/SyncEngine.h"
 
+#include "sync/ServiceHistory.h"
+
 #include "data/DataLayer.h"
 #include "data/Utils.h"
 
@@ -11,6 +13,11 @@
 #include <unordered_set>
 
 namespace {
+
+using ServiceHistory::GivenSince;
+using ServiceHistory::KeptUpTo;
+using ServiceHistory::StampValue;
+using ServiceHistory::WentBack;
 
 enum class Phase { None, Check, Down, Up };
 
@@ -48,14 +55,28 @@ bool TypeFits(const Json::value& v, unsigned types)
 // The keys that say where a row stands with the service, not what it holds.
 constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit", "receivedon", "senton", "_deleted", "_sentStamp"};
 
+bool IsMarkKey(std::string_view key)
+{
+    return std::find(std::begin(kMarkKeys), std::end(kMarkKeys), key) != std::end(kMarkKeys);
+}
+
+// The same keys and values, the marks aside (compared in place: every row
+// listed again goes through here).
 bool SameContent(const Json::object& a, const Json::object& b)
 {
-    Json::object x = a, y = b;
-    for (std::string_view k : kMarkKeys) {
-        x.erase(k);
-        y.erase(k);
+    std::size_t keys = 0;
+    for (const auto& kv : a) {
+        if (IsMarkKey(kv.key()))
+            continue;
+        ++keys;
+        const Json::value* other = b.if_contains(kv.key());
+        if (!other || *other != kv.value())
+            return false;
     }
-    return x == y;
+    for (const auto& kv : b)
+        if (!IsMarkKey(kv.key()) && keys-- == 0)
+            return false;
+    return keys == 0;
 }
 
 int64_t g_queueCount = 0;
@@ -80,19 +101,20 @@ std::optional<Json::value> g_startStamp;
 
 // The rounds of list requests of one sync: the first, a round that asks
 // every topic from the start (after the service was found to have gone
-// back), and the round after sending that fetches what others wrote
-// meanwhile (the catch-up).
-enum class Round { Initial, Full, CatchUp };
+// back), a round that lists every topic whole to see whether it went back
+// (a version held here was listed again under another stamp), and the
+// round after sending that fetches what others wrote meanwhile (the
+// catch-up).
+enum class Round { Initial, Full, Whole, CatchUp };
 Round g_round = Round::Initial;
-// What each topic of the current round was asked for: the stamp sent and,
-// when the newest row held here lies at or above the topic's stamp, that
-// row's id and stamp: the answer must list it again (that version, a later
-// one or its removal).
+// What each topic of the current round was asked for: the stamp sent and
+// the newest rows held here (ServiceHistory::kOverlapRows): the answer must
+// list each of them again (that version, a later one or its removal), and
+// under the stamps up to the topic's only versions held here.
 struct TopicAsk {
     double base = -1; // the topic's stamp when the round began
     double since = -1;
-    std::optional<double> probe;
-    std::string probeId;
+    std::vector<ServiceHistory::HeldRow> probes;
     // Every row is asked for after the service went back (now or in a sync
     // that did not get to its end): what it does not list, it no longer has.
     bool recover = false;
@@ -110,13 +132,26 @@ QStringList g_skipped;
 // The service's stamps went back in this sync; a full round has been asked.
 bool g_resetSeen = false;
 bool g_fullDone = false;
+// A version held here was listed again under another stamp: every topic is
+// listed whole once in this sync (g_wholeDone: it has been).
+bool g_wholeWanted = false;
+bool g_wholeDone = false;
+// The record of the service as the sync found it: a sync that changed only
+// the record writes it to the data file all the same.
+std::string g_recordAtStart;
 // Something was acknowledged in this sync.
 bool g_sentAny = false;
 // Rows sent again because the service lost them, whose version was not
 // written here: acknowledged, they do not become this computer's versions.
 std::unordered_set<std::string> g_resentCopies;
 // The round asked every topic from the start; the highest stamp it listed.
+// g_fetchAfterWentBack: it was asked after the service was found gone back
+// (the fetch of every row again).
 bool g_roundFromStart = false;
+bool g_fetchAfterWentBack = false;
+// In that fetch, the service listed a version held here unchanged under its
+// very stamp above the stamps it gives again: it kept rows above its counter.
+bool g_keptAboveGivenAgain = false;
 double g_roundNewest = -1;
 // The first round also counts the rows of each topic asked from a stamp
 // from the start: a service that counts fewer than the rows held here as
@@ -136,9 +171,13 @@ void RoundsForget()
     g_skipped.clear();
     g_resetSeen = false;
     g_fullDone = false;
+    g_wholeWanted = false;
+    g_wholeDone = false;
     g_sentAny = false;
     g_resentCopies.clear();
     g_roundFromStart = false;
+    g_fetchAfterWentBack = false;
+    g_keptAboveGivenAgain = false;
     g_roundNewest = -1;
     g_countedFromStart.clear();
     g_resendMarked = false;
@@ -233,24 +272,6 @@ void DropForeignSentStamp(Json::object& row)
 
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
 
-// Whether the version held here is newer than the one listed: edited later
-// (a version never edited, without an edit time, is older than an edited
-// one), or, where neither has an edit time, acknowledged here since the
-// service went back under a stamp above the listed one.
-bool HeldIsNewer(const Json::object& held, const Json::object& listed, const std::string& key)
-{
-    const Json::value* a = Json::Find(held, "lastedit");
-    const Json::value* b = Json::Find(listed, "lastedit");
-    const std::optional<double> heldEdit = a && a->is_number() ? Json::ToDouble(*a) : std::nullopt;
-    const std::optional<double> listedEdit = b && b->is_number() ? Json::ToDouble(*b) : std::nullopt;
-    if (heldEdit || listedEdit)
-        return heldEdit && (!listedEdit || *heldEdit > *listedEdit);
-    const auto own = g_ownVersions.find(key);
-    const double heldStamp = Json::ReadDouble(held, "_lastSync", -1);
-    return own != g_ownVersions.end() && own->second == heldStamp
-           && heldStamp > Json::ReadDouble(listed, "_lastSync", -1);
-}
-
 // Ids for a log line, at most a screenful of them.
 QString IdList(const QStringList& ids)
 {
@@ -280,8 +301,6 @@ std::optional<double> StoredTopicStamp(std::string_view topic)
     return std::nullopt;
 }
 
-double GivenSince();
-bool WentBack();
 
 // The stamp a topic is asked from. While the service's counter may lie
 // below stamps it kept, never above the highest stamp it is known to have
@@ -290,13 +309,6 @@ double TopicStamp(std::string_view topic)
 {
     const double stamp = StoredTopicStamp(topic).value_or(DataLayer::PersistenceLastSync());
     return WentBack() ? std::min(stamp, GivenSince()) : stamp;
-}
-
-Json::value StampValue(double stamp)
-{
-    if (stamp == std::floor(stamp) && std::fabs(stamp) <= SyncEngine::kStampMax)
-        return Json::value(int64_t(stamp));
-    return Json::value(stamp);
 }
 
 void SetTopicStamp(std::string_view topic, double stamp)
@@ -317,258 +329,6 @@ void KeepTopicStamps()
             SetTopicStamp(topic, ask.base);
 }
 
-// The row of the topic held here, unchanged, with the highest stamp of the
-// service: its id and stamp. It may lie above the topic's stamp: an
-// acknowledged row whose sync did not list it back (asking again failed, or
-// the sync was abandoned).
-struct HeldRow {
-    std::string id;
-    double stamp = -1;
-};
-std::optional<HeldRow> NewestHeldRow(std::string_view topic)
-{
-    const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
-    if (!rows)
-        return std::nullopt;
-    std::optional<HeldRow> newest;
-    for (const auto& r : *rows)
-        if (const Json::object* row = r.value().if_object(); row && !DataLayer::RowAwaitsSync(*row))
-            if (const std::optional<double> stamp = SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync"));
-                stamp && (!newest || *stamp > newest->stamp))
-                newest = HeldRow{std::string(r.key()), *stamp};
-    return newest;
-}
-
-// ---------------------------------------------------------------- what the document knows of the service
-//
-// "_syncState" in the document, beside the topics' stamps:
-// - "seen": per topic, the highest stamp of the service whose record this
-//   computer holds (rows listed, its own acknowledgements). A sync that ends
-//   with errors leaves its acknowledged rows and deletions above the topic's
-//   stamp; the availability check counts only what lies above them.
-// - "wentBack", while the service's stamps may lie below those it kept
-//   after it went back: "givenSince", the highest stamp it is known to have
-//   given since (its acknowledgements, versions listed that replaced the
-//   ones fetched after it went back); "keptUpTo", once every topic has been
-//   fetched again from the start, the highest stamp listed then. A topic is
-//   asked from no higher than "givenSince": a service whose counter went
-//   back while it kept its rows gives new versions stamps below those it
-//   kept. Once it gives a stamp at or above "keptUpTo", its new stamps lie
-//   above every stamp it kept, and the topics go by their own stamps again.
-//   "held": see NoteKeptVersions.
-// - "unanswered": per topic and row id, the lastedit of the versions sent
-//   from here whose request got no answer (a time-out, a lost connection,
-//   an error): the service may still store such a version later, after a
-//   newer one. A version listed with one of them never replaces what this
-//   computer holds since.
-// - "wholeListedOn": when every topic was last listed from the start (see
-//   WholeListingDue).
-
-constexpr std::string_view kStateKey = "_syncState";
-constexpr int kUnansweredPerRow = 8;
-
-const Json::object* StateFind(std::string_view part)
-{
-    if (const Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
-        return Json::FindObject(*state, part);
-    return nullptr;
-}
-
-Json::object& StateObject()
-{
-    Json::value& state = DataLayer::Persistence()[kStateKey];
-    if (!state.is_object())
-        state = Json::object();
-    return state.as_object();
-}
-
-Json::object& StatePart(std::string_view part)
-{
-    Json::value& v = StateObject()[part];
-    if (!v.is_object())
-        v = Json::object();
-    return v.as_object();
-}
-
-void StateErase(std::string_view part)
-{
-    if (Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
-        Json::EraseStable(*state, part);
-}
-
-std::optional<double> StateStamp(std::string_view part, std::string_view key)
-{
-    if (const Json::object* map = StateFind(part))
-        if (const Json::value* v = Json::Find(*map, key); v && v->is_number())
-            if (const std::optional<double> d = Json::ToDouble(*v); d && *d >= -1 && *d <= SyncEngine::kStampMax)
-                return d;
-    return std::nullopt;
-}
-
-double SeenStamp(std::string_view topic) { return StateStamp("seen", topic).value_or(-1); }
-
-void NoteSeen(std::string_view topic, double stamp)
-{
-    if (stamp > SeenStamp(topic))
-        StatePart("seen")[topic] = StampValue(stamp);
-}
-
-bool WentBack() { return StateFind("wentBack") != nullptr; }
-double GivenSince() { return StateStamp("wentBack", "givenSince").value_or(-1); }
-std::optional<double> KeptUpTo() { return StateStamp("wentBack", "keptUpTo"); }
-
-// The service's counter has passed every stamp it kept: the topics go by
-// their own stamps again.
-void WentBackOverIfPassed()
-{
-    const std::optional<double> kept = KeptUpTo();
-    const double given = GivenSince();
-    if (!kept || given < *kept)
-        return;
-    StateErase("wentBack");
-    Log("==== ", " : The sync service's stamps have reached those it kept (" + SyncEngine::StampText(given)
-                     + "): each topic is asked from its own stamp again");
-}
-
-// The service gave this stamp after it went back.
-void NoteGiven(double stamp)
-{
-    if (!WentBack() || stamp <= GivenSince())
-        return;
-    StatePart("wentBack")["givenSince"] = StampValue(stamp);
-    WentBackOverIfPassed();
-}
-
-// The fetch of every row after the service went back is complete. Unless
-// the service showed that its counter went back below stamps it kept (it
-// gave a stamp again), its counter is taken to have gone back with its rows.
-void NoteKeptUpTo(double stamp)
-{
-    if (GivenSince() < 0) {
-        StateErase("wentBack");
-        return;
-    }
-    StatePart("wentBack")["keptUpTo"] = StampValue(std::max(stamp, -1.0));
-    WentBackOverIfPassed();
-}
-
-// While the topics are asked from below stamps the service kept, it lists
-// again the versions held here under those stamps, also the one a row
-// changed here since was changed from: that one is no news. "held" in
-// "wentBack" keeps their stamps, for the rows held unchanged and for those
-// changed since (taken again at the end of every round).
-void NoteKeptVersions()
-{
-    if (!WentBack() || !KeptUpTo())
-        return;
-    const double given = GivenSince();
-    const Json::object* wentBack = StateFind("wentBack");
-    const Json::object* before = wentBack ? Json::FindObject(*wentBack, "held") : nullptr;
-    Json::object held;
-    for (const QString& topicName : DataLayer::TopicNames()) {
-        const std::string topic = Json::ToStd(topicName);
-        const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
-        const Json::object* earlier = before ? Json::FindObject(*before, topic) : nullptr;
-        if (!rows)
-            continue;
-        Json::object stamps;
-        for (const auto& r : *rows) {
-            const Json::object* row = r.value().if_object();
-            if (!row)
-                continue;
-            std::optional<double> stamp;
-            if (!DataLayer::RowAwaitsSync(*row))
-                stamp = SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync"));
-            else if (earlier)
-                stamp = SyncEngine::ServiceStamp(Json::Find(*earlier, r.key()));
-            if (stamp && *stamp > given)
-                stamps[r.key()] = StampValue(*stamp);
-        }
-        if (!stamps.empty())
-            held[topic] = std::move(stamps);
-    }
-    StatePart("wentBack")["held"] = std::move(held);
-}
-
-// Whether a row changed here was changed from the version listed.
-bool ChangedFromKeptVersion(std::string_view topic, std::string_view id, double stamp)
-{
-    const Json::object* wentBack = StateFind("wentBack");
-    const Json::object* held = wentBack ? Json::FindObject(*wentBack, "held") : nullptr;
-    const Json::object* stamps = held ? Json::FindObject(*held, topic) : nullptr;
-    const Json::value* v = stamps ? Json::Find(*stamps, id) : nullptr;
-    return v && SyncEngine::ServiceStamp(v) == stamp && stamp > GivenSince();
-}
-
-// Once a day the first round of a sync lists every topic whole: a service
-// whose counter went back unseen, or that lost older rows while its count
-// did not fall short, shows it then. "wholeListedOn" holds the time of the
-// last complete listing from the start (a document without it starts the
-// day at its first sync).
-constexpr double kWholeListingEvery = 24 * 3600;
-
-std::optional<double> WholeListedOn()
-{
-    if (const Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
-        if (const Json::value* v = Json::Find(*state, "wholeListedOn"); v && v->is_number())
-            return Json::ToDouble(*v);
-    return std::nullopt;
-}
-
-bool WholeListingDue(double now)
-{
-    const std::optional<double> last = WholeListedOn();
-    return last && !(now - *last < kWholeListingEvery);
-}
-
-void NoteWholeListed(double now) { StateObject()["wholeListedOn"] = now; }
-
-void NoteUnanswered(std::string_view topic, std::string_view id, double lastedit)
-{
-    Json::object& rows = StatePart("unanswered");
-    Json::value& v = rows[topic];
-    if (!v.is_object())
-        v = Json::object();
-    Json::value& list = v.as_object()[id];
-    if (!list.is_array())
-        list = Json::array();
-    Json::array& versions = list.as_array();
-    for (const Json::value& e : versions)
-        if (Json::ToDouble(e) == lastedit)
-            return;
-    versions.emplace_back(lastedit);
-    while (versions.size() > size_t(kUnansweredPerRow))
-        versions.erase(versions.begin());
-}
-
-// Whether the version of the row with this lastedit was sent from here
-// without an answer; it is forgotten: it has now reached the service.
-bool TakeUnanswered(std::string_view topic, std::string_view id, const Json::object& row)
-{
-    const Json::value* v = Json::Find(row, "lastedit");
-    const std::optional<double> lastedit = v && v->is_number() ? Json::ToDouble(*v) : std::nullopt;
-    Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey);
-    Json::object* map = state ? Json::FindObject(*state, "unanswered") : nullptr;
-    Json::object* rows = map ? Json::FindObject(*map, topic) : nullptr;
-    Json::array* versions = rows ? Json::FindArray(*rows, id) : nullptr;
-    if (!lastedit || !versions)
-        return false;
-    for (auto it = versions->begin(); it != versions->end(); ++it) {
-        if (Json::ToDouble(*it) != lastedit)
-            continue;
-        versions->erase(it);
-        if (versions->empty()) {
-            Json::EraseStable(*rows, id);
-            if (rows->empty())
-                Json::EraseStable(*map, topic);
-            if (map->empty())
-                Json::EraseStable(*state, "unanswered");
-        }
-        return true;
-    }
-    return false;
-}
-
 // The service gave a stamp that a service whose stamps only grow cannot
 // give: it lost its rows or was restored from an older state. Said once per
 // sync; every topic is then listed from the start. givenSince: a stamp the
@@ -581,6 +341,7 @@ void ServiceWentBack(const QString& why, double givenSince = -1)
     if (g_resetSeen && !g_fullDone)
         return;
     g_resetSeen = true;
+    const double heldUpTo = ServiceHistory::HeldUpTo();
     Log("???? ", " : The sync service appears to have been reset or restored from an older state (" + why
                      + "): every row is fetched again, and the rows it no longer has are sent again");
     for (const QString& topic : DataLayer::TopicNames())
@@ -589,10 +350,7 @@ void ServiceWentBack(const QString& why, double givenSince = -1)
     g_ownVersions.clear();
     Json::EraseStable(DataLayer::Persistence(), "_lastSync");
     g_startStamp.reset();
-    // What was seen of the service before says nothing about it now.
-    StateErase("seen");
-    StateErase("wentBack");
-    StatePart("wentBack")["givenSince"] = StampValue(std::max(givenSince, -1.0));
+    ServiceHistory::Begin(givenSince, heldUpTo);
     DataLayer::SetPersistenceDirty(true);
 }
 
@@ -693,6 +451,20 @@ void LogSyncEnd(bool withErrors, bool saved)
         Log("==== ", QStringLiteral(" : Sync done"));
 }
 
+// A sync that changed nothing but its record of the service (the day's
+// listing, the stamps seen) writes it to the data file when the file is as
+// the document was read or last saved; a document with unsaved changes keeps
+// it for its next save. The dirty flag is not touched: nothing the user
+// sees has changed.
+void KeepRecord()
+{
+    if (DataLayer::PersistenceDirty() || ServiceHistory::RecordText() == g_recordAtStart)
+        return;
+    if (!DataLayer::PersistenceSaveUnchanged())
+        Log("???? ", QStringLiteral(" : The sync's record of the service is not written yet, it goes with the next "
+                                    "save"));
+}
+
 // Saves what the sync brought and ends it.
 void FinishSync(bool withErrors)
 {
@@ -729,15 +501,44 @@ void CompareCountsFromStart()
     }
 }
 
+// The service gives stamps again below rows it kept: a device that only
+// fetches cannot see the rows written under them. The newest rows held here
+// are sent again unchanged: the same rows are the newest another device
+// holds and asks for again at every sync, and it finds them moved.
+void SendNewestAgain()
+{
+    for (const QString& topicName : DataLayer::TopicNames()) {
+        const std::string topic = Json::ToStd(topicName);
+        QStringList ids;
+        for (const ServiceHistory::HeldRow& held : ServiceHistory::NewestHeldRows(topic, ServiceHistory::kOverlapRows)) {
+            Json::object* row = DataLayer::RowFind(topic, held.id);
+            if (!row || !RowCanBeSent(*row))
+                continue;
+            if (!WrittenHere(*row))
+                g_resentCopies.insert(Key(topic, held.id));
+            (*row)["_lastSync"] = int64_t(-1);
+            ids << Json::ToQString(held.id);
+        }
+        if (ids.isEmpty())
+            continue;
+        g_resendMarked = true;
+        DataLayer::SetPersistenceDirty(true);
+        Log("==== ", " : Rows sent again unchanged, so that other devices see that the sync service gives its stamps "
+                     "again, for topic : " + topicName + ": " + IdList(ids));
+    }
+}
+
 // At the end of a round that fetched every topic from the start after the
 // service went back: the highest stamp it kept. A round of that fetch that
 // fails is done again whole at the next sync.
 void RoundAfterWentBackEnded()
 {
-    if (!WentBack() || KeptUpTo() || !g_roundFromStart)
+    if (!g_fetchAfterWentBack || !WentBack() || KeptUpTo())
         return;
     if (!g_failed) {
-        NoteKeptUpTo(g_roundNewest);
+        ServiceHistory::FetchedAgain(g_roundNewest);
+        if (ServiceHistory::StampsGivenAgain() && g_keptAboveGivenAgain)
+            SendNewestAgain();
         // The topics' stamps as far as the service's counter allows now.
         for (const auto& [topic, ask] : g_asked) {
             const double upTo = WentBack() ? std::min(ask.listed, GivenSince()) : ask.listed;
@@ -753,13 +554,10 @@ void RoundAfterWentBackEnded()
 void EndSyncDown()
 {
     RoundAfterWentBackEnded();
-    if (!g_failed) {
-        NoteKeptVersions();
-        // A round that listed every topic from the start (or the first
-        // sync of a document that never did) starts the day again.
-        if (g_roundFromStart || (g_round == Round::Initial && !WholeListedOn()))
-            NoteWholeListed(SyncSeconds());
-    }
+    // A round that listed every topic from the start (or the first sync of
+    // a document that never did) starts the day again.
+    if (!g_failed && (g_roundFromStart || (g_round == Round::Initial && !ServiceHistory::WholeListedOn())))
+        ServiceHistory::NoteWholeListed(SyncSeconds());
     if (g_failed) {
         if (g_sentAny) {
             FinishSync(true); // what was sent is acknowledged and kept
@@ -775,6 +573,12 @@ void EndSyncDown()
         CompareCountsFromStart();
     if (AskEverythingAgain())
         return;
+    if (g_wholeWanted && !g_wholeDone && !g_resetSeen) {
+        Log("==== ", QStringLiteral(" : Asking for every row, a version held here was listed again under another "
+                                    "stamp"));
+        RequestLists(Round::Whole);
+        return;
+    }
     if (g_round == Round::CatchUp) {
         // Rows found lacking or older on the service while asking again
         // go up in this sync, once.
@@ -817,6 +621,8 @@ void RequestLists(Round round)
     g_round = round;
     if (round == Round::Full)
         g_fullDone = true;
+    if (round == Round::Whole || round == Round::Full)
+        g_wholeDone = true;
     g_startStamp.reset();
     if (const Json::value* cur = Json::Find(DataLayer::Persistence(), "_lastSync"))
         g_startStamp = *cur;
@@ -825,9 +631,12 @@ void RequestLists(Round round)
     g_resendMarked = false;
     g_countedFromStart.clear();
     const QStringList topics = DataLayer::TopicNames();
-    const bool whole = round == Round::Initial && WholeListingDue(SyncSeconds());
-    if (whole)
+    const bool daily = round == Round::Initial && ServiceHistory::WholeListingDue(SyncSeconds());
+    const bool whole = daily || round == Round::Whole;
+    if (daily) {
+        g_wholeDone = true;
         Log("==== ", QStringLiteral(" : Asking for every row, as once a day, to see what the service may have lost"));
+    }
     g_roundFromStart = true;
     for (const QString& topic : topics) {
         const std::string key = Json::ToStd(topic);
@@ -837,20 +646,24 @@ void RequestLists(Round round)
         ask.whole = whole;
         // The stamps of a topic go back to -1 only when the service went back.
         ask.recover = round == Round::Full || whole || StoredTopicStamp(key) == -1.0;
-        // The newest row held here must come back (that version, a later
-        // one or its removal): asked from just below it when it holds the
-        // topic's stamp, as it is when it lies above.
-        if (const std::optional<HeldRow> held = round != Round::Full && !whole && ask.since >= 1 ? NewestHeldRow(key)
-                                                                                                  : std::nullopt;
-            held && held->stamp >= ask.since) {
-            ask.probe = held->stamp;
-            ask.probeId = held->id;
-            if (held->stamp == ask.since)
-                ask.since -= 1;
+        // The newest rows held here must come back (that version, a later
+        // one or its removal): asked from just below the lowest of them.
+        // Under the stamps already listed past, a service whose stamps only
+        // grow lists nothing but the versions held here.
+        // The window stays short: what lies in it (removals, versions
+        // changed here since) is listed again at every sync.
+        if (round != Round::Full && !whole && ask.since >= 0) {
+            ask.probes = ServiceHistory::NewestHeldRows(key, ServiceHistory::kOverlapRows);
+            const double floor = std::max(-1.0, ask.since - ServiceHistory::kOverlapStamps);
+            while (!ask.probes.empty() && ask.probes.back().stamp - 1 < floor)
+                ask.probes.pop_back();
+            if (!ask.probes.empty())
+                ask.since = std::min(ask.since, ask.probes.back().stamp - 1);
         }
         g_roundFromStart = g_roundFromStart && ask.since == -1;
         g_asked[key] = ask;
     }
+    g_fetchAfterWentBack = g_roundFromStart && WentBack() && !KeptUpTo();
     for (const QString& topic : topics) {
         const double since = g_asked[Json::ToStd(topic)].since;
         g_queueCount += 1;
@@ -927,6 +740,11 @@ void DocumentReplaced()
     if (document == g_document)
         return;
     g_document = document;
+    // What the file keeps of the service holds only what can be true.
+    const QStringList dropped = ServiceHistory::Sanitize(DataLayer::Persistence(), Utils::Now());
+    if (!dropped.isEmpty())
+        Log("???? ", " : The data file's record of the sync service held values that cannot be true, they are "
+                     "dropped: " + IdList(dropped));
     NextSerial();
     g_documentFirstSerial = g_serial;
     g_ownVersions.clear();
@@ -972,7 +790,7 @@ void PersistenceSyncCheckForAvailableStartNow()
         // what lies above them waits.
         const std::string key = Json::ToStd(topic);
         g_queueCount += 1;
-        Communications::Count(topic, std::max(TopicStamp(key), SeenStamp(key)));
+        Communications::Count(topic, std::max(TopicStamp(key), ServiceHistory::SeenStamp(key)));
     }
     if (topics.empty()) {
         g_phase = Phase::None;
@@ -1036,6 +854,7 @@ void PersistenceSyncDownStart()
     }
     FlushDeleteAcks();
     RoundsForget();
+    g_recordAtStart = ServiceHistory::RecordText();
     RequestLists(Round::Initial);
 }
 
@@ -1099,19 +918,107 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     std::unordered_set<std::string> removed;
     std::unordered_set<std::string> listed;
     double newest = -1;
-    bool probeSeen = false;
+    // The fetch of every row after the service went back.
+    const bool fetchAfterWentBack = g_fetchAfterWentBack && asked && asked->since == -1 && WentBack() && !KeptUpTo();
+    // While the service's stamps may lie below those held here, every fetch
+    // keeps a version held here that is newer than the one listed.
+    const bool afterWentBackRule = fetchAfterWentBack || WentBack();
+
+    // What a listed row is to this computer, before anything is changed.
+    struct Seen {
+        double stamp = -1;
+        bool removal = false;
+        bool ownVersion = false; // our own update coming back
+        bool localDue = false;
+        bool heldVersion = false; // the very version held here, under its stamp
+        bool otherVersion = false; // another version under the stamp held here
+        bool deletedHere = false; // waiting to be deleted here
+    };
+    auto see = [&](std::string_view id, const Json::object& row, const Json::object* local) {
+        Seen r;
+        r.stamp = *SyncEngine::ServiceStamp(Json::Find(row, "_lastSync"));
+        r.removal = Json::Find(row, "_deleted") != nullptr;
+        const auto own = g_ownVersions.find(Key(topic, id));
+        r.ownVersion = own != g_ownVersions.end() && own->second == r.stamp;
+        r.localDue = local && RowIsDue(*local);
+        // Listed with the stamp of the version held here. A service gives
+        // each stamp to one version: another version under it (another
+        // content, edited at another moment) was given a stamp the service
+        // had given before it went back.
+        const bool sameStamp = local && !r.localDue && Json::ReadDouble(*local, "_lastSync", -1) == r.stamp;
+        r.otherVersion = sameStamp && !SameContent(*local, row)
+                         && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(row, "lastedit", 0);
+        r.heldVersion = sameStamp && !r.otherVersion;
+        const Json::object* deleted = Json::FindObject(doc, deletedKey);
+        r.deletedHere = deleted && Json::Find(*deleted, id);
+        return r;
+    };
+
+    // First the signs of a service that went back. An answer that shows one
+    // changes nothing: every row is fetched again, and that fetch decides.
     QString wentBack; // why the service appears to have gone back
     double wentBackGiven = -1; // the stamp that showed it, given again
-    // The fetch of every row after the service went back: a version held
-    // here that is newer than the one the service kept is not rolled back.
-    const bool fetchAfterWentBack = asked && asked->since == -1 && WentBack() && !KeptUpTo();
-    if (!data->empty())
+    {
+        const Json::object& rows = doc.at(topic).as_object();
+        std::unordered_set<std::string> probesSeen;
+        for (const auto& kv : *data) {
+            const std::string_view id = kv.key();
+            probesSeen.insert(std::string(id)); // listed again, in whatever form
+            const Json::object* row = kv.value().if_object();
+            if (!row || !SyncEngine::RowFault(*row).isEmpty())
+                continue;
+            const QString idText = Json::ToQString(id);
+            const Json::object* local = Json::FindObject(rows, id);
+            const Seen r = see(id, *row, local);
+            // A version the service lists again, unchanged under its stamp,
+            // in the fetch after it went back: it kept it.
+            if (fetchAfterWentBack && r.heldVersion && !r.removal) {
+                ServiceHistory::NoteKeptVersion(r.stamp);
+                g_keptAboveGivenAgain = g_keptAboveGivenAgain || !ServiceHistory::BeforeGivenAgain(r.stamp);
+            }
+            if (!wentBack.isEmpty() || !asked)
+                continue;
+            // A service whose stamps only grow lists no row at or below the
+            // stamp asked for (one that lists the row at that stamp again is
+            // forgiven when the row is held here in that very version).
+            if (asked->since >= 0 && r.stamp <= asked->since && !r.heldVersion && !r.ownVersion) {
+                wentBack = "row " + idText + " of topic : " + topicText + " has the stamp "
+                           + SyncEngine::StampText(r.stamp) + ", asked for rows after "
+                           + SyncEngine::StampText(asked->since);
+                wentBackGiven = r.stamp;
+            } else if (asked->base >= 0 && r.stamp <= asked->base && !r.heldVersion && !r.ownVersion
+                       && (local ? !r.localDue : !r.removal && !r.deletedHere)) {
+                // Under a stamp this topic was listed up to (listed whole, or
+                // the newest rows asked for again), a version that is not
+                // the one held here (nor one changed here) was given a stamp
+                // already listed past.
+                wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
+                           + SyncEngine::StampText(r.stamp) + " in a version not held here, rows up to "
+                           + SyncEngine::StampText(asked->base) + " were listed before";
+                wentBackGiven = r.stamp;
+            } else if (r.otherVersion && !g_resetSeen && !(WentBack() && KeptUpTo() && r.stamp > GivenSince())) {
+                wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
+                           + SyncEngine::StampText(r.stamp) + " of another version held here";
+                wentBackGiven = r.stamp;
+            }
+        }
+        if (asked && wentBack.isEmpty())
+            for (const ServiceHistory::HeldRow& probe : asked->probes)
+                if (!probesSeen.count(probe.id)) {
+                    wentBack = "row " + Json::ToQString(probe.id) + " of topic : " + topicText + ", stamp "
+                               + SyncEngine::StampText(probe.stamp) + ", is no longer listed";
+                    break;
+                }
+    }
+    // Found now, or by an answer before in this round: the fetch of every
+    // row that follows applies the rows.
+    const bool applyRows = (wentBack.isEmpty() && !g_resetSeen) || g_fullDone;
+    if (!data->empty() && applyRows)
         KeepTopicStamps();
-    for (auto& kv : *data) {
+    Json::object nothing;
+    for (auto& kv : applyRows ? *data : nothing) {
         const std::string id(kv.key());
         listed.insert(id);
-        if (asked && asked->probe && id == asked->probeId)
-            probeSeen = true; // listed again, in whatever form
         const QString idText = Json::ToQString(id);
         const QString where = " topic : " + topicText + ", id: " + idText;
         Json::object* row = kv.value().if_object();
@@ -1124,70 +1031,35 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             Log("???? ", " : Row refused, " + fault + ", for" + where + " | " + RowText(*row));
             continue;
         }
-        const double stamp = *SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync"));
-        const bool removal = Json::Find(*row, "_deleted") != nullptr;
         const std::string key = Key(topic, id);
-        auto own = g_ownVersions.find(key);
-        const bool ownVersion = own != g_ownVersions.end() && own->second == stamp;
+        // The topic and the deleted map are looked up for every row: storing
+        // the stamp may add a key to the document and move its elements.
+        Json::object& rows = doc[topic].as_object();
+        Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
+        const Seen r = see(id, *row, local);
+        const double stamp = r.stamp;
+        const bool removal = r.removal;
+        const bool ownVersion = r.ownVersion;
+        const bool localDue = r.localDue;
+        const bool heldVersion = r.heldVersion;
+        const bool deletedHere = r.deletedHere;
         // A version sent from here whose request got no answer, stored by
         // the service only now (looked up before the rows: forgetting it
         // changes the document).
-        const bool unanswered = !removal && TakeUnanswered(topic, id, *row);
+        const bool unanswered = !removal && ServiceHistory::TakeUnanswered(topic, id, *row);
         // After the service went back and every row was fetched again, its
         // counter may still give stamps it had given before.
         const std::optional<double> kept = KeptUpTo();
         const bool wentBackBefore = WentBack() && kept;
-        const bool stampGivenAgain = wentBackBefore && stamp > GivenSince();
         // The service gave this stamp after it went back (noted once the
         // row is dealt with).
         bool givenSince = wentBackBefore && stamp > *kept;
-        // The topic and the deleted map are looked up for every row: storing
-        // the stamp may add a key to the document and move its elements.
-        Json::object& rows = doc[topic].as_object();
-        const Json::object* deletedHere = Json::FindObject(doc, deletedKey);
-        Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
-        const bool localDue = local && RowIsDue(*local);
-        // Listed with the stamp of the version held here. A service gives
-        // each stamp to one version: another version under it (another
-        // content, edited at another moment) was given a stamp the service
-        // had given before it went back.
-        const bool sameStamp = local && !localDue && Json::ReadDouble(*local, "_lastSync", -1) == stamp;
-        const bool otherVersion = sameStamp && !SameContent(*local, *row)
-                                  && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(*row, "lastedit", 0);
-        // The very version held here (the newest row asked for again, a row
-        // listed again after the service went back).
-        const bool heldVersion = sameStamp && !otherVersion;
         const bool writtenHere = local && !localDue && WrittenHere(*local);
-        // A service whose stamps only grow lists no row at or below the
-        // stamp asked for (one that lists the row at that stamp again is
-        // forgiven when the row is held here in that very version).
-        if (asked && asked->since >= 0 && stamp <= asked->since && !heldVersion && !ownVersion && wentBack.isEmpty()) {
-            wentBack = "row " + idText + " of topic : " + topicText + " has the stamp " + SyncEngine::StampText(stamp)
-                       + ", asked for rows after " + SyncEngine::StampText(asked->since);
-            wentBackGiven = stamp;
-        }
-        // Listed whole: a version at or below the stamp this topic was listed
-        // up to that is not the one held here (nor one changed here) was
-        // given a stamp already listed past.
-        if (asked && asked->whole && asked->base >= 0 && stamp <= asked->base && !heldVersion && !ownVersion
-            && (local ? !localDue : !removal && !(deletedHere && Json::Find(*deletedHere, id)))
-            && wentBack.isEmpty()) {
-            wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
-                       + SyncEngine::StampText(stamp) + " in a version not held here, rows up to "
-                       + SyncEngine::StampText(asked->base) + " were listed before";
-            wentBackGiven = stamp;
-        }
-        if (otherVersion && !g_resetSeen && !stampGivenAgain && wentBack.isEmpty()) {
-            wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
-                       + SyncEngine::StampText(stamp) + " of another version held here";
-            wentBackGiven = stamp;
-        }
         // Every row held here as the service gave it was fetched again after
         // it went back: another version (or a removal) of one was written
         // since; so was a row this computer has never had.
         if (wentBackBefore && !ownVersion
-            && (local ? !localDue && !heldVersion
-                      : !removal && !(deletedHere && Json::Find(*deletedHere, id)) && !removed.count(id)))
+            && (local ? !localDue && !heldVersion : !removal && !deletedHere && !removed.count(id)))
             givenSince = true;
         // In the fetch after it went back: another version of a row held here
         // under a lower stamp was given that stamp after the one held here,
@@ -1197,16 +1069,36 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             && stamp < Json::ReadDouble(*local, "_lastSync", -1))
             givenSince = true;
         // The version a row changed here was changed from, listed again
-        // (a topic listed whole lists it under a stamp already listed past).
+        // (under a stamp already listed past: a topic listed whole, the
+        // newest rows asked for again, the rows a service kept above the
+        // stamps it gives again).
         const bool changedFrom = localDue && !removal
-                                 && ((wentBackBefore && ChangedFromKeptVersion(topic, id, stamp))
-                                     || (asked && asked->whole && stamp <= asked->base));
+                                 && ((wentBackBefore && ServiceHistory::ChangedFromKeptVersion(*local, *row, stamp))
+                                     || (asked && asked->base >= 0 && stamp <= asked->base));
         // The version held here is newer than the one the service lists:
         // a version this computer sent earlier and has replaced since, or,
-        // in the fetch after the service went back, an older version that
-        // the service kept.
-        const bool keepHeld = local && !localDue && !removal && !SameContent(*local, *row)
-                              && (unanswered || (fetchAfterWentBack && HeldIsNewer(*local, *row, key)));
+        // while the service's stamps may lie below those held here, an older
+        // version the service kept or a copy another device sent again.
+        const auto own = g_ownVersions.find(key);
+        const bool keepHeld =
+            local && !localDue && !removal && !SameContent(*local, *row)
+            && (unanswered
+                || (afterWentBackRule
+                    && ServiceHistory::HeldIsNewer(*local, *row, stamp,
+                                                   own != g_ownVersions.end()
+                                                       && own->second == Json::ReadDouble(*local, "_lastSync", -1))));
+        // A row whose deletion the service acknowledged, listed again in a
+        // version that is not newer than the deletion.
+        const bool deletedBefore = !local && !removal && !deletedHere && !removed.count(id)
+                                   && ServiceHistory::DeletionIsNewer(topic, id, *row, stamp);
+        // A version held here, unchanged, listed again under a stamp this
+        // computer did not give it: another device sent it again, as devices
+        // do once they found the service gone back. Every topic is listed
+        // whole in this sync, which shows the stamps given again below.
+        if (local && !localDue && !removal && !heldVersion && !ownVersion && !unanswered && asked && !asked->whole
+            && !WentBack() && stamp > Json::ReadDouble(*local, "_lastSync", -1) && SameContent(*local, *row)
+            && Json::ReadDouble(*local, "lastedit", 0) == Json::ReadDouble(*row, "lastedit", 0))
+            g_wholeWanted = true;
         if (removal) {
             if (!local) {
                 // Not here (or deleted here as well): nothing to remove.
@@ -1223,7 +1115,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                 changed = true;
                 Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
             }
-        } else if (deletedHere && Json::Find(*deletedHere, id)) {
+        } else if (deletedHere) {
             Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
                          "the service's version was, for"
                              + where + " | " + RowText(*row));
@@ -1255,11 +1147,16 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             (*local)["_lastSync"] = int64_t(-1);
             g_resendMarked = true;
             changed = true;
-        } else if (!local && unanswered && !(deletedHere && Json::Find(*deletedHere, id))) {
-            // Deleted here after that version was sent: deleted again.
-            Log("???? ", " : Row listed in a version this computer sent before deleting the row, the deletion "
-                         "is sent again, the service's version was, for"
-                             + where + " | " + RowText(*row));
+        } else if (!local && (unanswered || deletedBefore)) {
+            // Deleted here after that version was sent (or made): deleted again.
+            if (unanswered)
+                Log("???? ", " : Row listed in a version this computer sent before deleting the row, the deletion "
+                             "is sent again, the service's version was, for"
+                                 + where + " | " + RowText(*row));
+            else
+                Log("???? ", " : Row deleted here is listed again in a version older than the deletion, the "
+                             "deletion is sent again, the service's version was, for"
+                                 + where + " | " + RowText(*row));
             Json::value& map = doc[deletedKey];
             if (!map.is_object())
                 map = Json::object();
@@ -1294,22 +1191,21 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             const QString text = RowText(*row);
             rows[id] = std::move(*row);
             removed.erase(id);
+            // A version newer than a deletion made here: the row is back.
+            ServiceHistory::ForgetDeletion(topic, id);
             changed = true;
             Log("<<<< ", " : Row updated for topic : " + topicText + ", id: " + idText + " | " + text);
         }
         newest = std::max(newest, stamp);
         g_roundNewest = std::max(g_roundNewest, stamp);
         if (givenSince)
-            NoteGiven(stamp);
+            ServiceHistory::NoteGiven(stamp);
         SetPersistenceLastSync(stamp);
     }
     if (!removed.empty())
         Json::EraseStable(doc[topic].as_object(), removed);
-    if (asked && asked->probe && !probeSeen && wentBack.isEmpty())
-        wentBack = "row " + Json::ToQString(asked->probeId) + " of topic : " + topicText + ", stamp "
-                   + SyncEngine::StampText(*asked->probe) + ", is no longer listed";
     // Every row of the topic was listed: what the service lacks goes up again.
-    if (asked && asked->recover && ResendMissing(topic, listed))
+    if (applyRows && asked && asked->recover && ResendMissing(topic, listed))
         changed = true;
     if (askedIt != g_asked.end())
         askedIt->second.listed = std::max(askedIt->second.listed, newest);
@@ -1317,8 +1213,8 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     if (!wentBack.isEmpty()) {
         ServiceWentBack(wentBack, wentBackGiven);
         stampMoved = true;
-    } else {
-        NoteSeen(topic, newest);
+    } else if (applyRows) {
+        ServiceHistory::NoteSeen(topic, newest);
         // Not while a round that found the service gone back is still
         // answering: the full round sets the stamps. While the service's
         // counter may lie below stamps it kept, not above the highest
@@ -1409,6 +1305,7 @@ void PersistenceSyncUpStart()
     // end of the sync then waits for this save to return, so that two saves
     // (and their messages) are never stacked.
     const bool sent = g_queueCount > 0;
+    const bool savesNow = PersistenceDirty();
     g_savingWhileSending = true;
     SetPreventPersistenceSave(false);
     g_savingWhileSending = false;
@@ -1417,7 +1314,10 @@ void PersistenceSyncUpStart()
             EndSyncUp();
             return;
         }
-        // Nothing to send: done once what the sync down brought is saved.
+        // Nothing to send: done once what the sync down brought is saved
+        // (or, when it brought nothing, the record of the service).
+        if (!savesNow)
+            KeepRecord();
         LogSyncEnd(false, !PersistenceDirty());
         SyncEnded();
     }
@@ -1467,8 +1367,8 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
                             + SyncEngine::StampText(listedUpTo) + " were listed before",
                         double(*stamp));
     // A stamp the service gave just now: it holds this record of ours.
-    NoteGiven(double(*stamp));
-    NoteSeen(topic, double(*stamp));
+    ServiceHistory::NoteGiven(double(*stamp));
+    ServiceHistory::NoteSeen(topic, double(*stamp));
     const std::string key = Key(topic, id);
     if (action == QLatin1String("update")) {
         g_ownVersions[key] = double(*stamp);
@@ -1496,6 +1396,9 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
         const Json::object* map = Json::FindObject(Persistence(), mapKey);
         if (map && Json::Find(*map, id) && !pending.count(id)) {
             pending.insert(id);
+            // Remembered: an older version of the row that comes back has
+            // its deletion sent again.
+            ServiceHistory::NoteDeletionAcknowledged(topic, id, double(*stamp), SyncSeconds());
             Log("<<<< ", " : Row removed OK for topic : " + topicText + ", id: " + idText);
             SetPersistenceDirty(true);
         }
@@ -1528,7 +1431,7 @@ void PersistenceRequestFailed(const Communications::RequestInfo& req)
         const std::string key = Key(Json::ToStd(req.topic), Json::ToStd(req.id));
         if (const auto sent = g_sentRows.find(key); sent != g_sentRows.end()) {
             if (sent->second != 0)
-                NoteUnanswered(Json::ToStd(req.topic), Json::ToStd(req.id), sent->second);
+                ServiceHistory::NoteUnanswered(Json::ToStd(req.topic), Json::ToStd(req.id), sent->second);
             g_sentRows.erase(sent);
         }
     }

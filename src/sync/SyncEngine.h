@@ -30,44 +30,14 @@
 // stamp: a sync that sent something asks the topics once more from their
 // stamps before sending, so a row another client wrote while our updates
 // were on their way arrives in the same sync (or, when that fails, at the
-// next one), and our own rows come back once. The newest row held here
-// must come back (that version or a later one) when its stamp is not below
-// the topic's: the topic is asked from just below it when it holds the
-// topic's stamp; an acknowledged row that its sync did not list back lies
-// above it.
+// next one), and our own rows come back once. Every round asks each topic
+// from just below its newest rows held here, which come back from a
+// service whose stamps only grow.
 //
-// A service whose stamps went back (it lost its rows, or was restored from
-// an older state) is noticed by that row not coming back, by a listed row
-// at or below the stamp asked for, by another version of a row listed under
-// the stamp of the version held here, by an acknowledgement not above the
-// stamps listed, by counting fewer rows of a topic from the start (asked
-// in the first round of every sync) than this computer holds as the
-// service gave them, or, when the first round of the day lists every topic
-// whole, by a version not held here listed under a stamp already listed
-// past (what a counter gone back unseen, or a loss the service's deletion
-// records hid from its count, leaves; rows that listing lacks are sent
-// again): a "???? " line says so, every topic is then listed from the
-// start in the same sync (versions held here are recognised and only take
-// the new stamp), and the rows the service no longer has are sent again.
-// In that fetch a version held here that is newer than the one the
-// service kept (edited later, or acknowledged since under a later stamp)
-// is kept and sent again, the service's version written whole to the log.
-// When that sync does not get to its end, the stamps stay at -1 and the
-// next one does it.
-//
-// A service whose counter went back while it kept its rows gives new
-// versions stamps below those it kept. Until it gives a stamp not below
-// them, every topic is asked from no higher than the highest stamp it is
-// known to have given since ("_syncState" in the document keeps what is
-// known of the service, see SyncEngine.cpp); a row changed here is not
-// taken for changed on both sides when the version it was changed from is
-// listed again.
-//
-// An update that got no answer (a time-out, a lost connection, an error)
-// may still be stored by the service later, after a newer version sent from
-// here. Its lastedit is kept with the document; listed, that version never
-// replaces what this computer holds since: the newer version (or the
-// deletion) is kept and sent again, the late one written whole to the log.
+// What the engine does when the service went back (lost its rows, was
+// restored from an older copy, set its counter back, stored an answer
+// late), and the record the document keeps of the service ("_syncState"),
+// are in ServiceHistory.h.
 //
 // The availability check counts each topic's rows above the highest stamp
 // of the service this computer holds a record of (its own acknowledgements

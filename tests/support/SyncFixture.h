@@ -3,7 +3,9 @@
 #pragma once
 
 #include "FakeSyncService.h"
+#include "data/Json.h"
 
+#include <QString>
 #include <QStringList>
 
 namespace Fixture {
@@ -26,5 +28,42 @@ struct SyncEnvBase {
 // Waits until no request is in flight any more, then restores the client's
 // request time-out (for a test's cleanup).
 void WaitForSyncIdle();
+
+// The data file at path as a JSON object (empty when unreadable).
+Json::object FileDocument(const QString& path);
+// Runs one sync of the open document to its end.
+void Sync();
+// The row of the service's store, or null.
+const Json::object* StoreRow(const FakeSyncService& server, const char* topic, const char* id);
+
+// One computer of the realm: its document and data file, put in place
+// around each of its syncs as another copy of the program would hold them.
+struct Device {
+    QString file;
+    Json::object doc;
+    QStringList log; // the lines of its last sync
+};
+
+
+// A device named name (its file in Documents, removed) holding doc.
+Device MakeDevice(const char* name, const char* doc);
+// Runs one sync on d: its document in place, the engine's memory of the
+// run forgotten (another program), its lines kept.
+void SyncOn(SyncEnvBase& env, Device& d);
+// Changes the note of a row of "actual" on d (adding the row when missing),
+// as typed.
+void Edit(Device& d, const char* id, const char* note);
+// The rows of "actual" with their notes ("id=note"), sorted.
+QStringList Notes(const Json::object& doc);
+// Two computers of one realm that both hold the rows r1 ("one") and r2
+// ("two"), written and sent by a.
+void TwoDevicesInStep(SyncEnvBase& env, Device& a, Device& b);
+// The stamp a topic is asked from, as the document holds it (-2: none).
+double TopicStampOf(const Json::object& doc, const char* topic);
+// A part of what the document keeps of the service, or null.
+const Json::object* SyncStatePart(const Json::object& doc, const char* part);
+// Makes the last listing of every row from the start a day old on d: its
+// next sync lists every topic whole.
+void WholeListingDue(Device& d);
 
 } // namespace Fixture

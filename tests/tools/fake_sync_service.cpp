@@ -19,6 +19,9 @@
 //   /control/restore          put the store and counter back to that copy
 //   /control/counter/N        keep the rows, give stamps from N on again
 //   /control/drop/TOPIC/ID    lose a row without a deletion record
+//   /control/put/TOPIC/ID     store the JSON object of the request's body
+//                             as that row, with the next stamp, as another
+//                             device would (e.g. curl --data-binary @row.json)
 //   /control/store            answer with the store as it is
 #include "FakeSyncService.h"
 
@@ -91,6 +94,14 @@ int main(int argc, char** argv)
         if (what == "drop" && parts.size() == 5) {
             const bool dropped = service.Drop(QUrl::fromPercentEncoding(parts[3]), QUrl::fromPercentEncoding(parts[4]));
             return said(dropped ? "row dropped" : "no such row", dropped ? 200 : 404);
+        }
+        if (what == "put" && parts.size() == 5) {
+            auto row = Json::Parse(std::string_view(r.body.constData(), size_t(r.body.size())));
+            if (!row || !row->is_object())
+                return said("the body is not a JSON object", 400);
+            service.Put(QUrl::fromPercentEncoding(parts[3]), QUrl::fromPercentEncoding(parts[4]),
+                        std::move(row->as_object()));
+            return said("row stored at stamp " + QByteArray::number(qint64(service.stamp)));
         }
         if (what == "store") {
             const std::string text = Json::WriteIndented(service.store);

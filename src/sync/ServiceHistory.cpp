@@ -1,0 +1,572 @@
+#include "sync/ServiceHistory.h"
+
+#include "data/DataLayer.h"
+#include "data/Utils.h"
+#include "sync/SyncEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ServiceHistory {
+
+namespace {
+
+// "_syncState" in the document:
+// - "seen": per topic, the highest stamp of the service whose record this
+//   computer holds. A sync that ends with errors leaves its acknowledged
+//   rows and deletions above the topic's stamp; the availability check
+//   counts only what lies above them.
+// - "wentBack", while the service's stamps may lie below those this
+//   computer held: "givenSince", the highest stamp it is known to have
+//   given since; "givenFrom", the stamp given again that showed it;
+//   "heldUpTo", the highest stamp held here before; "keptLow", the highest
+//   stamp under which the fetch after it went back listed again a version
+//   held here, unchanged; "keptUpTo", once that fetch is complete, the
+//   highest stamp the service may give again.
+// - "unanswered": per topic and row id, the lastedit of the versions sent
+//   from here whose request got no answer.
+// - "deleted": per topic and row id, [the stamp, the sync time] of the
+//   deletions the service acknowledged.
+// - "wholeListedOn": when every topic was last listed from the start.
+constexpr std::string_view kStateKey = "_syncState";
+constexpr std::string_view kTopicStampsKey = "_lastSyncByTopic";
+
+void Log(const QString& mark, const QString& text) { Utils::LogToWindow(mark + Utils::LogTimeText() + text); }
+
+std::optional<double> Stamp(const Json::value* v)
+{
+    if (!v || !v->is_number())
+        return std::nullopt;
+    const std::optional<double> d = Json::ToDouble(*v);
+    if (!d || !std::isfinite(*d) || *d < -1 || *d > SyncEngine::kStampMax)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<double> Number(const Json::value* v)
+{
+    if (!v || !v->is_number())
+        return std::nullopt;
+    const std::optional<double> d = Json::ToDouble(*v);
+    return d && std::isfinite(*d) ? d : std::nullopt;
+}
+
+const Json::object* StateFind(std::string_view part)
+{
+    if (const Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
+        return Json::FindObject(*state, part);
+    return nullptr;
+}
+
+Json::object* StateFindMutable(std::string_view part)
+{
+    if (Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
+        return Json::FindObject(*state, part);
+    return nullptr;
+}
+
+Json::object& StateObject()
+{
+    Json::value& state = DataLayer::Persistence()[kStateKey];
+    if (!state.is_object())
+        state = Json::object();
+    return state.as_object();
+}
+
+Json::object& StatePart(std::string_view part)
+{
+    Json::value& v = StateObject()[part];
+    if (!v.is_object())
+        v = Json::object();
+    return v.as_object();
+}
+
+void StateErase(std::string_view part)
+{
+    if (Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
+        Json::EraseStable(*state, part);
+}
+
+std::optional<double> StateStamp(std::string_view part, std::string_view key)
+{
+    if (const Json::object* map = StateFind(part))
+        return Stamp(Json::Find(*map, key));
+    return std::nullopt;
+}
+
+// The entry of a per-topic, per-row part, removing what it empties.
+void EraseRowEntry(std::string_view part, std::string_view topic, std::string_view id)
+{
+    Json::object* map = StateFindMutable(part);
+    Json::object* rows = map ? Json::FindObject(*map, topic) : nullptr;
+    if (!rows || !Json::EraseStable(*rows, id))
+        return;
+    if (rows->empty())
+        Json::EraseStable(*map, topic);
+    if (map->empty())
+        StateErase(part);
+}
+
+std::optional<double> LastEdit(const Json::object& row) { return Number(Json::Find(row, "lastedit")); }
+
+// Whether the document holds the row (in its topic or waiting to be
+// deleted), or remembers its deletion.
+bool RowKnown(const Json::object& doc, std::string_view topic, std::string_view id, const Json::object* deletions)
+{
+    if (const Json::object* rows = Json::FindObject(doc, topic); rows && Json::Find(*rows, id))
+        return true;
+    if (const Json::object* map = Json::FindObject(doc, "_deleted_" + std::string(topic)); map && Json::Find(*map, id))
+        return true;
+    const Json::object* deleted = deletions ? Json::FindObject(*deletions, topic) : nullptr;
+    return deleted && Json::Find(*deleted, id);
+}
+
+bool IsTopicOf(const Json::object& doc, std::string_view key)
+{
+    return DataLayer::IsTopicKey(key) && Json::FindObject(doc, key) != nullptr;
+}
+
+// Keeps the last n entries of an object.
+void KeepLast(Json::object& o, std::size_t n)
+{
+    while (o.size() > n)
+        Json::EraseStable(o, std::string(o.begin()->key()));
+}
+
+} // namespace
+
+Json::value StampValue(double stamp)
+{
+    if (stamp == std::floor(stamp) && std::fabs(stamp) <= SyncEngine::kStampMax)
+        return Json::value(int64_t(stamp));
+    return Json::value(stamp);
+}
+
+// ---------------------------------------------------------------- the record
+
+QStringList Sanitize(Json::object& doc, double now)
+{
+    QStringList dropped;
+    if (Json::value* stamps = doc.if_contains(kTopicStampsKey)) {
+        if (!stamps->is_object()) {
+            Json::EraseStable(doc, kTopicStampsKey);
+            dropped << QStringLiteral("_lastSyncByTopic (not an object)");
+        } else {
+            Json::object& map = stamps->as_object();
+            std::vector<std::string> bad;
+            for (const auto& kv : map)
+                if (!IsTopicOf(doc, kv.key()) || !Stamp(&kv.value()))
+                    bad.emplace_back(kv.key());
+            for (const std::string& k : bad) {
+                Json::EraseStable(map, k);
+                dropped << "_lastSyncByTopic/" + Json::ToQString(k);
+            }
+        }
+    }
+    Json::value* stateValue = doc.if_contains(kStateKey);
+    if (!stateValue)
+        return dropped;
+    if (!stateValue->is_object()) {
+        Json::EraseStable(doc, kStateKey);
+        dropped << QStringLiteral("_syncState (not an object)");
+        return dropped;
+    }
+    Json::object& state = stateValue->as_object();
+    std::vector<std::string> parts;
+    for (const auto& kv : state)
+        parts.emplace_back(kv.key());
+    auto drop = [&](const std::string& part, const QString& why) {
+        Json::EraseStable(state, part);
+        dropped << "_syncState/" + Json::ToQString(part) + (why.isEmpty() ? QString() : " (" + why + ")");
+    };
+    const Json::object* deletions = nullptr;
+    for (const std::string& part : parts) {
+        Json::value& v = state.at(part);
+        if (part == "wholeListedOn") {
+            const std::optional<double> t = Number(&v);
+            if (!t || *t < 0 || *t > now)
+                drop(part, t && *t > now ? QStringLiteral("a time to come") : QStringLiteral("not a time"));
+            continue;
+        }
+        Json::object* o = v.if_object();
+        if (!o) {
+            drop(part, QStringLiteral("not an object"));
+            continue;
+        }
+        if (part == "seen") {
+            std::vector<std::string> bad;
+            for (const auto& kv : *o)
+                if (!IsTopicOf(doc, kv.key()) || !Stamp(&kv.value()))
+                    bad.emplace_back(kv.key());
+            for (const std::string& k : bad) {
+                Json::EraseStable(*o, k);
+                dropped << "_syncState/seen/" + Json::ToQString(k);
+            }
+        } else if (part == "wentBack") {
+            // A state that cannot be read whole is no state: the sync then
+            // goes by the topics' own stamps, as before the service went back.
+            bool sound = Stamp(Json::Find(*o, "givenSince")).has_value();
+            for (const auto& kv : *o) {
+                const std::string_view k = kv.key();
+                if (k == "held")
+                    continue; // kept by an earlier version, not needed
+                if ((k != "givenSince" && k != "givenFrom" && k != "heldUpTo" && k != "keptUpTo" && k != "keptLow")
+                    || !Stamp(&kv.value()))
+                    sound = false;
+            }
+            if (!sound) {
+                drop(part, QString());
+                continue;
+            }
+            Json::EraseStable(*o, "held");
+        } else if (part == "deleted") {
+            std::vector<std::string> badTopics;
+            for (auto& t : *o) {
+                Json::object* ids = t.value().if_object();
+                if (!ids || !IsTopicOf(doc, t.key())) {
+                    badTopics.emplace_back(t.key());
+                    continue;
+                }
+                const Json::object* rows = Json::FindObject(doc, t.key());
+                std::vector<std::string> bad;
+                for (const auto& e : *ids) {
+                    const Json::array* a = e.value().if_array();
+                    // [stamp, time] of a row the file no longer holds.
+                    if (!a || a->size() != 2 || !Stamp(&(*a)[0]) || !Number(&(*a)[1]) || Json::Find(*rows, e.key()))
+                        bad.emplace_back(e.key());
+                }
+                for (const std::string& k : bad) {
+                    Json::EraseStable(*ids, k);
+                    dropped << "_syncState/deleted/" + Json::ToQString(t.key()) + "/" + Json::ToQString(k);
+                }
+                if (ids->size() > kDeletionsPerTopic) {
+                    KeepLast(*ids, kDeletionsPerTopic);
+                    dropped << "_syncState/deleted/" + Json::ToQString(t.key()) + " (too many)";
+                }
+                if (ids->empty())
+                    badTopics.emplace_back(t.key());
+            }
+            for (const std::string& k : badTopics) {
+                Json::EraseStable(*o, k);
+                dropped << "_syncState/deleted/" + Json::ToQString(k);
+            }
+            deletions = o;
+        } else if (part != "unanswered") {
+            drop(part, QStringLiteral("not kept by this program"));
+        }
+    }
+    if (Json::value* v = state.if_contains("unanswered"); v && v->is_object()) {
+        Json::object& topics = v->as_object();
+        std::vector<std::string> badTopics;
+        for (auto& t : topics) {
+            Json::object* ids = t.value().if_object();
+            if (!ids || !IsTopicOf(doc, t.key())) {
+                badTopics.emplace_back(t.key());
+                continue;
+            }
+            std::vector<std::string> bad;
+            for (auto& e : *ids) {
+                Json::array* a = e.value().if_array();
+                bool sound = a && !a->empty() && RowKnown(doc, t.key(), e.key(), deletions);
+                if (sound)
+                    for (const Json::value& x : *a)
+                        sound = sound && Number(&x).has_value();
+                if (!sound) {
+                    bad.emplace_back(e.key());
+                } else if (a->size() > std::size_t(kUnansweredPerRow)) {
+                    a->erase(a->begin(), a->end() - kUnansweredPerRow);
+                    dropped << "_syncState/unanswered/" + Json::ToQString(t.key()) + "/" + Json::ToQString(e.key())
+                                   + " (too long)";
+                }
+            }
+            for (const std::string& k : bad) {
+                Json::EraseStable(*ids, k);
+                dropped << "_syncState/unanswered/" + Json::ToQString(t.key()) + "/" + Json::ToQString(k);
+            }
+            if (ids->size() > kUnansweredRowsPerTopic) {
+                KeepLast(*ids, kUnansweredRowsPerTopic);
+                dropped << "_syncState/unanswered/" + Json::ToQString(t.key()) + " (too many)";
+            }
+            if (ids->empty())
+                badTopics.emplace_back(t.key());
+        }
+        for (const std::string& k : badTopics) {
+            Json::EraseStable(topics, k);
+            dropped << "_syncState/unanswered/" + Json::ToQString(k);
+        }
+    }
+    // Parts left empty say nothing.
+    for (const char* part : {"seen", "deleted", "unanswered"})
+        if (const Json::object* o = Json::FindObject(state, part); o && o->empty())
+            Json::EraseStable(state, part);
+    return dropped;
+}
+
+std::string RecordText()
+{
+    std::string text;
+    const Json::object& doc = DataLayer::Persistence();
+    for (std::string_view key : {kStateKey, kTopicStampsKey, std::string_view("_lastSync")}) {
+        if (const Json::value* v = Json::Find(doc, key))
+            text += Json::WriteCompact(*v);
+        text += '\n';
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- stamps seen
+
+double SeenStamp(std::string_view topic) { return StateStamp("seen", topic).value_or(-1); }
+
+void NoteSeen(std::string_view topic, double stamp)
+{
+    if (stamp > SeenStamp(topic))
+        StatePart("seen")[topic] = StampValue(stamp);
+}
+
+// ---------------------------------------------------------------- the day's whole listing
+
+std::optional<double> WholeListedOn()
+{
+    if (const Json::object* state = Json::FindObject(DataLayer::Persistence(), kStateKey))
+        return Number(Json::Find(*state, "wholeListedOn"));
+    return std::nullopt;
+}
+
+bool WholeListingDue(double now)
+{
+    const std::optional<double> last = WholeListedOn();
+    return last && !(now - *last < kWholeListingEvery);
+}
+
+void NoteWholeListed(double now) { StateObject()["wholeListedOn"] = now; }
+
+// ---------------------------------------------------------------- rows held
+
+std::vector<HeldRow> NewestHeldRows(std::string_view topic, int n)
+{
+    std::vector<HeldRow> newest;
+    const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
+    if (!rows || n <= 0)
+        return newest;
+    auto later = [](const HeldRow& a, const HeldRow& b) { return a.stamp > b.stamp; };
+    for (const auto& r : *rows) {
+        const Json::object* row = r.value().if_object();
+        if (!row || DataLayer::RowAwaitsSync(*row))
+            continue;
+        const std::optional<double> stamp = SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync"));
+        if (!stamp || (int(newest.size()) == n && *stamp <= newest.back().stamp))
+            continue;
+        HeldRow held{std::string(r.key()), *stamp};
+        newest.insert(std::upper_bound(newest.begin(), newest.end(), held, later), std::move(held));
+        if (int(newest.size()) > n)
+            newest.pop_back();
+    }
+    return newest;
+}
+
+double HeldUpTo()
+{
+    double upTo = std::max(-1.0, DataLayer::PersistenceLastSync());
+    for (const QString& topicName : DataLayer::TopicNames()) {
+        const std::string topic = Json::ToStd(topicName);
+        upTo = std::max(upTo, SeenStamp(topic));
+        if (const Json::object* stamps = Json::FindObject(DataLayer::Persistence(), kTopicStampsKey))
+            if (const std::optional<double> s = Stamp(Json::Find(*stamps, topic)))
+                upTo = std::max(upTo, *s);
+        for (const HeldRow& row : NewestHeldRows(topic, 1))
+            upTo = std::max(upTo, row.stamp);
+    }
+    return upTo;
+}
+
+// ---------------------------------------------------------------- after the service went back
+
+bool WentBack() { return StateFind("wentBack") != nullptr; }
+double GivenSince() { return StateStamp("wentBack", "givenSince").value_or(-1); }
+std::optional<double> KeptUpTo() { return StateStamp("wentBack", "keptUpTo"); }
+
+namespace {
+// The service's counter has passed every stamp it may give again: the
+// topics go by their own stamps again.
+void OverIfPassed()
+{
+    const std::optional<double> kept = KeptUpTo();
+    const double given = GivenSince();
+    if (!kept || given < *kept)
+        return;
+    StateErase("wentBack");
+    Log("==== ", " : The sync service's stamps have reached those it kept (" + SyncEngine::StampText(given)
+                     + "): each topic is asked from its own stamp again");
+}
+} // namespace
+
+void Begin(double givenSince, double heldUpTo)
+{
+    // What was seen of the service before says nothing about it now.
+    StateErase("seen");
+    StateErase("wentBack");
+    Json::object& part = StatePart("wentBack");
+    part["givenSince"] = StampValue(std::max(givenSince, -1.0));
+    part["givenFrom"] = StampValue(std::max(givenSince, -1.0));
+    part["heldUpTo"] = StampValue(std::max(heldUpTo, -1.0));
+}
+
+void NoteGiven(double stamp)
+{
+    if (!WentBack() || stamp <= GivenSince())
+        return;
+    StatePart("wentBack")["givenSince"] = StampValue(stamp);
+    OverIfPassed();
+}
+
+bool BeforeGivenAgain(double stamp)
+{
+    const std::optional<double> from = StateStamp("wentBack", "givenFrom");
+    return !from || *from < 0 || stamp < *from;
+}
+
+void NoteKeptVersion(double stamp)
+{
+    if (!WentBack() || !BeforeGivenAgain(stamp))
+        return;
+    if (const std::optional<double> low = StateStamp("wentBack", "keptLow"); !low || stamp > *low)
+        StatePart("wentBack")["keptLow"] = StampValue(stamp);
+}
+
+void FetchedAgain(double newest)
+{
+    if (!WentBack())
+        return;
+    Json::object& part = StatePart("wentBack");
+    // Unless the service showed that its counter went back below stamps it
+    // kept (it gave a stamp again), its counter went back with its rows:
+    // it has given every stamp it listed.
+    if (GivenSince() < 0)
+        part["givenSince"] = StampValue(std::max(newest, -1.0));
+    // Up to the stamps held here before, the service may give a stamp again.
+    const double held = StateStamp("wentBack", "heldUpTo").value_or(-1);
+    StatePart("wentBack")["keptUpTo"] = StampValue(std::max({newest, held, -1.0}));
+    OverIfPassed();
+}
+
+bool StampsGivenAgain()
+{
+    const std::optional<double> from = StateStamp("wentBack", "givenFrom");
+    return WentBack() && from && *from >= 0;
+}
+
+bool PlaceKnown(double listedStamp)
+{
+    const std::optional<double> low = StateStamp("wentBack", "keptLow");
+    return low && listedStamp <= *low;
+}
+
+bool HeldIsNewer(const Json::object& held, const Json::object& listed, double listedStamp, bool heldAckedHere)
+{
+    const std::optional<double> heldStamp = SyncEngine::ServiceStamp(Json::Find(held, "_lastSync"));
+    // The service's order, where it is known for both.
+    if (heldStamp && *heldStamp != listedStamp && PlaceKnown(listedStamp))
+        return *heldStamp > listedStamp;
+    // Otherwise the clocks: a version never edited is older than an edited one.
+    const std::optional<double> heldEdit = LastEdit(held);
+    const std::optional<double> listedEdit = LastEdit(listed);
+    if (heldEdit || listedEdit)
+        return heldEdit && (!listedEdit || *heldEdit > *listedEdit);
+    return heldAckedHere && heldStamp && *heldStamp > listedStamp;
+}
+
+bool ChangedFromKeptVersion(const Json::object& local, const Json::object& listed, double stamp)
+{
+    const std::optional<double> kept = KeptUpTo();
+    if (!WentBack() || !kept || stamp <= GivenSince() || stamp > *kept)
+        return false;
+    // Edited after the version listed was: the row was changed from it.
+    const std::optional<double> listedEdit = LastEdit(listed);
+    const std::optional<double> localEdit = LastEdit(local);
+    return !listedEdit || (localEdit && *localEdit >= *listedEdit);
+}
+
+// ---------------------------------------------------------------- deletions acknowledged
+
+void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double stamp, double seconds)
+{
+    Json::value& v = StatePart("deleted")[topic];
+    if (!v.is_object())
+        v = Json::object();
+    Json::object& ids = v.as_object();
+    Json::EraseStable(ids, id); // the newest last
+    Json::array entry;
+    entry.emplace_back(StampValue(stamp));
+    entry.emplace_back(seconds);
+    ids[id] = std::move(entry);
+    KeepLast(ids, kDeletionsPerTopic);
+}
+
+void ForgetDeletion(std::string_view topic, std::string_view id) { EraseRowEntry("deleted", topic, id); }
+
+bool DeletionAcknowledged(std::string_view topic, std::string_view id)
+{
+    const Json::object* map = StateFind("deleted");
+    const Json::object* ids = map ? Json::FindObject(*map, topic) : nullptr;
+    return ids && Json::Find(*ids, id);
+}
+
+bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed, double listedStamp)
+{
+    const Json::object* map = StateFind("deleted");
+    const Json::object* ids = map ? Json::FindObject(*map, topic) : nullptr;
+    const Json::array* entry = ids ? Json::FindArray(*ids, id) : nullptr;
+    if (!entry || entry->size() != 2)
+        return false;
+    const std::optional<double> stamp = Stamp(&(*entry)[0]);
+    const std::optional<double> time = Number(&(*entry)[1]);
+    if (!stamp || !time)
+        return false;
+    if (*stamp != listedStamp && PlaceKnown(listedStamp))
+        return *stamp > listedStamp;
+    const std::optional<double> edit = LastEdit(listed);
+    return !edit || *edit < *time;
+}
+
+// ---------------------------------------------------------------- answers that did not come
+
+void NoteUnanswered(std::string_view topic, std::string_view id, double lastedit)
+{
+    Json::value& v = StatePart("unanswered")[topic];
+    if (!v.is_object())
+        v = Json::object();
+    Json::object& rows = v.as_object();
+    Json::value& list = rows[id];
+    if (!list.is_array())
+        list = Json::array();
+    Json::array& versions = list.as_array();
+    for (const Json::value& e : versions)
+        if (Json::ToDouble(e) == lastedit)
+            return;
+    versions.emplace_back(lastedit);
+    while (versions.size() > std::size_t(kUnansweredPerRow))
+        versions.erase(versions.begin());
+    KeepLast(rows, kUnansweredRowsPerTopic);
+}
+
+bool TakeUnanswered(std::string_view topic, std::string_view id, const Json::object& row)
+{
+    const std::optional<double> lastedit = LastEdit(row);
+    Json::object* map = StateFindMutable("unanswered");
+    Json::object* rows = map ? Json::FindObject(*map, topic) : nullptr;
+    Json::array* versions = rows ? Json::FindArray(*rows, id) : nullptr;
+    if (!lastedit || !versions)
+        return false;
+    for (auto it = versions->begin(); it != versions->end(); ++it) {
+        if (Json::ToDouble(*it) != lastedit)
+            continue;
+        versions->erase(it);
+        if (versions->empty())
+            EraseRowEntry("unanswered", topic, id);
+        return true;
+    }
+    return false;
+}
+
+} // namespace ServiceHistory

@@ -1,0 +1,554 @@
+// The sync after the service went back, against the test service: every
+// device notices a restore in its next sync whatever order other devices
+// sent their rows again in, the service's order outranks the clocks, a copy
+// sent again rolls no newer edit back and brings no deleted row back, three
+// devices end the same day with every edit, the day's listing of every row
+// runs once a day across starts, and the document's record of the service
+// holds only what can be true and stays small.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "FakeSyncService.h"
+#include "SyncFixture.h"
+#include "data/DataLayer.h"
+#include "data/Utils.h"
+#include "sync/Communications.h"
+#include "sync/SyncEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace {
+
+using Fixture::Device;
+using Fixture::Edit;
+using Fixture::FileDocument;
+using Fixture::MakeDevice;
+using Fixture::Notes;
+using Fixture::StoreRow;
+using Fixture::SyncOn;
+using Fixture::SyncStatePart;
+
+const QString kWentBack = QStringLiteral(" : The sync service appears to have been reset or restored from an older state (");
+
+struct Env : Fixture::SyncEnvBase {
+    explicit Env(FakeSyncService& server) : SyncEnvBase(server)
+    {
+        Communications::SetURL(server.BaseUrl());
+        Communications::SetRequestTimeoutForTests(3000);
+        DataLayer::SetRealm(QStringLiteral("realm1"));
+        Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
+                                           [](bool r) { DataLayer::ReachableChanged(r); }});
+    }
+};
+
+const char* const kEmpty = "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}";
+
+// The row of "actual" that d holds, or an empty object.
+Json::object Held(const Device& d, const char* id)
+{
+    const Json::object* rows = Json::FindObject(d.doc, "actual");
+    const Json::object* row = rows ? Json::FindObject(*rows, id) : nullptr;
+    return row ? *row : Json::object();
+}
+
+// Another device sends a row of "actual" as it holds it.
+void SendAsAnotherDevice(FakeSyncService& server, const QString& id, Json::object row)
+{
+    Json::EraseStable(row, "_sentStamp");
+    server.Put(QStringLiteral("actual"), id, std::move(row));
+}
+
+Json::object NewVersion(const char* note, double lastedit)
+{
+    Json::object row = Fixture::Object("{\"account\":\"ACC\",\"transactionid\":\"\"}");
+    row["note"] = note;
+    row["lastedit"] = lastedit;
+    return row;
+}
+
+// The "???? " lines of a log.
+QStringList Warnings(const QStringList& log) { return log.filter(QStringLiteral("???? ")); }
+
+QString LastLine(const Device& d) { return d.log.isEmpty() ? QString() : d.log.last().section(" : ", 1); }
+
+// The rows of the day's listing a sync asked for.
+int WholeListings(const QStringList& log)
+{
+    return int(log.filter(" : Asking for every row, as once a day, to see what the service may have lost").size());
+}
+
+} // namespace
+
+class TestSyncHistory : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { Fixture::WaitForSyncIdle(); }
+
+    // Devices A and B hold rows the service stamped; a copy of the store is
+    // taken; the writer edits rows (E1 on S0, E1b on S2: the newest rows
+    // held) and the other device fetches them. The store is put back to
+    // the copy, and another device sends its edit E2 of S1 first and then
+    // the writer's rows unchanged, in an order that gives the newest row
+    // held here its very stamp again (or, with more rows, gives every row
+    // asked for again its very stamp). B's next sync notices, fetches every
+    // row again and ends with E2, whichever of the two wrote the edits.
+    void restoreIsSeenWhateverOrderRowsAreSentAgainIn_data()
+    {
+        QTest::addColumn<bool>("bWrote");
+        QTest::addColumn<bool>("belowNewest");
+        QTest::newRow("E2, S2|E1b at the stamp held, S0|E1; B fetched the edits") << false << false;
+        QTest::newRow("E2, S2|E1b at the stamp held, S0|E1; B wrote the edits") << true << false;
+        QTest::newRow("E2 below the newest rows, each given its stamp again; B fetched") << false << true;
+        QTest::newRow("E2 below the newest rows, each given its stamp again; B wrote") << true << true;
+    }
+    void restoreIsSeenWhateverOrderRowsAreSentAgainIn()
+    {
+        QFETCH(bool, bWrote);
+        QFETCH(bool, belowNewest);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        const int rows = belowNewest ? 10 : 6;
+        server.stamp = belowNewest ? 90 : 100;
+        for (int i = 0; i < rows; ++i)
+            Edit(a, qPrintable("S" + QString::number(i)), "first");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Device& writer = bWrote ? b : a;
+        Device& other = bWrote ? a : b;
+        QStringList edited;
+        if (belowNewest) {
+            for (int i = 0; i < 6; ++i) {
+                const QString id = "S" + QString::number(i);
+                Edit(writer, qPrintable(id), qPrintable("E1 of " + id));
+                edited << id;
+            }
+            SyncOn(env, writer); // 101 .. 106
+        } else {
+            Edit(writer, "S0", "E1");
+            SyncOn(env, writer); // 107
+            Edit(writer, "S2", "E1b");
+            SyncOn(env, writer); // 108
+            edited << "S0" << "S2";
+        }
+        SyncOn(env, other);
+        QCOMPARE(Notes(other.doc), Notes(writer.doc));
+        // The edited rows as the writer holds them, in the order of their stamps.
+        std::sort(edited.begin(), edited.end(), [&](const QString& x, const QString& y) {
+            return Json::ReadDouble(Held(writer, qPrintable(x)), "_lastSync", 0)
+                   < Json::ReadDouble(Held(writer, qPrintable(y)), "_lastSync", 0);
+        });
+        const double newestHeld = Json::ReadDouble(Held(b, qPrintable(edited.last())), "_lastSync", 0);
+
+        server.Restore(copy);
+        const char* e2Row = belowNewest ? "S9" : "S1";
+        SendAsAnotherDevice(server, QString::fromLatin1(e2Row), NewVersion("E2", Utils::Now()));
+        if (belowNewest) {
+            // The rows edited after the lowest one land at their very stamps;
+            // the lowest one comes last, above them.
+            for (qsizetype i = 1; i < edited.size(); ++i) {
+                SendAsAnotherDevice(server, edited[i], Held(writer, qPrintable(edited[i])));
+                QCOMPARE(double(server.stamp), Json::ReadDouble(Held(b, qPrintable(edited[i])), "_lastSync", 0));
+            }
+            SendAsAnotherDevice(server, edited[0], Held(writer, qPrintable(edited[0])));
+        } else {
+            SendAsAnotherDevice(server, "S2", Held(writer, "S2"));
+            QCOMPARE(double(server.stamp), newestHeld); // the very stamp B holds it at
+            SendAsAnotherDevice(server, "S0", Held(writer, "S0"));
+        }
+
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(kWentBack).size(), 1);
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        QVERIFY2(Notes(b.doc).contains(QString::fromLatin1(e2Row) + "=E2"), qPrintable(Notes(b.doc).join(',')));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(server.store).filter("=E1").size(), edited.size());
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        for (Device* d : {&b, &a}) {
+            SyncOn(env, *d);
+            QVERIFY2(Warnings(d->log).isEmpty(), qPrintable(d->log.join('\n')));
+        }
+    }
+
+    // Device B's clock is an hour behind. Its edit F1 of S0 is acknowledged
+    // (stamp 107) and fetched by A; the store is then put back to a copy
+    // holding S0 as written at 101, with a later edit time than F1's. Both
+    // stamps were given before the restore: the service's order says F1 is
+    // newer, and F1 is kept and sent again, whichever device syncs first.
+    void serviceOrderOutranksASlowClock_data()
+    {
+        QTest::addColumn<bool>("slowFirst");
+        QTest::newRow("the slow device syncs first") << true;
+        QTest::newRow("the other device syncs first") << false;
+    }
+    void serviceOrderOutranksASlowClock()
+    {
+        QFETCH(bool, slowFirst);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        server.stamp = 100;
+        for (const char* id : {"S0", "S1", "S2", "S3", "S4", "S5"})
+            Edit(a, id, "first");
+        SyncOn(env, a); // 101 .. 106
+        SyncOn(env, b);
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Edit(b, "S0", "F1");
+        // Made on a clock one hour behind.
+        Json::object& f1 = (*Json::FindObject(b.doc, "actual"))["S0"].as_object();
+        f1["lastedit"] = Utils::Now() - 3600;
+        SyncOn(env, b);
+        QCOMPARE(Json::ReadDouble(Held(b, "S0"), "_lastSync", 0), 107.0);
+        SyncOn(env, a);
+        QCOMPARE(Json::ReadString(Held(a, "S0"), "note"), QStringLiteral("F1"));
+
+        server.Restore(copy);
+        QVERIFY(Json::ReadDouble(*StoreRow(server, "actual", "S0"), "lastedit", 0)
+                > Json::ReadDouble(Held(b, "S0"), "lastedit", 0));
+        Device& first = slowFirst ? b : a;
+        Device& second = slowFirst ? a : b;
+        SyncOn(env, first);
+        QCOMPARE(first.log.filter(kWentBack).size(), 1);
+        const QStringList kept = first.log.filter(" : Row held here is newer than the version the service kept, it is "
+                                                  "kept and sent again, the service's version was, for topic : actual, "
+                                                  "id: S0 | ");
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept[0].contains("\"note\":\"first\""));
+        QCOMPARE(LastLine(first), QStringLiteral("Sync done"));
+        SyncOn(env, second);
+        QCOMPARE(LastLine(second), QStringLiteral("Sync done"));
+        for (const Device* d : {&first, &second}) {
+            QVERIFY2(Notes(d->doc).contains("S0=F1"), qPrintable(Notes(d->doc).join(',')));
+            QCOMPARE(Notes(d->doc), Notes(server.store));
+        }
+    }
+
+    // The service is put back to a copy that lacks row R; device B notices
+    // and sends R again. While the service's counter still lies below the
+    // stamps B held, B changes R again (or deletes it), and at the same
+    // moment another device sends the older copy of R it holds, which the
+    // service stores just after B's write. B keeps its newer version (or the deletion), writes
+    // the copy whole to the log and sends it again in the same sync; A ends
+    // with it too.
+    void copySentAgainRollsNothingBack_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("at the same moment as a newer edit") << false;
+        QTest::newRow("at the same moment as a deletion") << true;
+    }
+    void copySentAgainRollsNothingBack()
+    {
+        QFETCH(bool, deleted);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        server.stamp = 100;
+        for (const char* id : {"S0", "S1", "S2", "S3", "S4", "S5"})
+            Edit(a, id, "first");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Edit(a, "R", "v1");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        const Json::object olderCopy = Held(a, "R"); // what a device that stopped here holds
+        Edit(b, "R", "v2");
+        SyncOn(env, b);
+        Edit(b, "R", "v2b");
+        SyncOn(env, b);
+        SyncOn(env, a);
+        QCOMPARE(Json::ReadString(Held(a, "R"), "note"), QStringLiteral("v2b"));
+
+        // B notices and sends R again; the service's counter is still below
+        // the stamps B held.
+        server.Restore(copy);
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(kWentBack).size(), 1);
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "R"), "note"), QStringLiteral("v2b"));
+        if (deleted) {
+            DataLayer::PersistenceReplace(b.doc);
+            DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QStringLiteral("R"));
+            Json::EraseStable(Quillmont::TopicItemsGet("actual"), "R");
+            b.doc = DataLayer::Persistence();
+        } else {
+            Edit(b, "R", "v3");
+        }
+        bool sentAgain = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (sentAgain || r.method != "POST" || r.segments.value(3) != "R")
+                return std::nullopt;
+            sentAgain = true;
+            const FakeSyncService::Reply reply = server.Serve(r);
+            SendAsAnotherDevice(server, QStringLiteral("R"), olderCopy); // lands just after
+            return reply;
+        };
+        SyncOn(env, b);
+        server.handler = nullptr;
+        QVERIFY(sentAgain);
+        const QString line = deleted ? " : Row deleted here is listed again in a version older than the deletion, the "
+                                       "deletion is sent again, the service's version was, for topic : actual, id: R | "
+                                     : " : Row held here is newer than the version the service kept, it is kept and "
+                                       "sent again, the service's version was, for topic : actual, id: R | ";
+        const QStringList logged = b.log.filter(line);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(logged[0].contains("\"note\":\"v1\""));
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        const Json::object* r = StoreRow(server, "actual", "R");
+        QVERIFY(r);
+        if (deleted)
+            QVERIFY(Json::Find(*r, "_deleted"));
+        else
+            QCOMPARE(Json::ReadString(*r, "note"), QStringLiteral("v3"));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(a.doc).filter(QRegularExpression("^R=")), deleted ? QStringList() : QStringList{"R=v3"});
+    }
+
+    // Three devices edit, delete and sync in a random order while the
+    // service is put back to earlier copies of its store or sets its counter
+    // back. Then, the same day, each syncs a few times: every device and the
+    // service hold the same rows, and the last thing done to each row is
+    // there, or a "???? " line on some device names what could not be kept.
+    void devicesKeepEveryEditTheSameDay_data()
+    {
+        QTest::addColumn<int>("seed");
+        for (int seed : {1, 2, 5, 8, 21})
+            QTest::newRow(qPrintable("run " + QString::number(seed))) << seed;
+    }
+    void devicesKeepEveryEditTheSameDay()
+    {
+        QFETCH(int, seed);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        std::mt19937 rng{unsigned(seed)};
+        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        std::vector<Device> devices;
+        for (const char* name : {"deviceA", "deviceB", "deviceC"})
+            devices.push_back(MakeDevice(name, kEmpty));
+        std::optional<FakeSyncService::Copy> copy;
+        QStringList warnings;
+        // The last thing done to each row: its note, or "" when deleted.
+        std::map<std::string, QString> last;
+        int version = 0;
+        auto sync = [&](Device& d) {
+            SyncOn(env, d);
+            warnings << Warnings(d.log);
+        };
+        for (int step = 0; step < 70; ++step) {
+            Device& d = devices[size_t(pick(3))];
+            const int what = pick(20);
+            const std::string id = "r" + std::to_string(pick(10));
+            if (what < 7) {
+                const QString note = "v" + QString::number(++version);
+                Edit(d, id.c_str(), qPrintable(note));
+                last[id] = note;
+            } else if (what < 9) {
+                DataLayer::PersistenceReplace(d.doc);
+                if (DataLayer::RowFind("actual", id)) {
+                    DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QString::fromStdString(id));
+                    Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
+                    last[id] = QString();
+                }
+                d.doc = DataLayer::Persistence();
+            } else if (what < 16) {
+                sync(d);
+            } else if (what == 16) {
+                copy = server.Snapshot();
+            } else if (what == 17 && copy) {
+                server.Restore(*copy);
+            } else if (what >= 18) {
+                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
+            }
+        }
+        for (int round = 0; round < 3; ++round)
+            for (Device& d : devices)
+                sync(d);
+        for (const Device& d : devices)
+            QVERIFY2(Notes(d.doc) == Notes(server.store),
+                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
+        const QStringList final = Notes(server.store);
+        for (const auto& [id, note] : last) {
+            const QString row = QString::fromStdString(id);
+            const QStringList held = final.filter(QRegularExpression("^" + row + "="));
+            const bool there = note.isEmpty() ? held.isEmpty() : held == QStringList{row + "=" + note};
+            const bool told = note.isEmpty() ? !warnings.filter("id: " + row + " ").isEmpty()
+                                                   || !warnings.filter(QRegularExpression("id: " + row + "$")).isEmpty()
+                                             : !warnings.filter("\"note\":\"" + note + "\"").isEmpty();
+            QVERIFY2(there || told, qPrintable(row + ": " + (note.isEmpty() ? QStringLiteral("deleted") : note)
+                                               + ", held: " + held.join(',') + "\n" + warnings.join('\n')));
+        }
+        for (Device& d : devices) {
+            SyncOn(env, d);
+            QVERIFY2(Warnings(d.log).isEmpty(), qPrintable(d.log.join('\n')));
+        }
+    }
+
+    // The day's listing of every row runs once a day: its time reaches the
+    // data file even when the sync changed no row, so that the program
+    // started again the same day does not list every row again. Nothing
+    // else changes: no row is marked, the document is not left unsaved.
+    void dailyListingOnceAcrossStarts()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        for (const char* id : {"r1", "r2", "r3"})
+            Edit(a, id, "kept");
+        SyncOn(env, a);
+        // The file as the program writes it, its day's listing a day old.
+        SyncEngine::ResetForTests();
+        QVERIFY(DataLayer::PersistenceOpen(a.file));
+        QVERIFY(DataLayer::PersistenceSave());
+        Json::object yesterday = FileDocument(a.file);
+        Json::value& state = yesterday["_syncState"];
+        QVERIFY(state.is_object());
+        state.as_object()["wholeListedOn"] = Utils::Now() - 2 * 24 * 3600;
+        const QFileInfo where(a.file);
+        Fixture::WriteFile(where.absolutePath(), where.fileName(), QByteArray::fromStdString(Json::WriteIndented(yesterday)));
+
+        for (int start = 0; start < 3; ++start) {
+            SyncEngine::ResetForTests();
+            QVERIFY(DataLayer::PersistenceOpen(a.file));
+            QVERIFY(!DataLayer::PersistenceDirty());
+            const Json::object rowsBefore = *Json::FindObject(DataLayer::Persistence(), "actual");
+            env.log.clear();
+            Fixture::Sync();
+            QCOMPARE(WholeListings(env.log), start == 0 ? 1 : 0);
+            QCOMPARE(env.log.filter(" : Sync done").size(), 1);
+            QVERIFY(Warnings(env.log).isEmpty());
+            QVERIFY(!DataLayer::PersistenceDirty());
+            QVERIFY(*Json::FindObject(DataLayer::Persistence(), "actual") == rowsBefore);
+            const Json::object saved = FileDocument(a.file);
+            const Json::object* savedState = Json::FindObject(saved, "_syncState");
+            QVERIFY(savedState);
+            QVERIFY(Utils::Now() - Json::ReadDouble(*savedState, "wholeListedOn", 0) < 3600);
+            QVERIFY(*Json::FindObject(saved, "actual") == rowsBefore);
+        }
+    }
+
+    // Values of the record of the service that cannot be true are dropped
+    // when the file is read, with one "???? " line; what can be true stays;
+    // no row is lost and the sync runs.
+    void recordReadOnlyAsFarAsItCanBeTrue_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("kept");
+        const QString future = QString::number(Utils::Now() + 365 * 24 * 3600, 'f', 0);
+        QTest::newRow("listing time to come") << "{\"wholeListedOn\":" + future + "}" << "{}";
+        QTest::newRow("listing time not a number") << "{\"wholeListedOn\":\"today\"}" << "{}";
+        QTest::newRow("stamps that are none")
+            << "{\"seen\":{\"actual\":1e300,\"order\":-5,\"budget\":12},\"wholeListedOn\":1000}"
+            << "{\"seen\":{\"budget\":12},\"wholeListedOn\":1000}";
+        QTest::newRow("a topic the file lacks") << "{\"seen\":{\"ghost\":3,\"actual\":7}}" << "{\"seen\":{\"actual\":7}}";
+        QTest::newRow("state after going back that cannot be")
+            << "{\"wentBack\":{\"givenSince\":1e300,\"keptUpTo\":5}}" << "{}";
+        QTest::newRow("state after going back, sound")
+            << "{\"wentBack\":{\"givenSince\":3,\"keptUpTo\":50,\"held\":{\"actual\":{\"r1\":40}}}}"
+            << "{\"wentBack\":{\"givenSince\":3,\"keptUpTo\":50}}";
+        QTest::newRow("unanswered for rows the file does not hold")
+            << "{\"unanswered\":{\"actual\":{\"r1\":[1.5],\"nothere\":[2.5]},\"ghost\":{\"x\":[1]}}}"
+            << "{\"unanswered\":{\"actual\":{\"r1\":[1.5]}}}";
+        QString many;
+        for (int i = 0; i < 200000; ++i)
+            many += QString::number(i) + ",";
+        many += "200000";
+        QTest::newRow("a list of unanswered versions far too long")
+            << "{\"unanswered\":{\"actual\":{\"r2\":[" + many + "]}}}"
+            << "{\"unanswered\":{\"actual\":{\"r2\":[199993,199994,199995,199996,199997,199998,199999,200000]}}}";
+        QTest::newRow("unanswered of a wrong shape")
+            << "{\"unanswered\":{\"actual\":{\"r1\":[\"a\"],\"r2\":{}}}}" << "{}";
+        QTest::newRow("deletions that cannot be")
+            << "{\"deleted\":{\"actual\":{\"r1\":[5,100],\"gone\":[-7,100],\"gone2\":[9,100],\"gone3\":5}}}"
+            << "{\"deleted\":{\"actual\":{\"gone2\":[9,100]}}}";
+        QTest::newRow("keys this program does not write") << "{\"foo\":[1,2,3],\"seen\":{\"actual\":4}}"
+                                                          << "{\"seen\":{\"actual\":4}}";
+        QTest::newRow("not an object") << "[1,2]" << "null";
+    }
+    void recordReadOnlyAsFarAsItCanBeTrue()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, kept);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.stamp = 0;
+        for (const char* id : {"r1", "r2"})
+            server.Put("actual", id, Fixture::Object("{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\"}"));
+        const QString text = "{\"actual\":{\"r1\":{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\",\"_lastSync\":1},"
+                             "\"r2\":{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\",\"_lastSync\":2}},"
+                             "\"order\":{},\"budget\":{},\"prospect\":{},\"_deleted_order\":{},"
+                             "\"_lastSyncByTopic\":{\"actual\":2,\"order\":1e300},\"_lastSync\":2,"
+                             "\"_config\":{\"realm\":\"realm1\"},\"_syncState\":"
+                             + state + "}";
+        const QString file = Fixture::WriteFile(TestEnv::Documents(), QStringLiteral("hostile.json"), text.toUtf8());
+        SyncEngine::ResetForTests();
+        QVERIFY(DataLayer::PersistenceOpen(file));
+        const Json::value* read = Json::Find(DataLayer::Persistence(), "_syncState");
+        const auto expected = Json::Parse(kept.toStdString());
+        QVERIFY(expected);
+        QVERIFY2(expected->is_null() ? !read : read && *read == *expected,
+                 qPrintable(read ? QString::fromStdString(Json::WriteCompact(*read)) : QStringLiteral("none")));
+        const QStringList told = env.log.filter(" : The data file's record of the sync service held values that "
+                                                "cannot be true, they are dropped: ");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("_lastSyncByTopic/order"), qPrintable(told[0]));
+        QCOMPARE(Fixture::TopicStampOf(DataLayer::Persistence(), "order"), -2.0);
+        env.log.clear();
+        Fixture::Sync();
+        QCOMPARE(env.log.filter(" : Sync done").size(), 1);
+        QCOMPARE(Notes(DataLayer::Persistence()), QStringList({"r1=n", "r2=n"}));
+        // A listing time to come would have kept the day's listing off for
+        // good: the time is the sync's now.
+        const Json::object* after = Json::FindObject(DataLayer::Persistence(), "_syncState");
+        QVERIFY(after && Json::ReadDouble(*after, "wholeListedOn", 0) <= Utils::Now());
+    }
+
+    // The service's counter goes back below every stamp of a topic's rows,
+    // which it keeps; a device that sends a row sees it. What the document
+    // keeps of the service stays a few numbers, however many rows lie above
+    // the counter.
+    void recordStaysSmallWhenTheCounterGoesBack()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        for (int i = 0; i < 300; ++i)
+            Edit(a, qPrintable("r" + QString::number(i)), "first");
+        SyncOn(env, a);
+        server.CounterBack(server.stamp - 299);
+        Edit(a, "r0", "changed");
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(kWentBack).size(), 1);
+        QVERIFY(SyncStatePart(a.doc, "wentBack"));
+        for (int i = 0; i < 2; ++i) {
+            SyncOn(env, a);
+            QCOMPARE(LastLine(a), QStringLiteral("Sync done"));
+            const Json::value* state = Json::Find(a.doc, "_syncState");
+            QVERIFY(state);
+            const std::string text = Json::WriteCompact(*state);
+            QVERIFY2(text.size() < 400, text.c_str());
+        }
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+    }
+};
+
+QM_TEST_MAIN(TestSyncHistory)
+#include "test_sync_history.moc"
