@@ -307,7 +307,7 @@ private Q_SLOTS:
             if (r.segments.value(0) != "list")
                 return std::nullopt;
             if (r.segments.value(2) == "order")
-                return FakeSyncService::Reply{.hang = true};
+                return FakeSyncService::Reply{.status = 200, .body = {}, .hang = true};
             if (r.segments.value(2) == "actual" && !typed) {
                 typed = true;
                 m_window->activateWindow();
@@ -320,7 +320,7 @@ private Q_SLOTS:
         int shown = 0;
         ScriptedDialogs::Instance().whileMessageShown = [&](const QString&) {
             if (++shown == 1)
-                QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000);
+                (void)QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000);
         };
 
         DataLayer::PersistenceSyncDownStart();
