@@ -4,11 +4,14 @@
 #include "TestMain.h"
 
 #include "DocFixture.h"
+#include "ScriptedDialogs.h"
 #include "UiFixture.h"
 #include "actions/TemplateContainer.h"
 #include "actions/TemplatesWindow.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontTemplates.h"
+#include "data/AppLocalization.h"
+#include "data/Utils.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
@@ -110,16 +113,16 @@ private Q_SLOTS:
 
     void editElements_data()
     {
-        // A day offset is stored, shown and applied as the same whole days.
+        // A day offset is whole days typed in digits, stored, shown and
+        // applied as the same days.
         QTest::addColumn<QString>("typed");
         QTest::addColumn<qlonglong>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("12 with letters") << "12abc" << 12LL << "12";
-        QTest::newRow("letters") << "abc" << 0LL << "0";
+        QTest::newRow("12") << "12" << 12LL << "12";
         QTest::newRow("minus 3") << "-3" << -3LL << "-3";
-        QTest::newRow("2.6 is two days") << "2.6" << 2LL << "2";
-        QTest::newRow("comma") << "4,5" << 4LL << "4";
-        QTest::newRow("minus 2.7 is minus two days") << "-2,7" << -2LL << "-2";
+        QTest::newRow("plus 4, blanks around") << " +4 " << 4LL << "4";
+        QTest::newRow("full-width") << QString::fromUtf8("\uFF10\uFF17") << 7LL << "7";
+        QTest::newRow("the most days") << "-99999" << -99999LL << "-99999";
     }
     void editElements()
     {
@@ -156,6 +159,36 @@ private Q_SLOTS:
         m->setData(m->index(1, 2), QStringLiteral("Call "), Qt::EditRole);
         QCOMPARE(Json::ReadString(ElementsOf("tA")[1].as_object(), "owner"), QStringLiteral(" eva "));
         QCOMPARE(Json::ReadString(ElementsOf("tA")[1].as_object(), "description"), QStringLiteral("Call "));
+    }
+
+    // A day text that is no whole number of days is refused with the
+    // message every whole-number field gives, never cut to its first digits
+    // or read as 0; nothing is written or marked.
+    void refusedDayTexts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("12 with letters") << "12abc";
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("empty") << "";
+        QTest::newRow("a fraction") << "2.6";
+        QTest::newRow("a decimal comma") << "-2,7";
+        QTest::newRow("an exponent") << "1e3";
+        QTest::newRow("grouped") << "1,000";
+        QTest::newRow("beyond the most days") << "100000";
+    }
+    void refusedDayTexts()
+    {
+        QFETCH(QString, typed);
+        TemplateContainer c;
+        QAbstractItemModel* m = c.TemplateElementsListBox()->model();
+        const std::string before = Json::WriteCompact(ElementsOf("tA"));
+        ScriptedDialogs::Instance().messages.clear();
+        QVERIFY(!m->setData(m->index(0, 0), typed, Qt::EditRole));
+        QCOMPARE(Json::WriteCompact(ElementsOf("tA")), before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
+        QCOMPARE(ScriptedDialogs::Instance().messages[0],
+                 Utils::WholeNumberError(AppLocalization::kDAY(), typed, -99999, 99999));
     }
 
     void fractionalDayOfAnOldFileShowsAsApplied()

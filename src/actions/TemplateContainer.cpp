@@ -1,6 +1,7 @@
 #include "actions/TemplateContainer.h"
 
 #include "data/DataLayer.h"
+#include "data/Dialogs.h"
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
 #include "data/Utils.h"
@@ -176,7 +177,19 @@ public:
         if (text == data(index, Qt::EditRole).toString())
             return true;
         switch (index.column()) {
-        case 0: e["day"] = int64_t(TemplateContainer::DayFromText(text)); break;
+        case 0: {
+            // Whole days in digits, as every whole-number field reads them:
+            // a text that is none ("12abc", "2.6") is refused, not cut.
+            const std::optional<int64_t> day = Utils::WholeNumberRead(text);
+            if (!day || *day < -TemplateContainer::kDayOffsetMax || *day > TemplateContainer::kDayOffsetMax) {
+                Dialogs::MessageBox(Utils::WholeNumberError(AppLocalization::kDAY(), text,
+                                                            -TemplateContainer::kDayOffsetMax,
+                                                            TemplateContainer::kDayOffsetMax));
+                return false;
+            }
+            e["day"] = *day;
+            break;
+        }
         case 1: e["owner"] = Json::FromQString(text); break;
         case 2: e["description"] = Json::FromQString(text); break;
         default: return false;
@@ -336,14 +349,6 @@ int TemplateContainer::SelectedLine(QTableView* list) const
 {
     const QModelIndexList rows = list->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-double TemplateContainer::DayFromText(const QString& text)
-{
-    // Read as every number is read; a day offset is whole days, as it is
-    // applied (toward zero), within about 270,000 years either way.
-    const double v = Utils::ValFromStringWithDecimals(text);
-    return std::isfinite(v) ? std::trunc(std::clamp(v, -1e8, 1e8)) : 0.0;
 }
 
 void TemplateContainer::TemplatesList()

@@ -62,9 +62,9 @@ public:
     void TemplateElementDeleteButton_Pressed();
     void TemplateElementCreateInsideButton_Pressed();
 
-    // The whole days of the number at the start of a day text (toward
-    // zero, read as every number is read); 0 when it starts with none.
-    static double DayFromText(const QString& text);
+    // The days an element's due time may lie before or after the row's
+    // date (about 270 years).
+    static constexpr int64_t kDayOffsetMax = 99999;
 
 Q_SIGNALS:
     void CloseParent();
