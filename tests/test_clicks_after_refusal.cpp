@@ -215,10 +215,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ScriptedDialogs::Instance().Reset();
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
-                if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex())))
-                    QTest::keyClick(editor, Qt::Key_Escape);
+        Fixture::GiveUpOpenEditors();
         Fixture::WaitForSyncIdle();
         CloseAll();
         App::SetMainWindowActivated(false);

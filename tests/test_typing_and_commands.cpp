@@ -202,11 +202,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        // A refused value left typed would keep its window open: it is given up.
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
-                if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex())))
-                    QTest::keyClick(editor, Qt::Key_Escape);
+        Fixture::GiveUpOpenEditors();
         CloseAll();
         QVERIFY(!OperationsWindow::Existing());
         TemplatesWindow::DestroyForTests();

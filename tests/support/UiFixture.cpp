@@ -32,6 +32,14 @@ void CloseAll()
     Flush();
 }
 
+void GiveUpOpenEditors()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>())
+            if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex())))
+                QTest::keyClick(editor, Qt::Key_Escape);
+}
+
 QLineEdit* OpenEditor(const QAbstractItemView* view)
 {
     for (int i = 0; i < 100; ++i) {

@@ -26,6 +26,9 @@ QStringList Rows(const QTableView* view, const QString& separator = QStringLiter
 // The cell editor open in a list (waiting up to a second for it), or
 // nullptr; editors closed before and not yet deleted are passed over.
 QLineEdit* OpenEditor(const QAbstractItemView* view);
+// Gives up the cell editor open in every list of every window (Escape), so
+// that a refused value left typed does not keep its window open.
+void GiveUpOpenEditors();
 // Selects exactly the lines whose first cell reads one of texts.
 void SelectByFirstCell(QTableView* view, const QStringList& texts);
 // Types text into the focused control of w as the user does: ASCII
