@@ -263,7 +263,7 @@ std::string RoundedDigits(double x, int decimals)
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed);
     std::string s(buf, res.ec == std::errc() ? res.ptr : buf);
     if (s.empty())
-        s = "0";
+        s.push_back('0');
     std::string whole = s, fraction;
     if (const std::size_t dot = s.find('.'); dot != std::string::npos) {
         whole = s.substr(0, dot);
