@@ -10,6 +10,7 @@
 //
 // Figures:
 // - a sync with nothing to do;
+// - a sync that sends one row changed here;
 // - the same once a day, when every topic is listed whole (for scale);
 // - a sync with nothing to do after the service's counter was set back
 //   below the stamps of one topic's rows (the rows kept), once a sync that
@@ -195,6 +196,20 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i)
         figures.push_back(OneSync(server, log));
     Report("nothing to do", figures);
+
+    // Each sync sends one row changed here.
+    figures.clear();
+    for (int i = 0; i < runs; ++i) {
+        Json::object* changed = DataLayer::RowFind("budget", "budget-" + std::to_string(i));
+        if (!changed) {
+            std::fprintf(stderr, "no row to change\n");
+            return 1;
+        }
+        (*changed)["note"] = "changed " + std::to_string(i);
+        DataLayer::PersistenceMarkAsChanged(*changed);
+        figures.push_back(OneSync(server, log));
+    }
+    Report("one row changed here", figures);
 
     figures.clear();
     for (int i = 0; i < runs; ++i) {

@@ -77,6 +77,23 @@ QStringList Warnings(const QStringList& log) { return log.filter(QStringLiteral(
 
 QString LastLine(const Device& d) { return d.log.isEmpty() ? QString() : d.log.last().section(" : ", 1); }
 
+// Deletes a row of "actual" on d, as the grid does.
+void Delete(Device& d, const char* id)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    if (DataLayer::RowFind("actual", id)) {
+        DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QString::fromLatin1(id));
+        Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
+    }
+    d.doc = DataLayer::Persistence();
+}
+
+// The lines of a sync that asked for every row beyond its first listing.
+QStringList WholeListingsAsked(const QStringList& log)
+{
+    return log.filter(QRegularExpression(" : Asking for every row, (?!as once a day)"));
+}
+
 // The rows of the day's listing a sync asked for.
 int WholeListings(const QStringList& log)
 {
@@ -235,6 +252,185 @@ private Q_SLOTS:
         }
     }
 
+    // The service's counter is set back below the rows device B asks for
+    // again at every sync. Another device writes a new row N and a new
+    // version of S1 under the stamps given again, below those rows, and then
+    // sends those rows: unchanged, each landing at its very stamp (or changed
+    // afterwards as well, so that they reach B in versions it did not hold).
+    // Nothing B lists shows that the service went back, but the service
+    // counts a row more than B knows of: B's next sync lists every row,
+    // notices, and ends with N and the new S1.
+    void rowUnderStampsGivenAgainIsSeen_data()
+    {
+        QTest::addColumn<bool>("changedAbove");
+        QTest::newRow("rows asked for again, each at its very stamp") << false;
+        QTest::newRow("rows asked for again, then in versions not held") << true;
+    }
+    void rowUnderStampsGivenAgainIsSeen()
+    {
+        QFETCH(bool, changedAbove);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        server.stamp = 100;
+        const char* const ids[] = {"S0", "S1", "S2", "S3", "S4", "S5"};
+        for (const char* id : ids)
+            Edit(a, id, "first");
+        SyncOn(env, a); // 101 .. 106
+        SyncOn(env, b);
+        SyncOn(env, b);
+        QVERIFY(WholeListingsAsked(b.log).isEmpty());
+
+        server.CounterBack(101);
+        SendAsAnotherDevice(server, "N", NewVersion("new", Utils::Now()));      // 101
+        SendAsAnotherDevice(server, "S1", NewVersion("S1 again", Utils::Now())); // 102
+        for (const char* id : {"S2", "S3", "S4", "S5"}) {
+            SendAsAnotherDevice(server, id, Held(b, id));
+            QCOMPARE(double(server.stamp), Json::ReadDouble(Held(b, id), "_lastSync", 0));
+        }
+        if (changedAbove)
+            for (const char* id : {"S2", "S3", "S4", "S5"})
+                SendAsAnotherDevice(server, id, NewVersion(id, Utils::Now()));
+
+        SyncOn(env, b);
+        QVERIFY(Notes(b.doc).contains("N=new"));
+        QVERIFY(Notes(b.doc).contains("S1=S1 again"));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(WholeListingsAsked(b.log).size(), 1);
+        QVERIFY2(WholeListingsAsked(b.log)[0].contains("the service counts 7 rows of topic : actual from the start, 1 more"),
+                 qPrintable(WholeListingsAsked(b.log)[0]));
+        QCOMPARE(b.log.filter(kWentBack).size(), 1);
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        SyncOn(env, b);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QVERIFY(WholeListingsAsked(b.log).isEmpty());
+    }
+
+    // Another device writes a new row while B's sync asks: the count from
+    // the start holds it, the listing does not. B lists every row once,
+    // finds that nothing went back, and ends with the row; its next sync
+    // lists nothing whole.
+    void writeBetweenCountAndListingCostsOneListing()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        for (const char* id : {"S0", "S1", "S2"})
+            Edit(a, id, "first");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        const Json::object before = server.store;
+        SendAsAnotherDevice(server, "N", NewVersion("new", Utils::Now()));
+        bool listed = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (listed || r.segments.value(0) != "list" || r.segments.value(2) != "actual")
+                return std::nullopt;
+            listed = true;
+            return server.ServeAsOf(before, r); // made before the row landed
+        };
+        SyncOn(env, b);
+        server.handler = nullptr;
+        QVERIFY(listed);
+        QCOMPARE(WholeListingsAsked(b.log).size(), 1);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        SyncOn(env, b);
+        QVERIFY(WholeListingsAsked(b.log).isEmpty());
+    }
+
+    // What devices do every day changes the service's count of rows and the
+    // rows a device knows of (deletion records, rows made here, sent or not,
+    // rows changed here): none of it makes a sync list every row.
+    void ordinaryWorkListsNothingWhole_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("a row deleted on the other device") << "other deletes";
+        QTest::newRow("a row made and deleted on the other device between two syncs") << "other makes and deletes";
+        QTest::newRow("a row made here and deleted before it was sent") << "makes and deletes";
+        QTest::newRow("a row made here without an account") << "no account";
+        QTest::newRow("rows deleted here") << "deletes";
+        QTest::newRow("rows made here and on the other device") << "both make";
+        QTest::newRow("rows of a file of an earlier version changed here") << "changes";
+        QTest::newRow("a row sent by a sync whose last count failed") << "errors";
+    }
+    void ordinaryWorkListsNothingWhole()
+    {
+        QFETCH(QString, work);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        for (const char* id : {"S0", "S1", "S2", "S3", "S4", "S5"})
+            Edit(a, id, "first");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QStringList whole;
+        auto sync = [&](Device& d) {
+            SyncOn(env, d);
+            whole << WholeListingsAsked(d.log);
+        };
+        if (work == "other deletes") {
+            Delete(a, "S0");
+            sync(a);
+        } else if (work == "other makes and deletes") {
+            Edit(a, "X", "brief");
+            sync(a);
+            Delete(a, "X");
+            sync(a);
+        } else if (work == "makes and deletes") {
+            Edit(b, "X", "brief");
+            Delete(b, "X");
+        } else if (work == "no account") {
+            DataLayer::PersistenceReplace(b.doc);
+            Json::object& rows = Quillmont::TopicItemsGet("actual");
+            rows["L"] = Fixture::Object("{\"note\":\"no account yet\"}");
+            DataLayer::PersistenceMarkAsChanged(rows["L"].as_object(), false);
+            b.doc = DataLayer::Persistence();
+        } else if (work == "deletes") {
+            Delete(b, "S1");
+            Delete(b, "S5");
+        } else if (work == "both make") {
+            Edit(a, "A1", "made on A");
+            Edit(b, "B1", "made on B");
+            sync(a);
+            Edit(a, "A2", "made on A");
+        } else if (work == "changes") {
+            // Rows as files of earlier versions hold them: the service's
+            // stamp, no times of receiving or sending.
+            for (auto& r : *Json::FindObject(b.doc, "actual"))
+                Json::EraseStable(r.value().as_object(),
+                                  std::unordered_set<std::string>{"receivedon", "senton", "_sentStamp"});
+            Edit(b, "S2", "changed");
+            Edit(b, "S4", "changed");
+        } else if (work == "errors") {
+            // B sends a row made here; its count from the start after sending fails.
+            Edit(b, "X", "made on B");
+            bool sent = false;
+            server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+                sent = sent || r.segments.value(0) == "update";
+                if (sent && r.segments.value(0) == "count")
+                    return FakeSyncService::Reply{500, "{\"ok\":false}"};
+                return std::nullopt;
+            };
+            SyncOn(env, b);
+            server.handler = nullptr;
+            QCOMPARE(b.log.filter(" : Row sent OK for topic : actual, id: X").size(), 1);
+            QCOMPARE(b.log.filter(" : Sync ended with errors").size(), 1);
+        }
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&b, &a})
+                sync(*d);
+        QVERIFY2(whole.isEmpty(), qPrintable(whole.join('\n')));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc).filter(QRegularExpression("^(?!L=)")), Notes(server.store));
+    }
+
     // The service is put back to a copy that lacks row R; device B notices
     // and sends R again. While the service's counter still lies below the
     // stamps B held, B changes R again (or deletes it), and at the same
@@ -327,7 +523,16 @@ private Q_SLOTS:
     void devicesKeepEveryEditTheSameDay_data()
     {
         QTest::addColumn<int>("seed");
-        for (int seed : {1, 2, 5, 8, 21})
+        // Runs 81 and 136 once lost a row written under stamps given again
+        // below the rows asked for. SYNC_RUNS_FROM / SYNC_RUNS_TO run a
+        // range of seeds instead.
+        std::vector<int> seeds{1, 2, 5, 8, 21, 81, 136};
+        if (qEnvironmentVariableIsSet("SYNC_RUNS_FROM")) {
+            seeds.clear();
+            for (int s = qEnvironmentVariableIntValue("SYNC_RUNS_FROM"); s <= qEnvironmentVariableIntValue("SYNC_RUNS_TO"); ++s)
+                seeds.push_back(s);
+        }
+        for (int seed : seeds)
             QTest::newRow(qPrintable("run " + QString::number(seed))) << seed;
     }
     void devicesKeepEveryEditTheSameDay()
@@ -479,6 +684,9 @@ private Q_SLOTS:
             << "{\"deleted\":{\"actual\":{\"gone2\":[9,100]}}}";
         QTest::newRow("keys this program does not write") << "{\"foo\":[1,2,3],\"seen\":{\"actual\":4}}"
                                                           << "{\"seen\":{\"actual\":4}}";
+        QTest::newRow("counts of rows that are none")
+            << "{\"counted\":{\"actual\":1.5,\"order\":-2,\"budget\":2,\"prospect\":1e300,\"ghost\":1}}"
+            << "{\"counted\":{\"budget\":2}}";
         QTest::newRow("not an object") << "[1,2]" << "null";
     }
     void recordReadOnlyAsFarAsItCanBeTrue()

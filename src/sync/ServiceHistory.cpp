@@ -28,6 +28,8 @@ namespace {
 // - "deleted": per topic and row id, [the stamp, the sync time] of the
 //   deletions the service acknowledged.
 // - "wholeListedOn": when every topic was last listed from the start.
+// - "counted": per topic, the service's count of its rows from the start
+//   at the end of the last sync.
 constexpr std::string_view kStateKey = "_syncState";
 constexpr std::string_view kTopicStampsKey = "_lastSyncByTopic";
 
@@ -49,6 +51,15 @@ std::optional<double> Number(const Json::value* v)
         return std::nullopt;
     const std::optional<double> d = Json::ToDouble(*v);
     return d && std::isfinite(*d) ? d : std::nullopt;
+}
+
+// A number of rows: a whole number, not below zero.
+std::optional<int64_t> RowCount(const Json::value* v)
+{
+    const std::optional<double> d = Number(v);
+    if (!d || *d < 0 || *d != std::floor(*d) || *d > SyncEngine::kStampMax)
+        return std::nullopt;
+    return int64_t(*d);
 }
 
 const Json::object* StateFind(std::string_view part)
@@ -193,14 +204,14 @@ QStringList Sanitize(Json::object& doc, double now)
             drop(part, QStringLiteral("not an object"));
             continue;
         }
-        if (part == "seen") {
+        if (part == "seen" || part == "counted") {
             std::vector<std::string> bad;
             for (const auto& kv : *o)
-                if (!IsTopicOf(doc, kv.key()) || !Stamp(&kv.value()))
+                if (!IsTopicOf(doc, kv.key()) || !(part == "seen" ? Stamp(&kv.value()).has_value() : RowCount(&kv.value()).has_value()))
                     bad.emplace_back(kv.key());
             for (const std::string& k : bad) {
                 Json::EraseStable(*o, k);
-                dropped << "_syncState/seen/" + Json::ToQString(k);
+                dropped << "_syncState/" + Json::ToQString(part) + "/" + Json::ToQString(k);
             }
         } else if (part == "wentBack") {
             // A state that cannot be read whole is no state: the sync then
@@ -296,7 +307,7 @@ QStringList Sanitize(Json::object& doc, double now)
         }
     }
     // Parts left empty say nothing.
-    for (const char* part : {"seen", "deleted", "unanswered"})
+    for (const char* part : {"seen", "deleted", "unanswered", "counted"})
         if (const Json::object* o = Json::FindObject(state, part); o && o->empty())
             Json::EraseStable(state, part);
     return dropped;
@@ -486,6 +497,32 @@ bool ChangedFromKeptVersion(const Json::object& local, const Json::object& liste
     const std::optional<double> localEdit = LastEdit(local);
     return !listedEdit || (localEdit && *localEdit >= *listedEdit);
 }
+
+// ---------------------------------------------------------------- the service's count of rows
+
+int64_t RowsKnown(std::string_view topic)
+{
+    const Json::object& doc = DataLayer::Persistence();
+    const Json::object* rows = Json::FindObject(doc, topic);
+    int64_t n = rows ? int64_t(rows->size()) : 0;
+    // A row deleted here and kept (changed on the service) is counted once.
+    if (const Json::object* deleted = Json::FindObject(doc, "_deleted_" + std::string(topic)))
+        for (const auto& d : *deleted)
+            if (!rows || !Json::Find(*rows, d.key()))
+                ++n;
+    return n;
+}
+
+std::optional<int64_t> Counted(std::string_view topic)
+{
+    if (const Json::object* map = StateFind("counted"))
+        return RowCount(Json::Find(*map, topic));
+    return std::nullopt;
+}
+
+void NoteCounted(std::string_view topic, int64_t rows) { StatePart("counted")[topic] = rows; }
+
+void ForgetCounted() { StateErase("counted"); }
 
 // ---------------------------------------------------------------- deletions acknowledged
 

@@ -22,6 +22,12 @@
 // - in the day's listing of every row (the first round of the first sync
 //   of each day), a version not held here listed under a stamp already
 //   listed past;
+// - more rows of a topic counted from the start than the count at the end
+//   of the last sync and the rows listed since account for (see "the
+//   service's count of rows" below): a row added under a stamp given again
+//   below those asked for. Every topic is then listed whole in the same
+//   sync, which shows it (or shows that a row landed between the count and
+//   the listing, which costs that listing and nothing else);
 // - a version held here, unchanged, listed again under a stamp this computer
 //   did not give it (another device sent it again, as devices do after the
 //   service went back): every topic is then listed whole in the same sync,
@@ -172,6 +178,33 @@ bool HeldIsNewer(const Json::object& held, const Json::object& listed, double li
 // Whether a row changed here was changed from the version listed again
 // under stamp while the service's counter lies below stamps it kept.
 bool ChangedFromKeptVersion(const Json::object& local, const Json::object& listed, double stamp);
+
+// ---------------------------------------------------------------- the service's count of rows
+//
+// The service never removes a row: a deletion leaves a record in its place,
+// so its count of a topic's rows from the start grows only with the rows
+// added since, each of which a service whose stamps only grow lists to a
+// device that asks from a stamp it had listed. The count at the end of
+// every sync (after the rows sent were acknowledged) is kept; in the first
+// listing of the next sync the count may have grown by no more than the
+// rows that listing added to those this computer knows of (held, or
+// waiting to be deleted) and the rows it listed above the topic's stamp
+// that are not held here after it (removals of rows held here, deletion
+// records of rows never held, rows refused). More shows a row the service
+// stores under a stamp at or below those asked from (given again): the
+// sync then lists every topic whole. A change to a row the service already
+// had does not change the count: written under a stamp given again, it
+// stays hidden unless a row asked for again shows it. A sync that does not
+// get to its end forgets the counts; the next one takes them again.
+
+// The rows of the topic this computer knows of: held (whatever their
+// marks), or waiting to be deleted.
+int64_t RowsKnown(std::string_view topic);
+// The service's count of the topic's rows from the start at the end of the
+// last sync; nullopt when unknown.
+std::optional<int64_t> Counted(std::string_view topic);
+void NoteCounted(std::string_view topic, int64_t rows);
+void ForgetCounted();
 
 // ---------------------------------------------------------------- deletions acknowledged
 

@@ -124,6 +124,15 @@ struct TopicAsk {
     // listed at or below base that is not the one held here was given a
     // stamp this computer had listed past.
     bool whole = false;
+    // Its answer was applied and showed no sign of a service that went
+    // back: the rows it listed, the rows it added to those known here (less
+    // those it removed), and the rows it listed above base that are not
+    // held here after it (a removal of a row held here, the deletion record
+    // of a row never held, a row refused).
+    bool tallied = false;
+    int64_t listedRows = 0;
+    int64_t knownAdded = 0;
+    int64_t unheldListed = 0;
 };
 std::unordered_map<std::string, TopicAsk> g_asked;
 // Topics beside the four that the service did not list in this sync: left
@@ -132,9 +141,11 @@ QStringList g_skipped;
 // The service's stamps went back in this sync; a full round has been asked.
 bool g_resetSeen = false;
 bool g_fullDone = false;
-// A version held here was listed again under another stamp: every topic is
-// listed whole once in this sync (g_wholeDone: it has been).
+// A version held here was listed again under another stamp, or the service
+// counts rows this computer has not seen: every topic is listed whole once
+// in this sync (g_wholeDone: it has been). g_wholeWhy says why.
 bool g_wholeWanted = false;
+QString g_wholeWhy;
 bool g_wholeDone = false;
 // The record of the service as the sync found it: a sync that changed only
 // the record writes it to the data file all the same.
@@ -172,6 +183,7 @@ void RoundsForget()
     g_resetSeen = false;
     g_fullDone = false;
     g_wholeWanted = false;
+    g_wholeWhy.clear();
     g_wholeDone = false;
     g_sentAny = false;
     g_resentCopies.clear();
@@ -470,6 +482,9 @@ void FinishSync(bool withErrors)
 {
     g_phase = Phase::None;
     FlushDeleteAcks();
+    // What was acknowledged was not counted again.
+    if (withErrors)
+        ServiceHistory::ForgetCounted();
     const bool saved = DataLayer::PersistenceSave();
     LogSyncEnd(withErrors, saved);
     SyncEnded();
@@ -551,6 +566,35 @@ void RoundAfterWentBackEnded()
         SetTopicStamp(Json::ToStd(topic), -1);
 }
 
+// At the end of a round whose answers were applied: the service's count of
+// each topic's rows from the start (or the rows of its whole listing). In
+// the first round of a sync, a count that grew by more than the rows the
+// round's answers account for since the last sync's count shows rows the
+// service stores under stamps at or below those asked from: every topic is
+// listed whole in this sync.
+void TallyCounts()
+{
+    for (const auto& [topic, ask] : g_asked) {
+        std::optional<int64_t> counted;
+        if (ask.since < 0)
+            counted = ask.listedRows;
+        else if (const auto c = g_countedFromStart.find(topic); c != g_countedFromStart.end())
+            counted = c->second;
+        if (!ask.tallied || !counted)
+            continue;
+        const std::optional<int64_t> before = ServiceHistory::Counted(topic);
+        const int64_t unaccounted =
+            before ? *counted - *before - ask.knownAdded - ask.unheldListed : 0;
+        if (g_round == Round::Initial && ask.since >= 0 && unaccounted > 0 && !g_wholeWanted) {
+            g_wholeWanted = true;
+            g_wholeWhy = "the service counts " + QString::number(*counted) + " rows of topic : "
+                         + Json::ToQString(topic) + " from the start, " + QString::number(unaccounted)
+                         + " more than its count at the last sync and the rows listed since account for";
+        }
+        ServiceHistory::NoteCounted(topic, *counted);
+    }
+}
+
 void EndSyncDown()
 {
     RoundAfterWentBackEnded();
@@ -563,6 +607,7 @@ void EndSyncDown()
             FinishSync(true); // what was sent is acknowledged and kept
             return;
         }
+        ServiceHistory::ForgetCounted();
         Log("???? ", QStringLiteral(" : Sync abandoned, nothing sent"));
         SyncEnded();
         return;
@@ -571,11 +616,12 @@ void EndSyncDown()
     DataLayer::DataAvailableNotify();
     if (g_round == Round::Initial && !g_resetSeen)
         CompareCountsFromStart();
+    if (!g_resetSeen || g_fullDone)
+        TallyCounts();
     if (AskEverythingAgain())
         return;
     if (g_wholeWanted && !g_wholeDone && !g_resetSeen) {
-        Log("==== ", QStringLiteral(" : Asking for every row, a version held here was listed again under another "
-                                    "stamp"));
+        Log("==== ", " : Asking for every row, " + g_wholeWhy);
         RequestLists(Round::Whole);
         return;
     }
@@ -672,8 +718,10 @@ void RequestLists(Round round)
                          + ", lastSync: " + SyncEngine::StampText(since));
     }
     // The first round also counts from the start the rows of each topic
-    // asked from a stamp (a topic asked from the start is listed whole).
-    if (round == Round::Initial)
+    // asked from a stamp (a topic asked from the start is listed whole), and
+    // so does the round after sending: what the service holds at the end of
+    // the sync, the sync's own rows included.
+    if (round == Round::Initial || round == Round::CatchUp)
         for (const QString& topic : topics) {
             if (g_asked[Json::ToStd(topic)].since < 0)
                 continue;
@@ -721,11 +769,13 @@ void Abandon(bool documentGone)
         DataLayer::SetDataAvailableChecking(false);
         return;
     }
-    if (documentGone)
+    if (documentGone) {
         Log("???? ", QStringLiteral(" : Sync abandoned, its document is no longer open: its answers change "
                                     "nothing, what it did not finish is done at the next sync"));
-    else
+    } else {
+        ServiceHistory::ForgetCounted();
         Log("???? ", QStringLiteral(" : Sync abandoned, the document's realm changed: its answers change nothing"));
+    }
     DataLayer::SetSyncStatusSyncing(false);
     if (!documentGone)
         DataLayer::DataChangedLocallyDetect();
@@ -917,6 +967,10 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     bool changed = false;
     std::unordered_set<std::string> removed;
     std::unordered_set<std::string> listed;
+    // Rows listed above the topic's stamp, or refused: they may be rows of
+    // the service this computer does not hold.
+    std::vector<std::string> mayBeUnheld;
+    const int64_t knownBefore = ServiceHistory::RowsKnown(topic);
     double newest = -1;
     // The fetch of every row after the service went back.
     const bool fetchAfterWentBack = g_fetchAfterWentBack && asked && asked->since == -1 && WentBack() && !KeptUpTo();
@@ -1024,11 +1078,13 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         Json::object* row = kv.value().if_object();
         if (!row) {
             Log("???? ", " : Row refused, not an object, for" + where);
+            mayBeUnheld.push_back(id);
             continue;
         }
         const QString fault = SyncEngine::RowFault(*row);
         if (!fault.isEmpty()) {
             Log("???? ", " : Row refused, " + fault + ", for" + where + " | " + RowText(*row));
+            mayBeUnheld.push_back(id);
             continue;
         }
         const std::string key = Key(topic, id);
@@ -1038,6 +1094,8 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
         const Seen r = see(id, *row, local);
         const double stamp = r.stamp;
+        if (!asked || stamp > asked->base)
+            mayBeUnheld.push_back(id);
         const bool removal = r.removal;
         const bool ownVersion = r.ownVersion;
         const bool localDue = r.localDue;
@@ -1097,8 +1155,10 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         // whole in this sync, which shows the stamps given again below.
         if (local && !localDue && !removal && !heldVersion && !ownVersion && !unanswered && asked && !asked->whole
             && !WentBack() && stamp > Json::ReadDouble(*local, "_lastSync", -1) && SameContent(*local, *row)
-            && Json::ReadDouble(*local, "lastedit", 0) == Json::ReadDouble(*row, "lastedit", 0))
+            && Json::ReadDouble(*local, "lastedit", 0) == Json::ReadDouble(*row, "lastedit", 0) && !g_wholeWanted) {
             g_wholeWanted = true;
+            g_wholeWhy = QStringLiteral("a version held here was listed again under another stamp");
+        }
         if (removal) {
             if (!local) {
                 // Not here (or deleted here as well): nothing to remove.
@@ -1207,6 +1267,24 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     // Every row of the topic was listed: what the service lacks goes up again.
     if (applyRows && asked && asked->recover && ResendMissing(topic, listed))
         changed = true;
+    if (applyRows && wentBack.isEmpty() && askedIt != g_asked.end()) {
+        // What the answer did to the rows known here, and the rows of the
+        // service it leaves not held here: removals of rows held here, rows
+        // above the topic's stamp not taken.
+        TopicAsk& ask = askedIt->second;
+        ask.tallied = true;
+        ask.listedRows = int64_t(data->size());
+        ask.knownAdded = ServiceHistory::RowsKnown(topic) - knownBefore;
+        const Json::object& rows = doc.at(topic).as_object();
+        const Json::object* deleted = Json::FindObject(doc, deletedKey);
+        auto known = [&](const std::string& id) { return Json::Find(rows, id) || (deleted && Json::Find(*deleted, id)); };
+        for (const std::string& id : removed)
+            if (!known(id))
+                ++ask.unheldListed;
+        for (const std::string& id : mayBeUnheld)
+            if (!removed.count(id) && !known(id))
+                ++ask.unheldListed;
+    }
     if (askedIt != g_asked.end())
         askedIt->second.listed = std::max(askedIt->second.listed, newest);
     bool stampMoved = PersistenceLastSync() != stampBefore;
