@@ -77,6 +77,19 @@ QStringList Warnings(const QStringList& log) { return log.filter(QStringLiteral(
 
 QString LastLine(const Device& d) { return d.log.isEmpty() ? QString() : d.log.last().section(" : ", 1); }
 
+// Device A makes rows S0 .. S<count - 1> and syncs, then B syncs: both
+// hold the rows under the service's stamps (from stampBefore + 1 on, or
+// from where the service's counter stands when stampBefore is below 0).
+void BothHoldRows(Env& env, FakeSyncService& server, Device& a, Device& b, int count, int stampBefore = -1)
+{
+    if (stampBefore >= 0)
+        server.stamp = stampBefore;
+    for (int i = 0; i < count; ++i)
+        Edit(a, qPrintable("S" + QString::number(i)), "first");
+    SyncOn(env, a);
+    SyncOn(env, b);
+}
+
 // Deletes a row of "actual" on d, as the grid does.
 void Delete(Device& d, const char* id)
 {
@@ -134,11 +147,7 @@ private Q_SLOTS:
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
         const int rows = belowNewest ? 10 : 6;
-        server.stamp = belowNewest ? 90 : 100;
-        for (int i = 0; i < rows; ++i)
-            Edit(a, qPrintable("S" + QString::number(i)), "first");
-        SyncOn(env, a);
-        SyncOn(env, b);
+        BothHoldRows(env, server, a, b, rows, belowNewest ? 90 : 100);
         const FakeSyncService::Copy copy = server.Snapshot();
         Device& writer = bWrote ? b : a;
         Device& other = bWrote ? a : b;
@@ -216,11 +225,7 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        server.stamp = 100;
-        for (const char* id : {"S0", "S1", "S2", "S3", "S4", "S5"})
-            Edit(a, id, "first");
-        SyncOn(env, a); // 101 .. 106
-        SyncOn(env, b);
+        BothHoldRows(env, server, a, b, 6, 100); // 101 .. 106
         const FakeSyncService::Copy copy = server.Snapshot();
         Edit(b, "S0", "F1");
         // Made on a clock one hour behind.
@@ -274,12 +279,7 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        server.stamp = 100;
-        const char* const ids[] = {"S0", "S1", "S2", "S3", "S4", "S5"};
-        for (const char* id : ids)
-            Edit(a, id, "first");
-        SyncOn(env, a); // 101 .. 106
-        SyncOn(env, b);
+        BothHoldRows(env, server, a, b, 6, 100); // 101 .. 106
         SyncOn(env, b);
         QVERIFY(WholeListingsAsked(b.log).isEmpty());
 
@@ -319,10 +319,7 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        for (const char* id : {"S0", "S1", "S2"})
-            Edit(a, id, "first");
-        SyncOn(env, a);
-        SyncOn(env, b);
+        BothHoldRows(env, server, a, b, 3);
         const Json::object before = server.store;
         SendAsAnotherDevice(server, "N", NewVersion("new", Utils::Now()));
         bool listed = false;
@@ -366,10 +363,7 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        for (const char* id : {"S0", "S1", "S2", "S3", "S4", "S5"})
-            Edit(a, id, "first");
-        SyncOn(env, a);
-        SyncOn(env, b);
+        BothHoldRows(env, server, a, b, 6);
         QStringList whole;
         auto sync = [&](Device& d) {
             SyncOn(env, d);
@@ -452,11 +446,7 @@ private Q_SLOTS:
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        server.stamp = 100;
-        for (const char* id : {"S0", "S1", "S2", "S3", "S4", "S5"})
-            Edit(a, id, "first");
-        SyncOn(env, a);
-        SyncOn(env, b);
+        BothHoldRows(env, server, a, b, 6, 100);
         const FakeSyncService::Copy copy = server.Snapshot();
         Edit(a, "R", "v1");
         SyncOn(env, a);

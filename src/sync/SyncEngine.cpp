@@ -1194,14 +1194,11 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                 DropForeignSentStamp(*local);
             changed = true;
         } else if (keepHeld) {
-            if (unanswered)
-                Log("???? ", " : Row listed in a version this computer sent earlier and has replaced since, the "
-                             "version held here is kept and sent again, the service's version was, for"
-                                 + where + " | " + RowText(*row));
-            else
-                Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent "
-                             "again, the service's version was, for"
-                                 + where + " | " + RowText(*row));
+            Log("???? ", (unanswered ? QStringLiteral(" : Row listed in a version this computer sent earlier and has "
+                                                      "replaced since, the version held here is kept and sent again")
+                                     : QStringLiteral(" : Row held here is newer than the version the service kept, it "
+                                                      "is kept and sent again"))
+                             + ", the service's version was, for" + where + " | " + RowText(*row));
             if (!writtenHere)
                 g_resentCopies.insert(key);
             (*local)["_lastSync"] = int64_t(-1);
@@ -1209,14 +1206,12 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             changed = true;
         } else if (!local && (unanswered || deletedBefore)) {
             // Deleted here after that version was sent (or made): deleted again.
-            if (unanswered)
-                Log("???? ", " : Row listed in a version this computer sent before deleting the row, the deletion "
-                             "is sent again, the service's version was, for"
-                                 + where + " | " + RowText(*row));
-            else
-                Log("???? ", " : Row deleted here is listed again in a version older than the deletion, the "
-                             "deletion is sent again, the service's version was, for"
-                                 + where + " | " + RowText(*row));
+            Log("???? ", (unanswered ? QStringLiteral(" : Row listed in a version this computer sent before deleting "
+                                                      "the row")
+                                     : QStringLiteral(" : Row deleted here is listed again in a version older than "
+                                                      "the deletion"))
+                             + ", the deletion is sent again, the service's version was, for" + where + " | "
+                             + RowText(*row));
             Json::value& map = doc[deletedKey];
             if (!map.is_object())
                 map = Json::object();
