@@ -672,6 +672,21 @@ private Q_SLOTS:
         QTest::newRow("deletions that cannot be")
             << "{\"deleted\":{\"actual\":{\"r1\":[5,100],\"gone\":[-7,100],\"gone2\":[9,100],\"gone3\":5}}}"
             << "{\"deleted\":{\"actual\":{\"gone2\":[9,100]}}}";
+        QTest::newRow("deletions, then a key this program does not write, then an unanswered version of a row deleted")
+            << "{\"deleted\":{\"actual\":{\"gone2\":[9,100]}},\"foo\":1,\"unanswered\":{\"actual\":{\"gone2\":[3.5]}}}"
+            << "{\"deleted\":{\"actual\":{\"gone2\":[9,100]}},\"unanswered\":{\"actual\":{\"gone2\":[3.5]}}}";
+        // Far too many entries, half of them no deletions: they all go at
+        // once, not one rebuild of the record each.
+        QString deletions, newestKept;
+        for (int i = 0; i < 100000; ++i) {
+            deletions += QStringLiteral("\"b%1\":5,\"g%1\":[%1,100],").arg(i);
+            if (i >= 100000 - 64)
+                newestKept += QStringLiteral("\"g%1\":[%1,100],").arg(i);
+        }
+        deletions.chop(1);
+        newestKept.chop(1);
+        QTest::newRow("far too many deletions")
+            << "{\"deleted\":{\"actual\":{" + deletions + "}}}" << "{\"deleted\":{\"actual\":{" + newestKept + "}}}";
         QTest::newRow("keys this program does not write") << "{\"foo\":[1,2,3],\"seen\":{\"actual\":4}}"
                                                           << "{\"seen\":{\"actual\":4}}";
         QTest::newRow("counts of rows that are none")

@@ -63,7 +63,6 @@ void Notify(const std::vector<Listener>& list)
             l.call();
 }
 
-
 QString StampText(double v)
 {
     if (v == double(int64_t(v)))

@@ -481,8 +481,7 @@ void Init()
     Utils::FileSizeLimitFailsWrites();
     Utils::SetLogOn(true);
     PersistenceCheckTimerOff(); // creates the timer (5000 ms)
-    Utils::Log("^^^^" + Utils::LogTimeText()
-               + " App started");
+    Utils::Log("^^^^" + Utils::LogTimeText() + " App started");
     SettingsManagement::SettingsLoad();
     PersistenceReplace(Json::object());
     PersistenceLoad(false);

@@ -44,7 +44,6 @@ QNetworkAccessManager& Manager()
     return *manager;
 }
 
-
 // Text of an answer for the log: cut when very long, never showing the key.
 QString LogBody(const QByteArray& content, const QString& apikey, qsizetype max = kLogBodyMax)
 {
@@ -55,7 +54,6 @@ QString LogBody(const QByteArray& content, const QString& apikey, qsizetype max 
         text.replace(apikey, QStringLiteral("********"));
     return text;
 }
-
 
 QString ProblemLine(Problem p)
 {

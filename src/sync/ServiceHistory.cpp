@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_set>
 
 namespace ServiceHistory {
 
@@ -137,11 +139,59 @@ bool IsTopicOf(const Json::object& doc, std::string_view key)
     return DataLayer::IsTopicKey(key) && Json::FindObject(doc, key) != nullptr;
 }
 
-// Keeps the last n entries of an object.
+// Keeps the last n entries of an object. The others go at once: removing
+// them one by one rebuilds the object each time, which a file holding far
+// too many entries would pay for with every one of them.
 void KeepLast(Json::object& o, std::size_t n)
 {
-    while (o.size() > n)
-        Json::EraseStable(o, std::string(o.begin()->key()));
+    if (o.size() <= n)
+        return;
+    std::unordered_set<std::string> oldest;
+    for (auto it = o.begin(); oldest.size() < o.size() - n; ++it)
+        oldest.emplace(it->key());
+    Json::EraseStable(o, oldest);
+}
+
+// Drops the keys from o at once, noting each as prefix + key.
+void DropKeys(Json::object& o, const std::vector<std::string>& keys, const QString& prefix, QStringList& dropped)
+{
+    if (keys.empty())
+        return;
+    Json::EraseStable(o, std::unordered_set<std::string>(keys.begin(), keys.end()));
+    for (const std::string& k : keys)
+        dropped << prefix + Json::ToQString(k);
+}
+
+// A part of the record that holds, per topic, an entry per row id
+// ("deleted", "unanswered"): drops the topics the file does not have, the
+// entries sound() refuses, and the oldest entries beyond most. sound() may
+// shorten an entry it keeps (and say so in dropped).
+void SanitizeRowEntries(const Json::object& doc, Json::object& topics, std::string_view part, std::size_t most,
+                        const std::function<bool(std::string_view topic, std::string_view id, Json::value& entry)>& sound,
+                        QStringList& dropped)
+{
+    const QString prefix = "_syncState/" + Json::ToQString(part) + "/";
+    std::vector<std::string> badTopics;
+    for (auto& t : topics) {
+        Json::object* ids = t.value().if_object();
+        if (!ids || !IsTopicOf(doc, t.key())) {
+            badTopics.emplace_back(t.key());
+            continue;
+        }
+        const QString topicPrefix = prefix + Json::ToQString(t.key());
+        std::vector<std::string> bad;
+        for (auto& e : *ids)
+            if (!sound(t.key(), e.key(), e.value()))
+                bad.emplace_back(e.key());
+        DropKeys(*ids, bad, topicPrefix + "/", dropped);
+        if (ids->size() > most) {
+            KeepLast(*ids, most);
+            dropped << topicPrefix + " (too many)";
+        }
+        if (ids->empty())
+            badTopics.emplace_back(t.key());
+    }
+    DropKeys(topics, badTopics, prefix, dropped);
 }
 
 } // namespace
@@ -168,10 +218,7 @@ QStringList Sanitize(Json::object& doc, double now)
             for (const auto& kv : map)
                 if (!IsTopicOf(doc, kv.key()) || !Stamp(&kv.value()))
                     bad.emplace_back(kv.key());
-            for (const std::string& k : bad) {
-                Json::EraseStable(map, k);
-                dropped << "_lastSyncByTopic/" + Json::ToQString(k);
-            }
+            DropKeys(map, bad, QStringLiteral("_lastSyncByTopic/"), dropped);
         }
     }
     Json::value* stateValue = doc.if_contains(kStateKey);
@@ -186,11 +233,13 @@ QStringList Sanitize(Json::object& doc, double now)
     std::vector<std::string> parts;
     for (const auto& kv : state)
         parts.emplace_back(kv.key());
+    // Parts that cannot be true go together after the walk: removing one
+    // rebuilds the record, and moves the parts still to be looked at.
+    std::unordered_set<std::string> gone;
     auto drop = [&](const std::string& part, const QString& why) {
-        Json::EraseStable(state, part);
+        gone.insert(part);
         dropped << "_syncState/" + Json::ToQString(part) + (why.isEmpty() ? QString() : " (" + why + ")");
     };
-    const Json::object* deletions = nullptr;
     for (const std::string& part : parts) {
         Json::value& v = state.at(part);
         if (part == "wholeListedOn") {
@@ -205,14 +254,14 @@ QStringList Sanitize(Json::object& doc, double now)
             continue;
         }
         if (part == "seen" || part == "counted") {
+            // Per topic, a stamp ("seen") or a number of rows ("counted").
             std::vector<std::string> bad;
-            for (const auto& kv : *o)
-                if (!IsTopicOf(doc, kv.key()) || !(part == "seen" ? Stamp(&kv.value()).has_value() : RowCount(&kv.value()).has_value()))
+            for (const auto& kv : *o) {
+                const bool sound = part == "seen" ? Stamp(&kv.value()).has_value() : RowCount(&kv.value()).has_value();
+                if (!sound || !IsTopicOf(doc, kv.key()))
                     bad.emplace_back(kv.key());
-            for (const std::string& k : bad) {
-                Json::EraseStable(*o, k);
-                dropped << "_syncState/" + Json::ToQString(part) + "/" + Json::ToQString(k);
             }
+            DropKeys(*o, bad, "_syncState/" + Json::ToQString(part) + "/", dropped);
         } else if (part == "wentBack") {
             // A state that cannot be read whole is no state: the sync then
             // goes by the topics' own stamps, as before the service went back.
@@ -231,80 +280,40 @@ QStringList Sanitize(Json::object& doc, double now)
             }
             Json::EraseStable(*o, "held");
         } else if (part == "deleted") {
-            std::vector<std::string> badTopics;
-            for (auto& t : *o) {
-                Json::object* ids = t.value().if_object();
-                if (!ids || !IsTopicOf(doc, t.key())) {
-                    badTopics.emplace_back(t.key());
-                    continue;
-                }
-                const Json::object* rows = Json::FindObject(doc, t.key());
-                std::vector<std::string> bad;
-                for (const auto& e : *ids) {
-                    const Json::array* a = e.value().if_array();
-                    // [stamp, time] of a row the file no longer holds.
-                    if (!a || a->size() != 2 || !Stamp(&(*a)[0]) || !Number(&(*a)[1]) || Json::Find(*rows, e.key()))
-                        bad.emplace_back(e.key());
-                }
-                for (const std::string& k : bad) {
-                    Json::EraseStable(*ids, k);
-                    dropped << "_syncState/deleted/" + Json::ToQString(t.key()) + "/" + Json::ToQString(k);
-                }
-                if (ids->size() > kDeletionsPerTopic) {
-                    KeepLast(*ids, kDeletionsPerTopic);
-                    dropped << "_syncState/deleted/" + Json::ToQString(t.key()) + " (too many)";
-                }
-                if (ids->empty())
-                    badTopics.emplace_back(t.key());
-            }
-            for (const std::string& k : badTopics) {
-                Json::EraseStable(*o, k);
-                dropped << "_syncState/deleted/" + Json::ToQString(k);
-            }
-            deletions = o;
+            // [stamp, time] of a row the file no longer holds.
+            SanitizeRowEntries(doc, *o, part, kDeletionsPerTopic,
+                               [&doc](std::string_view topic, std::string_view id, Json::value& entry) {
+                                   const Json::array* a = entry.if_array();
+                                   return a && a->size() == 2 && Stamp(&(*a)[0]) && Number(&(*a)[1])
+                                          && !Json::Find(doc.at(topic).as_object(), id);
+                               },
+                               dropped);
         } else if (part != "unanswered") {
             drop(part, QStringLiteral("not kept by this program"));
         }
     }
+    Json::EraseStable(state, gone);
     if (Json::value* v = state.if_contains("unanswered"); v && v->is_object()) {
-        Json::object& topics = v->as_object();
-        std::vector<std::string> badTopics;
-        for (auto& t : topics) {
-            Json::object* ids = t.value().if_object();
-            if (!ids || !IsTopicOf(doc, t.key())) {
-                badTopics.emplace_back(t.key());
-                continue;
-            }
-            std::vector<std::string> bad;
-            for (auto& e : *ids) {
-                Json::array* a = e.value().if_array();
-                bool sound = a && !a->empty() && RowKnown(doc, t.key(), e.key(), deletions);
-                if (sound)
-                    for (const Json::value& x : *a)
-                        sound = sound && Number(&x).has_value();
-                if (!sound) {
-                    bad.emplace_back(e.key());
-                } else if (a->size() > std::size_t(kUnansweredPerRow)) {
+        const Json::object* deletions = Json::FindObject(state, "deleted");
+        // The lastedit of versions of rows the file holds, or remembers the
+        // deletion of; the newest kUnansweredPerRow of them.
+        SanitizeRowEntries(
+            doc, v->as_object(), "unanswered", kUnansweredRowsPerTopic,
+            [&](std::string_view topic, std::string_view id, Json::value& entry) {
+                Json::array* a = entry.if_array();
+                if (!a || a->empty() || !RowKnown(doc, topic, id, deletions))
+                    return false;
+                for (const Json::value& x : *a)
+                    if (!Number(&x))
+                        return false;
+                if (a->size() > std::size_t(kUnansweredPerRow)) {
                     a->erase(a->begin(), a->end() - kUnansweredPerRow);
-                    dropped << "_syncState/unanswered/" + Json::ToQString(t.key()) + "/" + Json::ToQString(e.key())
+                    dropped << "_syncState/unanswered/" + Json::ToQString(topic) + "/" + Json::ToQString(id)
                                    + " (too long)";
                 }
-            }
-            for (const std::string& k : bad) {
-                Json::EraseStable(*ids, k);
-                dropped << "_syncState/unanswered/" + Json::ToQString(t.key()) + "/" + Json::ToQString(k);
-            }
-            if (ids->size() > kUnansweredRowsPerTopic) {
-                KeepLast(*ids, kUnansweredRowsPerTopic);
-                dropped << "_syncState/unanswered/" + Json::ToQString(t.key()) + " (too many)";
-            }
-            if (ids->empty())
-                badTopics.emplace_back(t.key());
-        }
-        for (const std::string& k : badTopics) {
-            Json::EraseStable(topics, k);
-            dropped << "_syncState/unanswered/" + Json::ToQString(k);
-        }
+                return true;
+            },
+            dropped);
     }
     // Parts left empty say nothing.
     for (const char* part : {"seen", "deleted", "unanswered", "counted"})

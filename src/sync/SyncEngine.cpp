@@ -212,7 +212,6 @@ bool g_savingWhileSending = false;
 // back once, so that the waiting count does not show them.
 int64_t g_acknowledged = 0;
 
-
 void Log(const QString& mark, const QString& text) { Utils::LogToWindow(mark + Utils::LogTimeText() + text); }
 
 std::string Key(std::string_view topic, std::string_view id)
@@ -312,7 +311,6 @@ std::optional<double> StoredTopicStamp(std::string_view topic)
                 return d;
     return std::nullopt;
 }
-
 
 // The stamp a topic is asked from. While the service's counter may lie
 // below stamps it kept, never above the highest stamp it is known to have
