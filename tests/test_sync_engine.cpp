@@ -6,6 +6,7 @@
 #include "FakeSyncService.h"
 #include "SyncFixture.h"
 #include "data/DataLayer.h"
+#include "data/RowVersion.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "sync/Communications.h"
@@ -185,6 +186,7 @@ private Q_SLOTS:
             "\"r3\":{\"account\":\"C\",\"_lastSync\":40}},"
             "\"order\":{\"o1\":{\"account\":\"O\",\"_lastSync\":41}},\"_deleted_order\":{},"
             "\"_lastSync\":50}"));
+        Fixture::ListedWholeNow();
         server.stamp = 60;
         server.Put("actual", "r1", Fixture::Object("{\"account\":\"A\",\"note\":\"remote\"}")); // 61
         server.Put("actual", "r2", Fixture::Object("{\"account\":\"B\"}"));                     // 62
@@ -612,6 +614,7 @@ private Q_SLOTS:
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"r1\":{\"account\":\"A\",\"note\":\"one\",\"_lastSync\":30},"
             "\"r2\":{\"account\":\"B\",\"note\":\"two\",\"_lastSync\":40}},\"_lastSync\":50}"));
+        Fixture::ListedWholeNow();
         server.stamp = 29;
         server.Put("actual", "r1", Fixture::Object("{\"account\":\"A\",\"note\":\"one\"}"));
         server.stamp = 39;
@@ -900,12 +903,8 @@ private Q_SLOTS:
         QCOMPARE(b.log.filter(wentBack).size(), 1);
         QCOMPARE(Notes(b.doc), Notes(server.store));
         syncOn(a);
-        // A wrote s2 first: its version replaced is logged, as always.
-        QCOMPARE(a.log.filter("???? ").size(), 1);
-        QCOMPARE(a.log.filter(" : Row replaced by the service's version, the version written on this computer was, "
-                              "for topic : actual, id: s2 | ")
-                     .size(),
-                 1);
+        // A wrote s2 first, and B's edit was made on it: no version is lost.
+        QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
         QCOMPARE(Notes(a.doc), Notes(server.store));
         QCOMPARE(TopicStampOf(a.doc, "actual"), double(server.stamp));
         // The Sync button of each counts nothing waiting.
@@ -1070,12 +1069,11 @@ private Q_SLOTS:
         SyncOn(env, a);
         const QStringList kept = a.log.filter("???? ");
         QCOMPARE(kept.size(), 1);
-        QVERIFY2(kept[0].contains(deleted ? " : Row listed in a version this computer sent before deleting the row, "
-                                            "the deletion is sent again, the service's version was, for topic : "
-                                            "actual, id: r1 | "
-                                          : " : Row listed in a version this computer sent earlier and has replaced "
-                                            "since, the version held here is kept and sent again, the service's "
-                                            "version was, for topic : actual, id: r1 | ")
+        QVERIFY2(kept[0].contains(deleted ? " : Row deleted here is listed again in a version older than the "
+                                            "deletion, the deletion is sent again, the service's version was, for "
+                                            "topic : actual, id: r1 | "
+                                          : " : Row held here is newer than the version the service kept, it is kept "
+                                            "and sent again, the service's version was, for topic : actual, id: r1 | ")
                      && kept[0].contains("\"note\":\"-500\""),
                  qPrintable(kept[0]));
         const QStringList final = deleted ? QStringList{"r2=two"} : QStringList{"r1=-777", "r2=two"};
@@ -1133,9 +1131,8 @@ private Q_SLOTS:
         };
         SyncOn(env, a);
         server.handler = nullptr;
-        QCOMPARE(a.log.filter(" : Row listed in a version this computer sent earlier and has replaced since, the "
-                              "version held here is kept and sent again, the service's version was, for topic : "
-                              "actual, id: r1 | ")
+        QCOMPARE(a.log.filter(" : Row held here is newer than the version the service kept, it is kept and sent "
+                              "again, the service's version was, for topic : actual, id: r1 | ")
                      .size(),
                  1);
         QCOMPARE(a.log.filter(" : Row sent for topic : actual, id: r1 | ").size(), 2);
@@ -1193,8 +1190,9 @@ private Q_SLOTS:
 
     // Two devices change one row and sync at the same moment: neither sees
     // the other's change before sending, and the service keeps the later
-    // one. The device whose version was replaced writes it whole in the log
-    // when the other version reaches it.
+    // one for a while. Both versions were made on the same one: their
+    // revisions pick the same one of them on every device, and the device
+    // whose version is replaced writes it whole in the log.
     void sameRowWrittenAtTheSameMomentLeavesTheReplacedVersionInTheLog()
     {
         FakeSyncService server;
@@ -1238,23 +1236,35 @@ private Q_SLOTS:
         // The stamp of a version acknowledged here stays this computer's own.
         QVERIFY(!QString::fromStdString(Json::WriteCompact(server.store)).contains("_sentStamp"));
 
-        const QString replaced =
-            QString::fromStdString(Json::WriteCompact(*Json::FindObject(*Json::FindObject(b.doc, "actual"), "r")));
-        SyncOn(env, b);
-        const QStringList problems = b.log.filter("???? ");
-        QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems[0].contains(" : Row replaced by the service's version, the version written on this "
-                                      "computer was, for topic : actual, id: r | ")
-                     && problems[0].endsWith(replaced) && replaced.contains("B's version"),
-                 qPrintable(problems[0]));
-        QCOMPARE(Notes(b.doc), QStringList({"r=A's version"}));
+        // Both versions were made on "first": the same one of them goes on
+        // on every device, and the device whose version is replaced writes
+        // it whole in the log.
+        const Json::object& aRow = *Json::FindObject(*Json::FindObject(a.doc, "actual"), "r");
+        const Json::object& bRow = *Json::FindObject(*Json::FindObject(b.doc, "actual"), "r");
+        const bool aWins = RowVersion::Compare(RowVersion::Of(aRow), RowVersion::Of(bRow)).value_or(0) > 0;
+        const QString replaced = QString::fromStdString(Json::WriteCompact(aWins ? bRow : aRow));
+        const QString winner = aWins ? QStringLiteral("r=A's version") : QStringLiteral("r=B's version");
+        QStringList aLines, bLines;
+        for (Device* d : {&b, &a, &b}) {
+            SyncOn(env, *d);
+            (d == &a ? aLines : bLines) << d->log.filter("???? ");
+        }
+        const QStringList& loserLines = aWins ? bLines : aLines;
+        QCOMPARE(loserLines.filter(" : Row replaced by the service's version").size(), 1);
+        QVERIFY2(loserLines.filter(" : Row replaced by the service's version")[0].contains(
+                     " : Row replaced by the service's version, the version written on this computer was, for topic : "
+                     "actual, id: r | " + replaced),
+                 qPrintable(loserLines.join('\n')));
+        QCOMPARE(Notes(a.doc), QStringList({winner}));
+        QCOMPARE(Notes(b.doc), QStringList({winner}));
+        QCOMPARE(Notes(server.store), QStringList({winner}));
 
         // A later change by a, taken by b, is an ordinary update: the row b
         // holds was written elsewhere.
         Edit(a, "r", "A again");
         SyncOn(env, a);
         SyncOn(env, b);
-        QVERIFY(b.log.filter("???? ").isEmpty());
+        QVERIFY2(b.log.filter("???? ").isEmpty(), qPrintable(b.log.join('\n')));
         QCOMPARE(b.log.filter(" : Row updated for topic : actual, id: r | ").size(), 1);
         QCOMPARE(Notes(b.doc), QStringList({"r=A again"}));
         QCOMPARE(Notes(a.doc), Notes(b.doc));
@@ -1456,6 +1466,7 @@ private Q_SLOTS:
         DataFile();
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"x\":{\"account\":\"RENT\",\"_lastSync\":-1}},\"order\":{},\"_lastSync\":5}"));
+        Fixture::ListedWholeNow();
         server.Put("actual", "r1", Fixture::Object("{\"account\":\"A\"}"));
         server.handler = [](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(2) == "order")
@@ -1932,9 +1943,9 @@ private Q_SLOTS:
         Edit(a, "s3", "A's change");
         WholeListingDue(a);
         SyncOn(env, a);
-        // Listed whole, the version it was changed from is no news (the
-        // fetch after the service was found gone back cannot tell it).
-        QCOMPARE(a.log.filter(" : Row changed here and on the service").size(), fault == "counter" ? 1 : 0);
+        // Listed whole, the version it was changed from is no news, also in
+        // the fetch after the service was found gone back.
+        QCOMPARE(a.log.filter(" : Row changed here and on the service").size(), 0);
         QCOMPARE(a.log.filter(" : Asking for every row, as once a day, to see what the service may have lost").size(),
                  1);
         // Listed whole; found gone back, everything is fetched once more.

@@ -11,6 +11,7 @@
 #include "FakeSyncService.h"
 #include "SyncFixture.h"
 #include "data/DataLayer.h"
+#include "data/RowVersion.h"
 #include "data/Utils.h"
 #include "sync/Communications.h"
 #include "sync/SyncEngine.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -505,6 +507,361 @@ private Q_SLOTS:
         QCOMPARE(Notes(a.doc).filter(QRegularExpression("^R=")), deleted ? QStringList() : QStringList{"R=v3"});
     }
 
+    // A publishes S0-S5 and B and C fetch them; a copy of the store is
+    // taken. C adds X (X0) and Z0-Z3, then writes G1 on X; A and B fetch it
+    // all. The store is put back to the copy; B writes F1 on top of G1 and
+    // syncs first: it notices, sends F1 and the rows the service lost, which
+    // land at the very stamps A holds them at. F1 was made on top of G1: A
+    // takes it, whatever the stamps say, and so does every device.
+    void versionMadeOnTopWinsWhateverTheStamps()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        Device c = MakeDevice("deviceC", kEmpty);
+        server.stamp = 99;
+        for (int i = 0; i < 6; ++i)
+            Edit(a, qPrintable("S" + QString::number(i)), "first"); // 100 .. 105
+        SyncOn(env, a);
+        SyncOn(env, b);
+        SyncOn(env, c);
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Edit(c, "X", "X0");
+        for (const char* id : {"Z0", "Z1", "Z2", "Z3"})
+            Edit(c, id, "z");
+        SyncOn(env, c); // 106 .. 110
+        Edit(c, "X", "X0|G1");
+        SyncOn(env, c); // 111
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QCOMPARE(Json::ReadString(Held(a, "X"), "note"), QStringLiteral("X0|G1"));
+
+        server.Restore(copy);
+        Edit(b, "X", "X0|G1|F1");
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(kWentBack).size(), 1);
+        // The rows the service lost came back at the stamps A holds them at.
+        for (const char* id : {"Z0", "Z1", "Z2", "Z3"})
+            QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", id), "_lastSync", 0),
+                     Json::ReadDouble(Held(a, id), "_lastSync", -1));
+        SyncOn(env, a);
+        QCOMPARE(LastLine(a), QStringLiteral("Sync done"));
+        QVERIFY2(Warnings(a.log).filter("X0|G1").isEmpty(), qPrintable(Warnings(a.log).join('\n')));
+        for (Device* d : {&c, &b, &a}) {
+            SyncOn(env, *d);
+            QCOMPARE(Json::ReadString(Held(*d, "X"), "note"), QStringLiteral("X0|G1|F1"));
+            QCOMPARE(Notes(d->doc), Notes(server.store));
+        }
+    }
+
+    // A and B hold R; the service loses it (a dropped row, a restore to a
+    // copy without it) or sets its counter back. A notices in its next sync
+    // and sends its copy of R1 again; at that very moment B writes R2 on top
+    // of R1, which the service stores and acknowledges just before A's copy.
+    // R2 is newer whatever was stored last: every device ends with it.
+    void copySentAgainInTheSameSecondRollsNothingBack_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a row dropped") << "drop";
+        QTest::newRow("a restore") << "restore";
+        QTest::newRow("a counter set back") << "counter";
+    }
+    void copySentAgainInTheSameSecondRollsNothingBack()
+    {
+        QFETCH(QString, fault);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 6, 100); // 101 .. 106
+        const FakeSyncService::Copy withoutR = server.Snapshot();
+        Edit(a, "R", "R1");
+        SyncOn(env, a); // 107
+        SyncOn(env, b);
+        if (fault == "drop") {
+            QVERIFY(server.Drop("actual", "R"));
+        } else if (fault == "restore") {
+            server.Restore(withoutR);
+        } else {
+            // A's own next write lands below R: A sees that the counter went
+            // back and sends its newest rows again, R among them (B's write
+            // lands above the rows B listed: B sees nothing).
+            server.CounterBack(104);
+            Edit(a, "S0", "again");
+        }
+        Edit(b, "R", "R1|R2");
+        Json::object r2 = Held(b, "R");
+        RowVersion::Settle(r2);
+        double acknowledged = -1;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (acknowledged >= 0 || r.segments.value(0) != "update" || r.segments.value(3) != "R")
+                return std::nullopt;
+            SendAsAnotherDevice(server, QStringLiteral("R"), r2); // B's write, acknowledged to B
+            acknowledged = double(server.stamp);
+            return std::nullopt;
+        };
+        SyncOn(env, a);
+        server.handler = nullptr;
+        QVERIFY2(acknowledged >= 0, qPrintable(a.log.join('\n')));
+        QVERIFY(!a.log.filter(QRegularExpression(" : Row sent for topic : actual, id: R \\|.*\"note\":\"R1\"")).isEmpty());
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "R"), "note"), QStringLiteral("R1"));
+        // B as its sync left it.
+        r2["_lastSync"] = acknowledged;
+        r2["_sentStamp"] = acknowledged;
+        (*Json::FindObject(b.doc, "actual"))["R"] = r2;
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&b, &a}) {
+                SyncOn(env, *d);
+                QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+            }
+        for (const Device* d : {&a, &b}) {
+            QCOMPARE(Json::ReadString(Held(*d, "R"), "note"), QStringLiteral("R1|R2"));
+            QCOMPARE(Notes(d->doc), Notes(server.store));
+        }
+    }
+
+    // One device's clock is wrong. Its version and another device's edit
+    // on top of it (or its own edit on top of a copy with a later time)
+    // meet again after a restore: the version made on top is kept on every
+    // device, whatever the clocks say.
+    void wrongClockCostsNoEdit_data()
+    {
+        QTest::addColumn<double>("offset"); // of the device that makes X0
+        QTest::addColumn<bool>("ownEdit");  // the device with the wrong clock also writes X1
+        QTest::newRow("X0 made 25 h ahead, X1 on the right clock") << 25 * 3600.0 << false;
+        QTest::newRow("X0 on the right clock, X1 made 1 h behind") << 0.0 << true;
+    }
+    void wrongClockCostsNoEdit()
+    {
+        QFETCH(double, offset);
+        QFETCH(bool, ownEdit);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device k = MakeDevice("deviceK", kEmpty);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device c = MakeDevice("deviceC", kEmpty);
+        BothHoldRows(env, server, a, c, 3, 100); // 101 .. 103
+        const FakeSyncService::Copy copy = server.Snapshot();
+        auto clock = [](Device& d, const char* id, double shift) {
+            (*Json::FindObject(d.doc, "actual"))[id].as_object()["lastedit"] = Utils::Now() + shift;
+        };
+        Edit(k, "X", "X0");
+        clock(k, "X", offset);
+        SyncOn(env, k); // 104
+        SyncOn(env, c); // C holds X0 and stops here
+        SyncOn(env, a);
+        Device& writer = ownEdit ? k : a;
+        Edit(writer, "X", "X0|X1");
+        if (ownEdit)
+            clock(k, "X", -3600);
+        SyncOn(env, writer); // 105
+        for (Device* d : {&k, &a})
+            SyncOn(env, *d);
+        QVERIFY(Json::ReadDouble(Held(c, "X"), "lastedit", 0) > Json::ReadDouble(Held(a, "X"), "lastedit", 0) || !ownEdit);
+
+        server.Restore(copy);
+        SyncOn(env, c); // sends X0 again
+        QCOMPARE(c.log.filter(kWentBack).size(), 1);
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "X"), "note"), QStringLiteral("X0"));
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&a, &k, &c})
+                SyncOn(env, *d);
+        for (const Device* d : {&a, &k, &c}) {
+            QCOMPARE(Json::ReadString(Held(*d, "X"), "note"), QStringLiteral("X0|X1"));
+            QCOMPARE(Notes(d->doc), Notes(server.store));
+        }
+    }
+
+    // Three devices work as users do: they edit and delete the rows they
+    // hold and make rows of their own, one with its clock a day ahead, one
+    // an hour behind. Between their syncs the service loses rows, is put
+    // back to earlier copies of its store, sets its counter back and stores
+    // an update after its sender stopped waiting. Then, the same day, each
+    // syncs a few times: every device and the service hold the same rows,
+    // no version that its writer saw acknowledged is replaced by one it was
+    // made on top of (no acknowledged deletion by the version it deleted),
+    // and every "???? " line about a row changed here (or deleted here) and
+    // on the service names a version the change was not made from.
+    void devicesRollNoAcknowledgedEditBack_data()
+    {
+        QTest::addColumn<int>("seed");
+        // SYNC_RUNS_FROM / SYNC_RUNS_TO run a range of seeds instead.
+        std::vector<int> seeds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        if (qEnvironmentVariableIsSet("SYNC_RUNS_FROM")) {
+            seeds.clear();
+            for (int s = qEnvironmentVariableIntValue("SYNC_RUNS_FROM"); s <= qEnvironmentVariableIntValue("SYNC_RUNS_TO"); ++s)
+                seeds.push_back(s);
+        }
+        for (int seed : seeds)
+            QTest::newRow(qPrintable("run " + QString::number(seed))) << seed;
+    }
+    void devicesRollNoAcknowledgedEditBack()
+    {
+        QFETCH(int, seed);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        std::mt19937 rng{unsigned(seed)};
+        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        std::vector<Device> devices;
+        for (const char* name : {"deviceA", "deviceB", "deviceC"})
+            devices.push_back(MakeDevice(name, kEmpty));
+        const double clockOffset[3] = {25 * 3600.0, -3600.0, 0.0};
+        // Every version (a note "vN", a deletion "dN") and the one it was made on.
+        std::map<QString, QString> parent;
+        std::map<QString, size_t> writer;
+        std::map<QString, QString> rowOf;
+        std::set<QString> acknowledged;
+        std::map<std::pair<size_t, QString>, QString> waitingDeletion;
+        auto olderOrSame = [&](const QString& x, QString of) { // x is of or one it was made on
+            for (; !of.isEmpty(); of = parent[of])
+                if (of == x)
+                    return true;
+            return false;
+        };
+        auto noteOf = [](const Device& d, const QString& id) {
+            const Json::object* rows = Json::FindObject(d.doc, "actual");
+            const Json::object* row = rows ? Json::FindObject(*rows, Json::ToStd(id)) : nullptr;
+            return row ? Json::ReadString(*row, "note") : QString();
+        };
+        auto loggedNote = [](const QString& line) {
+            const QRegularExpressionMatch m = QRegularExpression("\"note\":\"(v\\d+)\"").match(line.section(" | ", -1));
+            return m.captured(1);
+        };
+        QStringList falseLines;
+        std::vector<FakeSyncService::Request> late;
+        bool lateNext = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!lateNext || r.method != "POST")
+                return std::nullopt;
+            lateNext = false;
+            late.push_back(r); // stored later: its sender stops waiting now
+            return FakeSyncService::Dropped();
+        };
+        auto sync = [&](size_t i) {
+            Device& d = devices[i];
+            // What the lines of this sync are about, as it starts.
+            std::map<QString, QString> changedHere;
+            for (const QString& id : Notes(d.doc)) {
+                const QString row = id.section('=', 0, 0);
+                changedHere[row] = noteOf(d, row);
+            }
+            const auto deletionsBefore = waitingDeletion;
+            SyncOn(env, d);
+            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
+                qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
+            for (const QString& line : Warnings(d.log)) {
+                const QString id = QRegularExpression("id: (\\w+)").match(line).captured(1);
+                const QString listed = loggedNote(line);
+                if (line.contains(" : Row changed here and on the service, this version is kept")) {
+                    if (olderOrSame(listed, changedHere[id]))
+                        falseLines << d.file + ": " + line;
+                } else if (line.contains(" : Row deleted here and changed on the service")) {
+                    const auto w = deletionsBefore.find({i, id});
+                    if (w != deletionsBefore.end() && olderOrSame(listed, parent[w->second]))
+                        falseLines << d.file + ": " + line;
+                }
+            }
+            if (const Json::object* rows = Json::FindObject(d.doc, "actual"))
+                for (const auto& kv : *rows) {
+                    const QString note = Json::ReadString(kv.value().as_object(), "note");
+                    if (!DataLayer::RowAwaitsSync(kv.value().as_object()) && writer.count(note) && writer[note] == i)
+                        acknowledged.insert(note);
+                }
+            const Json::object* waiting = Json::FindObject(d.doc, "_deleted_actual");
+            for (auto it = waitingDeletion.begin(); it != waitingDeletion.end();) {
+                if (it->first.first == i && !(waiting && Json::Find(*waiting, Json::ToStd(it->first.second)))) {
+                    acknowledged.insert(it->second);
+                    it = waitingDeletion.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        };
+        int versions = 0;
+        int rowsMade = 0;
+        std::optional<FakeSyncService::Copy> copy;
+        for (int step = 0; step < 90; ++step) {
+            const size_t i = size_t(pick(3));
+            Device& d = devices[i];
+            QStringList held = Notes(d.doc);
+            for (QString& h : held)
+                h = h.section('=', 0, 0);
+            const int what = pick(24);
+            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
+                qInfo() << "step" << step << "device" << i << "what" << what << "versions" << versions;
+            if (what < 8 && (what >= 6 || !held.isEmpty())) {
+                const QString id = what < 6 ? held[pick(int(held.size()))] : "n" + QString::number(++rowsMade);
+                const QString v = "v" + QString::number(++versions);
+                parent[v] = what < 6 ? noteOf(d, id) : QString();
+                writer[v] = i;
+                rowOf[v] = id;
+                Edit(d, qPrintable(id), qPrintable(v));
+                (*Json::FindObject(d.doc, "actual"))[Json::ToStd(id)].as_object()["lastedit"] =
+                    Utils::Now() + clockOffset[i];
+            } else if (what == 8 && !held.isEmpty()) {
+                const QString id = held[pick(int(held.size()))];
+                const QString token = "d" + QString::number(++versions);
+                parent[token] = noteOf(d, id);
+                rowOf[token] = id;
+                Delete(d, qPrintable(id));
+                waitingDeletion[{i, id}] = token;
+            } else if (what == 16) {
+                copy = server.Snapshot();
+            } else if (what == 17 && copy) {
+                server.Restore(*copy);
+            } else if (what == 18) {
+                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
+            } else if (what == 19) {
+                if (const Json::object* rows = Json::FindObject(server.store, "actual"); rows && !rows->empty()) {
+                    auto it = rows->begin();
+                    std::advance(it, pick(int(rows->size())));
+                    server.Drop(QStringLiteral("actual"), Json::ToQString(it->key()));
+                }
+            } else if (what == 20) {
+                lateNext = true;
+            } else if (what == 21 && !late.empty()) {
+                server.Serve(late.front());
+                late.erase(late.begin());
+            } else {
+                sync(i);
+            }
+        }
+        server.handler = nullptr;
+        for (const FakeSyncService::Request& r : late)
+            server.Serve(r);
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < devices.size(); ++i)
+                sync(i);
+        for (const Device& d : devices)
+            QVERIFY2(Notes(d.doc) == Notes(server.store),
+                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
+        const QStringList final = Notes(server.store);
+        for (const QString& v : acknowledged) {
+            const QString row = rowOf[v];
+            const QString now = final.filter(QRegularExpression("^" + row + "=")).value(0).section('=', 1);
+            bool rolledBack;
+            if (v.startsWith('d'))
+                rolledBack = !now.isEmpty() && olderOrSame(now, parent[v]);
+            else if (now.isEmpty())
+                rolledBack = std::none_of(parent.begin(), parent.end(), [&](const auto& p) {
+                    return p.first.startsWith('d') && rowOf[p.first] == row;
+                });
+            else
+                rolledBack = now != v && olderOrSame(now, v);
+            QVERIFY2(!rolledBack, qPrintable(row + ": acknowledged " + v + ", held " + (now.isEmpty() ? "nothing" : now)));
+        }
+        QVERIFY2(falseLines.isEmpty(), qPrintable(falseLines.join('\n')));
+        for (size_t i = 0; i < devices.size(); ++i) {
+            sync(i);
+            QVERIFY2(Warnings(devices[i].log).isEmpty(), qPrintable(devices[i].log.join('\n')));
+        }
+    }
+
     // Three devices edit, delete and sync in a random order while the
     // service is put back to earlier copies of its store or sets its counter
     // back. Then, the same day, each syncs a few times: every device and the
@@ -648,47 +1005,51 @@ private Q_SLOTS:
         const QString future = QString::number(Utils::Now() + 365 * 24 * 3600, 'f', 0);
         QTest::newRow("listing time to come") << "{\"wholeListedOn\":" + future + "}" << "{}";
         QTest::newRow("listing time not a number") << "{\"wholeListedOn\":\"today\"}" << "{}";
+        // The file's rows and topics hold stamps up to 2.
         QTest::newRow("stamps that are none")
-            << "{\"seen\":{\"actual\":1e300,\"order\":-5,\"budget\":12},\"wholeListedOn\":1000}"
-            << "{\"seen\":{\"budget\":12},\"wholeListedOn\":1000}";
-        QTest::newRow("a topic the file lacks") << "{\"seen\":{\"ghost\":3,\"actual\":7}}" << "{\"seen\":{\"actual\":7}}";
+            << "{\"seen\":{\"actual\":1e300,\"order\":-5,\"budget\":2},\"wholeListedOn\":1000}"
+            << "{\"seen\":{\"budget\":2},\"wholeListedOn\":1000}";
+        QTest::newRow("stamps above every stamp the file holds")
+            << "{\"seen\":{\"actual\":900000000,\"order\":3},\"deleted\":{\"actual\":{\"gone\":[500,100],"
+               "\"gone2\":[9e12,100],\"gone3\":[2,100]}}}"
+            << "{\"deleted\":{\"actual\":{\"gone3\":[100]}}}";
+        QTest::newRow("a topic the file lacks") << "{\"seen\":{\"ghost\":1,\"actual\":2}}" << "{\"seen\":{\"actual\":2}}";
         QTest::newRow("state after going back that cannot be")
             << "{\"wentBack\":{\"givenSince\":1e300,\"keptUpTo\":5}}" << "{}";
-        QTest::newRow("state after going back, sound")
-            << "{\"wentBack\":{\"givenSince\":3,\"keptUpTo\":50,\"held\":{\"actual\":{\"r1\":40}}}}"
+        QTest::newRow("state after going back, sound, with what earlier versions kept")
+            << "{\"wentBack\":{\"givenSince\":3,\"keptUpTo\":50,\"keptLow\":7,\"held\":{\"actual\":{\"r1\":40}}}}"
             << "{\"wentBack\":{\"givenSince\":3,\"keptUpTo\":50}}";
-        QTest::newRow("unanswered for rows the file does not hold")
-            << "{\"unanswered\":{\"actual\":{\"r1\":[1.5],\"nothere\":[2.5]},\"ghost\":{\"x\":[1]}}}"
-            << "{\"unanswered\":{\"actual\":{\"r1\":[1.5]}}}";
-        QString many;
-        for (int i = 0; i < 200000; ++i)
-            many += QString::number(i) + ",";
-        many += "200000";
-        QTest::newRow("a list of unanswered versions far too long")
-            << "{\"unanswered\":{\"actual\":{\"r2\":[" + many + "]}}}"
-            << "{\"unanswered\":{\"actual\":{\"r2\":[199993,199994,199995,199996,199997,199998,199999,200000]}}}";
-        QTest::newRow("unanswered of a wrong shape")
-            << "{\"unanswered\":{\"actual\":{\"r1\":[\"a\"],\"r2\":{}}}}" << "{}";
+        // Versions without an answer are told by their revisions now.
+        QTest::newRow("unanswered versions an earlier version kept")
+            << "{\"unanswered\":{\"actual\":{\"r1\":[1.5],\"nothere\":[2.5]},\"ghost\":{\"x\":[1]}}}" << "{}";
+        const QString time = QString::number(Utils::Now() - 3600, 'f', 0);
         QTest::newRow("deletions that cannot be")
-            << "{\"deleted\":{\"actual\":{\"r1\":[5,100],\"gone\":[-7,100],\"gone2\":[9,100],\"gone3\":5}}}"
-            << "{\"deleted\":{\"actual\":{\"gone2\":[9,100]}}}";
-        QTest::newRow("deletions, then a key this program does not write, then an unanswered version of a row deleted")
-            << "{\"deleted\":{\"actual\":{\"gone2\":[9,100]}},\"foo\":1,\"unanswered\":{\"actual\":{\"gone2\":[3.5]}}}"
-            << "{\"deleted\":{\"actual\":{\"gone2\":[9,100]}},\"unanswered\":{\"actual\":{\"gone2\":[3.5]}}}";
+            << "{\"deleted\":{\"actual\":{\"r1\":[100,\"2-0123456789abcdef\"],\"gone\":[-7,100],\"gone2\":[2,100],"
+               "\"gone3\":5,\"gone4\":[" + future + "],\"gone5\":[100,\"2-xyz\"],\"gone6\":[100,\"3-0123456789abcdef\"],"
+               "\"gone7\":[" + time + "],\"gone8\":[1,2,3]}}}"
+            << "{\"deleted\":{\"actual\":{\"gone2\":[100],\"gone6\":[100,\"3-0123456789abcdef\"],\"gone7\":[" + time
+                   + "]}}}";
+        QTest::newRow("deletions waiting, for ids the file holds waiting or not")
+            << "{\"deleting\":{\"order\":{\"o9\":\"2-0123456789abcdef\",\"o8\":\"2-0123456789abcdef\",\"o7\":5},"
+               "\"actual\":{\"o9\":\"1-0123456789abcdef\"}}}"
+            << "{\"deleting\":{\"order\":{\"o9\":\"2-0123456789abcdef\"}}}";
+        QTest::newRow("deletions, then a key this program does not write, then what an earlier version kept")
+            << "{\"deleted\":{\"actual\":{\"gone2\":[2,100]}},\"foo\":1,\"unanswered\":{\"actual\":{\"gone2\":[3.5]}}}"
+            << "{\"deleted\":{\"actual\":{\"gone2\":[100]}}}";
         // Far too many entries, half of them no deletions: they all go at
         // once, not one rebuild of the record each.
         QString deletions, newestKept;
         for (int i = 0; i < 100000; ++i) {
-            deletions += QStringLiteral("\"b%1\":5,\"g%1\":[%1,100],").arg(i);
+            deletions += QStringLiteral("\"b%1\":5,\"g%1\":[%1],").arg(i);
             if (i >= 100000 - 64)
-                newestKept += QStringLiteral("\"g%1\":[%1,100],").arg(i);
+                newestKept += QStringLiteral("\"g%1\":[%1],").arg(i);
         }
         deletions.chop(1);
         newestKept.chop(1);
         QTest::newRow("far too many deletions")
             << "{\"deleted\":{\"actual\":{" + deletions + "}}}" << "{\"deleted\":{\"actual\":{" + newestKept + "}}}";
-        QTest::newRow("keys this program does not write") << "{\"foo\":[1,2,3],\"seen\":{\"actual\":4}}"
-                                                          << "{\"seen\":{\"actual\":4}}";
+        QTest::newRow("keys this program does not write") << "{\"foo\":[1,2,3],\"seen\":{\"actual\":2}}"
+                                                          << "{\"seen\":{\"actual\":2}}";
         QTest::newRow("counts of rows that are none")
             << "{\"counted\":{\"actual\":1.5,\"order\":-2,\"budget\":2,\"prospect\":1e300,\"ghost\":1}}"
             << "{\"counted\":{\"budget\":2}}";
@@ -706,7 +1067,7 @@ private Q_SLOTS:
             server.Put("actual", id, Fixture::Object("{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\"}"));
         const QString text = "{\"actual\":{\"r1\":{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\",\"_lastSync\":1},"
                              "\"r2\":{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\",\"_lastSync\":2}},"
-                             "\"order\":{},\"budget\":{},\"prospect\":{},\"_deleted_order\":{},"
+                             "\"order\":{},\"budget\":{},\"prospect\":{},\"_deleted_order\":{\"o9\":2},"
                              "\"_lastSyncByTopic\":{\"actual\":2,\"order\":1e300},\"_lastSync\":2,"
                              "\"_config\":{\"realm\":\"realm1\"},\"_syncState\":"
                              + state + "}";

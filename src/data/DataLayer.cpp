@@ -6,6 +6,7 @@
 #include "data/AppState.h"
 #include "data/Catalogs.h"
 #include "data/Dialogs.h"
+#include "data/RowVersion.h"
 #include "data/Utils.h"
 
 #include <QDateTime>
@@ -28,6 +29,7 @@ QString g_realm = QStringLiteral("NOTDEFINED");
 
 int64_t g_changedCount = 0;
 int64_t g_deletedCount = 0;
+std::function<void(std::string_view, std::string_view, const Json::object&)> g_rowDeletedHook;
 bool g_dirty = false;
 bool g_preventSave = false;
 
@@ -201,6 +203,7 @@ void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
     // code has had a chance to change the document.
     row["_lastSync"] = int64_t(-1);
     row["lastedit"] = Utils::Now();
+    RowVersion::MarkEdited(row);
     const bool countedAfter = RowChangedLocally(row);
     if (countedAfter != countedBefore) {
         if (countedAfter)
@@ -213,13 +216,22 @@ void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
     SetPersistenceDirty(true);
 }
 
+void SetRowDeletedHook(std::function<void(std::string_view, std::string_view, const Json::object&)> hook)
+{
+    g_rowDeletedHook = std::move(hook);
+}
+
 void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId)
 {
     const std::string topicKey = Json::ToStd(topic);
     const std::string id = Json::ToStd(rowId);
     // A row counted as changed is no longer one once it is gone.
-    if (const Json::object* row = RowFind(topicKey, id); row && RowChangedLocally(*row) && g_changedCount > 0)
-        --g_changedCount;
+    if (const Json::object* row = RowFind(topicKey, id)) {
+        if (RowChangedLocally(*row) && g_changedCount > 0)
+            --g_changedCount;
+        if (g_rowDeletedHook)
+            g_rowDeletedHook(topicKey, id, *row);
+    }
     const std::string key = "_deleted_" + topicKey;
     Json::value& map = g_doc[key];
     if (!map.is_object())

@@ -88,7 +88,8 @@ QString IdGenerateUniqueIn(const Json::object& container);
 
 // ---------------------------------------------------------------- change tracking
 
-// Marks the row changed locally (sync mark -1, lastedit now). The changed
+// Marks the row changed locally (sync mark -1, lastedit now, the revision
+// of the version it was made on kept: RowVersion.h). The changed
 // count moves from whether the row counted before the edit to whether it
 // counts after it: the one-argument form reads the former from the row as it
 // is now, so it suits edits that leave the account and the sync mark alone;
@@ -100,6 +101,9 @@ void PersistenceMarkAsChanged(Json::object& row, bool countedBefore);
 // Puts the id into the topic's map of deletions. Called while the row is
 // still in the document: a row counted as changed leaves the changed count.
 void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId);
+// Told of each row marked as deleted, while it is still in the document
+// (the sync keeps which version was deleted).
+void SetRowDeletedHook(std::function<void(std::string_view topic, std::string_view id, const Json::object& row)> hook);
 // The row has been sent and not changed since (it does not wait).
 bool isDataSynced(const Json::object& row);
 // Whether the row waits to be sent: its sync mark is missing, is -1 (also

@@ -2,6 +2,7 @@
 
 #include "data/DataLayer.h"
 #include "data/Utils.h"
+#include "data/RowVersion.h"
 #include "sync/SyncEngine.h"
 
 #include <algorithm>
@@ -21,14 +22,14 @@ namespace {
 // - "wentBack", while the service's stamps may lie below those this
 //   computer held: "givenSince", the highest stamp it is known to have
 //   given since; "givenFrom", the stamp given again that showed it;
-//   "heldUpTo", the highest stamp held here before; "keptLow", the highest
-//   stamp under which the fetch after it went back listed again a version
-//   held here, unchanged; "keptUpTo", once that fetch is complete, the
-//   highest stamp the service may give again.
-// - "unanswered": per topic and row id, the lastedit of the versions sent
-//   from here whose request got no answer.
-// - "deleted": per topic and row id, [the stamp, the sync time] of the
-//   deletions the service acknowledged.
+//   "heldUpTo", the highest stamp held here before; "keptUpTo", once the
+//   fetch of every row after it went back is complete, the highest stamp
+//   the service may give again.
+// - "deleting": per topic and row id, the revision of the version deleted
+//   here, while the deletion waits to be sent.
+// - "deleted": per topic and row id, [the sync time, the revision of the
+//   version deleted] of the deletions the service acknowledged (an entry of
+//   an earlier version, [stamp, time], is read as [time]).
 // - "wholeListedOn": when every topic was last listed from the start.
 // - "counted": per topic, the service's count of its rows from the start
 //   at the end of the last sync.
@@ -118,20 +119,6 @@ void EraseRowEntry(std::string_view part, std::string_view topic, std::string_vi
         Json::EraseStable(*map, topic);
     if (map->empty())
         StateErase(part);
-}
-
-std::optional<double> LastEdit(const Json::object& row) { return Number(Json::Find(row, "lastedit")); }
-
-// Whether the document holds the row (in its topic or waiting to be
-// deleted), or remembers its deletion.
-bool RowKnown(const Json::object& doc, std::string_view topic, std::string_view id, const Json::object* deletions)
-{
-    if (const Json::object* rows = Json::FindObject(doc, topic); rows && Json::Find(*rows, id))
-        return true;
-    if (const Json::object* map = Json::FindObject(doc, "_deleted_" + std::string(topic)); map && Json::Find(*map, id))
-        return true;
-    const Json::object* deleted = deletions ? Json::FindObject(*deletions, topic) : nullptr;
-    return deleted && Json::Find(*deleted, id);
 }
 
 bool IsTopicOf(const Json::object& doc, std::string_view key)
@@ -229,6 +216,27 @@ QStringList Sanitize(Json::object& doc, double now)
         dropped << QStringLiteral("_syncState (not an object)");
         return dropped;
     }
+    // No stamp of the service this computer saw lies above every stamp the
+    // file holds (its rows', its topics').
+    double highest = -1;
+    for (const auto& kv : doc) {
+        if (kv.key() == "_lastSync" || kv.key() == kTopicStampsKey) {
+            if (const std::optional<double> s = Stamp(&kv.value()))
+                highest = std::max(highest, *s);
+            if (const Json::object* map = kv.value().if_object())
+                for (const auto& t : *map)
+                    highest = std::max(highest, Stamp(&t.value()).value_or(-1));
+        } else if (DataLayer::IsTopicKey(kv.key())) {
+            if (const Json::object* rows = kv.value().if_object())
+                for (const auto& r : *rows)
+                    if (const Json::object* row = r.value().if_object())
+                        highest = std::max(highest, Stamp(Json::Find(*row, "_lastSync")).value_or(-1));
+        }
+    }
+    auto stampHeld = [highest](const Json::value* v) {
+        const std::optional<double> s = Stamp(v);
+        return s && *s <= highest;
+    };
     Json::object& state = stateValue->as_object();
     std::vector<std::string> parts;
     for (const auto& kv : state)
@@ -238,7 +246,8 @@ QStringList Sanitize(Json::object& doc, double now)
     std::unordered_set<std::string> gone;
     auto drop = [&](const std::string& part, const QString& why) {
         gone.insert(part);
-        dropped << "_syncState/" + Json::ToQString(part) + (why.isEmpty() ? QString() : " (" + why + ")");
+        if (!why.isNull())
+            dropped << "_syncState/" + Json::ToQString(part) + (why.isEmpty() ? QString() : " (" + why + ")");
     };
     for (const std::string& part : parts) {
         Json::value& v = state.at(part);
@@ -246,6 +255,10 @@ QStringList Sanitize(Json::object& doc, double now)
             const std::optional<double> t = Number(&v);
             if (!t || *t < 0 || *t > now)
                 drop(part, t && *t > now ? QStringLiteral("a time to come") : QStringLiteral("not a time"));
+            continue;
+        }
+        if (part == "unanswered") {
+            drop(part, QString()); // kept by an earlier version, not needed
             continue;
         }
         Json::object* o = v.if_object();
@@ -257,7 +270,7 @@ QStringList Sanitize(Json::object& doc, double now)
             // Per topic, a stamp ("seen") or a number of rows ("counted").
             std::vector<std::string> bad;
             for (const auto& kv : *o) {
-                const bool sound = part == "seen" ? Stamp(&kv.value()).has_value() : RowCount(&kv.value()).has_value();
+                const bool sound = part == "seen" ? stampHeld(&kv.value()) : RowCount(&kv.value()).has_value();
                 if (!sound || !IsTopicOf(doc, kv.key()))
                     bad.emplace_back(kv.key());
             }
@@ -268,55 +281,54 @@ QStringList Sanitize(Json::object& doc, double now)
             bool sound = Stamp(Json::Find(*o, "givenSince")).has_value();
             for (const auto& kv : *o) {
                 const std::string_view k = kv.key();
-                if (k == "held")
+                if (k == "held" || k == "keptLow")
                     continue; // kept by an earlier version, not needed
-                if ((k != "givenSince" && k != "givenFrom" && k != "heldUpTo" && k != "keptUpTo" && k != "keptLow")
-                    || !Stamp(&kv.value()))
+                if ((k != "givenSince" && k != "givenFrom" && k != "heldUpTo" && k != "keptUpTo") || !Stamp(&kv.value()))
                     sound = false;
             }
             if (!sound) {
-                drop(part, QString());
+                drop(part, QStringLiteral(""));
                 continue;
             }
-            Json::EraseStable(*o, "held");
+            Json::EraseStable(*o, std::unordered_set<std::string>{"held", "keptLow"});
         } else if (part == "deleted") {
-            // [stamp, time] of a row the file no longer holds.
+            // [time, revision] of a row the file no longer holds; an entry
+            // of an earlier version, [stamp, time], is read as [time].
             SanitizeRowEntries(doc, *o, part, kDeletionsPerTopic,
-                               [&doc](std::string_view topic, std::string_view id, Json::value& entry) {
-                                   const Json::array* a = entry.if_array();
-                                   return a && a->size() == 2 && Stamp(&(*a)[0]) && Number(&(*a)[1])
-                                          && !Json::Find(doc.at(topic).as_object(), id);
+                               [&](std::string_view topic, std::string_view id, Json::value& entry) {
+                                   Json::array* a = entry.if_array();
+                                   if (!a || a->empty() || a->size() > 2)
+                                       return false;
+                                   if (a->size() == 2 && (*a)[1].is_number()) {
+                                       if (!stampHeld(&(*a)[0]))
+                                           return false;
+                                       a->erase(a->begin());
+                                   }
+                                   const std::optional<double> time = Number(&(*a)[0]);
+                                   if (!time || *time < 0 || *time > now)
+                                       return false;
+                                   if (a->size() == 2
+                                       && (!(*a)[1].is_string() || !RowVersion::Parse((*a)[1].get_string())))
+                                       return false;
+                                   return !Json::Find(doc.at(topic).as_object(), id);
                                },
                                dropped);
-        } else if (part != "unanswered") {
+        } else if (part == "deleting") {
+            // The revision of a row waiting to be deleted.
+            SanitizeRowEntries(doc, *o, part, kDeletingPerTopic,
+                               [&](std::string_view topic, std::string_view id, Json::value& entry) {
+                                   const Json::object* waiting = Json::FindObject(doc, "_deleted_" + std::string(topic));
+                                   return entry.is_string() && RowVersion::Parse(entry.get_string()) && waiting
+                                          && Json::Find(*waiting, id);
+                               },
+                               dropped);
+        } else {
             drop(part, QStringLiteral("not kept by this program"));
         }
     }
     Json::EraseStable(state, gone);
-    if (Json::value* v = state.if_contains("unanswered"); v && v->is_object()) {
-        const Json::object* deletions = Json::FindObject(state, "deleted");
-        // The lastedit of versions of rows the file holds, or remembers the
-        // deletion of; the newest kUnansweredPerRow of them.
-        SanitizeRowEntries(
-            doc, v->as_object(), "unanswered", kUnansweredRowsPerTopic,
-            [&](std::string_view topic, std::string_view id, Json::value& entry) {
-                Json::array* a = entry.if_array();
-                if (!a || a->empty() || !RowKnown(doc, topic, id, deletions))
-                    return false;
-                for (const Json::value& x : *a)
-                    if (!Number(&x))
-                        return false;
-                if (a->size() > std::size_t(kUnansweredPerRow)) {
-                    a->erase(a->begin(), a->end() - kUnansweredPerRow);
-                    dropped << "_syncState/unanswered/" + Json::ToQString(topic) + "/" + Json::ToQString(id)
-                                   + " (too long)";
-                }
-                return true;
-            },
-            dropped);
-    }
     // Parts left empty say nothing.
-    for (const char* part : {"seen", "deleted", "unanswered", "counted"})
+    for (const char* part : {"seen", "deleted", "deleting", "counted"})
         if (const Json::object* o = Json::FindObject(state, part); o && o->empty())
             Json::EraseStable(state, part);
     return dropped;
@@ -355,8 +367,9 @@ std::optional<double> WholeListedOn()
 
 bool WholeListingDue(double now)
 {
+    // A document that has no time of its last listing lists every row.
     const std::optional<double> last = WholeListedOn();
-    return last && !(now - *last < kWholeListingEvery);
+    return !last || !(now - *last < kWholeListingEvery);
 }
 
 void NoteWholeListed(double now) { StateObject()["wholeListedOn"] = now; }
@@ -446,14 +459,6 @@ bool BeforeGivenAgain(double stamp)
     return !from || *from < 0 || stamp < *from;
 }
 
-void NoteKeptVersion(double stamp)
-{
-    if (!WentBack() || !BeforeGivenAgain(stamp))
-        return;
-    if (const std::optional<double> low = StateStamp("wentBack", "keptLow"); !low || stamp > *low)
-        StatePart("wentBack")["keptLow"] = StampValue(stamp);
-}
-
 void FetchedAgain(double newest)
 {
     if (!WentBack())
@@ -474,37 +479,6 @@ bool StampsGivenAgain()
 {
     const std::optional<double> from = StateStamp("wentBack", "givenFrom");
     return WentBack() && from && *from >= 0;
-}
-
-bool PlaceKnown(double listedStamp)
-{
-    const std::optional<double> low = StateStamp("wentBack", "keptLow");
-    return low && listedStamp <= *low;
-}
-
-bool HeldIsNewer(const Json::object& held, const Json::object& listed, double listedStamp, bool heldAckedHere)
-{
-    const std::optional<double> heldStamp = SyncEngine::ServiceStamp(Json::Find(held, "_lastSync"));
-    // The service's order, where it is known for both.
-    if (heldStamp && *heldStamp != listedStamp && PlaceKnown(listedStamp))
-        return *heldStamp > listedStamp;
-    // Otherwise the clocks: a version never edited is older than an edited one.
-    const std::optional<double> heldEdit = LastEdit(held);
-    const std::optional<double> listedEdit = LastEdit(listed);
-    if (heldEdit || listedEdit)
-        return heldEdit && (!listedEdit || *heldEdit > *listedEdit);
-    return heldAckedHere && heldStamp && *heldStamp > listedStamp;
-}
-
-bool ChangedFromKeptVersion(const Json::object& local, const Json::object& listed, double stamp)
-{
-    const std::optional<double> kept = KeptUpTo();
-    if (!WentBack() || !kept || stamp <= GivenSince() || stamp > *kept)
-        return false;
-    // Edited after the version listed was: the row was changed from it.
-    const std::optional<double> listedEdit = LastEdit(listed);
-    const std::optional<double> localEdit = LastEdit(local);
-    return !listedEdit || (localEdit && *localEdit >= *listedEdit);
 }
 
 // ---------------------------------------------------------------- the service's count of rows
@@ -533,86 +507,92 @@ void NoteCounted(std::string_view topic, int64_t rows) { StatePart("counted")[to
 
 void ForgetCounted() { StateErase("counted"); }
 
-// ---------------------------------------------------------------- deletions acknowledged
+// ---------------------------------------------------------------- deletions
 
-void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double stamp, double seconds)
+namespace {
+// The revision of the version deleted here, and the time the deletion was
+// acknowledged (none while it waits).
+struct Deletion {
+    std::optional<RowVersion::Rev> rev;
+    std::optional<double> time;
+};
+
+std::optional<Deletion> DeletionFind(std::string_view topic, std::string_view id)
 {
-    Json::value& v = StatePart("deleted")[topic];
+    if (const Json::object* map = StateFind("deleting"))
+        if (const Json::object* ids = Json::FindObject(*map, topic))
+            if (const Json::value* v = Json::Find(*ids, id); v && v->is_string())
+                return Deletion{RowVersion::Parse(v->get_string()), std::nullopt};
+    const Json::object* map = StateFind("deleted");
+    const Json::object* ids = map ? Json::FindObject(*map, topic) : nullptr;
+    const Json::array* entry = ids ? Json::FindArray(*ids, id) : nullptr;
+    if (!entry || entry->empty())
+        return std::nullopt;
+    Deletion d{std::nullopt, Number(&(*entry)[0])};
+    if (entry->size() > 1 && (*entry)[1].is_string())
+        d.rev = RowVersion::Parse((*entry)[1].get_string());
+    return d;
+}
+
+Json::object& TopicEntries(std::string_view part, std::string_view topic)
+{
+    Json::value& v = StatePart(part)[topic];
     if (!v.is_object())
         v = Json::object();
-    Json::object& ids = v.as_object();
+    return v.as_object();
+}
+} // namespace
+
+void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::object& row)
+{
+    Json::object& ids = TopicEntries("deleting", topic);
+    Json::EraseStable(ids, id); // the newest last
+    ids[id] = RowVersion::Text(RowVersion::Of(row));
+    KeepLast(ids, kDeletingPerTopic);
+}
+
+void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
+{
+    const std::optional<Deletion> waiting = DeletionFind(topic, id);
+    EraseRowEntry("deleting", topic, id);
+    Json::object& ids = TopicEntries("deleted", topic);
     Json::EraseStable(ids, id); // the newest last
     Json::array entry;
-    entry.emplace_back(StampValue(stamp));
     entry.emplace_back(seconds);
+    if (waiting && waiting->rev)
+        entry.emplace_back(RowVersion::Text(*waiting->rev));
     ids[id] = std::move(entry);
     KeepLast(ids, kDeletionsPerTopic);
 }
 
-void ForgetDeletion(std::string_view topic, std::string_view id) { EraseRowEntry("deleted", topic, id); }
-
-bool DeletionAcknowledged(std::string_view topic, std::string_view id)
+void ForgetDeletion(std::string_view topic, std::string_view id)
 {
-    const Json::object* map = StateFind("deleted");
-    const Json::object* ids = map ? Json::FindObject(*map, topic) : nullptr;
-    return ids && Json::Find(*ids, id);
+    EraseRowEntry("deleted", topic, id);
+    EraseRowEntry("deleting", topic, id);
 }
 
-bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed, double listedStamp)
+bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed)
 {
-    const Json::object* map = StateFind("deleted");
-    const Json::object* ids = map ? Json::FindObject(*map, topic) : nullptr;
-    const Json::array* entry = ids ? Json::FindArray(*ids, id) : nullptr;
-    if (!entry || entry->size() != 2)
+    const std::optional<Deletion> d = DeletionFind(topic, id);
+    if (!d)
         return false;
-    const std::optional<double> stamp = Stamp(&(*entry)[0]);
-    const std::optional<double> time = Number(&(*entry)[1]);
-    if (!stamp || !time)
-        return false;
-    if (*stamp != listedStamp && PlaceKnown(listedStamp))
-        return *stamp > listedStamp;
-    const std::optional<double> edit = LastEdit(listed);
-    return !edit || *edit < *time;
-}
-
-// ---------------------------------------------------------------- answers that did not come
-
-void NoteUnanswered(std::string_view topic, std::string_view id, double lastedit)
-{
-    Json::value& v = StatePart("unanswered")[topic];
-    if (!v.is_object())
-        v = Json::object();
-    Json::object& rows = v.as_object();
-    Json::value& list = rows[id];
-    if (!list.is_array())
-        list = Json::array();
-    Json::array& versions = list.as_array();
-    for (const Json::value& e : versions)
-        if (Json::ToDouble(e) == lastedit)
-            return;
-    versions.emplace_back(lastedit);
-    while (versions.size() > std::size_t(kUnansweredPerRow))
-        versions.erase(versions.begin());
-    KeepLast(rows, kUnansweredRowsPerTopic);
-}
-
-bool TakeUnanswered(std::string_view topic, std::string_view id, const Json::object& row)
-{
-    const std::optional<double> lastedit = LastEdit(row);
-    Json::object* map = StateFindMutable("unanswered");
-    Json::object* rows = map ? Json::FindObject(*map, topic) : nullptr;
-    Json::array* versions = rows ? Json::FindArray(*rows, id) : nullptr;
-    if (!lastedit || !versions)
-        return false;
-    for (auto it = versions->begin(); it != versions->end(); ++it) {
-        if (Json::ToDouble(*it) != lastedit)
-            continue;
-        versions->erase(it);
-        if (versions->empty())
-            EraseRowEntry("unanswered", topic, id);
+    const RowVersion::Rev version = RowVersion::Of(listed);
+    if (d->rev && d->rev->generation > 0 && version.generation > 0)
+        return version.generation <= d->rev->generation;
+    if (d->rev && *d->rev == version)
         return true;
-    }
-    return false;
+    // Without revisions: edited before the deletion was acknowledged.
+    const std::optional<double> edit = Number(Json::Find(listed, "lastedit"));
+    return d->time && (!edit || *edit < *d->time);
+}
+
+bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed)
+{
+    const std::optional<Deletion> d = DeletionFind(topic, id);
+    if (!d || !d->rev)
+        return false;
+    const RowVersion::Rev version = RowVersion::Of(listed);
+    return version == *d->rev || (version.generation > 0 && version.generation < d->rev->generation);
 }
 
 } // namespace ServiceHistory

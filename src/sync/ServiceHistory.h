@@ -43,47 +43,33 @@
 //
 // What follows, until the service's counter has passed every stamp this
 // computer held before it noticed (a counter that went back with its rows
-// gives those stamps again to other versions):
-// - each topic is asked from no higher than the highest stamp the service
-//   is known to have given since;
-// - every fetch applies the rule of the fetch after the service went back:
-//   a version held here that is newer than the one listed is kept and sent
-//   again, the listed one written whole to the log. Which one is newer is
-//   the service's order where both places in it are known: the version held
-//   here has its stamp, and the listed one was given its stamp before the
-//   service went back (it lies at or below the highest stamp at which the
-//   service listed again, unchanged, a version held here); a copy sent again
-//   after the service went back has a new stamp that says nothing of its
-//   age. Only where the order cannot tell do the versions' edit times
-//   (lastedit) decide, and a version never edited is older than an edited
-//   one;
-// - a row changed here is not taken for changed on both sides when the
-//   version it was changed from is listed again.
+// gives those stamps again to other versions), each topic is asked from no
+// higher than the highest stamp the service is known to have given since.
 // A service that gives stamps again below rows it kept hides what it
 // stores under them from a device that only fetches: the device that
 // noticed sends its newest rows again unchanged, which another device asks
 // for again at every sync and finds moved.
 //
-// A row whose deletion the service acknowledged is remembered (the last
-// kDeletionsPerTopic of each topic): a version of it listed again that is
-// not newer than the deletion (by the service's order where known,
-// otherwise edited before the deletion was sent) has its deletion sent
-// again, the version written whole to the log.
+// Which of two versions of a row is newer is never read from the stamps
+// (a stamp given after the service went back says nothing of the old
+// order, and a copy sent again is stored last) nor from the clocks: it is
+// the rows' revisions (RowVersion.h). A copy sent again, an answer stored
+// late, an older copy the service was restored to: each is older than what
+// replaced it, which is kept and sent again.
 //
-// An update that got no answer (a time-out, a lost connection, an error)
-// may still be stored by the service later, after a newer version sent from
-// here. Its lastedit is kept with the document; listed, that version never
-// replaces what this computer holds since: the newer version (or the
-// deletion) is kept and sent again, the late one written whole to the log.
+// A row deleted here is remembered with the revision of the version it
+// was deleted in, while the deletion waits and, once the service
+// acknowledged it, among the last kDeletionsPerTopic of each topic: a
+// version of it listed again that is not newer has its deletion sent again.
 //
 // The record is small and bounded, and holds only what can be true: when a
-// document is read, values that cannot be (stamps that are no stamps, a
-// listing time in the future, entries for rows the file does not hold,
-// lists longer than kept here, keys this program does not write) are
-// dropped, with a "???? " line. A sync that changed only the record (the
-// day's listing, the stamps seen) writes it to an unchanged data file
-// without a word; a document with unsaved changes keeps it for its next
-// save.
+// document is read, values that cannot be (stamps that are no stamps or lie
+// above every stamp the file holds, times in the future, entries for rows
+// the file does not hold, lists longer than kept here, keys this program
+// does not write) are dropped, with a "???? " line. A sync that changed
+// only the record (the day's listing, the stamps seen) writes it to an
+// unchanged data file without a word; a document with unsaved changes
+// keeps it for its next save.
 #pragma once
 
 #include "data/Json.h"
@@ -103,8 +89,7 @@ inline constexpr int kOverlapRows = 4;
 // ... within this many stamps below the topic's stamp.
 inline constexpr double kOverlapStamps = 256;
 // What the record keeps at most.
-inline constexpr int kUnansweredPerRow = 8;
-inline constexpr std::size_t kUnansweredRowsPerTopic = 256;
+inline constexpr std::size_t kDeletingPerTopic = 4096;
 inline constexpr std::size_t kDeletionsPerTopic = 64;
 // How often every topic is listed whole.
 inline constexpr double kWholeListingEvery = 24 * 3600;
@@ -158,9 +143,6 @@ std::optional<double> KeptUpTo();
 void Begin(double givenSince, double heldUpTo);
 // The service gave this stamp after it went back.
 void NoteGiven(double stamp);
-// In the fetch of every row after the service went back, the service listed
-// again, unchanged under its very stamp, a version held here: it kept it.
-void NoteKeptVersion(double stamp);
 // Whether the stamp lies below the stamps given again (of use before the
 // fetch is complete).
 bool BeforeGivenAgain(double stamp);
@@ -170,14 +152,6 @@ void FetchedAgain(double newest);
 // The service showed that it gives stamps again below those it kept (not
 // only that it lost rows).
 bool StampsGivenAgain();
-// Whether a listed stamp was given before the service went back.
-bool PlaceKnown(double listedStamp);
-// Whether the version held here is newer than the one listed under
-// listedStamp. heldAckedHere: its stamp is an acknowledgement of this run.
-bool HeldIsNewer(const Json::object& held, const Json::object& listed, double listedStamp, bool heldAckedHere);
-// Whether a row changed here was changed from the version listed again
-// under stamp while the service's counter lies below stamps it kept.
-bool ChangedFromKeptVersion(const Json::object& local, const Json::object& listed, double stamp);
 
 // ---------------------------------------------------------------- the service's count of rows
 //
@@ -206,20 +180,18 @@ std::optional<int64_t> Counted(std::string_view topic);
 void NoteCounted(std::string_view topic, int64_t rows);
 void ForgetCounted();
 
-// ---------------------------------------------------------------- deletions acknowledged
+// ---------------------------------------------------------------- deletions
 
-void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double stamp, double seconds);
+// A row is deleted here: the version it is deleted in.
+void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::object& row);
+// The service acknowledged the deletion at time seconds.
+void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds);
 void ForgetDeletion(std::string_view topic, std::string_view id);
-bool DeletionAcknowledged(std::string_view topic, std::string_view id);
-// Whether the acknowledged deletion of the row outranks the version listed.
-bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed, double listedStamp);
-
-// ---------------------------------------------------------------- answers that did not come
-
-// A version sent from here whose request got no answer.
-void NoteUnanswered(std::string_view topic, std::string_view id, double lastedit);
-// Whether the listed row is such a version; it is forgotten (it has now
-// reached the service).
-bool TakeUnanswered(std::string_view topic, std::string_view id, const Json::object& row);
+// Whether the deletion made here (waiting, or acknowledged) outranks the
+// version listed: it is not newer than the version deleted (two versions
+// without revision: edited before the deletion).
+bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed);
+// Whether the listed version is the one deleted here, or an older one.
+bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed);
 
 } // namespace ServiceHistory

@@ -2,6 +2,8 @@
 
 #include "sync/ServiceHistory.h"
 
+#include "data/RowVersion.h"
+
 #include "data/DataLayer.h"
 #include "data/Utils.h"
 
@@ -52,32 +54,7 @@ bool TypeFits(const Json::value& v, unsigned types)
     return false;
 }
 
-// The keys that say where a row stands with the service, not what it holds.
-constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit", "receivedon", "senton", "_deleted", "_sentStamp"};
-
-bool IsMarkKey(std::string_view key)
-{
-    return std::find(std::begin(kMarkKeys), std::end(kMarkKeys), key) != std::end(kMarkKeys);
-}
-
-// The same keys and values, the marks aside (compared in place: every row
-// listed again goes through here).
-bool SameContent(const Json::object& a, const Json::object& b)
-{
-    std::size_t keys = 0;
-    for (const auto& kv : a) {
-        if (IsMarkKey(kv.key()))
-            continue;
-        ++keys;
-        const Json::value* other = b.if_contains(kv.key());
-        if (!other || *other != kv.value())
-            return false;
-    }
-    for (const auto& kv : b)
-        if (!IsMarkKey(kv.key()) && keys-- == 0)
-            return false;
-    return keys == 0;
-}
+using RowVersion::SameContent;
 
 int64_t g_queueCount = 0;
 QDateTime g_syncTime;
@@ -270,6 +247,19 @@ bool WrittenHere(const Json::object& row)
         return false;
     const std::optional<double> a = Json::ToDouble(*sent);
     return a && a == Json::ToDouble(*mark);
+}
+
+// A row changed here meets a listed version: the version it was changed
+// from, or an older one (no news). Without a revision to tell, the version
+// it was changed from lies under a stamp already listed past.
+bool ChangedFrom(const Json::object& local, const RowVersion::Rev& listed, bool listedBefore)
+{
+    const std::optional<RowVersion::Rev> base = RowVersion::Stored(local);
+    if (base && !base->digest.empty() && listed == *base)
+        return true;
+    if (base && base->generation > 0 && listed.generation > 0)
+        return listed.generation < base->generation;
+    return listed.generation == 0 && listedBefore;
 }
 
 // A row that came from the service carries the stamp its sender was given
@@ -596,9 +586,8 @@ void TallyCounts()
 void EndSyncDown()
 {
     RoundAfterWentBackEnded();
-    // A round that listed every topic from the start (or the first sync of
-    // a document that never did) starts the day again.
-    if (!g_failed && (g_roundFromStart || (g_round == Round::Initial && !ServiceHistory::WholeListedOn())))
+    // A round that listed every topic from the start starts the day again.
+    if (!g_failed && g_roundFromStart)
         ServiceHistory::NoteWholeListed(SyncSeconds());
     if (g_failed) {
         if (g_sentAny) {
@@ -675,7 +664,11 @@ void RequestLists(Round round)
     g_resendMarked = false;
     g_countedFromStart.clear();
     const QStringList topics = DataLayer::TopicNames();
-    const bool daily = round == Round::Initial && ServiceHistory::WholeListingDue(SyncSeconds());
+    // Once a day (a document that never listed every row asks from the
+    // start all the same).
+    const bool daily = round == Round::Initial && ServiceHistory::WholeListingDue(SyncSeconds())
+                       && std::any_of(topics.begin(), topics.end(),
+                                      [](const QString& t) { return TopicStamp(Json::ToStd(t)) >= 0; });
     const bool whole = daily || round == Round::Whole;
     if (daily) {
         g_wholeDone = true;
@@ -808,6 +801,8 @@ void ListenToTheDocument()
     const QString method = QStringLiteral("SyncEngine.DocumentReplaced");
     DataLayer::PersistenceDocumentReplacedRegisterUndo(nullptr, method);
     DataLayer::PersistenceDocumentReplacedRegister({nullptr, method, [] { DocumentReplaced(); }});
+    // Which version a row deleted here was deleted in.
+    DataLayer::SetRowDeletedHook(ServiceHistory::NoteDeletedHere);
 }
 
 } // namespace
@@ -1023,11 +1018,10 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             const Json::object* local = Json::FindObject(rows, id);
             const Seen r = see(id, *row, local);
             // A version the service lists again, unchanged under its stamp,
-            // in the fetch after it went back: it kept it.
-            if (fetchAfterWentBack && r.heldVersion && !r.removal) {
-                ServiceHistory::NoteKeptVersion(r.stamp);
-                g_keptAboveGivenAgain = g_keptAboveGivenAgain || !ServiceHistory::BeforeGivenAgain(r.stamp);
-            }
+            // above the stamps it gives again, in the fetch after it went
+            // back: it kept rows above its counter.
+            if (fetchAfterWentBack && r.heldVersion && !r.removal && !ServiceHistory::BeforeGivenAgain(r.stamp))
+                g_keptAboveGivenAgain = true;
             if (!wentBack.isEmpty() || !asked)
                 continue;
             // A service whose stamps only grow lists no row at or below the
@@ -1099,10 +1093,6 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         const bool localDue = r.localDue;
         const bool heldVersion = r.heldVersion;
         const bool deletedHere = r.deletedHere;
-        // A version sent from here whose request got no answer, stored by
-        // the service only now (looked up before the rows: forgetting it
-        // changes the document).
-        const bool unanswered = !removal && ServiceHistory::TakeUnanswered(topic, id, *row);
         // After the service went back and every row was fetched again, its
         // counter may still give stamps it had given before.
         const std::optional<double> kept = KeptUpTo();
@@ -1124,35 +1114,32 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         if (fetchAfterWentBack && local && !localDue && !removal && !SameContent(*local, *row)
             && stamp < Json::ReadDouble(*local, "_lastSync", -1))
             givenSince = true;
-        // The version a row changed here was changed from, listed again
-        // (under a stamp already listed past: a topic listed whole, the
-        // newest rows asked for again, the rows a service kept above the
-        // stamps it gives again).
-        const bool changedFrom = localDue && !removal
-                                 && ((wentBackBefore && ServiceHistory::ChangedFromKeptVersion(*local, *row, stamp))
-                                     || (asked && asked->base >= 0 && stamp <= asked->base));
-        // The version held here is newer than the one the service lists:
-        // a version this computer sent earlier and has replaced since, or,
-        // while the service's stamps may lie below those held here, an older
-        // version the service kept or a copy another device sent again.
-        const auto own = g_ownVersions.find(key);
-        const bool keepHeld =
-            local && !localDue && !removal && !SameContent(*local, *row)
-            && (unanswered
-                || (afterWentBackRule
-                    && ServiceHistory::HeldIsNewer(*local, *row, stamp,
-                                                   own != g_ownVersions.end()
-                                                       && own->second == Json::ReadDouble(*local, "_lastSync", -1))));
-        // A row whose deletion the service acknowledged, listed again in a
-        // version that is not newer than the deletion.
+        const RowVersion::Rev version = removal ? RowVersion::Rev{} : RowVersion::Of(*row);
+        // The version a row changed here was changed from (or an older one)
+        // listed again.
+        const bool changedFrom =
+            localDue && !removal && ChangedFrom(*local, version, asked && asked->base >= 0 && stamp <= asked->base);
+        // Another version than the one held here: which is newer is the
+        // revisions' to say; between two versions without one, the
+        // service's later write, or, while its stamps may lie below those
+        // held here, the edit times.
+        std::optional<int> heldOrder;
+        if (local && !localDue && !removal && !SameContent(*local, *row)) {
+            heldOrder = RowVersion::Compare(RowVersion::Of(*local), version);
+            if (!heldOrder)
+                heldOrder = afterWentBackRule && RowVersion::EditedLater(*local, *row) ? 1 : -1;
+        }
+        const bool keepHeld = heldOrder && *heldOrder > 0;
+        // A row deleted here, listed again in a version that is not newer
+        // than the deletion.
         const bool deletedBefore = !local && !removal && !deletedHere && !removed.count(id)
-                                   && ServiceHistory::DeletionIsNewer(topic, id, *row, stamp);
+                                   && ServiceHistory::DeletionIsNewer(topic, id, *row);
         // A version held here, unchanged, listed again under a stamp this
         // computer did not give it: another device sent it again, as devices
         // do once they found the service gone back. Every topic is listed
         // whole in this sync, which shows the stamps given again below.
-        if (local && !localDue && !removal && !heldVersion && !ownVersion && !unanswered && asked && !asked->whole
-            && !WentBack() && stamp > Json::ReadDouble(*local, "_lastSync", -1) && SameContent(*local, *row)
+        if (local && !localDue && !removal && !heldVersion && !ownVersion && asked && !asked->whole && !WentBack()
+            && stamp > Json::ReadDouble(*local, "_lastSync", -1) && SameContent(*local, *row)
             && Json::ReadDouble(*local, "lastedit", 0) == Json::ReadDouble(*row, "lastedit", 0) && !g_wholeWanted) {
             g_wholeWanted = true;
             g_wholeWhy = QStringLiteral("a version held here was listed again under another stamp");
@@ -1174,42 +1161,43 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                 Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
             }
         } else if (deletedHere) {
-            Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
-                         "the service's version was, for"
-                             + where + " | " + RowText(*row));
+            // The version deleted here (or an older one) is no news.
+            if (!ServiceHistory::DeletedVersionOrOlder(topic, id, *row))
+                Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
+                             "the service's version was, for"
+                                 + where + " | " + RowText(*row));
         } else if (local && (ownVersion || heldVersion || changedFrom)) {
             // Our own update coming back, a version already here, or the one
             // a row changed here was changed from.
         } else if (local && !localDue && SameContent(*local, *row)) {
             // What is held here, under another stamp (a service that numbered
-            // its rows anew, a version sent from here stored late): only the
-            // stamp is taken.
+            // its rows anew, a version sent from here stored late): the stamp
+            // is taken, and the newer of the two revisions goes on.
             const Json::value mark = row->at("_lastSync");
             (*local)["_lastSync"] = mark;
-            if (writtenHere || unanswered)
+            if (writtenHere)
                 (*local)["_sentStamp"] = mark;
             else
                 DropForeignSentStamp(*local);
+            if (const std::optional<int> order = RowVersion::Compare(RowVersion::Of(*local), version); order && *order < 0)
+                (*local)["_rev"] = RowVersion::Text(version);
+            else if (order && *order > 0) {
+                (*local)["_lastSync"] = int64_t(-1);
+                g_resendMarked = true;
+            }
             changed = true;
         } else if (keepHeld) {
-            Log("???? ", (unanswered ? QStringLiteral(" : Row listed in a version this computer sent earlier and has "
-                                                      "replaced since, the version held here is kept and sent again")
-                                     : QStringLiteral(" : Row held here is newer than the version the service kept, it "
-                                                      "is kept and sent again"))
-                             + ", the service's version was, for" + where + " | " + RowText(*row));
+            Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, the "
+                         "service's version was, for" + where + " | " + RowText(*row));
             if (!writtenHere)
                 g_resentCopies.insert(key);
             (*local)["_lastSync"] = int64_t(-1);
             g_resendMarked = true;
             changed = true;
-        } else if (!local && (unanswered || deletedBefore)) {
-            // Deleted here after that version was sent (or made): deleted again.
-            Log("???? ", (unanswered ? QStringLiteral(" : Row listed in a version this computer sent before deleting "
-                                                      "the row")
-                                     : QStringLiteral(" : Row deleted here is listed again in a version older than "
-                                                      "the deletion"))
-                             + ", the deletion is sent again, the service's version was, for" + where + " | "
-                             + RowText(*row));
+        } else if (!local && deletedBefore) {
+            // Deleted here after that version was made: deleted again.
+            Log("???? ", " : Row deleted here is listed again in a version older than the deletion, the deletion is "
+                         "sent again, the service's version was, for" + where + " | " + RowText(*row));
             Json::value& map = doc[deletedKey];
             if (!map.is_object())
                 map = Json::object();
@@ -1217,30 +1205,30 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             g_resendMarked = true;
             changed = true;
         } else if (localDue && RowCanBeSent(*local) && !SameContent(*local, *row)) {
-            if (unanswered)
-                Log("???? ", " : Row listed in a version this computer sent earlier, the version changed here "
-                             "since is kept and sent, the service's version was, for"
-                                 + where + " | " + RowText(*row));
-            else
-                Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
-                             "the service's version was, for"
-                                 + where + " | " + RowText(*row));
+            Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
+                         "the service's version was, for"
+                             + where + " | " + RowText(*row));
+            // Sent as made on top of the service's version, which it replaces
+            // on every computer.
+            RowVersion::MadeOnTopOf(*local, version);
+            changed = true;
         } else {
             if (localDue && !SameContent(*local, *row))
                 Log("???? ", " : Row changed here and on the service, the service's version is taken, "
                              "the unsent version of this computer was, for"
                                  + where + " | " + RowText(*local));
-            else if (writtenHere)
-                // Another computer wrote the row after (or at the same moment
-                // as) this one: the later write wins, ours stays in the log.
+            else if (writtenHere && !version.MadeOn(RowVersion::Of(*local)))
+                // Another computer's version is newer without having been
+                // made on this one (made at the same moment, or on an
+                // earlier one): ours stays in the log.
                 Log("???? ", " : Row replaced by the service's version, the version written on this computer was, for"
                                  + where + " | " + RowText(*local));
             (*row)["receivedon"] = received;
             DropForeignSentStamp(*row);
-            // A version sent from here that was still waiting to be sent
-            // again: it is this computer's own.
-            if (unanswered && localDue && SameContent(*local, *row))
-                (*row)["_sentStamp"] = row->at("_lastSync");
+            // The revision as its content says (another program may have
+            // kept the key and changed the content).
+            if (version.generation > 0)
+                (*row)["_rev"] = RowVersion::Text(version);
             const QString text = RowText(*row);
             rows[id] = std::move(*row);
             removed.erase(id);
@@ -1319,17 +1307,17 @@ void PersistenceSyncUpStart()
     g_acknowledged = 0;
     const std::string deletedPrefix = "_deleted_";
     QStringList withoutAccount;
-    for (const auto& kv : Persistence()) {
+    for (auto& kv : Persistence()) {
         const std::string_view key = kv.key();
         const QString keyText = Json::ToQString(key);
         if (IsTopicKey(key)) {
-            const Json::object* rows = kv.value().if_object();
+            Json::object* rows = kv.value().if_object();
             // A topic the service did not list in this sync: the service's
             // side of its rows is unknown, nothing of it is sent.
             if (!rows || g_skipped.contains(keyText))
                 continue;
-            for (const auto& r : *rows) {
-                const Json::object* row = r.value().if_object();
+            for (auto& r : *rows) {
+                Json::object* row = r.value().if_object();
                 if (!row || !RowIsDue(*row))
                     continue;
                 if (!RowCanBeSent(*row)) {
@@ -1339,6 +1327,8 @@ void PersistenceSyncUpStart()
                     continue;
                 }
                 const QString id = Json::ToQString(r.key());
+                // The version sent carries its revision.
+                RowVersion::Settle(*row);
                 // The stamp of the version acknowledged here is this
                 // computer's own record: other devices do not get it.
                 std::optional<Json::object> withoutOwnStamp;
@@ -1469,7 +1459,7 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
             pending.insert(id);
             // Remembered: an older version of the row that comes back has
             // its deletion sent again.
-            ServiceHistory::NoteDeletionAcknowledged(topic, id, double(*stamp), SyncSeconds());
+            ServiceHistory::NoteDeletionAcknowledged(topic, id, SyncSeconds());
             Log("<<<< ", " : Row removed OK for topic : " + topicText + ", id: " + idText);
             SetPersistenceDirty(true);
         }
@@ -1497,15 +1487,9 @@ void PersistenceRequestFailed(const Communications::RequestInfo& req)
         return;
     }
     // An update without an answer may still be stored by the service, later
-    // than a newer version sent afterwards.
-    if (g_phase == Phase::Up && req.action == QLatin1String("update")) {
-        const std::string key = Key(Json::ToStd(req.topic), Json::ToStd(req.id));
-        if (const auto sent = g_sentRows.find(key); sent != g_sentRows.end()) {
-            if (sent->second != 0)
-                ServiceHistory::NoteUnanswered(Json::ToStd(req.topic), Json::ToStd(req.id), sent->second);
-            g_sentRows.erase(sent);
-        }
-    }
+    // than a newer version sent afterwards: its revision says it is older.
+    if (g_phase == Phase::Up && req.action == QLatin1String("update"))
+        g_sentRows.erase(Key(Json::ToStd(req.topic), Json::ToStd(req.id)));
     if (g_phase == Phase::Down && !g_failed) {
         RestoreStartStamp();
         Log("???? ", " : Sync down failed for topic : " + req.topic + ", LastSync kept at "

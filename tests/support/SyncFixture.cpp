@@ -141,4 +141,12 @@ void WholeListingDue(Device& d)
     state.as_object()["wholeListedOn"] = 0.0;
 }
 
+void ListedWholeNow()
+{
+    Json::value& state = DataLayer::Persistence()["_syncState"];
+    if (!state.is_object())
+        state = Json::object();
+    state.as_object()["wholeListedOn"] = Utils::Now();
+}
+
 } // namespace Fixture

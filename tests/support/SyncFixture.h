@@ -65,5 +65,8 @@ const Json::object* SyncStatePart(const Json::object& doc, const char* part);
 // Makes the last listing of every row from the start a day old on d: its
 // next sync lists every topic whole.
 void WholeListingDue(Device& d);
+// The open document listed every row from the start just now (a document
+// without that time lists every row at its next sync).
+void ListedWholeNow();
 
 } // namespace Fixture
