@@ -265,7 +265,8 @@ private Q_SLOTS:
         w->Run();
         const QString after = Utils::LogTimeText();
         QVERIFY(!w->LastRunError().isEmpty());
-        const QStringList lines = QString::fromUtf8(Fixture::ReadFile(Utils::LogFilePath())).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(Fixture::ReadFile(Utils::LogFilePath())).split('\n', Qt::SkipEmptyParts);
         QVERIFY(!lines.isEmpty());
         const QString tail = " : Analytics: " + w->LastRunError();
         QVERIFY2(lines.last() == "???? " + before + tail || lines.last() == "???? " + after + tail,

@@ -1050,7 +1050,8 @@ private Q_SLOTS:
         const auto original = Json::Parse(Fixture::ReadFile(path).toStdString());
         const auto copied = Json::Parse(Fixture::ReadFile(PersistenceFolderItem()).toStdString());
         QVERIFY(original && copied);
-        QCOMPARE(QString::fromStdString(Json::WriteCompact(*copied)), QString::fromStdString(Json::WriteCompact(*original)));
+        QCOMPARE(QString::fromStdString(Json::WriteCompact(*copied)),
+                 QString::fromStdString(Json::WriteCompact(*original)));
         QVERIFY(Fixture::ReadFile(PersistenceFolderItem()).contains("1111111111-2222222222222222-03333"));
         QCOMPARE(AppState::LastMainWindowRecord().title, copy); // Save writes to the copy
         QCOMPARE(SettingsManagement::SettingsLastOpenedFilesGet().front().path,

@@ -312,7 +312,8 @@ private Q_SLOTS:
         // The dialog asks the same of its row at OK.
         SplitWindow* w = SplitWindow::Instance();
         w->Event_Activated();
-        w->SetSeriesCheck([row](const Tools::SplitRequest& r) { return Tools::SplitSeriesProblem(row, r.increment, r.count); });
+        w->SetSeriesCheck(
+            [row](const Tools::SplitRequest& r) { return Tools::SplitSeriesProblem(row, r.increment, r.count); });
         const auto forget = qScopeGuard([w] { w->SetSeriesCheck({}); });
         w->SplitCountField()->setText(QString::number(count));
         w->IncrementSegmentedButton()->Press(increment);
