@@ -84,12 +84,8 @@ private Q_SLOTS:
             << "a---" << true << 2 << 0 << 0 << QStringList{"2022", "1", "1", "2022", "1", "1"} << "a5" << 0.0;
         QTest::newRow("from later than to") << "aopb" << true << 2 << 0 << 0
                                             << QStringList{"2025", "", "", "2024", "", ""} << "" << 0.0;
-        QTest::newRow("0 is empty")
-            << "aopb" << true << 2 << 0 << 0 << QStringList{"0", "0", "0", "2023", "5", "7"} << "a1,a5,o1" << 366.0;
-        // A day that is no whole number is told by the check and bounds
-        // nothing, as an empty one: never a day it was cut to.
-        QTest::newRow("a fraction of a day is no day")
-            << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "2023", "5", "6.9"} << "a1,a5,o1" << 366.0;
+        QTest::newRow("year 0 is empty")
+            << "aopb" << true << 2 << 0 << 0 << QStringList{"0", "", "", "2023", "5", "7"} << "a1,a5,o1" << 366.0;
         QTest::newRow("year To 0 is open, not 2000")
             << "aopb" << true << 2 << 0 << 0 << QStringList{"", "", "", "0", "", ""} << "a1,a2,a4,a5,o1,p1,b1" << 194.2;
         QTest::newRow("year To 00 is 2000, as every two-digit year")
@@ -106,9 +102,6 @@ private Q_SLOTS:
         QTest::newRow("date: 2020 holds the other rows")
             << "aopb" << true << 2 << 0 << 1 << QStringList{"2020", "", "", "2020", "", ""}
             << "a2,a4,a5,o1,p1,b1" << 72.2;
-        // Bounds that are no calendar date carry into the next month.
-        QTest::newRow("month 13 of 2022 is January 2023")
-            << "aopb" << true << 2 << 0 << 0 << QStringList{"2022", "13", "", "2023", "2", ""} << "o1" << 244.0;
     }
 
     void run()
@@ -130,6 +123,51 @@ private Q_SLOTS:
         QVERIFY(r.ok);
         QCOMPARE(Kept(r), kept);
         QVERIFY2(std::abs(r.total - total) < 1e-9, qPrintable(QString::number(r.total, 'g', 17)));
+    }
+
+    // A bound the range check refuses is never read as an open bound, nor
+    // carried into another date or cut to a whole day: the run does not
+    // start, and says which bound with the check's own message.
+    void refusedRangeRunsNothing_data()
+    {
+        QTest::addColumn<QStringList>("range"); // yf, mf, df, yt, mt, dt
+        QTest::addColumn<int>("bound");         // 1 From, 2 To
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a grouped year") << QStringList{"2,027", "", "", "", "", ""} << 1
+                                        << "Year: \"2,027\" is not a whole number between 1 and 9999.";
+        QTest::newRow("a year with a point") << QStringList{"", "", "", "2.027", "", ""} << 2
+                                             << "Year: \"2.027\" is not a whole number between 1 and 9999.";
+        QTest::newRow("a year past 9999") << QStringList{"2023", "", "", "10000", "", ""} << 2
+                                          << "Year: \"10000\" is not a whole number between 1 and 9999.";
+        QTest::newRow("a negative year") << QStringList{"-5", "", "", "2024", "", ""} << 1
+                                         << "Year: \"-5\" is not a whole number between 1 and 9999.";
+        QTest::newRow("both refused, From told") << QStringList{"2,027", "", "", "x", "", ""} << 1
+                                                 << "Year: \"2,027\" is not a whole number between 1 and 9999.";
+        QTest::newRow("month 13") << QStringList{"2022", "13", "", "2023", "2", ""} << 1
+                                  << "Month: \"13\" is not a whole number between 1 and 12.";
+        QTest::newRow("month 0") << QStringList{"2022", "0", "", "", "", ""} << 1
+                                 << "Month: \"0\" is not a whole number between 1 and 12.";
+        QTest::newRow("a fraction of a day") << QStringList{"", "", "", "2023", "5", "6.9"} << 2
+                                             << "Day: \"6.9\" is not a whole number between 1 and 31.";
+        QTest::newRow("31 April") << QStringList{"", "", "", "2024", "4", "31"} << 2
+                                  << "Day has to be a value compatible with Month";
+    }
+    void refusedRangeRunsNothing()
+    {
+        QFETCH(QStringList, range);
+        QFETCH(int, bound);
+        QFETCH(QString, message);
+        const Json::object doc = Fixture::Load("analytics_rows.json");
+        const Analytics::Filter f =
+            MakeFilter("aopb", true, 2, 0, 0, range[0].toUtf8().constData(), range[1].toUtf8().constData(),
+                       range[2].toUtf8().constData(), range[3].toUtf8().constData(), range[4].toUtf8().constData(),
+                       range[5].toUtf8().constData());
+        const Analytics::Result r = Analytics::Run(doc, f);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.refusedBound, bound);
+        QCOMPARE(r.error, message);
+        QVERIFY(r.rows.empty());
+        QCOMPARE(r.total, 0.0);
     }
 
     void copiesAreDeepAndCarryTheirTopic()
@@ -230,11 +268,16 @@ private Q_SLOTS:
         QCOMPARE(DayNumber(1970, 1, 1), int64_t(0));
         QCOMPARE(DayNumber(2024, 3, 0), DayNumber(2024, 2, 29));
         QCOMPARE(DayNumber(2023, 0, 1), DayNumber(2022, 12, 1));
-        // Absurd texts neither overflow nor stop a run.
+        // Absurd texts overflow nothing; the run refuses them with the
+        // From bound's message.
         f.yearFrom = "99999999999999999999";
         f.dayTo = "-1e300";
+        b = Analytics::BoundsFromFilter(f);
+        QVERIFY(b.fromDay <= b.toDay);
         const Json::object doc = Fixture::Load("analytics_rows.json");
-        QVERIFY(Analytics::Run(doc, f).ok);
+        const Analytics::Result r = Analytics::Run(doc, f);
+        QCOMPARE(r.refusedBound, 1);
+        QCOMPARE(r.error, QString("Year: \"99999999999999999999\" is not a whole number between 1 and 9999."));
     }
 
     // The check, the run and the step buttons read a range field alike:

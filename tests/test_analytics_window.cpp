@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
@@ -174,6 +175,102 @@ private Q_SLOTS:
         QCOMPARE(w->MonthToSearchTextField()->text(), QString());
         QTest::qWait(50);
         QCOMPARE(dialogs.messages, QStringList());
+    }
+
+    // A year the program cannot read is never taken for an open bound,
+    // whatever starts the run: typing in the field empties the lists and
+    // totals without a word (the user is not done); a click anywhere else,
+    // also on a control that takes no focus (a radio button, a segment),
+    // tells the fault once and shows no figure. Mended, the run goes on;
+    // refused again, it is told again.
+    void refusedYearIsNeverAnOpenBound_data()
+    {
+        QTest::addColumn<QString>("click");
+        QTest::newRow("Staged: Yes") << "staged";
+        QTest::newRow("reference date") << "reference";
+        QTest::newRow("category segment") << "category";
+        QTest::newRow("direction segment") << "direction";
+        QTest::newRow("sub-category segment") << "subcategory";
+        QTest::newRow("check box") << "checkbox";
+    }
+    void refusedYearIsNeverAnOpenBound()
+    {
+        QFETCH(QString, click);
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        w->Run();
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("194.20")); // every year
+        QLineEdit* year = w->YearFromSearchTextField();
+        const QString message = "Year: \"2,027\" is not a whole number between 1 and 9999.";
+        const auto clickAway = [&](int pass) {
+            QWidget* target = nullptr;
+            if (click == "staged")
+                target = w->StagedRadioGroup()->Button(pass == 0 ? 1 : 2);
+            else if (click == "reference")
+                target = w->ReferenceDateRadioGroup()->Button(pass == 0 ? 1 : 0);
+            else if (click == "category")
+                target = w->CategorizeBySegmentedButton()->Segment(pass == 0 ? 1 : 2);
+            else if (click == "direction")
+                target = w->DirectionSegmentedButton()->Segment(pass == 0 ? 0 : 1);
+            else if (click == "subcategory")
+                target = w->SubCategorizeBySegmentedButton()->Segment(pass == 0 ? 1 : 3);
+            else
+                target = w->OrderCheckBox();
+            QTest::mouseClick(target, Qt::LeftButton);
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            year->setFocus();
+            QTRY_VERIFY(year->hasFocus());
+            year->clear();
+            QTest::keyClicks(year, "2,027");
+            QTRY_VERIFY(!w->RunPending());
+            QVERIFY(w->CategoryTotalLabel()->text().isEmpty());
+            QCOMPARE(w->CategoryModel()->rowCount(), 0);
+            QCOMPARE(dialogs.messages.size(), pass);
+
+            clickAway(pass);
+            QTRY_COMPARE(dialogs.messages.size(), pass + 1);
+            QCOMPARE(dialogs.messages.last(), message);
+            QTRY_VERIFY(!w->RunPending());
+            QTest::qWait(50);
+            QCOMPARE(dialogs.messages.size(), pass + 1); // once
+            QVERIFY(w->CategoryTotalLabel()->text().isEmpty());
+            QVERIFY(w->SubCategoryTotalLabel()->text().isEmpty());
+            QCOMPARE(w->CategoryModel()->rowCount(), 0);
+            QVERIFY(w->RunRows().empty());
+            QCOMPARE(year->text(), QString("2,027"));
+
+            // Mended, the run shows the bound the user meant.
+            year->setText("2023");
+            QTRY_VERIFY(!w->RunPending());
+            QVERIFY(!w->CategoryTotalLabel()->text().isEmpty());
+            QVERIFY(w->CategoryModel()->rowCount() > 0);
+            for (const Json::value& row : w->RunRows())
+                QVERIFY(Json::ReadInt(row.get_object(), "year", 0) >= 2023);
+        }
+    }
+
+    // A run that stops on a row logs it as every line is logged: marked
+    // and timed.
+    void aFailedRunIsLoggedWithItsTime()
+    {
+        Utils::SetLogOn(true);
+        const auto off = qScopeGuard([] { Utils::SetLogOn(false); });
+        Json::EraseStable(*DataLayer::RowFind("actual", "a2"), "total");
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        const QString before = Utils::LogTimeText();
+        w->Run();
+        const QString after = Utils::LogTimeText();
+        QVERIFY(!w->LastRunError().isEmpty());
+        const QStringList lines =
+            QString::fromUtf8(Fixture::ReadFile(Utils::LogFilePath())).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QString tail = " : Analytics: " + w->LastRunError();
+        QVERIFY2(lines.last() == "???? " + before + tail || lines.last() == "???? " + after + tail,
+                 qPrintable(lines.last()));
     }
 
     void initialState()

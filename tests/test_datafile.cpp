@@ -1043,10 +1043,16 @@ private Q_SLOTS:
         QVERIFY2(matched, qPrintable(copy));
         QCOMPARE(QFileInfo(PersistenceFolderItem()).absolutePath(), dir);
         QVERIFY(!PersistenceDirty());
-        QCOMPARE(Fixture::ReadFile(PersistenceFolderItem()), Fixture::ReadFile(PersistenceFolderItem()));
-        QVERIFY(Fixture::ReadFile(PersistenceFolderItem()).contains("1111111111-2222222222222222-03333")); // same realm
+        // The copy holds the original's document, its realm included; the
+        // original is not touched.
         QVERIFY(QFileInfo(path).fileName() != copy);
-        QCOMPARE(Fixture::ReadFile(path), complete()); // the original is not touched
+        QCOMPARE(Fixture::ReadFile(path), complete());
+        const auto original = Json::Parse(Fixture::ReadFile(path).toStdString());
+        const auto copied = Json::Parse(Fixture::ReadFile(PersistenceFolderItem()).toStdString());
+        QVERIFY(original && copied);
+        QCOMPARE(QString::fromStdString(Json::WriteCompact(*copied)),
+                 QString::fromStdString(Json::WriteCompact(*original)));
+        QVERIFY(Fixture::ReadFile(PersistenceFolderItem()).contains("1111111111-2222222222222222-03333"));
         QCOMPARE(AppState::LastMainWindowRecord().title, copy); // Save writes to the copy
         QCOMPARE(SettingsManagement::SettingsLastOpenedFilesGet().front().path,
                  QDir::toNativeSeparators(PersistenceFolderItem()));

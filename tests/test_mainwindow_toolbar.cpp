@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -154,6 +156,59 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a2"), "number", -1), int64_t(5));
         QVERIFY(DataLayer::PersistenceDirty());
         QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+    }
+
+    // A series that would reach a year past 9999 is refused at OK with the
+    // year it would reach: the dialog stays open with the choices, nothing
+    // is added or renumbered; a count that fits then splits.
+    void splitPastTheLastYearIsRefused()
+    {
+        Json::object* a1 = DataLayer::RowFind("actual", "a1");
+        (*a1)["year"] = int64_t(2024);
+        (*a1)["date"] = double(QDateTime(QDate(2024, 1, 1), QTime(12, 0)).toSecsSinceEpoch());
+        const std::string before = Json::WriteCompact(DataLayer::Persistence());
+        auto& dialogs = ScriptedDialogs::Instance();
+        SelectRows({"a1"});
+        bool untouched = false;
+        bool stayed = false;
+        QTimer::singleShot(0, m_window, [&] {
+            SplitWindow* s = SplitWindow::Existing();
+            QVERIFY(s && s->isVisible());
+            s->SplitCountField()->setText("9000");
+            s->IncrementSegmentedButton()->Press(0);
+            s->OkButton()->click();
+            stayed = s->isVisible() && s->SplitCountField()->text() == "9000" && s->Increment() == 0;
+            untouched = Json::WriteCompact(DataLayer::Persistence()) == before && !DataLayer::PersistenceDirty();
+            // The same with the last count that fits: through, and split.
+            s->SplitCountField()->setText("7976");
+            s->OkButton()->click();
+        });
+        Press("SplitButton");
+        QVERIFY(stayed);
+        QVERIFY(untouched);
+        QCOMPARE(dialogs.messages, QStringList({"Year: \"11023\" is not a whole number between 1 and 9999."}));
+        const Json::object& actual = Quillmont::TopicItemsGet("actual");
+        QCOMPARE(actual.size(), size_t(2 + 7975));
+        int64_t last = 0;
+        for (const auto& kv : actual)
+            last = std::max(last, Json::ReadInt(kv.value().as_object(), "year", 0));
+        QCOMPARE(last, int64_t(9999));
+
+        // Reached without the dialog, the grid's split refuses the same.
+        Fixture::InstallDocument(Fixture::Object(kDocument));
+        m_window = OperationsWindow::Instance();
+        m_grid = m_window->MainDataView();
+        a1 = DataLayer::RowFind("actual", "a1");
+        (*a1)["year"] = int64_t(9999);
+        (*a1)["month"] = int64_t(12);
+        (*a1)["day"] = int64_t(1);
+        const std::string edited = Json::WriteCompact(DataLayer::Persistence());
+        SelectRows({"a1"});
+        dialogs.Reset();
+        m_grid->RowSplit(32, 5, true, false);
+        QCOMPARE(dialogs.messages, QStringList({"Year: \"10000\" is not a whole number between 1 and 9999."}));
+        QCOMPARE(Json::WriteCompact(DataLayer::Persistence()), edited);
+        QVERIFY(!DataLayer::PersistenceDirty());
     }
 
     void spacerDoesNothing()

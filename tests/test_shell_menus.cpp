@@ -16,6 +16,7 @@
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewContainer.h"
+#include "grid/MainDataViewModel.h"
 #include "mainwindow/OperationsWindow.h"
 #include "mainwindow/RowDetailContainer.h"
 #include "reports/CashflowWindow.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QListWidgetItem>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -262,6 +264,79 @@ private Q_SLOTS:
         QTest::keyClick(greedy, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(greedy->selectedText(), QStringLiteral("abc"));
         delete greedy;
+    }
+
+    // A checkable item whose command is held back (a typed value refused)
+    // keeps its mark, chosen from the menu or by its shortcut: the message,
+    // the window as it was, the mark as it was. The typing given up, the
+    // next choice acts once and the mark agrees with the window, then and
+    // at the choice after.
+    void refusedCommandLeavesItsMark_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("shortcut");
+        // Every checkable item of the bar, each way it is chosen.
+        for (QMenu* menu : MainMenuBar::Instance().Menus())
+            for (QAction* a : menu->actions())
+                if (a->isCheckable()) {
+                    const QByteArray name = a->objectName().toLatin1();
+                    QTest::addRow("%s, from the menu", name.constData()) << a->objectName() << false;
+                    if (!a->shortcut().isEmpty())
+                        QTest::addRow("%s, by its shortcut", name.constData()) << a->objectName() << true;
+                }
+    }
+    void refusedCommandLeavesItsMark()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, shortcut);
+        QAction* action = Item(item.toLatin1().constData());
+        QVERIFY(action && action->isCheckable());
+        QCOMPARE(item, QStringLiteral("ActionsViewMenuItem")); // what the window state below reads
+        OperationsWindow* main = OperationsWindow::Instance();
+        QVERIFY(ShowActive(main));
+        QWidget* grid = main->ActionsDataView();
+        auto& dialogs = ScriptedDialogs::Instance();
+        const auto choose = [&] {
+            if (shortcut)
+                QTest::keyClick(QApplication::focusWidget(), action->shortcut()[0].key(),
+                                action->shortcut()[0].keyboardModifiers());
+            else
+                action->trigger(); // as a click in the open menu
+            Flush();
+        };
+        for (const bool shown : {false, true}) {
+            QCOMPARE(grid->isHidden(), !shown);
+            QCOMPARE(action->isChecked(), shown);
+            // "abc" in the Amount of a1.
+            QTableView* list = main->MainDataView()->DataViewListBox();
+            main->MainDataView()->EditCell(main->MainDataView()->Model()->IndexOfId("a1"), 9);
+            QLineEdit* editor = Fixture::OpenEditor(list);
+            QVERIFY(editor);
+            editor->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("abc"));
+            dialogs.Reset();
+
+            choose();
+            QCOMPARE(dialogs.messages.size(), 1);
+            QCOMPARE(grid->isHidden(), !shown);
+            QCOMPARE(action->isChecked(), shown);
+            QLineEdit* open = Fixture::OpenEditor(list);
+            QVERIFY(open);
+            QCOMPARE(open->text(), QStringLiteral("abc"));
+
+            // Given up, the next choice acts once, and the mark agrees.
+            QTest::keyClick(open, Qt::Key_Escape);
+            Flush();
+            QVERIFY(!Fixture::OpenEditor(list));
+            list->setFocus();
+            choose();
+            QCOMPARE(dialogs.messages.size(), 1);
+            QCOMPARE(grid->isHidden(), shown);
+            QCOMPARE(action->isChecked(), !shown);
+        }
+        QVERIFY(!DataLayer::PersistenceDirty());
     }
 
     void questionsThatCanLoseWorkDefaultToCancel()

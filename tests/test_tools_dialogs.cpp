@@ -9,6 +9,7 @@
 #include "shell/SegmentedButton.h"
 #include "tools/Controls.h"
 #include "tools/MultiUpdateWindow.h"
+#include "tools/SplitSeries.h"
 #include "tools/SplitWindow.h"
 
 #include <QCheckBox>
@@ -246,6 +247,89 @@ private Q_SLOTS:
         SplitWindow* again = SplitWindow::Instance();
         QCOMPARE(again->SplitCount(), int64_t(3));
         QCOMPARE(again->SplitCountField()->text(), QString("3"));
+    }
+
+    // A series is made only when every copy's year is one a year field
+    // takes (1 to 9999), for the cash date and the "date" alike: OK says
+    // which year the series would reach and the dialog stays with what was
+    // chosen. The last series of each step that fits goes through.
+    void splitSeriesStaysWithinTheYears_data()
+    {
+        QTest::addColumn<QString>("start");  // the cash date, ISO
+        QTest::addColumn<QString>("moment"); // the "date" (noon, local); empty: the cash date's
+        QTest::addColumn<int>("increment");  // 0 year ... 5 day
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qlonglong>("refusedYear"); // 0: made
+        QTest::newRow("year, 9000 from 2024") << "2024-03-10" << "" << 0 << 9000 << 11023LL;
+        QTest::newRow("year, the last that fits") << "2024-03-10" << "" << 0 << 7976 << 0LL;
+        QTest::newRow("year, one more") << "2024-03-10" << "" << 0 << 7977 << 10000LL;
+        QTest::newRow("six months, the most rows") << "2024-01-15" << "" << 1 << 99999 << 52023LL;
+        QTest::newRow("six months, last that fits") << "2024-01-15" << "" << 1 << 15952 << 0LL;
+        QTest::newRow("six months, one more") << "2024-01-15" << "" << 1 << 15953 << 10000LL;
+        QTest::newRow("six months from July") << "2024-07-15" << "" << 1 << 15952 << 10000LL;
+        QTest::newRow("three months, last that fits") << "2024-10-01" << "" << 2 << 31901 << 0LL;
+        QTest::newRow("three months, one more") << "2024-10-01" << "" << 2 << 31902 << 10000LL;
+        QTest::newRow("two months, last that fits") << "2024-11-30" << "" << 3 << 47851 << 0LL;
+        QTest::newRow("two months, one more") << "2024-11-30" << "" << 3 << 47852 << 10000LL;
+        QTest::newRow("month, last that fits") << "2024-12-31" << "" << 4 << 95701 << 0LL;
+        QTest::newRow("month, one more") << "2024-12-31" << "" << 4 << 95702 << 10000LL;
+        QTest::newRow("day, the most rows") << "2024-01-01" << "" << 5 << 99999 << 0LL;
+        QTest::newRow("day, to the last day") << "9999-12-01" << "" << 5 << 31 << 0LL;
+        QTest::newRow("day, one more") << "9999-12-01" << "" << 5 << 32 << 10000LL;
+        // The "date" steps with the cash date and is held to the same years.
+        QTest::newRow("date beyond, cash date within") << "2024-06-01" << "9999-06-01" << 0 << 2 << 10000LL;
+        QTest::newRow("date within, by day") << "2024-06-01" << "9999-12-30" << 5 << 2 << 0LL;
+        QTest::newRow("date beyond, by day") << "2024-06-01" << "9999-12-31" << 5 << 2 << 10000LL;
+        // The lower end: a series of one makes no copy; a copy may be of
+        // the year 1, never of a year before it.
+        QTest::newRow("one row, even at 9999") << "9999-12-31" << "" << 0 << 1 << 0LL;
+        QTest::newRow("two rows, the least") << "2024-03-10" << "" << 0 << 2 << 0LL;
+        QTest::newRow("from the year 1") << "0001-01-01" << "" << 5 << 2 << 0LL;
+        QTest::newRow("a row before the year 1") << "-0005-01-01" << "" << 0 << 2 << -4LL;
+        QTest::newRow("a row of the year 0, into the year 1") << "0000-06-01" << "" << 0 << 2 << 0LL;
+    }
+    void splitSeriesStaysWithinTheYears()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, moment);
+        QFETCH(int, increment);
+        QFETCH(int, count);
+        QFETCH(qlonglong, refusedYear);
+        // ISO with a sign for the years before 1 (the proleptic calendar
+        // with a year 0, as the cash date counts).
+        const bool negative = start.startsWith('-');
+        const QStringList parts = start.mid(negative ? 1 : 0).split('-');
+        Json::object row;
+        row["year"] = (negative ? -1 : 1) * parts[0].toLongLong();
+        row["month"] = parts[1].toLongLong();
+        row["day"] = parts[2].toLongLong();
+        const QDate date = QDate::fromString(moment.isEmpty() ? start : moment, Qt::ISODate);
+        row["date"] = double(QDateTime(date.isValid() ? date : QDate(2024, 6, 1), QTime(12, 0)).toSecsSinceEpoch());
+
+        const QString message = refusedYear == 0 ? QString() : Utils::YearReadError(QString::number(refusedYear));
+        QCOMPARE(Tools::SplitSeriesProblem(row, increment, count), message);
+
+        // The dialog asks the same of its row at OK.
+        SplitWindow* w = SplitWindow::Instance();
+        w->Event_Activated();
+        w->SetSeriesCheck(
+            [row](const Tools::SplitRequest& r) { return Tools::SplitSeriesProblem(row, r.increment, r.count); });
+        const auto forget = qScopeGuard([w] { w->SetSeriesCheck({}); });
+        w->SplitCountField()->setText(QString::number(count));
+        w->IncrementSegmentedButton()->Press(increment);
+        w->OkButton()->click();
+        auto& dialogs = ScriptedDialogs::Instance();
+        QCOMPARE(dialogs.messages, message.isEmpty() ? QStringList() : QStringList({message}));
+        QCOMPARE(w->OkButtonPressed(), message.isEmpty());
+        QCOMPARE(w->SplitCountField()->text(), QString::number(count));
+        QCOMPARE(w->Increment(), int64_t(increment));
+        if (message.isEmpty())
+            return;
+        // A count that fits then goes through.
+        w->SplitCountField()->setText("1");
+        w->OkButton()->click();
+        QVERIFY(w->OkButtonPressed());
+        QCOMPARE(dialogs.messages.size(), 1);
     }
 
     void multiUpdateFirstUse()

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace Analytics {
 
@@ -166,6 +167,16 @@ Bounds BoundsFromFilter(const Filter& f)
 Result Run(const Json::object& doc, const Filter& f)
 {
     Result r;
+    DateTexts from{f.dayFrom, f.monthFrom, f.yearFrom};
+    DateTexts to{f.dayTo, f.monthTo, f.yearTo};
+    for (const auto& [bound, which] : {std::pair{&from, 1}, std::pair{&to, 2}}) {
+        if (QString problem = RangeBoundCheck(*bound); !problem.isEmpty()) {
+            r.ok = false;
+            r.error = std::move(problem);
+            r.refusedBound = which;
+            return r;
+        }
+    }
     const Bounds bounds = BoundsFromFilter(f);
     const bool byDate = f.referenceDate != 0;
     const char* sumKey = f.withVat ? "total" : "amount";

@@ -45,14 +45,21 @@ double LocalSeconds(int64_t dayNumber, int hour, int minute, int second);
 
 struct Result {
     bool ok = true;
-    // Why the run stopped (a row lacking a key the filters read), in the
-    // user's language; the rows and total are then empty.
+    // Why the run stopped (a row lacking a key the filters read, or a bound
+    // the range check refuses), in the user's language; the rows and total
+    // are then empty.
     QString error;
+    // The run did not start: the From (1) or the To (2) bound is refused by
+    // the range check, error is its message. 0 when the bounds were read.
+    int refusedBound = 0;
     Json::array rows; // deep copies of the kept rows, each with "topic"
     double total = 0;
 };
 // Runs over doc (topics missing from doc are skipped; rows holding
-// "converted" are never kept). Reads only.
+// "converted" are never kept). Reads only. A range the check refuses
+// (RangeBoundCheck, the From bound first) runs nothing: a text that is no
+// year or no month is never read as an open bound, nor carried into
+// another date.
 Result Run(const Json::object& doc, const Filter& f);
 
 // The label a topic key is shown with ("Actual", "Orders", ...); any other

@@ -42,6 +42,9 @@ QStringList CategoryCaptions()
             AppLocalization::kMONTH(),     AppLocalization::kDAY()};
 }
 
+// A line of the analytics in the log, marked and timed as every line is.
+void LogProblem(const QString& text) { Utils::Log("???? " + Utils::LogTimeText() + " : Analytics: " + text); }
+
 QTableView* MakeCategoryList(QWidget* parent, CategoryListModel* model)
 {
     auto* view = new QTableView(parent);
@@ -413,16 +416,30 @@ void AnalyticsWindow::ConnectHandlers()
     connect(m_ReferenceDateRadioGroup, &RadioGroup::SelectionChanged, this, deferred);
     connect(m_CategorizeBySegmentedButton, &SegmentedButton::Pressed, this, deferred);
     connect(m_DirectionSegmentedButton, &SegmentedButton::Pressed, this, deferred);
+    // A text changed by typing in the field (not by a button or a saved
+    // query) starts a run that tells no fault: the user is not done.
     for (QLineEdit* f : {m_DayFromSearchTextField, m_MonthFromSearchTextField, m_YearFromSearchTextField,
                          m_DayToSearchTextField, m_MonthToSearchTextField, m_YearToSearchTextField})
-        connect(f, &QLineEdit::textChanged, this, deferred);
+        connect(f, &QLineEdit::textChanged, this, [this, f] {
+            SearchTimerStart();
+            m_runFromTyping = f->hasFocus();
+        });
     for (QCheckBox* c : {m_ActualCheckBox, m_OrderCheckBox, m_ProspectCheckBox, m_BudgetCheckBox, m_WithVATCheckBox})
         connect(c, &QCheckBox::toggled, this, deferred);
 
     for (QLineEdit* f : {m_DayFromSearchTextField, m_MonthFromSearchTextField, m_YearFromSearchTextField,
                          m_DayToSearchTextField, m_MonthToSearchTextField, m_YearToSearchTextField})
         connect(f, &QLineEdit::editingFinished, this, [this, f] { DateRangeField_EditingFinished(f); });
-    connect(m_SubCategorizeBySegmentedButton, &SegmentedButton::Pressed, this, [this] { RunSub(); });
+    connect(m_SubCategorizeBySegmentedButton, &SegmentedButton::Pressed, this, [this] {
+        // A click away from the typing: a bound that kept the run from
+        // starting is told now (by the run pending, or here).
+        m_runFromTyping = false;
+        if (m_refusedBound != 0 && !RunPending()) {
+            RunRefused(m_refusedBound == 1, false);
+            return; // no rows to group
+        }
+        RunSub();
+    });
     connect(m_CategoryListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AnalyticsWindow::CategoryListBox_SelectionChanged);
     connect(m_SubCategoryListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -470,13 +487,31 @@ Analytics::Filter AnalyticsWindow::CurrentFilter() const
     return f;
 }
 
-void AnalyticsWindow::SearchTimerStart() { m_searchTimer->start(kRunDelayMs); }
+void AnalyticsWindow::SearchTimerStart()
+{
+    m_runFromTyping = false;
+    m_searchTimer->start(kRunDelayMs);
+}
 
 bool AnalyticsWindow::RunPending() const { return m_searchTimer->isActive(); }
 
 void AnalyticsWindow::Run()
 {
+    const bool typing = m_runFromTyping;
+    m_runFromTyping = false;
+    // A bound mended since it was told is told again when it goes wrong
+    // again, left or not.
+    for (const bool from : {true, false}) {
+        QString now;
+        if (RangeBoundProblem(from, &now, false).isEmpty())
+            (from ? m_checkedFrom : m_checkedTo).clear();
+    }
     Analytics::Result result = Analytics::Run(DataLayer::Persistence(), CurrentFilter());
+    m_refusedBound = result.refusedBound;
+    if (result.refusedBound != 0) {
+        RunRefused(result.refusedBound == 1, typing);
+        return;
+    }
     if (!result.ok) {
         RunFailed(result.error);
         return;
@@ -505,7 +540,16 @@ void AnalyticsWindow::Run()
 // runs again, and would ask again).
 void AnalyticsWindow::RunFailed(const QString& error)
 {
-    Utils::Log(QStringLiteral("???? Analytics: ") + error);
+    LogProblem(error);
+    ResultsClear();
+    const bool told = m_lastRunError == error;
+    m_lastRunError = error;
+    if (!told)
+        Dialogs::MessageBox(error);
+}
+
+void AnalyticsWindow::ResultsClear()
+{
     m_subCategoryModel->SetLines({});
     m_subCategoryMap = Quillmont::CategoryMap();
     m_categoryModel->SetLines({});
@@ -513,10 +557,26 @@ void AnalyticsWindow::RunFailed(const QString& error)
     m_rows = Json::array();
     m_CategoryTotalLabel->clear();
     m_SubCategoryTotalLabel->clear();
-    const bool told = m_lastRunError == error;
-    m_lastRunError = error;
-    if (!told)
-        Dialogs::MessageBox(error);
+}
+
+// Whatever started it (a check box, a radio button or a segment that takes
+// no focus, a saved query, the typing), a run never reads a bound it
+// cannot: what the lists showed belongs to other bounds and goes. The
+// user's own typing is not interrupted; any other start tells the fault,
+// once, as leaving the field does.
+void AnalyticsWindow::RunRefused(bool from, bool typing)
+{
+    ResultsClear();
+    if (typing)
+        return;
+    QString now;
+    if (RangeBoundProblem(from, &now, false).isEmpty())
+        return;
+    QString& checked = from ? m_checkedFrom : m_checkedTo;
+    if (checked == now)
+        return;
+    checked = now;
+    RangeProblemTell(from);
 }
 
 // ---------------------------------------------------------------- category lists
@@ -626,14 +686,14 @@ void AnalyticsWindow::DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit
         year->setText(r.texts.year);
 }
 
-QString AnalyticsWindow::RangeBoundProblem(bool from, QString* texts)
+QString AnalyticsWindow::RangeBoundProblem(bool from, QString* texts, bool writeYear)
 {
     QLineEdit* day = from ? m_DayFromSearchTextField : m_DayToSearchTextField;
     QLineEdit* month = from ? m_MonthFromSearchTextField : m_MonthToSearchTextField;
     QLineEdit* year = from ? m_YearFromSearchTextField : m_YearToSearchTextField;
     Analytics::DateTexts bound{day->text(), month->text(), year->text()};
     const QString problem = Analytics::RangeBoundCheck(bound);
-    if (bound.year != year->text())
+    if (writeYear && bound.year != year->text())
         year->setText(bound.year);
     *texts = bound.day + '\n' + bound.month + '\n' + bound.year;
     return problem;
@@ -669,7 +729,7 @@ void AnalyticsWindow::RangeProblemTell(bool from)
         // Told only when the click left the fault as it was: "Y" or ">>"
         // may have mended the bound, or a new check have told it.
         QString now;
-        const QString problem = RangeBoundProblem(from, &now);
+        const QString problem = RangeBoundProblem(from, &now, false);
         if (problem.isEmpty() || now != (from ? m_checkedFrom : m_checkedTo) || m_checkingRange)
             return;
         m_checkingRange = true;
@@ -829,7 +889,7 @@ void AnalyticsWindow::SmartQueryRun()
     const Json::object q = queries[size_t(row)].get_object();
 
     auto missing = [](const char* key) {
-        Utils::Log(QStringLiteral("???? Analytics: saved query lacks \"%1\"").arg(QLatin1String(key)));
+        LogProblem(QStringLiteral("saved query lacks \"%1\"").arg(QLatin1String(key)));
     };
     struct CheckKey {
         const char* key;

@@ -99,6 +99,10 @@ public:
     // A run that stopped on a row it could not read: empties the lists and
     // totals and tells the user.
     void RunFailed(const QString& error);
+    // A run that did not start, its From (or To) bound refused by the range
+    // check: no figure is shown, and the fault is told as when the field is
+    // left (once), unless the run came from the typing in that field.
+    void RunRefused(bool from, bool typing);
 
     // ---- category lists
     void RunSub();
@@ -119,9 +123,10 @@ public:
     // A range field left (or Return pressed in it): its bound is checked
     // (RangeBoundCheck) and a fault is told once, not at every keystroke.
     void DateRangeField_EditingFinished(QLineEdit* field);
-    // The fault of the From or To bound as typed (empty when none), a short
-    // year written out; texts receives the bound's three texts.
-    QString RangeBoundProblem(bool from, QString* texts);
+    // The fault of the From or To bound as typed (empty when none); texts
+    // receives the bound's three texts as checked, a short year written out
+    // (in the field too when writeYear).
+    QString RangeBoundProblem(bool from, QString* texts, bool writeYear = true);
     // Shows the bound's fault once the click in progress has been delivered.
     void RangeProblemTell(bool from);
 
@@ -150,6 +155,8 @@ private:
     void _CreateControls1();
     void ConnectHandlers();
     void ListBoxPopulate(CategoryListModel* list, const Quillmont::CategoryMap& map, int index);
+    // Empties both lists, their totals and the rows of the last run.
+    void ResultsClear();
     void DateCurrent(QLineEdit* day, QLineEdit* month, QLineEdit* year, int parts);
     void DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit* year, bool forward);
     double SumOfEntries(const Quillmont::CategoryMap& map, CategoryListModel* model, QTableView* view,
@@ -182,6 +189,12 @@ private:
     // The bound texts last checked, so that a bound is told about once.
     QString m_checkedFrom, m_checkedTo;
     bool m_checkingRange = false;
+    // The pending run was started by typing in a range field (which keeps
+    // the focus): a refused bound is then told when the field is left.
+    bool m_runFromTyping = false;
+    // The bound that kept the last run from starting (1 From, 2 To), 0 when
+    // it ran.
+    int m_refusedBound = 0;
     SegmentedButton* m_SubCategorizeBySegmentedButton = nullptr;
     QGroupBox* m_GroupBox4 = nullptr;
     RadioGroup* m_ReferenceDateRadioGroup = nullptr;

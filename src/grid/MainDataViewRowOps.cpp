@@ -8,6 +8,7 @@
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewModel.h"
+#include "tools/SplitSeries.h"
 #include "data/AppLocalization.h"
 
 #include <QDate>
@@ -39,17 +40,12 @@ void WriteYmd(Json::object& row, const Ymd& v)
     row["day"] = v.d;
 }
 
-// The cash date advanced by steps of the split's increment (0 a year,
-// 1 six months, 2 three months, 3 two months, 4 a month, 5 a day); a day
-// the month lacks becomes the month's last day.
+// The cash date advanced by steps of the split's increment, as the split's
+// series steps it.
 Ymd Advance(Ymd v, int increment, int64_t steps)
 {
-    static const int months[5] = {12, 6, 3, 2, 1};
-    if (increment == 5)
-        Utils::AddDays(v.y, v.m, v.d, steps);
-    else if (increment >= 0 && increment <= 4)
-        Utils::AddMonths(v.y, v.m, v.d, months[increment] * steps);
-    return v;
+    const Tools::CashDate d = Tools::SplitStep({v.y, v.m, v.d}, increment, steps);
+    return {d.year, d.month, d.day};
 }
 
 // The money of a row in units of its last decimal (hundredths at least),
@@ -361,6 +357,12 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     Json::object* row = FindRow(id);
     if (!row)
         return;
+    // A series that would reach a year no field takes is refused whole,
+    // before anything changes.
+    if (const QString problem = Tools::SplitSeriesProblem(*row, increment, count); !problem.isEmpty()) {
+        Dialogs::MessageBox(problem);
+        return;
+    }
     const int64_t number = Json::ReadInt(*row, "number", 0);
 
     // Make room for the copies after the row: every row of the topic
@@ -398,7 +400,6 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
         rowEdited = true;
     }
     const double startSeconds = Json::ReadDouble(*row, "date", Utils::Now());
-    const QDateTime startMoment = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(startSeconds * 1000.0)));
     Json::object original = *row;
     // The mark comes after the last use of the row: its listeners may
     // change the document.
@@ -414,16 +415,13 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     if (!copyActions)
         original["actions"] = Json::array();
     const Ymd start = ReadYmd(original);
-    static const int stepMonths[5] = {12, 6, 3, 2, 1};
     for (int64_t k = 1; k < count; ++k) {
         Json::object copy = original;
         copy["number"] = number + k;
         copy["amount"] = k == count - 1 ? lastAmount : amount;
         if (increment >= 0 && increment <= 5) {
             WriteYmd(copy, Advance(start, increment, k));
-            const QDateTime t = increment == 5 ? startMoment.addDays(k)
-                                               : startMoment.addMonths(int(stepMonths[increment] * k));
-            copy["date"] = double(t.toMSecsSinceEpoch()) / 1000.0;
+            copy["date"] = Tools::SplitStepMoment(startSeconds, increment, k);
         }
         RowCalculate(copy);
         Json::object& topic = DataModel();

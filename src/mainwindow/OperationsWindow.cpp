@@ -24,6 +24,7 @@
 #include "sync/SyncEngine.h"
 #include "tools/ConfigWindow.h"
 #include "tools/MultiUpdateWindow.h"
+#include "tools/SplitSeries.h"
 #include "tools/SplitWindow.h"
 #include "shell/FocusOrder.h"
 
@@ -606,7 +607,15 @@ void OperationsWindow::ToolbarCommand(const QString& name)
             return;
         }
         const std::vector<std::string> asked = m_grid->SelectedIds();
-        if (const std::optional<Tools::SplitRequest> r = SplitWindow::Ask(this); r && SelectionKept(asked))
+        // OK checks the series on the row as it is then (a sync may change
+        // it while the dialog is open), looked up again by its id.
+        const std::string topic = m_grid->Topic().toStdString();
+        const std::string id = asked.empty() ? std::string() : asked.front();
+        const auto check = [topic, id](const Tools::SplitRequest& r) {
+            const Json::object* row = DataLayer::RowFind(topic, id);
+            return row ? Tools::SplitSeriesProblem(*row, r.increment, r.count) : QString();
+        };
+        if (const std::optional<Tools::SplitRequest> r = SplitWindow::Ask(this, check); r && SelectionKept(asked))
             m_grid->RowSplit(r->count, int(r->increment), r->splitAmount, r->copyActions);
     }
     if (is("ConvertButton")) {

@@ -85,7 +85,15 @@ QAction* MainMenuBar::AddItem(QMenu* menu, const QString& name, const QString& c
         menu->addAction(a);
         if (!shortcut.isEmpty())
             a->setShortcut(QKeySequence(ShortcutToPortable(shortcut)));
-        connect(a, &QAction::triggered, this, [name] { MainMenuBar::Dispatch(name); });
+        // The toolkit turns the mark of a checkable item before its command
+        // runs: it is turned back, and only the command sets it, from what it
+        // shows. A command held back (a typed value refused) or answered by
+        // no window changes nothing, its mark included.
+        connect(a, &QAction::triggered, this, [a, name] {
+            if (a->isCheckable())
+                a->setChecked(!a->isChecked());
+            MainMenuBar::Dispatch(name);
+        });
         m_items << a;
     }
     a->setObjectName(name);

@@ -41,6 +41,8 @@ public:
     // windows), then to the application's. True when some handler answered.
     // A command first commits what is being typed (PendingEdits); when a
     // typed value is refused it goes no further (and counts as answered).
+    // The mark of a checkable item is its handler's to set: choosing the
+    // item does not turn it by itself.
     static bool Dispatch(const QString& name, QWidget* front);
     // Whether the item's command commits what is being typed before it
     // acts: every command but the Edit items.

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,10 +30,15 @@ SplitWindow* SplitWindow::Instance() { return SharedToolDialog<SplitWindow>::Get
 
 SplitWindow* SplitWindow::Existing() { return SharedToolDialog<SplitWindow>::Existing(); }
 
-std::optional<Tools::SplitRequest> SplitWindow::Ask(QWidget* parent)
+std::optional<Tools::SplitRequest> SplitWindow::Ask(QWidget* parent, SeriesCheck check)
 {
-    SplitWindow* w = Instance();
-    if (!ExecOver(w, parent))
+    const QPointer<SplitWindow> w = Instance();
+    w->SetSeriesCheck(std::move(check));
+    const bool ok = ExecOver(w, parent);
+    if (!w)
+        return std::nullopt; // closed from its title bar
+    w->SetSeriesCheck({});
+    if (!ok)
         return std::nullopt;
     return w->Request();
 }
@@ -144,6 +150,14 @@ void SplitWindow::OkButton_Pressed()
     if (!Utils::CountRead(m_SplitCountField->text())) {
         Dialogs::MessageBox(Utils::CountReadError(AppLocalization::kRows(), m_SplitCountField->text()));
         return;
+    }
+    // Checked before anything is made: a series the grid would refuse is
+    // said here, and the dialog stays for another count or step.
+    if (m_seriesCheck) {
+        if (const QString problem = m_seriesCheck(Request()); !problem.isEmpty()) {
+            Dialogs::MessageBox(problem);
+            return;
+        }
     }
     AcceptWithOk();
 }

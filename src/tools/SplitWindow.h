@@ -9,6 +9,7 @@
 #include "tools/ToolDialog.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -37,9 +38,16 @@ public:
     static SplitWindow* Instance();
     static SplitWindow* Existing();
 
+    // Why a request cannot be carried out on the row it is for, beyond its
+    // count (a series reaching a year no field takes); empty when it can.
+    using SeriesCheck = std::function<QString(const Tools::SplitRequest&)>;
+
     // Shows the shared dialog modally over parent; the request when it was
-    // left with OK. (Never called by tests: it runs a modal loop.)
-    static std::optional<Tools::SplitRequest> Ask(QWidget* parent);
+    // left with OK. OK asks check about the request first. (Never called by
+    // tests: it runs a modal loop.)
+    static std::optional<Tools::SplitRequest> Ask(QWidget* parent, SeriesCheck check = {});
+    // The check OK asks until the next Ask (tests set it themselves).
+    void SetSeriesCheck(SeriesCheck check) { m_seriesCheck = std::move(check); }
 
     int64_t SplitCount() const { return m_splitCount; }
     void SetSplitCount(int64_t value);
@@ -59,8 +67,9 @@ public:
     QCheckBox* CopyActionsCheckBox() const { return m_CopyActionsCheckBox; }
 
     // Handlers.
-    // OK is refused (the dialog stays) while the field holds no whole
-    // number of rows from 1 to the most a split makes.
+    // OK is refused (the dialog stays, with what was typed) while the field
+    // holds no whole number of rows from 1 to the most a split makes, and
+    // when the series check refuses the request; the message says why.
     void OkButton_Pressed();
     void UpDownArrows1_UpPressed();
     void UpDownArrows1_DownPressed();
@@ -81,6 +90,7 @@ private:
     int64_t m_splitCount = 3;
     int64_t m_increment = 0;
     bool m_splitAmount = false;
+    SeriesCheck m_seriesCheck;
 
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
