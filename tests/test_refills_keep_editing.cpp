@@ -6,8 +6,13 @@
 //   the editor opens again on what the row holds now (a version another
 //   device stored meanwhile included), so committing it later writes
 //   nothing either;
-// - text the user typed is written into the item it was typed for and
-//   carried over; a refused text is carried over, with its one message;
+// - a refill the user asks for (a command, a topic, a filter) writes the
+//   text typed into the item it was typed for and carries it over; a
+//   refused text is carried over, with its one message;
+// - a refill the user did not ask for (a sync) writes nothing typed: the
+//   text is carried over unwritten, without a message, and is written
+//   when the user leaves the cell, onto what the item holds then (Escape
+//   gives it up); an item the sync removed is told, with the text;
 // - the open editor, the current cell and the selection stay on the same
 //   item, also among actions that are alike in due time, owner and
 //   description (a template applied twice): no edit, deletion or tick goes
@@ -364,20 +369,25 @@ private Q_SLOTS:
             return;
 
         // The item holds what was typed, or what it held (the other device's
-        // version included); the row is marked only for what was typed.
+        // version included); the row is marked only for what was typed. A
+        // sync, which the user did not ask for, writes nothing typed: the
+        // text waits in its editor, unwritten, without a message.
+        const bool sync = refill == "sync";
+        const bool written = changed && !sync;
         const bool converted = refill == "Convert" && !refused;
         const Json::object& beta = Beta();
-        const double current = grid && refill == "sync" ? -555 : -500;
-        QCOMPARE(Json::ReadDouble(beta, "amount", 0), grid && changed ? -600.0 : current);
-        QCOMPARE(ActionText(1), !grid && changed ? typed : QStringLiteral("call"));
+        const double current = grid && sync ? -555 : -500;
+        QCOMPARE(Json::ReadDouble(beta, "amount", 0), grid && written ? -600.0 : current);
+        QCOMPARE(ActionText(1), !grid && written ? typed : QStringLiteral("call"));
         QCOMPARE(Json::ReadDouble(ActionAt(beta, 1), "dueon", 0), kDue);
         QCOMPARE(Compact(ActionAt(beta, 0)), completedTwin);
-        QCOMPARE(dialogs.messages.size(), refused ? 1 : 0);
-        if (refill == "sync") {
-            // Sent only when typed; the service, the row and the file agree.
+        QCOMPARE(dialogs.messages.size(), refused && !sync ? 1 : 0);
+        if (sync) {
+            // Nothing sent; the service, the row and the file agree.
             const QStringList& log = m_log;
             const bool sent = !log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty();
-            QCOMPARE(sent, changed);
+            QVERIFY(!sent);
+            QVERIFY(!DataLayer::RowChangedLocally(beta));
             const Json::object& there = Json::FindObject(m_server->store, "order")->at("beta").as_object();
             QCOMPARE(Json::ReadDouble(there, "amount", 0), Json::ReadDouble(beta, "amount", 0));
             QCOMPARE(Json::ReadString(ActionAt(there, 1), "description"), ActionText(1));
@@ -386,7 +396,7 @@ private Q_SLOTS:
             QCOMPARE(Json::ReadDouble(saved, "amount", 0), Json::ReadDouble(beta, "amount", 0));
             QCOMPARE(Json::ReadString(ActionAt(saved, 1), "description"), ActionText(1));
             QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
-            if (grid && !changed)
+            if (grid)
                 QVERIFY2(log.filter(QRegularExpression("^\\?\\?\\?\\? .*beta")).isEmpty(), qPrintable(log.join('\n')));
         } else if (!converted) {
             QCOMPARE(DataLayer::RowChangedLocally(beta), changed);
@@ -430,11 +440,20 @@ private Q_SLOTS:
         // item holds now.
         QCOMPARE(open->text(), state == "untouched" ? at.data(Qt::EditRole).toString() : typed);
 
-        // Left as it is, the editor is committed: only typed text is written.
+        // Left as it is, the editor is committed: only typed text is written
+        // (after a sync, onto the row as it is then, with its message when
+        // refused).
         const QString before = Compact(Beta());
         const bool taken = PendingEdits::CommitAll();
         Flush();
         QCOMPARE(taken, !refused);
+        QCOMPARE(dialogs.messages.size(), refused ? (sync ? 1 : 2) : 0);
+        if (sync && changed) {
+            QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), grid ? -600.0 : -500.0);
+            QCOMPARE(ActionText(1), grid ? QStringLiteral("call") : typed);
+            QVERIFY(DataLayer::RowChangedLocally(Beta()));
+            return;
+        }
         QCOMPARE(Compact(Beta()), before);
         if (!changed)
             QVERIFY(!DataLayer::RowChangedLocally(Beta()));

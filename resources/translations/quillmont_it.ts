@@ -344,6 +344,16 @@
         <translation>&amp;Modifica</translation>
     </message>
     <message>
+        <source>AppLocalization.kEditedActionGone</source>
+        <extracomment>The action being edited is no longer in the list: it was changed or removed on another device.</extracomment>
+        <translation>L'azione in modifica non è più nell'elenco: è stata cambiata o rimossa su un altro dispositivo.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kEditedRowGone</source>
+        <extracomment>The row being edited is no longer in the list: it was changed or deleted on another device.</extracomment>
+        <translation>La riga in modifica non è più nell'elenco: è stata cambiata o eliminata su un altro dispositivo.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kErrorAccessingLogFile</source>
         <extracomment>Error accessing L file:</extracomment>
         <translation>Errore di accesso al file di registro:</translation>
@@ -1012,6 +1022,11 @@
         <source>AppLocalization.kTutorial</source>
         <extracomment>Tutorial</extracomment>
         <translation>Guida introduttiva</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kTypedTextNotWritten</source>
+        <extracomment>What was typed has not been written:</extracomment>
+        <translation>Il testo digitato non è stato scritto:</translation>
     </message>
     <message>
         <source>AppLocalization.kTwoMonth</source>

@@ -274,6 +274,8 @@ QM_LOCALIZED_TEXT(kDueDateOn, "Due date")
 QM_LOCALIZED_TEXT(kDueOn, "Due on")
 QM_LOCALIZED_TEXT(kDuplicate, "Duplicate")
 QM_LOCALIZED_TEXT(kEditMenu, "&Edit")
+QM_LOCALIZED_TEXT(kEditedActionGone, "The action being edited is no longer in the list: it was changed or removed on another device.")
+QM_LOCALIZED_TEXT(kEditedRowGone, "The row being edited is no longer in the list: it was changed or deleted on another device.")
 QM_LOCALIZED_TEXT(kErrorAccessingLogFile, "Error accessing L file:")
 QM_LOCALIZED_TEXT(kErrorAccessingPersistenceFile, "Error accessing PERSISTENCE file:")
 QM_LOCALIZED_TEXT(kErrorAccessingSettingsFile, "Error accessing Settings file:")
@@ -408,6 +410,7 @@ QM_LOCALIZED_TEXT(kTotals, "Totals")
 QM_LOCALIZED_TEXT(kTransId, "Tr. ID")
 QM_LOCALIZED_TEXT(kTrue, "True")
 QM_LOCALIZED_TEXT(kTutorial, "Tutorial")
+QM_LOCALIZED_TEXT(kTypedTextNotWritten, "What was typed has not been written:")
 QM_LOCALIZED_TEXT(kTwoMonth, "Two Months")
 QM_LOCALIZED_TEXT(kType, "Type")
 QM_LOCALIZED_TEXT(kUndoConvert, "Undo convert")
@@ -501,6 +504,8 @@ const Entry kEntries[] = {
     {"kDueOn", "Due on", &kDueOn},
     {"kDuplicate", "Duplicate", &kDuplicate},
     {"kEditMenu", "&Edit", &kEditMenu},
+    {"kEditedActionGone", "The action being edited is no longer in the list: it was changed or removed on another device.", &kEditedActionGone},
+    {"kEditedRowGone", "The row being edited is no longer in the list: it was changed or deleted on another device.", &kEditedRowGone},
     {"kErrorAccessingLogFile", "Error accessing L file:", &kErrorAccessingLogFile},
     {"kErrorAccessingPersistenceFile", "Error accessing PERSISTENCE file:", &kErrorAccessingPersistenceFile},
     {"kErrorAccessingSettingsFile", "Error accessing Settings file:", &kErrorAccessingSettingsFile},
@@ -635,6 +640,7 @@ const Entry kEntries[] = {
     {"kTransId", "Tr. ID", &kTransId},
     {"kTrue", "True", &kTrue},
     {"kTutorial", "Tutorial", &kTutorial},
+    {"kTypedTextNotWritten", "What was typed has not been written:", &kTypedTextNotWritten},
     {"kTwoMonth", "Two Months", &kTwoMonth},
     {"kType", "Type", &kType},
     {"kUndoConvert", "Undo convert", &kUndoConvert},
