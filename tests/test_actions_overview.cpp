@@ -590,6 +590,58 @@ private Q_SLOTS:
         QCOMPARE(w->TopicFilterSegmentedButton()->SelectedSegmentIndex(), 0);
         QCOMPARE(w->LinesModel()->rowCount(), 6);
     }
+
+    // An action followed from the row's actions before a sync to the other
+    // device's version of them: a letter stands for an action (due time,
+    // owner, description, not completed); a capital one is that action with
+    // its owner changed, "x" an action unlike all others. The action at
+    // `index` of `before` is found at `found` of `now` (-1: gone).
+    void followAction_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<int>("found");
+        QTest::newRow("unchanged") << "ab" << 1 << "ab" << 1;
+        QTest::newRow("its owner changed") << "ab" << 1 << "aB" << 1;
+        QTest::newRow("the other's owner changed") << "ab" << 1 << "Ab" << 1;
+        QTest::newRow("twins, this one changed") << "aa" << 1 << "aA" << 1;
+        QTest::newRow("twins, the other changed") << "aa" << 1 << "Aa" << 1;
+        QTest::newRow("twins, the first, the other changed") << "aa" << 0 << "aA" << 0;
+        QTest::newRow("one added before") << "ab" << 1 << "xab" << 2;
+        QTest::newRow("one added after") << "ab" << 0 << "abx" << 0;
+        QTest::newRow("alike one added after") << "a" << 0 << "aa" << 0;
+        QTest::newRow("one removed before") << "ab" << 1 << "b" << 0;
+        QTest::newRow("removed") << "ab" << 1 << "a" << -1;
+        QTest::newRow("the only one removed") << "a" << 0 << "" << -1;
+        QTest::newRow("removed, another added") << "ab" << 0 << "bx" << -1;
+        QTest::newRow("one before removed, another added") << "ab" << 1 << "bx" << 0;
+        QTest::newRow("removed and others changed") << "abc" << 1 << "AC" << -1;
+        QTest::newRow("changed, one removed before") << "ab" << 1 << "B" << 0;
+        QTest::newRow("out of range") << "ab" << 2 << "ab" << -1;
+    }
+    void followAction()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, index);
+        QFETCH(QString, now);
+        QFETCH(int, found);
+        auto actions = [](const QString& letters) {
+            Json::array out;
+            int unlike = 0;
+            for (const QChar c : letters) {
+                const QString name = c.toLower();
+                Json::object a;
+                a["completed"] = false;
+                a["dueon"] = 4102444800.0 + 86400.0 * (name == "x" ? 100 + unlike : c.toLower().unicode());
+                a["owner"] = c.isUpper() ? "ZOE" : "ANN";
+                a["description"] = Json::FromQString(name == "x" ? QStringLiteral("unlike %1").arg(unlike++) : name);
+                out.emplace_back(std::move(a));
+            }
+            return out;
+        };
+        QCOMPARE(ActionsOverview::FollowAction(actions(before), index, actions(now)), found);
+    }
 };
 
 QM_TEST_MAIN(TestActionsOverview)

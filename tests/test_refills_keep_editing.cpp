@@ -6,8 +6,13 @@
 //   the editor opens again on what the row holds now (a version another
 //   device stored meanwhile included), so committing it later writes
 //   nothing either;
-// - text the user typed is written into the item it was typed for and
-//   carried over; a refused text is carried over, with its one message;
+// - a refill the user asks for (a command, a topic, a filter) writes the
+//   text typed into the item it was typed for and carries it over; a
+//   refused text is carried over, with its one message;
+// - a refill the user did not ask for (a sync) writes nothing typed: the
+//   text is carried over unwritten, without a message, and is written
+//   when the user leaves the cell, onto what the item holds then (Escape
+//   gives it up); an item the sync removed is told, with the text;
 // - the open editor, the current cell and the selection stay on the same
 //   item, also among actions that are alike in due time, owner and
 //   description (a template applied twice): no edit, deletion or tick goes
@@ -364,20 +369,25 @@ private Q_SLOTS:
             return;
 
         // The item holds what was typed, or what it held (the other device's
-        // version included); the row is marked only for what was typed.
+        // version included); the row is marked only for what was typed. A
+        // sync, which the user did not ask for, writes nothing typed: the
+        // text waits in its editor, unwritten, without a message.
+        const bool sync = refill == "sync";
+        const bool written = changed && !sync;
         const bool converted = refill == "Convert" && !refused;
         const Json::object& beta = Beta();
-        const double current = grid && refill == "sync" ? -555 : -500;
-        QCOMPARE(Json::ReadDouble(beta, "amount", 0), grid && changed ? -600.0 : current);
-        QCOMPARE(ActionText(1), !grid && changed ? typed : QStringLiteral("call"));
+        const double current = grid && sync ? -555 : -500;
+        QCOMPARE(Json::ReadDouble(beta, "amount", 0), grid && written ? -600.0 : current);
+        QCOMPARE(ActionText(1), !grid && written ? typed : QStringLiteral("call"));
         QCOMPARE(Json::ReadDouble(ActionAt(beta, 1), "dueon", 0), kDue);
         QCOMPARE(Compact(ActionAt(beta, 0)), completedTwin);
-        QCOMPARE(dialogs.messages.size(), refused ? 1 : 0);
-        if (refill == "sync") {
-            // Sent only when typed; the service, the row and the file agree.
+        QCOMPARE(dialogs.messages.size(), refused && !sync ? 1 : 0);
+        if (sync) {
+            // Nothing sent; the service, the row and the file agree.
             const QStringList& log = m_log;
             const bool sent = !log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty();
-            QCOMPARE(sent, changed);
+            QVERIFY(!sent);
+            QVERIFY(!DataLayer::RowChangedLocally(beta));
             const Json::object& there = Json::FindObject(m_server->store, "order")->at("beta").as_object();
             QCOMPARE(Json::ReadDouble(there, "amount", 0), Json::ReadDouble(beta, "amount", 0));
             QCOMPARE(Json::ReadString(ActionAt(there, 1), "description"), ActionText(1));
@@ -386,7 +396,7 @@ private Q_SLOTS:
             QCOMPARE(Json::ReadDouble(saved, "amount", 0), Json::ReadDouble(beta, "amount", 0));
             QCOMPARE(Json::ReadString(ActionAt(saved, 1), "description"), ActionText(1));
             QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
-            if (grid && !changed)
+            if (grid)
                 QVERIFY2(log.filter(QRegularExpression("^\\?\\?\\?\\? .*beta")).isEmpty(), qPrintable(log.join('\n')));
         } else if (!converted) {
             QCOMPARE(DataLayer::RowChangedLocally(beta), changed);
@@ -430,14 +440,182 @@ private Q_SLOTS:
         // item holds now.
         QCOMPARE(open->text(), state == "untouched" ? at.data(Qt::EditRole).toString() : typed);
 
-        // Left as it is, the editor is committed: only typed text is written.
+        // Left as it is, the editor is committed: only typed text is written
+        // (after a sync, onto the row as it is then, with its message when
+        // refused).
         const QString before = Compact(Beta());
         const bool taken = PendingEdits::CommitAll();
         Flush();
         QCOMPARE(taken, !refused);
+        QCOMPARE(dialogs.messages.size(), refused ? (sync ? 1 : 2) : 0);
+        if (sync && changed) {
+            QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), grid ? -600.0 : -500.0);
+            QCOMPARE(ActionText(1), grid ? QStringLiteral("call") : typed);
+            QVERIFY(DataLayer::RowChangedLocally(Beta()));
+            return;
+        }
         QCOMPARE(Compact(Beta()), before);
         if (!changed)
             QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+    }
+
+    // Beta's amount (-500) is clicked and typed into while a sync waits for
+    // the service: in part ("43", the user means 4321), in whole ("4321"),
+    // or a text the program cannot read ("abc"). Meanwhile another device
+    // changed beta's note, beta's amount (-555), only alpha, or deleted
+    // beta. The sync writes, sends and saves nothing typed, and shows no
+    // message: the editor is open again on beta with the text, and Save is
+    // offered. Left with Tab (after "21" in the part case), the text is
+    // written onto beta as it is then (the other device's note kept) and
+    // sent by the next sync; a refused text gets its message then and stays
+    // for correction. Escape gives it up: beta keeps what it holds and
+    // nothing is sent. A deleted beta is told, with the typed text, and the
+    // keys then change nothing.
+    void typedTextWaitsForLeaving_data()
+    {
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("key");
+        for (const char* typing : {"part", "whole", "refused"})
+            for (const char* theirs : {"note", "amount", "other row", "deleted"})
+                for (const char* key : {"Tab", "Escape"})
+                    QTest::addRow("%s, %s, %s", typing, theirs, key) << typing << theirs << key;
+    }
+    void typedTextWaitsForLeaving()
+    {
+        QFETCH(QString, typing);
+        QFETCH(QString, theirs);
+        QFETCH(QString, key);
+        auto& dialogs = ScriptedDialogs::Instance();
+        const bool refused = typing == "refused";
+        const bool deleted = theirs == "deleted";
+        const QString typed = refused ? QStringLiteral("abc") : typing == "part" ? QStringLiteral("43") : QStringLiteral("4321");
+        const QString whole = refused ? typed : QStringLiteral("4321");
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        QVERIFY(!DataLayer::PersistenceDirty());
+        Json::object other = ::Beta();
+        if (theirs == "note")
+            other["note"] = "their note";
+        else if (theirs == "amount")
+            other["amount"] = other["total"] = -555;
+        if (theirs == "other row")
+            m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
+        else if (deleted)
+            m_server->PutDeleted("order", "beta");
+        else
+            m_server->Put("order", "beta", other);
+        const double heldAmount = theirs == "amount" ? -555 : -500;
+        const QString heldNote = theirs == "note" ? QStringLiteral("their note") : QString();
+
+        bool opened = false;
+        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!opened && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
+                opened = true;
+                // The click brings the window in front of the Sync Log.
+                m_window->activateWindow();
+                (void)QTest::qWaitForWindowActive(m_window);
+                const QModelIndex cell = m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9);
+                ClickCell(Grid(), cell);
+                if (QLineEdit* editor = Fixture::OpenEditor(Grid())) {
+                    editor->selectAll();
+                    QTest::keyClicks(editor, typed);
+                }
+            }
+            return std::nullopt;
+        };
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        Fixture::WaitForSyncIdle();
+        m_server->handler = nullptr;
+        QVERIFY(opened);
+        Flush();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Nothing typed was written, sent or saved; the row is the service's.
+        auto sentBeta = [this] { return !m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty(); };
+        QVERIFY(!sentBeta());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        const Json::object file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
+        if (deleted) {
+            QVERIFY(!Quillmont::TopicItemsGet("order").contains("beta"));
+            QVERIFY(!file.at("order").as_object().contains("beta"));
+            // Told, with what was typed; no cell is left under the keys.
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY(dialogs.messages.first().contains(typed));
+            QVERIFY(!Grid()->currentIndex().isValid());
+            QLineEdit* open = Fixture::OpenEditor(Grid());
+            QVERIFY(!open || !open->isVisible());
+            const QString before = Compact(Quillmont::TopicItemsGet("order"));
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QVERIFY(!CellEditDelegate::IsCellEditor(focus));
+            QTest::keyClicks(focus, QStringLiteral("21"));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus,
+                            key == "Tab" ? Qt::Key_Tab : Qt::Key_Escape);
+            Flush();
+            QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), before);
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY(!DataLayer::PersistenceDirty());
+            return;
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), heldAmount);
+        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        const Json::object& saved = file.at("order").as_object().at("beta").as_object();
+        QCOMPARE(Json::ReadDouble(saved, "amount", 0), heldAmount);
+        QCOMPARE(Json::ReadString(saved, "note"), heldNote);
+        const Json::object* there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
+        QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
+        // The editor is open again on beta's amount with the text; Save is
+        // offered for it.
+        const QModelIndex cell = m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9);
+        QCOMPARE(Grid()->currentIndex(), cell);
+        QLineEdit* editor = Fixture::OpenEditor(Grid());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
+        QVERIFY(editor->hasFocus());
+        QTRY_VERIFY(m_window->MainToolBar1()->SaveButton->isEnabled());
+
+        if (typing == "part")
+            QTest::keyClicks(editor, QStringLiteral("21"));
+        QCOMPARE(editor->text(), whole);
+        QTest::keyClick(editor, key == "Tab" ? Qt::Key_Tab : Qt::Key_Escape);
+        Flush();
+        const bool written = key == "Tab" && !refused;
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), written ? 4321.0 : heldAmount);
+        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
+        QCOMPARE(DataLayer::RowChangedLocally(Beta()), written);
+        QCOMPARE(dialogs.messages.size(), key == "Tab" && refused ? 1 : 0);
+        QLineEdit* open = Fixture::OpenEditor(Grid());
+        if (key == "Tab" && refused) {
+            // Kept for correction on its cell.
+            QVERIFY(open);
+            QCOMPARE(open->text(), typed);
+            QCOMPARE(Grid()->currentIndex(), cell);
+        } else if (key == "Escape") {
+            QVERIFY(!open || !open->isVisible());
+        }
+
+        // The next sync sends what was written, onto the other device's version.
+        m_log.clear();
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        Fixture::WaitForSyncIdle();
+        QCOMPARE(sentBeta(), written);
+        there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
+        QCOMPARE(Json::ReadDouble(*there, "amount", 0), written ? 4321.0 : heldAmount);
+        QCOMPARE(Json::ReadString(*there, "note"), heldNote);
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), written ? 4321.0 : heldAmount);
+        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QVERIFY2(m_log.filter(QRegularExpression("^\\?\\?\\?\\? .*beta")).isEmpty(), qPrintable(m_log.join('\n')));
     }
 
     // The templates dialog lists its templates again while a name or an
@@ -653,6 +831,136 @@ private Q_SLOTS:
             QVERIFY(!ActionDone(mine));
         }
         QCOMPARE(Compact(ActionAt(Beta(), other)), otherBefore);
+    }
+
+    // An action's cell is open (untouched, or with a due date the program
+    // cannot read typed into it) while a sync waits for the service, and
+    // another device changed that action (its owner), the action alike it,
+    // or removed it. Changed, the action is found again: the editor is open
+    // on it with what was typed, and End, " B", Tab go into it (a refused
+    // text gets its message then and stays); the other action is neither
+    // ticked nor changed. Removed, the user is told (with the typed text),
+    // and the same keys change nothing.
+    void actionEditorFollowsItsAction_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("refused");
+        for (const char* change : {"its owner", "the owner of the alike one", "removed", "its owner, none alike"})
+            for (const bool refused : {false, true})
+                QTest::addRow("%s, %s", change, refused ? "refused text" : "untouched")
+                    << QString::fromLatin1(change) << refused;
+    }
+    void actionEditorFollowsItsAction()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, refused);
+        auto& dialogs = ScriptedDialogs::Instance();
+        Json::object doc = Document();
+        if (change == "its owner, none alike") {
+            // The edited action is the one not completed, as in every case.
+            doc["order"].as_object()["beta"].as_object()["actions"] =
+                Json::array({Action(true, "call alpha"), Action(false, "ship alpha")});
+        }
+        Fixture::InstallDocument(doc);
+        m_window->TopicSelectByName(QStringLiteral("actual"));
+        m_window->TopicSelectByName(QStringLiteral("order"));
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        const std::size_t mine = 1, other = 0;
+        const QString description = ActionText(mine);
+        ServiceHoldsTheFile();
+        Json::object theirs = Beta();
+        Json::array& actions = theirs["actions"].as_array();
+        if (change == "removed")
+            actions.erase(actions.begin() + std::ptrdiff_t(mine));
+        else
+            actions[change == "the owner of the alike one" ? other : mine].as_object()["owner"] = "ZOE";
+        m_server->Put("order", "beta", theirs);
+        const QString theirActions = QString::fromStdString(Json::WriteCompact(Json::value(actions)));
+        const int column = refused ? 1 : 3;
+
+        bool opened = false;
+        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!opened && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
+                opened = true;
+                m_window->activateWindow();
+                (void)QTest::qWaitForWindowActive(m_window);
+                ClickCell(Actions(), Actions()->model()->index(TwinLine(false), column));
+                QLineEdit* editor = Fixture::OpenEditor(Actions());
+                if (editor && refused) {
+                    editor->selectAll();
+                    QTest::keyClicks(editor, QStringLiteral("soon"));
+                }
+            }
+            return std::nullopt;
+        };
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        Fixture::WaitForSyncIdle();
+        m_server->handler = nullptr;
+        QVERIFY(opened);
+        Flush();
+        if (QTest::currentTestFailed())
+            return;
+        // The row is the other device's version.
+        QCOMPARE(QString::fromStdString(Json::WriteCompact(Beta().at("actions"))), theirActions);
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QCOMPARE(ActionsGrid()->RowId(), QStringLiteral("beta"));
+
+        // Each key goes where the focus is at that moment.
+        auto typeKeys = [] {
+            auto focus = [] { return QApplication::focusWidget(); };
+            QVERIFY(focus());
+            QTest::keyClick(focus(), Qt::Key_End);
+            QTest::keyClicks(focus(), QStringLiteral(" "));
+            QTest::keyClicks(focus(), QStringLiteral("B"));
+            QTest::keyClick(focus(), Qt::Key_Tab);
+            Flush();
+        };
+        if (change == "removed") {
+            // Told, with what was typed; no cell is left under the keys.
+            QCOMPARE(dialogs.messages.size(), 1);
+            if (refused)
+                QVERIFY(dialogs.messages.first().contains("soon"));
+            QVERIFY(!Actions()->currentIndex().isValid());
+            QLineEdit* open = Fixture::OpenEditor(Actions());
+            QVERIFY(!open || !open->isVisible());
+            const QString before = Compact(Beta());
+            typeKeys();
+            QCOMPARE(Compact(Beta()), before);
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+            return;
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+        const int line = TwinLine(false);
+        QVERIFY(line >= 0);
+        QCOMPARE(Actions()->currentIndex(), Actions()->model()->index(line, column));
+        QLineEdit* open = Fixture::OpenEditor(Actions());
+        QVERIFY(open);
+        QVERIFY(open->hasFocus());
+        QCOMPARE(open->text(), refused ? QStringLiteral("soon") : description);
+        const QString otherNow = Compact(ActionAt(Beta(), other));
+        typeKeys();
+        QCOMPARE(Compact(ActionAt(Beta(), other)), otherNow);
+        QVERIFY(!ActionDone(mine));
+        if (refused) {
+            // Refused when left, and kept for correction on its cell.
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY(dialogs.messages.first().contains("soon B"));
+            open = Fixture::OpenEditor(Actions());
+            QVERIFY(open);
+            QCOMPARE(open->text(), QStringLiteral("soon B"));
+            QCOMPARE(Actions()->currentIndex(), Actions()->model()->index(TwinLine(false), column));
+            QCOMPARE(Json::ReadDouble(ActionAt(Beta(), mine), "dueon", 0), kDue);
+            return;
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(ActionText(mine), description + " B");
+        QCOMPARE(Json::ReadString(ActionAt(Beta(), mine), "owner"),
+                 change == "the owner of the alike one" ? QStringLiteral("ANN") : QStringLiteral("ZOE"));
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
     }
 
     // A sync that brings the first rows of the topic shown (its list held

@@ -119,11 +119,13 @@ private Q_SLOTS:
         m_server = nullptr;
     }
 
-    // Typing into a cell when Sync is pressed (the Sync Log window then takes
-    // the focus), or while the answer is on its way: the text is the user's
-    // edit of the row, kept over the service's version and sent; the grid
-    // keeps its sort, its selection and, when it was open at the answer, the
-    // cell editor with the text and the cursor where they were.
+    // Typing into a cell when Sync is pressed (a command: what is typed is
+    // committed first), or while the answer is on its way: the text is the
+    // user's edit of the row, kept over the service's version and sent; or
+    // it is still being typed, and the sync neither writes nor sends it:
+    // the row takes the service's version and the cell editor is open again
+    // on it with the text and the cursor where they were, to be written
+    // when the cell is left. The grid keeps its sort and its selection.
     void typingSurvivesASync_data()
     {
         QTest::addColumn<bool>("whileOnItsWay");
@@ -163,18 +165,25 @@ private Q_SLOTS:
             }
             return std::nullopt;
         };
-        if (!whileOnItsWay)
+        if (whileOnItsWay) {
+            DataLayer::PersistenceSyncDownStart();
+        } else {
             type();
-
-        DataLayer::PersistenceSyncDownStart();
+            // The toolbar takes no focus: the editor is still open when Sync is pressed.
+            QWidget* sync = m_window->MainToolBar1()->widgetForAction(m_window->MainToolBar1()->SyncButton);
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, sync->mapTo(m_window, sync->rect().center()));
+        }
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
         QCOMPARE(typed, whileOnItsWay);
 
-        // What was typed is the row's, kept over the service's and sent.
-        QCOMPARE(Json::ReadString(Fixture::Row("actual", "a2"), "reference"), QStringLiteral("typed here"));
+        // Committed by Sync, what was typed is the row's, kept over the
+        // service's and sent; still being typed, it is neither.
+        const QString held = whileOnItsWay ? QStringLiteral("theirs") : QStringLiteral("typed here");
+        QCOMPARE(Json::ReadString(Fixture::Row("actual", "a2"), "reference"), held);
+        QCOMPARE(DataLayer::RowChangedLocally(Fixture::Row("actual", "a2")), false);
         const Json::object* there = Json::FindObject(*Json::FindObject(m_server->store, "actual"), "a2");
         QVERIFY(there);
-        QCOMPARE(Json::ReadString(*there, "reference"), QStringLiteral("typed here"));
+        QCOMPARE(Json::ReadString(*there, "reference"), held);
         QVERIFY(Fixture::Row("actual", "a3").contains("receivedon"));
 
         // The sort, the selection and the current cell are back.
@@ -191,15 +200,28 @@ private Q_SLOTS:
             QVERIFY(again);
             QCOMPARE(again->text(), QStringLiteral("typed here"));
             QCOMPARE(again->cursorPosition(), 5);
+            // Left, the text is written onto the service's version and
+            // sent by the next sync.
+            QTest::keyClick(again, Qt::Key_Tab);
+            QCOMPARE(Json::ReadString(Fixture::Row("actual", "a2"), "reference"), QStringLiteral("typed here"));
+            QVERIFY(DataLayer::RowChangedLocally(Fixture::Row("actual", "a2")));
+            DataLayer::PersistenceSyncDownStart();
+            QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+            there = Json::FindObject(*Json::FindObject(m_server->store, "actual"), "a2");
+            QVERIFY(there);
+            QCOMPARE(Json::ReadString(*there, "reference"), QStringLiteral("typed here"));
         }
     }
 
     // A description typed in the actions grid when Sync is pressed, or while
     // the answer is on its way, while another device put a new version of
-    // the row on the service with an action before the edited one: the text
-    // goes into the action it was typed for, the row is the user's edit
-    // (kept, sent, the service's version logged), no other action takes it,
-    // and an editor open at the answer is open again on the same action.
+    // the row on the service with an action before the edited one. Pressed
+    // Sync commits it: the text goes into the action it was typed for, the
+    // row is the user's edit (kept, sent, the service's version logged), no
+    // other action takes it. Still being typed at the answer, it is not
+    // written: the row takes the service's version, and the editor is open
+    // again on the same action with the text, which goes into that action
+    // (and no other) when the cell is left.
     void typingInTheActionsGridSurvivesASync_data()
     {
         QTest::addColumn<bool>("whileOnItsWay");
@@ -268,6 +290,24 @@ private Q_SLOTS:
                 out << Json::ReadString(a.as_object(), "owner") + ": " + Json::ReadString(a.as_object(), "description");
             return out;
         };
+        if (whileOnItsWay) {
+            const QStringList theirsNow{"EVE: added by B", "ANN: first", "BOB: second"};
+            QCOMPARE(descriptions(Fixture::Row("actual", "a1")), theirsNow);
+            QVERIFY(!DataLayer::RowChangedLocally(Fixture::Row("actual", "a1")));
+            QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+            // An editor open when the service's rows came is open again on
+            // the same action, the text in it still unwritten.
+            auto* again = qobject_cast<QLineEdit*>(actions->indexWidget(actions->currentIndex()));
+            QVERIFY(again);
+            QCOMPARE(again->text(), typed);
+            QCOMPARE(actions->currentIndex().row(), lineOf("second"));
+            QTest::keyClick(again, Qt::Key_Tab);
+            Flush();
+            QCOMPARE(descriptions(Fixture::Row("actual", "a1")),
+                     QStringList({"EVE: added by B", "ANN: first", "BOB: " + typed}));
+            QVERIFY(DataLayer::RowChangedLocally(Fixture::Row("actual", "a1")));
+            return;
+        }
         const QStringList mine{"ANN: first", "BOB: " + typed};
         QCOMPARE(descriptions(Fixture::Row("actual", "a1")), mine);
         const Json::object* there = Json::FindObject(*Json::FindObject(m_server->store, "actual"), "a1");
@@ -280,22 +320,14 @@ private Q_SLOTS:
             logged = logged || (line.startsWith("???? ") && line.contains("added by B"));
         QVERIFY2(logged, qPrintable(log.join('\n')));
         QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
-
-        // An editor open when the service's rows came is open again on the same action.
-        if (whileOnItsWay) {
-            auto* again = qobject_cast<QLineEdit*>(actions->indexWidget(actions->currentIndex()));
-            QVERIFY(again);
-            QCOMPARE(again->text(), typed);
-            QCOMPARE(actions->currentIndex().row(), lineOf(typed));
-        }
     }
 
-    // What is typed into the grid while a list is on its way is committed
-    // when the service's rows arrive; a value refused there shows a message
-    // box, and while it is open another list of the sync fails. The answer
-    // that waited behind the box is then taken no more: the document keeps
-    // its stamp, so the next sync asks for everything again.
-    void syncFailingWhileTheEditIsCommitted()
+    // A value the program cannot read, typed into the grid while a list is
+    // on its way, is not committed when the service's rows arrive: no
+    // message comes in the middle of the typing, also when another list of
+    // the sync fails meanwhile. The text waits in its editor, and its
+    // message comes when the user leaves the cell.
+    void refusedTextWaitsForLeavingWhenTheSyncFails()
     {
         QTableView* view = m_grid->DataViewListBox();
         m_server->stamp = 40;
@@ -317,21 +349,28 @@ private Q_SLOTS:
             }
             return std::nullopt;
         };
-        int shown = 0;
-        ScriptedDialogs::Instance().whileMessageShown = [&](const QString&) {
-            if (++shown == 1)
-                (void)QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000);
-        };
+        const double amount = Json::ReadDouble(Fixture::Row("actual", "a2"), "amount", 0);
 
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        ScriptedDialogs::Instance().whileMessageShown = nullptr;
         QVERIFY(typed);
-        QCOMPARE(shown, 1);
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(Json::ReadDouble(Fixture::Row("actual", "a2"), "amount", 0), amount);
+        QVERIFY(!DataLayer::RowChangedLocally(Fixture::Row("actual", "a2")));
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+        QVERIFY(editor);
+        QCOMPARE(view->currentIndex(), m_grid->Model()->index(m_grid->Model()->IndexOfId("a2"), 9));
+        QCOMPARE(editor->text(), QStringLiteral("not a number"));
+
+        QTest::keyClick(editor, Qt::Key_Tab);
+        Flush();
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), 1);
         QVERIFY(ScriptedDialogs::Instance().messages.first().contains("not a number"));
-        const Json::object& doc = DataLayer::Persistence();
-        QCOMPARE(Json::ReadDouble(doc, "_lastSync", 0), 40.0);
-        QVERIFY(!Json::Find(*Json::FindObject(doc, "actual"), "a3"));
+        QCOMPARE(Json::ReadDouble(Fixture::Row("actual", "a2"), "amount", 0), amount);
+        editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("not a number"));
+        QTest::keyClick(editor, Qt::Key_Escape);
     }
 
     void syncButtonSaysWhyItIsDisabled_data()

@@ -339,6 +339,16 @@
         <translation>Duplica</translation>
     </message>
     <message>
+        <source>AppLocalization.kEditedActionGone</source>
+        <extracomment>The action being edited is no longer in the list: it was changed or removed on another device.</extracomment>
+        <translation>L'azione in modifica non è più nell'elenco: è stata cambiata o rimossa su un altro dispositivo.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kEditedRowGone</source>
+        <extracomment>The row being edited is no longer in the list: it was changed or deleted on another device.</extracomment>
+        <translation>La riga in modifica non è più nell'elenco: è stata cambiata o eliminata su un altro dispositivo.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kEditMenu</source>
         <extracomment>&amp;Edit</extracomment>
         <translation>&amp;Modifica</translation>
@@ -1022,6 +1032,11 @@
         <source>AppLocalization.kType</source>
         <extracomment>Type</extracomment>
         <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kTypedTextNotWritten</source>
+        <extracomment>What was typed has not been written:</extracomment>
+        <translation>Il testo digitato non è stato scritto:</translation>
     </message>
     <message>
         <source>AppLocalization.kUndoConvert</source>

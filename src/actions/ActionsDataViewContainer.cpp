@@ -63,6 +63,8 @@ public:
                                QString::number(item->alikes)}
                 .join(QChar(0x1f));
         }
+        if (role == CellEditDelegate::ItemPlaceRole)
+            return Place(index.row());
         const Json::object* action = m_owner->ActionAtListRow(index.row());
         if (!action)
             return {};
@@ -156,6 +158,30 @@ public:
         ApplyOrder(std::vector<int>(idx.begin(), idx.end()), before);
     }
 
+    // A place (see Place) is looked up in the row's actions as they are
+    // now: the line of the same action, changed or not, or none.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        if (role != CellEditDelegate::ItemPlaceRole)
+            return QAbstractTableModel::match(start, role, value, hits, flags);
+        const QVariantList place = value.toList();
+        if (place.size() != 4 || hits == 0 || place.at(0).toString() != m_owner->Topic()
+            || place.at(1).toString() != m_owner->RowId())
+            return {};
+        const Json::array* now = m_owner->DataModel();
+        const std::optional<Json::value> before = Json::Parse(place.at(3).toString().toStdString());
+        if (!now || !before || !before->is_array())
+            return {};
+        const int index = ActionsOverview::FollowAction(before->get_array(), place.at(2).toInt(), *now);
+        if (index < 0)
+            return {};
+        for (int r = 0; r < rowCount(); ++r)
+            if (m_owner->ActionIndexAtListRow(r) == index)
+                return {this->index(r, start.column())};
+        return {}; // not listed (filtered out)
+    }
+
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
 
     // Moves list rows to stand before list row `before`: the order shown
@@ -178,6 +204,19 @@ public:
         case 3: return Json::ReadString(action, "description");
         default: return QString();
         }
+    }
+
+    // Where the action of a list row stands in its row, with the row and
+    // all of the row's actions as they are now (what tells the action
+    // apart when the others, or it, change meanwhile).
+    QVariant Place(int listRow) const
+    {
+        const int index = m_owner->ActionIndexAtListRow(listRow);
+        const Json::array* actions = index >= 0 ? m_owner->DataModel() : nullptr;
+        if (!actions)
+            return {};
+        return QVariantList{m_owner->Topic(), m_owner->RowId(), index,
+                            QString::fromStdString(Json::WriteCompact(Json::value(*actions)))};
     }
 
     const Identity* Item(int listRow) const

@@ -10,6 +10,7 @@
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace ActionsOverview {
 
@@ -282,6 +283,82 @@ int FindActionIndex(const Json::array& actions, const ActionIdentity& identity)
     }
     // Alike ones gone or come meanwhile: which one is which is not known.
     return place == identity.alikes ? found : -1;
+}
+
+namespace {
+
+// How far apart two versions of an action are: 0 when alike in everything,
+// a little for a change outside the four fields shown, more for each of
+// the due time, owner, description and completed mark that differs, and
+// nothing (infinite) when three or more differ (another action then).
+double ChangeCost(const Json::value& a, const Json::value& b)
+{
+    if (a == b)
+        return 0;
+    const Json::object* x = a.if_object();
+    const Json::object* y = b.if_object();
+    if (!x || !y)
+        return std::numeric_limits<double>::infinity();
+    int differ = 0;
+    for (const char* key : {"dueon", "owner", "description", "completed"}) {
+        const Json::value* u = Json::Find(*x, key);
+        const Json::value* v = Json::Find(*y, key);
+        if ((u == nullptr) != (v == nullptr) || (u && *u != *v))
+            ++differ;
+    }
+    switch (differ) {
+    case 0: return 0.25;
+    case 1: return 0.75;
+    case 2: return 1.5;
+    default: return std::numeric_limits<double>::infinity();
+    }
+}
+
+} // namespace
+
+int FollowAction(const Json::array& before, int index, const Json::array& now)
+{
+    if (index < 0 || std::size_t(index) >= before.size())
+        return -1;
+    const std::size_t n = before.size(), m = now.size();
+    if (n == m) {
+        bool othersAsBefore = true;
+        for (std::size_t i = 0; i < n && othersAsBefore; ++i)
+            othersAsBefore = i == std::size_t(index) || before[i] == now[i];
+        if (othersAsBefore)
+            return index;
+    }
+    // cost[i][j]: the least change that turns the first i actions of
+    // before into the first j of now (a removal or an addition counts 1).
+    const std::size_t width = m + 1;
+    std::vector<double> cost((n + 1) * width, 0.0);
+    auto at = [&](std::size_t i, std::size_t j) -> double& { return cost[i * width + j]; };
+    for (std::size_t i = 1; i <= n; ++i)
+        at(i, 0) = double(i);
+    for (std::size_t j = 1; j <= m; ++j)
+        at(0, j) = double(j);
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j)
+            at(i, j) = std::min({at(i - 1, j - 1) + ChangeCost(before[i - 1], now[j - 1]), at(i - 1, j) + 1.0,
+                                 at(i, j - 1) + 1.0});
+    // Back from the end. Where two ways change as little, actions are added
+    // last (as the program adds them), and kept rather than removed.
+    std::size_t i = n, j = m;
+    while (i > 0 && j > 0) {
+        if (at(i, j - 1) + 1.0 == at(i, j)) {
+            --j;
+        } else if (at(i - 1, j - 1) + ChangeCost(before[i - 1], now[j - 1]) == at(i, j)) {
+            if (i - 1 == std::size_t(index))
+                return int(j - 1);
+            --i;
+            --j;
+        } else {
+            if (i - 1 == std::size_t(index))
+                return -1;
+            --i;
+        }
+    }
+    return -1;
 }
 
 Json::object* FindAction(Json::object& doc, const Line& line)

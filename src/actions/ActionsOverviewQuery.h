@@ -100,6 +100,18 @@ ActionIdentity IdentityOf(const Json::array& actions, int index);
 // there were (which one was meant is no longer known).
 int FindActionIndex(const Json::array& actions, const ActionIdentity& identity);
 
+// Where the action that stood at index in before stands in now, the same
+// row's actions after another device stored its version of them: the index
+// in now, or -1 when it is gone. Actions are never reordered in a row, only
+// changed, removed or added. So the action keeps its place when as many
+// actions are there and every other one is as it was; otherwise the two
+// lists are laid side by side in order, each action of before either kept
+// (as it was, or with one or two of its due time, owner, description and
+// completed mark changed) or removed, each of now either kept or added, in
+// the way that changes least. Unlike FindActionIndex it also follows an
+// action whose content changed, or whose alike ones did.
+int FollowAction(const Json::array& before, int index, const Json::array& now);
+
 // The action a line shows, looked up again in doc by its identity (the row,
 // by topic and RowId, then FindActionIndex). nullptr when the row or the
 // action is gone or the action can no longer be told apart.

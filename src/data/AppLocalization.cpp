@@ -273,6 +273,8 @@ QM_LOCALIZED_TEXT(kDue, "Due")
 QM_LOCALIZED_TEXT(kDueDateOn, "Due date")
 QM_LOCALIZED_TEXT(kDueOn, "Due on")
 QM_LOCALIZED_TEXT(kDuplicate, "Duplicate")
+QM_LOCALIZED_TEXT(kEditedActionGone, "The action being edited is no longer in the list: it was changed or removed on another device.")
+QM_LOCALIZED_TEXT(kEditedRowGone, "The row being edited is no longer in the list: it was changed or deleted on another device.")
 QM_LOCALIZED_TEXT(kEditMenu, "&Edit")
 QM_LOCALIZED_TEXT(kErrorAccessingLogFile, "Error accessing L file:")
 QM_LOCALIZED_TEXT(kErrorAccessingPersistenceFile, "Error accessing PERSISTENCE file:")
@@ -410,6 +412,7 @@ QM_LOCALIZED_TEXT(kTrue, "True")
 QM_LOCALIZED_TEXT(kTutorial, "Tutorial")
 QM_LOCALIZED_TEXT(kTwoMonth, "Two Months")
 QM_LOCALIZED_TEXT(kType, "Type")
+QM_LOCALIZED_TEXT(kTypedTextNotWritten, "What was typed has not been written:")
 QM_LOCALIZED_TEXT(kUndoConvert, "Undo convert")
 QM_LOCALIZED_TEXT(kUndoMenu, "&Undo")
 QM_LOCALIZED_TEXT(kUntitled, "Untitled")
@@ -500,6 +503,8 @@ const Entry kEntries[] = {
     {"kDueDateOn", "Due date", &kDueDateOn},
     {"kDueOn", "Due on", &kDueOn},
     {"kDuplicate", "Duplicate", &kDuplicate},
+    {"kEditedActionGone", "The action being edited is no longer in the list: it was changed or removed on another device.", &kEditedActionGone},
+    {"kEditedRowGone", "The row being edited is no longer in the list: it was changed or deleted on another device.", &kEditedRowGone},
     {"kEditMenu", "&Edit", &kEditMenu},
     {"kErrorAccessingLogFile", "Error accessing L file:", &kErrorAccessingLogFile},
     {"kErrorAccessingPersistenceFile", "Error accessing PERSISTENCE file:", &kErrorAccessingPersistenceFile},
@@ -637,6 +642,7 @@ const Entry kEntries[] = {
     {"kTutorial", "Tutorial", &kTutorial},
     {"kTwoMonth", "Two Months", &kTwoMonth},
     {"kType", "Type", &kType},
+    {"kTypedTextNotWritten", "What was typed has not been written:", &kTypedTextNotWritten},
     {"kUndoConvert", "Undo convert", &kUndoConvert},
     {"kUndoMenu", "&Undo", &kUndoMenu},
     {"kUntitled", "Untitled", &kUntitled},

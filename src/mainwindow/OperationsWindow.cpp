@@ -62,8 +62,9 @@ struct OperationsWindow::GridViewState {
     int sortColumn = 0;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
     // The cell editors that were open, in the actions grid and in the grid:
-    // committed before the service's rows are looked at, opened again after
-    // the refill on the same action and row.
+    // closed before the service's rows are looked at, what was typed in them
+    // unwritten, and opened again after the refill on the same action and
+    // row, with that text.
     std::unique_ptr<CellEditDelegate::KeepAcrossRefill> actionsEditor;
     std::unique_ptr<CellEditDelegate::KeepAcrossRefill> editor;
 };
@@ -216,13 +217,16 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
         return;
     QPointer<OperationsWindow> alive = w;
     auto state = std::make_unique<GridViewState>();
-    // An action and a note being typed for a row of the topic are committed
-    // too, into the row as it is here (a text refused already is not
-    // committed again); the action's editor opens again after the refill.
+    // A cell being typed in, in the actions grid or in the grid, is not
+    // written: the text is the user's until the cell is left. Its editor is
+    // closed here and opens again after the refill, on the same action or
+    // row as it is then, with the text as typed (see KeepAcrossRefill).
     if (w->m_actions->Topic() == topic)
-        state->actionsEditor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(w->m_actions->DataViewListBox());
+        state->actionsEditor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(
+            w->m_actions->DataViewListBox(), CellEditDelegate::Typed::Carry, AppLocalization::kEditedActionGone());
     if (!alive)
         return;
+    // A note being typed is committed, into the row as it is here.
     if (w->m_rowDetail->Topic() == topic)
         w->m_rowDetail->NoteCommit();
     QTableView* view = w->m_grid->DataViewListBox();
@@ -237,10 +241,8 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     }
     state->sortColumn = view->horizontalHeader()->sortIndicatorSection();
     state->sortOrder = view->horizontalHeader()->sortIndicatorOrder();
-    // The text being typed is committed now, as the user's edit of the row,
-    // before the service's rows are looked at. Committing may show a message
-    // box: the whole window may be gone when it returns.
-    state->editor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(view);
+    state->editor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(view, CellEditDelegate::Typed::Carry,
+                                                                       AppLocalization::kEditedRowGone());
     if (!alive)
         return;
     // An earlier answer's state stands until its refill has run.

@@ -38,9 +38,9 @@ public:
     // the jump from the actions overview to a row.
     static void InstallHooks();
     // The rows of a topic are about to change under the grid (sync down):
-    // an open cell editor of the grid or of the actions grid is committed
-    // and the grid's selection, sort and current cell are kept for the
-    // refill that follows.
+    // an open cell editor of the grid or of the actions grid is closed
+    // without writing what is typed in it, and it, the grid's selection,
+    // sort and current cell are kept for the refill that follows.
     static void TopicRowsChanging(const QString& topic);
     // The rows of a topic changed under the grid (sync down): the open main
     // window lists them again when it shows that topic, with the selection,

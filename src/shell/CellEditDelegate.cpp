@@ -1,5 +1,8 @@
 #include "shell/CellEditDelegate.h"
 
+#include "data/AppLocalization.h"
+#include "data/Dialogs.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
@@ -218,7 +221,20 @@ bool CellEditDelegate::CommitOpenEditor(QAbstractItemView* view, bool keepOpen)
     return false;
 }
 
-CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view) : m_view(view)
+namespace {
+// The line of item in a refilled list: by where it stood when its model
+// tells that, else by its key.
+QModelIndexList FindItemAgain(const QAbstractItemModel* model, const QVariant& key, const QVariant& place)
+{
+    if (place.isValid())
+        return model->match(model->index(0, 0), CellEditDelegate::ItemPlaceRole, place, 1, Qt::MatchExactly);
+    return model->match(model->index(0, 0), CellEditDelegate::ItemKeyRole, key, 1, Qt::MatchExactly);
+}
+} // namespace
+
+CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view, Typed typed,
+                                                     const QString& goneMessage)
+    : m_view(view), m_carry(typed == Typed::Carry), m_goneMessage(goneMessage)
 {
     const QPersistentModelIndex at(view->currentIndex());
     if (!at.isValid())
@@ -229,6 +245,7 @@ CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view) : 
     if (!editor || !cell) {
         // No editor: the current cell alone is kept.
         m_key = at.data(ItemKeyRole);
+        m_place = at.data(ItemPlaceRole);
         return;
     }
     m_editor = true;
@@ -237,10 +254,11 @@ CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view) : 
     m_focus = editor->hasFocus();
     // An editor whose text is still the one it was opened with is no edit:
     // nothing is written, and it opens again on what the item holds then.
-    if (m_text != editor->property(kShownText).toString()) {
+    m_typed = m_text != editor->property(kShownText).toString();
+    if (m_typed) {
         const QVariant refused = editor->property(kRefusedText);
         m_refused = refused.isValid() && refused.toString() == m_text;
-        if (!m_refused)
+        if (!m_refused && !m_carry)
             m_refused = !cell->CommitEditor(editor);
     }
     // Committing may show a message box, whose event loop may have taken
@@ -249,9 +267,12 @@ CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view) : 
         return;
     // The text stands for what the item holds now when it showed it or
     // was written into it.
-    if (!m_refused && editor && editor->property(kShownValue) == at.data(Qt::EditRole))
+    if (!m_carry && !m_refused && editor && editor->property(kShownValue) == at.data(Qt::EditRole))
         m_held = at.data(Qt::EditRole);
     m_key = at.data(ItemKeyRole);
+    m_place = at.data(ItemPlaceRole);
+    // Closed without a commit: the view takes the delegate's event filter
+    // off the editor before the focus leaves it.
     if (editor && view->indexWidget(at) == editor)
         Q_EMIT cell->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
@@ -261,12 +282,32 @@ CellEditDelegate::KeepAcrossRefill::~KeepAcrossRefill()
     if (!m_view || !m_key.isValid() || !m_view->model())
         return;
     const QAbstractItemModel* model = m_view->model();
-    const QModelIndexList found = model->match(model->index(0, 0), ItemKeyRole, m_key, 1, Qt::MatchExactly);
-    if (found.isEmpty())
-        return; // no longer listed
-    const QModelIndex cell = model->index(found.first().row(), m_column);
-    if (!cell.isValid())
+    const QModelIndexList found = FindItemAgain(model, m_key, m_place);
+    const QModelIndex cell = found.isEmpty() ? QModelIndex() : model->index(found.first().row(), m_column);
+    if (!cell.isValid()) {
+        // No longer listed. The user, who did not ask for this refill, is
+        // told when a cell was being edited; keys meant for that editor
+        // must not reach another item.
+        if (!m_carry || !m_editor)
+            return;
+        if (m_view->selectionModel())
+            m_view->selectionModel()->clearCurrentIndex();
+        if (m_focus && m_view->hasFocus()) {
+            if (QWidget* container = m_view->parentWidget())
+                container->setFocus(Qt::OtherFocusReason);
+            else
+                m_view->clearFocus();
+        }
+        if (m_goneMessage.isEmpty())
+            return;
+        QString message = m_goneMessage;
+        if (m_typed)
+            message += QStringLiteral("\n\n") + AppLocalization::kTypedTextNotWritten() + QStringLiteral("\n")
+                       + m_text;
+        // Once the refill and the work that caused it are over.
+        QTimer::singleShot(0, qApp, [message] { Dialogs::MessageBox(message); });
         return;
+    }
     if (!m_editor) {
         // The current cell stays on its item, unless the refill made
         // another line current on purpose (a row to show).
@@ -280,18 +321,29 @@ CellEditDelegate::KeepAcrossRefill::~KeepAcrossRefill()
     auto* editor = qobject_cast<QLineEdit*>(m_view->indexWidget(cell));
     if (!editor)
         return;
-    // The editor shows what the item holds now (setEditorData). A refused
-    // text is carried over as it is, still to be corrected. Any other text
-    // (written, or the one the editor opened with) is carried over while the
-    // item still holds what it held when the editor closed, and is no edit
-    // then; when the item changed meanwhile (another device's version), the
-    // editor shows that, untouched.
+    // The editor shows what the item holds now (setEditorData).
     bool carried = false;
-    if (m_refused) {
+    if (m_carry) {
+        // Typed text is put back as typed, on top of what the item holds
+        // now: still an edit, written only when the user leaves the cell.
+        // A text refused already stays marked so.
+        if (m_typed) {
+            editor->setText(m_text);
+            if (m_refused)
+                editor->setProperty(kRefusedText, m_text);
+            carried = true;
+        }
+    } else if (m_refused) {
+        // A refused text is carried over as it is, still to be corrected.
         editor->setText(m_text);
         editor->setProperty(kRefusedText, m_text);
         carried = true;
     } else if (m_held.isValid() && cell.data(Qt::EditRole) == m_held) {
+        // Any other text (written, or the one the editor opened with) is
+        // carried over while the item still holds what it held when the
+        // editor closed, and is no edit then; when the item changed
+        // meanwhile (another device's version), the editor shows that,
+        // untouched.
         editor->setText(m_text);
         editor->setProperty(kShownText, m_text);
         editor->setProperty(kShownValue, m_held);

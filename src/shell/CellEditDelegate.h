@@ -25,6 +25,13 @@ public:
     // line shows (a row id, an action, a template), so that the same item
     // is found again after the list has been refilled.
     static constexpr int ItemKeyRole = Qt::UserRole + 64;
+    // Optional, for a model whose item key is what the item holds (an
+    // action): where the item stood and what stood beside it, read before a
+    // refill. The model's match() on this role finds the item again after
+    // its content, or that of the items beside it, was changed meanwhile
+    // (by another device); it finds nothing when the item is gone. When a
+    // line gives it, it is looked up instead of ItemKeyRole.
+    static constexpr int ItemPlaceRole = Qt::UserRole + 65;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -49,16 +56,33 @@ public:
 
     // The cell editor open in a list is kept across a refill of the list,
     // and the current cell stays on its item: declared at the start of a
-    // refill, it remembers the item (by ItemKeyRole) and the column, and
-    // makes that cell current again when the refill is done. An open
-    // editor is closed first and opened again there, with the focus it
-    // had. An editor the user typed nothing into writes nothing and opens
-    // again on what the item holds now. Typed text is committed before the
-    // list drops its lines and carried over; a text that was refused
-    // already is carried over as it is, without a second message.
+    // refill, it remembers the item (by ItemPlaceRole or ItemKeyRole) and
+    // the column, and makes that cell current again when the refill is
+    // done. An open editor is closed first and opened again there, with the
+    // focus it had. An editor the user typed nothing into writes nothing
+    // and opens again on what the item holds now.
+    //
+    // What happens to typed text depends on who refills:
+    // - Commit (a refill the user asked for: a command, a topic, a filter):
+    //   typed text is committed before the list drops its lines and carried
+    //   over; a text that was refused already is carried over as it is,
+    //   without a second message.
+    // - Carry (a refill the user did not ask for, such as a sync bringing
+    //   another device's rows): typed text is the user's, not the
+    //   document's. Nothing is written; the editor opens again on what the
+    //   item holds now with the typed text in it, still uncommitted, so that
+    //   leaving the cell writes it onto the item as it is then and Escape
+    //   gives it up. A text the model would refuse gets its message only
+    //   when the user leaves the cell. When the item is no longer listed,
+    //   goneMessage (when not empty) tells the user, with the typed text,
+    //   once the refill is over, and no cell is left current under the
+    //   user's keys: the keyboard focus leaves the list for its container,
+    //   where keys meant for the editor do nothing.
+    enum class Typed { Commit, Carry };
     class KeepAcrossRefill {
     public:
-        explicit KeepAcrossRefill(QAbstractItemView* view);
+        explicit KeepAcrossRefill(QAbstractItemView* view, Typed typed = Typed::Commit,
+                                  const QString& goneMessage = QString());
         ~KeepAcrossRefill();
         KeepAcrossRefill(const KeepAcrossRefill&) = delete;
         KeepAcrossRefill& operator=(const KeepAcrossRefill&) = delete;
@@ -66,6 +90,10 @@ public:
     private:
         QPointer<QAbstractItemView> m_view;
         QVariant m_key; // invalid: no current cell to find again
+        QVariant m_place; // the item's ItemPlaceRole, when its model gives one
+        bool m_carry = false; // Typed::Carry
+        QString m_goneMessage;
+        bool m_typed = false; // the text differs from the one the editor opened with
         int m_column = 0;
         bool m_editor = false;  // an editor was open
         QString m_text;

@@ -937,8 +937,8 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         return false;
     if (!ListAnswerWanted(req, topicText))
         return true;
-    // What is being typed into a row of this topic becomes a local edit
-    // before the service's rows are looked at.
+    // The windows note what they show of this topic (what is being typed
+    // stays unwritten) before the service's rows are looked at.
     if (g_hooks.topicChanging) {
         const uint64_t serial = g_serial;
         g_hooks.topicChanging(topicText);

@@ -105,8 +105,10 @@ struct Hooks {
     // The rows of topic changed: the main grid presents them again when it
     // shows that topic.
     std::function<void(const QString& topic)> topicChanged;
-    // The rows of topic are about to change: an open cell editor of that
-    // topic is committed first, so that what is typed counts as a local edit.
+    // The rows of topic are about to change: the windows note what they
+    // show of that topic (an open cell editor, the selection) to show it
+    // again after topicChanged. What is being typed is not written: it is
+    // the user's until the cell is left.
     std::function<void(const QString& topic)> topicChanging;
 };
 
