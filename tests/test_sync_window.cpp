@@ -103,6 +103,7 @@ private Q_SLOTS:
         m_file = QDir(TestEnv::Documents()).filePath(QStringLiteral("window.json"));
         QFile::remove(m_file);
         Fixture::InstallDocument(Document());
+        Fixture::ListedWholeNow();
         DataLayer::SetPersistenceFolderItem(m_file);
         m_window = OperationsWindow::Instance();
         m_grid = m_window->MainDataView();
