@@ -1069,7 +1069,7 @@ private Q_SLOTS:
         SyncOn(env, a);
         const QStringList kept = a.log.filter("???? ");
         QCOMPARE(kept.size(), 1);
-        QVERIFY2(kept[0].contains(deleted ? " : Row deleted here is listed again in a version older than the "
+        QVERIFY2(kept[0].contains(deleted ? " : Row deleted is listed again in a version older than the "
                                             "deletion, the deletion is sent again, the service's version was, for "
                                             "topic : actual, id: r1 | "
                                           : " : Row held here is newer than the version the service kept, it is kept "

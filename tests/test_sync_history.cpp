@@ -487,7 +487,7 @@ private Q_SLOTS:
         SyncOn(env, b);
         server.handler = nullptr;
         QVERIFY(sentAgain);
-        const QString line = deleted ? " : Row deleted here is listed again in a version older than the deletion, the "
+        const QString line = deleted ? " : Row deleted is listed again in a version older than the deletion, the "
                                        "deletion is sent again, the service's version was, for topic : actual, id: R | "
                                      : " : Row held here is newer than the version the service kept, it is kept and "
                                        "sent again, the service's version was, for topic : actual, id: R | ";
@@ -1027,8 +1027,8 @@ private Q_SLOTS:
             << "{\"deleted\":{\"actual\":{\"r1\":[100,\"2-0123456789abcdef\"],\"gone\":[-7,100],\"gone2\":[2,100],"
                "\"gone3\":5,\"gone4\":[" + future + "],\"gone5\":[100,\"2-xyz\"],\"gone6\":[100,\"3-0123456789abcdef\"],"
                "\"gone7\":[" + time + "],\"gone8\":[1,2,3]}}}"
-            << "{\"deleted\":{\"actual\":{\"gone2\":[100],\"gone6\":[100,\"3-0123456789abcdef\"],\"gone7\":[" + time
-                   + "]}}}";
+            << "{\"deleted\":{\"actual\":{\"r1\":[100,\"2-0123456789abcdef\"],\"gone2\":[100],"
+               "\"gone6\":[100,\"3-0123456789abcdef\"],\"gone7\":[" + time + "]}}}";
         QTest::newRow("deletions waiting, for ids the file holds waiting or not")
             << "{\"deleting\":{\"order\":{\"o9\":\"2-0123456789abcdef\",\"o8\":\"2-0123456789abcdef\",\"o7\":5},"
                "\"actual\":{\"o9\":\"1-0123456789abcdef\"}}}"

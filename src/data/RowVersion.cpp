@@ -180,6 +180,12 @@ std::optional<int> Compare(const Rev& a, const Rev& b)
     return a.digest.compare(b.digest) < 0 ? -1 : a.digest == b.digest ? 0 : 1;
 }
 
+bool Changed(const Json::object& row)
+{
+    const std::optional<Rev> stored = Stored(row);
+    return !stored || stored->digest.empty() || stored->digest != Digest(row);
+}
+
 void MarkEdited(Json::object& row)
 {
     if (!Stored(row))

@@ -68,6 +68,9 @@ std::optional<Rev> Parse(std::string_view text);
 // them has no revision.
 std::optional<int> Compare(const Rev& a, const Rev& b);
 
+// The row's content is not the version its revision names: changed here
+// since (or without a revision to tell).
+bool Changed(const Json::object& row);
 // An edit: the row keeps the revision of the version it was made on (a row
 // without one was made on one without revision).
 void MarkEdited(Json::object& row);

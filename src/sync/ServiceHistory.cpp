@@ -30,6 +30,8 @@ namespace {
 // - "deleted": per topic and row id, [the sync time, the revision of the
 //   version deleted] of the deletions the service acknowledged (an entry of
 //   an earlier version, [stamp, time], is read as [time]).
+// - "removed": per topic and row id, [the sync time, the revision of the
+//   version held here] of the removals by the service taken here.
 // - "wholeListedOn": when every topic was last listed from the start.
 // - "counted": per topic, the service's count of its rows from the start
 //   at the end of the last sync.
@@ -150,7 +152,7 @@ void DropKeys(Json::object& o, const std::vector<std::string>& keys, const QStri
 }
 
 // A part of the record that holds, per topic, an entry per row id
-// ("deleted", "unanswered"): drops the topics the file does not have, the
+// ("deleted", "deleting"): drops the topics the file does not have, the
 // entries sound() refuses, and the oldest entries beyond most. sound() may
 // shorten an entry it keeps (and say so in dropped).
 void SanitizeRowEntries(const Json::object& doc, Json::object& topics, std::string_view part, std::size_t most,
@@ -291,9 +293,9 @@ QStringList Sanitize(Json::object& doc, double now)
                 continue;
             }
             Json::EraseStable(*o, std::unordered_set<std::string>{"held", "keptLow"});
-        } else if (part == "deleted") {
-            // [time, revision] of a row the file no longer holds; an entry
-            // of an earlier version, [stamp, time], is read as [time].
+        } else if (part == "deleted" || part == "removed") {
+            // [time, revision]; an entry of an earlier version, [stamp,
+            // time], is read as [time].
             SanitizeRowEntries(doc, *o, part, kDeletionsPerTopic,
                                [&](std::string_view topic, std::string_view id, Json::value& entry) {
                                    Json::array* a = entry.if_array();
@@ -307,10 +309,8 @@ QStringList Sanitize(Json::object& doc, double now)
                                    const std::optional<double> time = Number(&(*a)[0]);
                                    if (!time || *time < 0 || *time > now)
                                        return false;
-                                   if (a->size() == 2
-                                       && (!(*a)[1].is_string() || !RowVersion::Parse((*a)[1].get_string())))
-                                       return false;
-                                   return !Json::Find(doc.at(topic).as_object(), id);
+                                   return a->size() == 1
+                                          || ((*a)[1].is_string() && RowVersion::Parse((*a)[1].get_string()));
                                },
                                dropped);
         } else if (part == "deleting") {
@@ -328,7 +328,7 @@ QStringList Sanitize(Json::object& doc, double now)
     }
     Json::EraseStable(state, gone);
     // Parts left empty say nothing.
-    for (const char* part : {"seen", "deleted", "deleting", "counted"})
+    for (const char* part : {"seen", "deleted", "deleting", "removed", "counted"})
         if (const Json::object* o = Json::FindObject(state, part); o && o->empty())
             Json::EraseStable(state, part);
     return dropped;
@@ -517,13 +517,16 @@ struct Deletion {
     std::optional<double> time;
 };
 
-std::optional<Deletion> DeletionFind(std::string_view topic, std::string_view id)
+// A deletion made here (waiting, or acknowledged: part "deleted"), or a
+// removal taken (part "removed").
+std::optional<Deletion> DeletionFind(std::string_view topic, std::string_view id, std::string_view part = "deleted")
 {
-    if (const Json::object* map = StateFind("deleting"))
-        if (const Json::object* ids = Json::FindObject(*map, topic))
-            if (const Json::value* v = Json::Find(*ids, id); v && v->is_string())
-                return Deletion{RowVersion::Parse(v->get_string()), std::nullopt};
-    const Json::object* map = StateFind("deleted");
+    if (part == "deleted")
+        if (const Json::object* map = StateFind("deleting"))
+            if (const Json::object* ids = Json::FindObject(*map, topic))
+                if (const Json::value* v = Json::Find(*ids, id); v && v->is_string())
+                    return Deletion{RowVersion::Parse(v->get_string()), std::nullopt};
+    const Json::object* map = StateFind(part);
     const Json::object* ids = map ? Json::FindObject(*map, topic) : nullptr;
     const Json::array* entry = ids ? Json::FindArray(*ids, id) : nullptr;
     if (!entry || entry->empty())
@@ -551,17 +554,33 @@ void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::ob
     KeepLast(ids, kDeletingPerTopic);
 }
 
-void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
+namespace {
+void NoteDeleted(std::string_view topic, std::string_view id, const std::optional<RowVersion::Rev>& version,
+                 double seconds)
 {
-    const std::optional<Deletion> waiting = DeletionFind(topic, id);
     EraseRowEntry("deleting", topic, id);
     Json::object& ids = TopicEntries("deleted", topic);
     Json::EraseStable(ids, id); // the newest last
     Json::array entry;
     entry.emplace_back(seconds);
-    if (waiting && waiting->rev)
-        entry.emplace_back(RowVersion::Text(*waiting->rev));
+    if (version)
+        entry.emplace_back(RowVersion::Text(*version));
     ids[id] = std::move(entry);
+    KeepLast(ids, kDeletionsPerTopic);
+}
+} // namespace
+
+void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
+{
+    const std::optional<Deletion> waiting = DeletionFind(topic, id);
+    NoteDeleted(topic, id, waiting ? waiting->rev : std::nullopt, seconds);
+}
+
+void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds)
+{
+    Json::object& ids = TopicEntries("removed", topic);
+    Json::EraseStable(ids, id); // the newest last
+    ids[id] = Json::array{Json::value(seconds), Json::value(RowVersion::Text(RowVersion::Of(row)))};
     KeepLast(ids, kDeletionsPerTopic);
 }
 
@@ -569,6 +588,7 @@ void ForgetDeletion(std::string_view topic, std::string_view id)
 {
     EraseRowEntry("deleted", topic, id);
     EraseRowEntry("deleting", topic, id);
+    EraseRowEntry("removed", topic, id);
 }
 
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed)
@@ -584,6 +604,15 @@ bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::ob
     // Without revisions: edited before the deletion was acknowledged.
     const std::optional<double> edit = Number(Json::Find(listed, "lastedit"));
     return d->time && (!edit || *edit < *d->time);
+}
+
+bool HeldAfterDeletion(std::string_view topic, std::string_view id, const Json::object& held)
+{
+    const RowVersion::Rev version = RowVersion::Of(held);
+    auto before = [&](const std::optional<Deletion>& d) {
+        return d && d->rev && d->rev->generation > 0 && version.generation > d->rev->generation;
+    };
+    return before(DeletionFind(topic, id)) || before(DeletionFind(topic, id, "removed"));
 }
 
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed)

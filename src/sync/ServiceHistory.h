@@ -60,7 +60,13 @@
 // A row deleted here is remembered with the revision of the version it
 // was deleted in, while the deletion waits and, once the service
 // acknowledged it, among the last kDeletionsPerTopic of each topic: a
-// version of it listed again that is not newer has its deletion sent again.
+// version of it listed again that is not newer has its deletion sent
+// again. A removal carries no revision. The last removals taken of each
+// topic are remembered with the version they removed here; while the
+// service's stamps may lie below those held here, a removal listed for a
+// row that came back here after a deletion this computer made or took is
+// taken for that deletion listed again, and the row is kept and sent again
+// (once: a removal listed after that is taken).
 //
 // The record is small and bounded, and holds only what can be true: when a
 // document is read, values that cannot be (stamps that are no stamps or lie
@@ -184,8 +190,10 @@ void ForgetCounted();
 
 // A row is deleted here: the version it is deleted in.
 void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::object& row);
-// The service acknowledged the deletion at time seconds.
+// The service acknowledged the deletion made here, at time seconds.
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds);
+// The service's removal of the row, held here in that version, was taken.
+void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds);
 void ForgetDeletion(std::string_view topic, std::string_view id);
 // Whether the deletion made here (waiting, or acknowledged) outranks the
 // version listed: it is not newer than the version deleted (two versions
@@ -193,5 +201,8 @@ void ForgetDeletion(std::string_view topic, std::string_view id);
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed);
 // Whether the listed version is the one deleted here, or an older one.
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed);
+// Whether the version held here came back after a deletion this computer
+// made or took (it replaced that deletion here, and is newer than it).
+bool HeldAfterDeletion(std::string_view topic, std::string_view id, const Json::object& held);
 
 } // namespace ServiceHistory

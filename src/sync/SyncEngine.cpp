@@ -1091,6 +1091,10 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         const bool removal = r.removal;
         const bool ownVersion = r.ownVersion;
         const bool localDue = r.localDue;
+        // Changed here: waiting to be sent in a content its revision does not
+        // name. A row only marked to be sent again holds the version it
+        // names, and is held like any other.
+        const bool changedHere = localDue && RowVersion::Changed(*local);
         const bool heldVersion = r.heldVersion;
         const bool deletedHere = r.deletedHere;
         // After the service went back and every row was fetched again, its
@@ -1118,13 +1122,13 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         // The version a row changed here was changed from (or an older one)
         // listed again.
         const bool changedFrom =
-            localDue && !removal && ChangedFrom(*local, version, asked && asked->base >= 0 && stamp <= asked->base);
+            changedHere && !removal && ChangedFrom(*local, version, asked && asked->base >= 0 && stamp <= asked->base);
         // Another version than the one held here: which is newer is the
         // revisions' to say; between two versions without one, the
         // service's later write, or, while its stamps may lie below those
         // held here, the edit times.
         std::optional<int> heldOrder;
-        if (local && !localDue && !removal && !SameContent(*local, *row)) {
+        if (local && !changedHere && !removal && !SameContent(*local, *row)) {
             heldOrder = RowVersion::Compare(RowVersion::Of(*local), version);
             if (!heldOrder)
                 heldOrder = afterWentBackRule && RowVersion::EditedLater(*local, *row) ? 1 : -1;
@@ -1147,15 +1151,27 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         if (removal) {
             if (!local) {
                 // Not here (or deleted here as well): nothing to remove.
-            } else if (localDue && RowCanBeSent(*local)) {
+            } else if (changedHere && RowCanBeSent(*local)) {
                 Log("???? ", " : Row removed on the service but changed here, kept and sent again, for" + where);
+            } else if (!changedHere && afterWentBackRule && ServiceHistory::HeldAfterDeletion(topic, id, *local)) {
+                // The deletion this row came back after, listed again by a
+                // service that went back.
+                Log("???? ", " : Row removed on the service in an older deletion, the version held here is kept and "
+                             "sent again, for" + where);
+                ServiceHistory::ForgetDeletion(topic, id);
+                if (!writtenHere)
+                    g_resentCopies.insert(key);
+                (*local)["_lastSync"] = int64_t(-1);
+                g_resendMarked = true;
+                changed = true;
             } else {
-                if (localDue)
+                if (changedHere)
                     Log("???? ", " : Row removed on the service, the unsent version of this computer was, for"
                                      + where + " | " + RowText(*local));
                 else if (writtenHere)
                     Log("???? ", " : Row removed on the service, the version written on this computer was, for"
                                      + where + " | " + RowText(*local));
+                ServiceHistory::NoteRemovalTaken(topic, id, *local, received);
                 removed.insert(id);
                 changed = true;
                 Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
@@ -1169,7 +1185,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         } else if (local && (ownVersion || heldVersion || changedFrom)) {
             // Our own update coming back, a version already here, or the one
             // a row changed here was changed from.
-        } else if (local && !localDue && SameContent(*local, *row)) {
+        } else if (local && !changedHere && SameContent(*local, *row)) {
             // What is held here, under another stamp (a service that numbered
             // its rows anew, a version sent from here stored late): the stamp
             // is taken, and the newer of the two revisions goes on.
@@ -1196,7 +1212,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             changed = true;
         } else if (!local && deletedBefore) {
             // Deleted here after that version was made: deleted again.
-            Log("???? ", " : Row deleted here is listed again in a version older than the deletion, the deletion is "
+            Log("???? ", " : Row deleted is listed again in a version older than the deletion, the deletion is "
                          "sent again, the service's version was, for" + where + " | " + RowText(*row));
             Json::value& map = doc[deletedKey];
             if (!map.is_object())
@@ -1204,7 +1220,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             map.as_object()[id] = PersistenceLastSync();
             g_resendMarked = true;
             changed = true;
-        } else if (localDue && RowCanBeSent(*local) && !SameContent(*local, *row)) {
+        } else if (changedHere && RowCanBeSent(*local) && !SameContent(*local, *row)) {
             Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
                          "the service's version was, for"
                              + where + " | " + RowText(*row));
@@ -1213,7 +1229,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             RowVersion::MadeOnTopOf(*local, version);
             changed = true;
         } else {
-            if (localDue && !SameContent(*local, *row))
+            if (changedHere && !SameContent(*local, *row))
                 Log("???? ", " : Row changed here and on the service, the service's version is taken, "
                              "the unsent version of this computer was, for"
                                  + where + " | " + RowText(*local));
@@ -1232,8 +1248,6 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             const QString text = RowText(*row);
             rows[id] = std::move(*row);
             removed.erase(id);
-            // A version newer than a deletion made here: the row is back.
-            ServiceHistory::ForgetDeletion(topic, id);
             changed = true;
             Log("<<<< ", " : Row updated for topic : " + topicText + ", id: " + idText + " | " + text);
         }

@@ -16,12 +16,16 @@
 // No edit is lost: a row changed here and not yet sent keeps its local
 // version when the service brings another one (or removes it); the local
 // version is sent in the same sync and the service's version is written
-// whole to the log. A row deleted here stays deleted until the service has
-// acknowledged the deletion. The service has no conditional update: when two
-// computers send one row at the same moment, the later write wins, and the
-// computer whose acknowledged version is replaced (or removed) later writes
-// that version whole to the log ("_sentStamp" in a row: the stamp the
-// service gave the version sent from here).
+// whole to the log; it is sent as made on top of the service's version. A
+// row deleted here stays deleted until the service has acknowledged the
+// deletion. Of two versions of a row, the newer by their revisions
+// (data/RowVersion.h) is kept, whichever the service stored last: a version
+// held here that the service lists in an older one is kept and sent again.
+// Two computers that change one row at the same moment made two versions on
+// one: the same one of them goes on on every computer, and the computer
+// whose acknowledged version is replaced (or removed) writes it whole to the
+// log ("_sentStamp" in a row: the stamp the service gave the version sent
+// from here).
 //
 // Each topic is listed from its own stamp ("_lastSyncByTopic"; a file
 // without it starts from "_lastSync"), moved only by the rows of that
