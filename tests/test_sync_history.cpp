@@ -680,10 +680,11 @@ private Q_SLOTS:
     // hold and make rows of their own, one with its clock a day ahead, one
     // an hour behind. Between their syncs the service loses rows, is put
     // back to earlier copies of its store, sets its counter back and stores
-    // an update after its sender stopped waiting. Then, the same day, each
-    // syncs a few times: every device and the service hold the same rows,
-    // no version that its writer saw acknowledged is replaced by one it was
-    // made on top of (no acknowledged deletion by the version it deleted),
+    // an update after its sender stopped waiting. Then each syncs a few
+    // times, the last time a day later: every device and the service hold
+    // the same rows, no version that its writer saw acknowledged is replaced
+    // by one it was made on top of (no acknowledged deletion by the version
+    // it deleted),
     // and every "???? " line about a row changed here (or deleted here) and
     // on the service names a version the change was not made from.
     void devicesRollNoAcknowledgedEditBack_data()
@@ -753,7 +754,9 @@ private Q_SLOTS:
             const auto deletionsBefore = waitingDeletion;
             SyncOn(env, d);
             if (qEnvironmentVariableIsSet("SYNC_TRACE"))
-                qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
+                qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n")
+                                  << "\n_syncState: "
+                                  << QString::fromStdString(Json::WriteCompact(d.doc["_syncState"]));
             for (const QString& line : Warnings(d.log)) {
                 const QString id = QRegularExpression("id: (\\w+)").match(line).captured(1);
                 const QString listed = loggedNote(line);
@@ -834,9 +837,15 @@ private Q_SLOTS:
         server.handler = nullptr;
         for (const FakeSyncService::Request& r : late)
             server.Serve(r);
+        // A change the service stored under a stamp it gave again, which a
+        // device had listed past, stays hidden from it until the day's
+        // listing of every row: the last round is the next day's.
         for (int round = 0; round < 3; ++round)
-            for (size_t i = 0; i < devices.size(); ++i)
+            for (size_t i = 0; i < devices.size(); ++i) {
+                if (round == 2)
+                    Fixture::WholeListingDue(devices[i]);
                 sync(i);
+            }
         for (const Device& d : devices)
             QVERIFY2(Notes(d.doc) == Notes(server.store),
                      qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));

@@ -573,6 +573,9 @@ void NoteDeleted(std::string_view topic, std::string_view id, const std::optiona
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
 {
     const std::optional<Deletion> waiting = DeletionFind(topic, id);
+    // A removal taken here and sent again keeps what was taken.
+    if (!waiting && DeletionFind(topic, id, "removed"))
+        return;
     NoteDeleted(topic, id, waiting ? waiting->rev : std::nullopt, seconds);
 }
 
@@ -591,28 +594,47 @@ void ForgetDeletion(std::string_view topic, std::string_view id)
     EraseRowEntry("removed", topic, id);
 }
 
+namespace {
+// Whether the version is newer than the deletion this computer remembers of
+// the row (the latest, made or taken); nullopt: none is remembered.
+std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row)
+{
+    const RowVersion::Rev version = RowVersion::Of(row);
+    const std::optional<Deletion> made = DeletionFind(topic, id);
+    const std::optional<Deletion> taken = DeletionFind(topic, id, "removed");
+    if (taken && (!made || made->time.value_or(0) <= taken->time.value_or(0))) {
+        // A removal taken here replaced the version held then: that one and
+        // every one of an earlier generation is older than the removal (one
+        // of the same generation was made at the same time as the version
+        // held, perhaps on top of the version the removal was made on).
+        if (!taken->rev || taken->rev->generation == 0 || version.generation == 0)
+            return std::nullopt;
+        return version.generation >= taken->rev->generation && !(version == *taken->rev);
+    }
+    if (!made)
+        return std::nullopt;
+    // A deletion made here is the next generation of the version deleted,
+    // and outranks every version of that generation.
+    if (made->rev && made->rev->generation > 0 && version.generation > 0)
+        return version.generation > made->rev->generation + 1;
+    if (made->rev && *made->rev == version)
+        return false;
+    // Without revisions: edited after the deletion was acknowledged.
+    const std::optional<double> edit = Number(Json::Find(row, "lastedit"));
+    if (!made->time)
+        return std::nullopt;
+    return edit && *edit >= *made->time;
+}
+} // namespace
+
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed)
 {
-    const std::optional<Deletion> d = DeletionFind(topic, id);
-    if (!d)
-        return false;
-    const RowVersion::Rev version = RowVersion::Of(listed);
-    if (d->rev && d->rev->generation > 0 && version.generation > 0)
-        return version.generation <= d->rev->generation;
-    if (d->rev && *d->rev == version)
-        return true;
-    // Without revisions: edited before the deletion was acknowledged.
-    const std::optional<double> edit = Number(Json::Find(listed, "lastedit"));
-    return d->time && (!edit || *edit < *d->time);
+    return !NewerThanDeletion(topic, id, listed).value_or(true);
 }
 
 bool HeldAfterDeletion(std::string_view topic, std::string_view id, const Json::object& held)
 {
-    const RowVersion::Rev version = RowVersion::Of(held);
-    auto before = [&](const std::optional<Deletion>& d) {
-        return d && d->rev && d->rev->generation > 0 && version.generation > d->rev->generation;
-    };
-    return before(DeletionFind(topic, id)) || before(DeletionFind(topic, id, "removed"));
+    return RowVersion::Of(held).generation > 0 && NewerThanDeletion(topic, id, held).value_or(false);
 }
 
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed)
