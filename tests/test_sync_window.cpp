@@ -11,7 +11,6 @@
 #include "actions/ActionsDataViewContainer.h"
 #include "data/AppLocalization.h"
 #include "data/DataLayer.h"
-#include "data/QuillmontRows.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewContainer.h"
