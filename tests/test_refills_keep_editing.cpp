@@ -12,7 +12,9 @@
 // - a refill the user did not ask for (a sync) writes nothing typed: the
 //   text is carried over unwritten, without a message, and is written
 //   when the user leaves the cell, onto what the item holds then (Escape
-//   gives it up); an item the sync removed is told, with the text;
+//   gives it up); an item the sync removed is told, with the text; the
+//   same holds for the note being typed in the row detail (Undo gives it
+//   up);
 // - the open editor, the current cell and the selection stay on the same
 //   item, also among actions that are alike in due time, owner and
 //   description (a template applied twice): no edit, deletion or tick goes
@@ -29,6 +31,7 @@
 #include "actions/ActionsWindow.h"
 #include "actions/TemplateContainer.h"
 #include "actions/TemplatesWindow.h"
+#include "data/AppLocalization.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
@@ -37,6 +40,7 @@
 #include "grid/MainDataViewContainer.h"
 #include "grid/MainDataViewModel.h"
 #include "mainwindow/OperationsWindow.h"
+#include "mainwindow/RowDetailContainer.h"
 #include "shell/App.h"
 #include "shell/CellEditDelegate.h"
 #include "shell/MainToolBar.h"
@@ -49,6 +53,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -616,6 +621,209 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
         QVERIFY(!DataLayer::RowChangedLocally(Beta()));
         QVERIFY2(m_log.filter(QRegularExpression("^\\?\\?\\?\\? .*beta")).isEmpty(), qPrintable(m_log.join('\n')));
+    }
+
+    // Beta's note ("old") is typed into while a sync waits for the service
+    // (" paid" at its end, the cursor then moved two places back), or only
+    // entered; meanwhile another device changed beta's amount (-555), its
+    // note, only alpha, or deleted beta. The sync writes, sends and saves
+    // nothing typed and shows no message: the note area still holds the
+    // text, its cursor where it was, and Save is offered for it. Left (Tab,
+    // or a click on alpha's row), the text is written onto beta as it is
+    // then (the other device's amount kept, its note replaced by what was
+    // typed) and sent by the next sync, with no conflict. Undo gives it up:
+    // the note area shows beta's note as beta holds it, and leaving it then
+    // writes nothing. An untouched note shows beta's new note and writes
+    // nothing. A deleted beta is told, with the typed text, and the keys
+    // then change nothing.
+    void noteWaitsForLeaving_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("then");
+        for (const char* theirs : {"amount", "note", "other row"}) {
+            for (const char* then : {"Tab", "click on another row", "Undo, Tab"})
+                QTest::addRow("typed, their %s, %s", theirs, then) << true << theirs << then;
+            QTest::addRow("entered, their %s, Tab", theirs) << false << theirs << "Tab";
+        }
+        // Nothing is left to leave or give up: the keys go where the focus is.
+        QTest::newRow("typed, row deleted, keys") << true << "deleted" << "keys";
+        QTest::newRow("entered, row deleted, keys") << false << "deleted" << "keys";
+    }
+    void noteWaitsForLeaving()
+    {
+        QFETCH(bool, typed);
+        QFETCH(QString, theirs);
+        QFETCH(QString, then);
+        auto& dialogs = ScriptedDialogs::Instance();
+        const bool deleted = theirs == "deleted";
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        Beta()["note"] = "old";
+        m_grid->SelectListRow(m_grid->Model()->IndexOfId("alpha"));
+        m_grid->SelectListRow(m_grid->Model()->IndexOfId("beta"));
+        QCOMPARE(note->toPlainText(), QStringLiteral("old"));
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        QVERIFY(!DataLayer::PersistenceDirty());
+        Json::object other = Beta();
+        if (theirs == "note")
+            other["note"] = "their note";
+        else if (theirs == "amount")
+            other["amount"] = other["total"] = -555;
+        if (theirs == "other row")
+            m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
+        else if (deleted)
+            m_server->PutDeleted("order", "beta");
+        else
+            m_server->Put("order", "beta", other);
+        const double heldAmount = theirs == "amount" ? -555 : -500;
+        const QString heldNote = theirs == "note" ? QStringLiteral("their note") : QStringLiteral("old");
+        const QString text = typed ? QStringLiteral("old paid") : QStringLiteral("old");
+        const int cursor = typed ? int(text.size()) - 2 : -1;
+
+        bool entered = false;
+        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!entered && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
+                entered = true;
+                // The click brings the window in front of the Sync Log.
+                m_window->activateWindow();
+                (void)QTest::qWaitForWindowActive(m_window);
+                Click(note);
+                if (typed) {
+                    QTest::keyClick(note, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClicks(note, QStringLiteral(" paid"));
+                    QTest::keyClick(note, Qt::Key_Left);
+                    QTest::keyClick(note, Qt::Key_Left);
+                }
+            }
+            return std::nullopt;
+        };
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        Fixture::WaitForSyncIdle();
+        m_server->handler = nullptr;
+        QVERIFY(entered);
+        Flush();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Nothing typed was written, sent or saved; the row is the service's.
+        auto sentBeta = [this] { return !m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty(); };
+        QVERIFY(!sentBeta());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        const Json::object file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
+        if (deleted) {
+            QVERIFY(!Quillmont::TopicItemsGet("order").contains("beta"));
+            QVERIFY(!file.at("order").as_object().contains("beta"));
+            // Told, with what was typed; the note area is left and empty.
+            QCOMPARE(dialogs.messages.size(), typed ? 1 : 0);
+            if (typed) {
+                QVERIFY(dialogs.messages.first().contains(text));
+                QVERIFY(dialogs.messages.first().contains(AppLocalization::kEditedRowGone()));
+            }
+            QVERIFY(!note->isEnabled());
+            QVERIFY(note->toPlainText().isEmpty());
+            QVERIFY(!note->hasFocus());
+            const QString before = Compact(Quillmont::TopicItemsGet("order"));
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClicks(focus, QStringLiteral("x"));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus, Qt::Key_Tab);
+            Flush();
+            QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), before);
+            QCOMPARE(dialogs.messages.size(), typed ? 1 : 0);
+            QVERIFY(!DataLayer::PersistenceDirty());
+            QVERIFY(!PendingEdits::HoldsChanges());
+            return;
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), heldAmount);
+        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        const Json::object& saved = file.at("order").as_object().at("beta").as_object();
+        QCOMPARE(Json::ReadDouble(saved, "amount", 0), heldAmount);
+        QCOMPARE(Json::ReadString(saved, "note"), heldNote);
+        const Json::object* there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
+        QCOMPARE(Json::ReadString(*there, "note"), heldNote);
+        QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
+
+        // The note area is on beta with what was typed, the cursor where it
+        // was (an untouched one shows beta's note now); Save is offered for
+        // typed text only.
+        QCOMPARE(m_window->RowDetail()->RowId(), QStringLiteral("beta"));
+        QVERIFY(note->hasFocus());
+        QCOMPARE(note->toPlainText(), typed ? text : heldNote);
+        if (typed)
+            QCOMPARE(note->textCursor().position(), cursor);
+        if (typed)
+            QTRY_VERIFY(m_window->MainToolBar1()->SaveButton->isEnabled());
+        Flush();
+        QCOMPARE(m_window->MainToolBar1()->SaveButton->isEnabled(), typed);
+
+        if (then == "Undo, Tab") {
+            QTest::keyClick(note, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(note->toPlainText(), heldNote);
+            QTRY_VERIFY(!m_window->MainToolBar1()->SaveButton->isEnabled());
+        }
+        if (then == "click on another row") {
+            ClickCell(Grid(), m_grid->Model()->index(m_grid->Model()->IndexOfId("alpha"), 6));
+            QCOMPARE(m_window->RowDetail()->RowId(), QStringLiteral("alpha"));
+        } else {
+            QTest::keyClick(note, Qt::Key_Tab);
+            QVERIFY(!note->hasFocus());
+        }
+        Flush();
+        const bool written = typed && then != "Undo, Tab";
+        QCOMPARE(Json::ReadString(Beta(), "note"), written ? text : heldNote);
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), heldAmount);
+        QCOMPARE(DataLayer::RowChangedLocally(Beta()), written);
+        QCOMPARE(DataLayer::PersistenceDirty(), written);
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(DataLayer::PersistenceSave());
+        const Json::object again = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
+        QCOMPARE(Json::ReadString(again.at("order").as_object().at("beta").as_object(), "note"),
+                 written ? text : heldNote);
+
+        // The next sync sends what was written, onto the other device's version.
+        m_log.clear();
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        Fixture::WaitForSyncIdle();
+        QCOMPARE(sentBeta(), written);
+        there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
+        QCOMPARE(Json::ReadString(*there, "note"), written ? text : heldNote);
+        QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
+        QCOMPARE(Json::ReadString(Beta(), "note"), written ? text : heldNote);
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QVERIFY2(m_log.filter(QRegularExpression("^\\?\\?\\?\\? .*beta")).isEmpty(), qPrintable(m_log.join('\n')));
+    }
+
+    // Sync pressed while the note is being typed is a command: what is typed
+    // is written first and sent by that very sync.
+    void noteTypedWhenSyncIsPressedIsSent()
+    {
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        Click(note);
+        QTest::keyClicks(note, QStringLiteral("paid"));
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        Click(ToolWidget(m_window->MainToolBar1()->SyncButton));
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        Fixture::WaitForSyncIdle();
+        QCOMPARE(Json::ReadString(Beta(), "note"), QStringLiteral("paid"));
+        QVERIFY(!m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty());
+        QCOMPARE(Json::ReadString(Json::FindObject(m_server->store, "order")->at("beta").as_object(), "note"),
+                 QStringLiteral("paid"));
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
     }
 
     // The templates dialog lists its templates again while a name or an

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void cleanup()
     {
         Fixture::WaitForSyncIdle();
+        // A refused value left typed by a failed test keeps no window open.
+        Fixture::GiveUpOpenEditors();
         CloseAll();
         App::SetMainWindowActivated(false);
         delete m_server;
@@ -331,6 +333,8 @@ private Q_SLOTS:
     void refusedTextWaitsForLeavingWhenTheSyncFails()
     {
         QTableView* view = m_grid->DataViewListBox();
+        // The service holds the file's rows (none is sent again), and a3.
+        m_server->store["actual"] = Quillmont::TopicItemsGet("actual");
         m_server->stamp = 40;
         m_server->Put("actual", "a3", Fixture::Object(QString::fromUtf8(RowText(3, "C", "three") + "}")));
         // Long enough for the answers that come, short for the one that hangs.

@@ -67,6 +67,8 @@ struct OperationsWindow::GridViewState {
     // row, with that text.
     std::unique_ptr<CellEditDelegate::KeepAcrossRefill> actionsEditor;
     std::unique_ptr<CellEditDelegate::KeepAcrossRefill> editor;
+    // The note being typed in the row detail, likewise unwritten.
+    std::unique_ptr<RowDetailContainer::KeepNoteAcrossSync> note;
 };
 
 OperationsWindow::OperationsWindow()
@@ -216,19 +218,23 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
     if (!w || w->m_grid->Topic() != topic)
         return;
     QPointer<OperationsWindow> alive = w;
+    // What an earlier answer noted and no refill followed (its rows could
+    // not be taken) ends here: its editors open again where they were.
+    w->m_syncView.reset();
     auto state = std::make_unique<GridViewState>();
     // A cell being typed in, in the actions grid or in the grid, is not
     // written: the text is the user's until the cell is left. Its editor is
     // closed here and opens again after the refill, on the same action or
     // row as it is then, with the text as typed (see KeepAcrossRefill).
+    // Nothing here writes, shows a message or waits for events.
     if (w->m_actions->Topic() == topic)
         state->actionsEditor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(
             w->m_actions->DataViewListBox(), CellEditDelegate::Typed::Carry, AppLocalization::kEditedActionGone());
     if (!alive)
         return;
-    // A note being typed is committed, into the row as it is here.
-    if (w->m_rowDetail->Topic() == topic)
-        w->m_rowDetail->NoteCommit();
+    // So is a note being typed: it stays in the note area across the
+    // refill, unwritten (see KeepNoteAcrossSync).
+    state->note = std::make_unique<RowDetailContainer::KeepNoteAcrossSync>(w->m_rowDetail, topic);
     QTableView* view = w->m_grid->DataViewListBox();
     MainDataViewModel* model = w->m_grid->Model();
     for (const QModelIndex& index : view->selectionModel()->selectedRows())
@@ -245,9 +251,7 @@ void OperationsWindow::TopicRowsChanging(const QString& topic)
                                                                        AppLocalization::kEditedRowGone());
     if (!alive)
         return;
-    // An earlier answer's state stands until its refill has run.
-    if (!w->m_syncView)
-        w->m_syncView = std::move(state);
+    w->m_syncView = std::move(state);
 }
 
 void OperationsWindow::TopicRowsChanged(const QString& topic)

@@ -39,8 +39,11 @@ public:
     static void InstallHooks();
     // The rows of a topic are about to change under the grid (sync down):
     // an open cell editor of the grid or of the actions grid is closed
-    // without writing what is typed in it, and it, the grid's selection,
-    // sort and current cell are kept for the refill that follows.
+    // without writing what is typed in it, a note being typed is not
+    // written either, and they, the grid's selection, sort and current cell
+    // are kept for the refill that follows. Nothing typed is written, no
+    // message is shown and no events are waited for (a row gone is told
+    // after the refill).
     static void TopicRowsChanging(const QString& topic);
     // The rows of a topic changed under the grid (sync down): the open main
     // window lists them again when it shows that topic, with the selection,

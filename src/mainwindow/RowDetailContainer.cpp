@@ -19,9 +19,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 const QString kListenerEdited = QStringLiteral("RowDetail.SyncedMark");
@@ -221,9 +224,94 @@ void RowDetailContainer::CommitPendingNote()
     }
 }
 
+bool RowDetailContainer::LeavePendingNote(const QString& topic, const QString& rowId)
+{
+    if (!m_sync.active) {
+        CommitPendingNote();
+        return false;
+    }
+    // A sync's refill writes nothing typed.
+    if (!m_noteOpen)
+        return false;
+    if (!rowId.isEmpty() && m_noteTopic == topic && m_noteRowId == rowId)
+        return true; // the note goes on being typed for the row shown again
+    NoteSetAside();
+    return false;
+}
+
+void RowDetailContainer::NoteSetAside()
+{
+    if (m_sync.typed && m_note->document()->isModified()) {
+        m_sync.lost = true;
+        m_sync.lostText = m_note->toPlainText();
+    }
+    m_sync.typed = false;
+    m_note->document()->setModified(false);
+    m_noteOpen = false;
+    // The keys meant for the note reach no other row's note: the focus
+    // stays in the panel, where they do nothing.
+    if (m_note->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void RowDetailContainer::NoteKeepTyped(const QString& rowNote)
+{
+    if (rowNote == m_sync.rowNote)
+        return; // the note area stands for the row's note still: as it is
+    // The row's note changed under the typing (another device's): the area
+    // stands for that note now, with the typed text on top of it as one
+    // step that Undo takes back; the cursor and the selection stay.
+    const QString typed = m_note->toPlainText();
+    const QTextCursor was = m_note->textCursor();
+    const int anchor = was.anchor(), position = was.position();
+    m_note->setPlainText(rowNote);
+    m_note->document()->setModified(false);
+    m_sync.rowNote = rowNote;
+    if (typed != rowNote) {
+        QTextCursor all(m_note->document());
+        all.select(QTextCursor::Document);
+        all.insertText(typed);
+    }
+    QTextCursor back(m_note->document());
+    back.setPosition(anchor);
+    back.setPosition(position, QTextCursor::KeepAnchor);
+    m_note->setTextCursor(back);
+}
+
+RowDetailContainer::KeepNoteAcrossSync::KeepNoteAcrossSync(RowDetailContainer* detail, const QString& topic)
+{
+    if (!detail || detail->m_sync.active || detail->NoteTopic() != topic)
+        return;
+    m_detail = detail;
+    SyncCarry& sync = detail->m_sync;
+    sync = SyncCarry{};
+    sync.active = true;
+    const Json::object* row = DataLayer::RowFind(Json::ToStd(detail->NoteTopic()), Json::ToStd(detail->NoteRowId()));
+    if (!row)
+        return;
+    sync.rowNote = Json::ReadString(*row, "note");
+    sync.typed = detail->m_noteOpen && detail->NoteHoldsChange();
+}
+
+RowDetailContainer::KeepNoteAcrossSync::~KeepNoteAcrossSync()
+{
+    if (!m_detail)
+        return;
+    RowDetailContainer* detail = m_detail;
+    // A row gone without a refill of the panel is told all the same.
+    if (detail->m_sync.typed && detail->m_noteOpen
+        && !DataLayer::RowFind(Json::ToStd(detail->m_noteTopic), Json::ToStd(detail->m_noteRowId)))
+        detail->NoteSetAside();
+    const SyncCarry sync = std::exchange(detail->m_sync, SyncCarry{});
+    // The Save button follows what the note holds now.
+    PendingEdits::TypingChanged();
+    if (sync.lost)
+        PendingEdits::TellEditedItemGone(AppLocalization::kEditedRowGone(), sync.lostText);
+}
+
 void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
 {
-    CommitPendingNote();
+    const bool sameNote = LeavePendingNote(topic, rowId);
     m_topic = topic;
     m_rowId = rowId;
     const Json::object* row = DataLayer::IsTopicKey(Json::ToStd(topic))
@@ -239,12 +327,17 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
     const Json::value* number = Json::Find(*row, "number");
     const std::optional<int64_t> n = number ? Json::ToInt(*number) : std::nullopt;
     m_number->setText(n ? QString::number(*n) : QString());
-    // The same text is not set again: a note being typed keeps its cursor
-    // when a refill shows its row once more.
     const QString note = Json::ReadString(*row, "note");
-    if (m_note->toPlainText() != note)
-        m_note->setPlainText(note);
-    m_note->document()->setModified(false);
+    if (sameNote && m_sync.typed && m_note->document()->isModified()) {
+        // Typed during a sync: still the user's, unwritten.
+        NoteKeepTyped(note);
+    } else {
+        // The same text is not set again: a note being typed keeps its
+        // cursor when a refill shows its row once more.
+        if (m_note->toPlainText() != note)
+            m_note->setPlainText(note);
+        m_note->document()->setModified(false);
+    }
     m_note->setEnabled(true);
     if (m_noteCommitted) {
         // The note area still has the focus: what is typed now belongs to
@@ -295,7 +388,7 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
 
 void RowDetailContainer::RowUnset()
 {
-    CommitPendingNote();
+    LeavePendingNote(QString(), QString());
     m_attachments->clear();
     m_attachments->setEnabled(false);
     m_open->setEnabled(false);

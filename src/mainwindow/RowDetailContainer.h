@@ -5,6 +5,7 @@
 // document, and looks the row up whenever it reads or writes it.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class HistoryElementContainer;
@@ -55,6 +56,30 @@ public:
     // has (typed back to it, it holds none).
     bool NoteHoldsChange() const;
 
+    // Declared when a sync is about to change the rows of a topic under the
+    // panel, and kept until the refill that shows them is done. Meanwhile
+    // what is typed in the note for a row of that topic is the user's, not
+    // the document's: nothing is written. The refill shows the row as it is
+    // then with the typed text still in the note area, its cursor where it
+    // was, uncommitted: leaving the note writes it onto the row as it is
+    // then, and Undo takes it back to the row's note (another device's
+    // included). A note only entered, or typed back to its text, shows the
+    // row's note as it is then. When the row is no longer shown after the
+    // refill (deleted, or no longer listed), the user is told, with the
+    // typed text, once the refill is over, and the keys meant for the note
+    // no longer reach it. Other refills (a command, a filter, another row
+    // selected) write what is typed first, as they always do.
+    class KeepNoteAcrossSync {
+    public:
+        KeepNoteAcrossSync(RowDetailContainer* detail, const QString& topic);
+        ~KeepNoteAcrossSync();
+        KeepNoteAcrossSync(const KeepNoteAcrossSync&) = delete;
+        KeepNoteAcrossSync& operator=(const KeepNoteAcrossSync&) = delete;
+
+    private:
+        QPointer<RowDetailContainer> m_detail;
+    };
+
     // Handlers.
     void NoteTextArea_FocusLost();
     void UndoConvertButton_Pressed();
@@ -73,6 +98,17 @@ protected:
 
 private:
     void CommitPendingNote();
+    // What becomes of the note when the panel is about to show another row
+    // (rowId empty: none), or the same one again: committed, or during a
+    // sync kept (true: the note area still holds what is typed for the row
+    // shown next) or set aside to be told.
+    bool LeavePendingNote(const QString& topic, const QString& rowId);
+    // During a sync: what is typed is not written, and told when it was
+    // typed; the note area is left.
+    void NoteSetAside();
+    // During a sync, the row shown again: the typed text stays in the note
+    // area, on top of the row's note as it is now.
+    void NoteKeepTyped(const QString& rowNote);
     // The row the note area's text belongs to: the one it was typed for,
     // or the shown one.
     QString NoteTopic() const { return m_noteOpen ? m_noteTopic : m_topic; }
@@ -87,6 +123,14 @@ private:
     bool m_noteOpen = false;
     // The note was committed by a selection change before its focus loss.
     bool m_noteCommitted = false;
+    // While a sync's refill runs (see KeepNoteAcrossSync).
+    struct SyncCarry {
+        bool active = false;
+        bool typed = false;  // the note area holds text typed for its row
+        QString rowNote;     // the row's note the area's untyped text stands for
+        bool lost = false;   // typed for a row no longer shown
+        QString lostText;
+    } m_sync;
 
     QPlainTextEdit* m_note;
     QLabel *m_label1, *m_number, *m_label2, *m_label3, *m_label4, *m_label5, *m_synced;

@@ -1,7 +1,6 @@
 #include "shell/CellEditDelegate.h"
 
-#include "data/AppLocalization.h"
-#include "data/Dialogs.h"
+#include "shell/PendingEdits.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -298,14 +297,8 @@ CellEditDelegate::KeepAcrossRefill::~KeepAcrossRefill()
             else
                 m_view->clearFocus();
         }
-        if (m_goneMessage.isEmpty())
-            return;
-        QString message = m_goneMessage;
-        if (m_typed)
-            message += QStringLiteral("\n\n") + AppLocalization::kTypedTextNotWritten() + QStringLiteral("\n")
-                       + m_text;
-        // Once the refill and the work that caused it are over.
-        QTimer::singleShot(0, qApp, [message] { Dialogs::MessageBox(message); });
+        if (!m_goneMessage.isEmpty())
+            PendingEdits::TellEditedItemGone(m_goneMessage, m_typed ? std::optional<QString>(m_text) : std::nullopt);
         return;
     }
     if (!m_editor) {

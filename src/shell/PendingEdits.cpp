@@ -1,5 +1,7 @@
 #include "shell/PendingEdits.h"
 
+#include "data/AppLocalization.h"
+#include "data/Dialogs.h"
 #include "mainwindow/RowDetailContainer.h"
 #include "shell/CellEditDelegate.h"
 
@@ -224,6 +226,14 @@ void TypingChanged()
 {
     if (QTimer* timer = TypingTimer())
         timer->start();
+}
+
+void TellEditedItemGone(const QString& why, const std::optional<QString>& typed)
+{
+    QString message = why;
+    if (typed)
+        message += QStringLiteral("\n\n") + AppLocalization::kTypedTextNotWritten() + QStringLiteral("\n") + *typed;
+    QTimer::singleShot(0, qApp, [message] { Dialogs::MessageBox(message); });
 }
 
 bool CommitWindow(QWidget* window) { return !window || CommitIn({window}); }

@@ -10,7 +10,10 @@
 // button is offered while a change is typed.
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <optional>
 
 class QObject;
 class QWidget;
@@ -45,6 +48,12 @@ void WatchTyping(QObject* context, std::function<void()> f);
 
 // Tells the watchers of WatchTyping that what is typed may have changed.
 void TypingChanged();
+
+// Tells the user that the item being edited is no longer there (why), and,
+// when something was typed for it, that it has not been written, with the
+// text. The message comes once the work of the moment is over (a refill, a
+// sync answer), never from inside it.
+void TellEditedItemGone(const QString& why, const std::optional<QString>& typed);
 
 // The dynamic property that marks a control belonging to the cell being
 // typed (the grid's suggestions for it): a click on it leaves the editor
