@@ -902,13 +902,12 @@ void PersistenceSyncDownStart()
 }
 
 namespace {
-// Whether a list answer is still for the sync down that runs (of phase
-// serial, when given); otherwise it is dealt with here: a late one is
-// logged, one of a sync down that failed only counted (the rest is fetched
-// again next time).
-bool ListAnswerWanted(const Communications::RequestInfo* req, const QString& topicText, uint64_t serial = 0)
+// Whether a list answer is still for the sync down that runs; otherwise it
+// is dealt with here: a late one is logged, one of a sync down that failed
+// only counted (the rest is fetched again next time).
+bool ListAnswerWanted(const Communications::RequestInfo* req, const QString& topicText)
 {
-    if (!IsCurrent(req, Phase::Down) || (serial != 0 && g_serial != serial)) {
+    if (!IsCurrent(req, Phase::Down)) {
         if (ForClosedDocument(req))
             Log("???? ", " : List answer ignored, its document is no longer open, for topic : " + topicText);
         else
@@ -939,14 +938,8 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         return true;
     // The windows note what they show of this topic (what is being typed
     // stays unwritten) before the service's rows are looked at.
-    if (g_hooks.topicChanging) {
-        const uint64_t serial = g_serial;
+    if (g_hooks.topicChanging)
         g_hooks.topicChanging(topicText);
-        // Committing the edit may show a message box, whose event loop may
-        // have ended, failed or replaced this sync meanwhile.
-        if (!ListAnswerWanted(req, topicText, serial))
-            return true;
-    }
     Json::object& doc = Persistence();
     if (Json::Find(doc, topic) && !doc.at(topic).is_object())
         return false; // never replace a damaged topic by the service's rows
