@@ -228,6 +228,48 @@ class TestRefillsKeepEditing : public QObject {
         m_server->stamp = 40;
     }
 
+    // Another device changes Beta's note or amount, or another row, or
+    // deletes Beta, on the service.
+    void OtherDeviceWrites(const QString& theirs, Json::object beta)
+    {
+        if (theirs == "note")
+            beta["note"] = "their note";
+        else if (theirs == "amount")
+            beta["amount"] = beta["total"] = -555;
+        if (theirs == "other row")
+            m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
+        else if (theirs == "deleted")
+            m_server->PutDeleted("order", "beta");
+        else
+            m_server->Put("order", "beta", beta);
+    }
+
+    // A sync runs to its end; while it waits for the service's first list
+    // of "order", the user does what type does in the main window.
+    bool SyncWhileTheUserTypes(const std::function<void()>& type)
+    {
+        bool typed = false;
+        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (!typed && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
+                typed = true;
+                // The click brings the window in front of the Sync Log.
+                m_window->activateWindow();
+                (void)QTest::qWaitForWindowActive(m_window);
+                type();
+            }
+            return std::nullopt;
+        };
+        DataLayer::PersistenceSyncDownStart();
+        if (!QTest::qWaitFor([] { return !DataLayer::SyncStatusSyncing(); }, 10000))
+            return false;
+        Fixture::WaitForSyncIdle();
+        m_server->handler = nullptr;
+        Flush();
+        return typed;
+    }
+
+    bool SentBeta() const { return !m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty(); }
+
     static QString Typed(const QString& list, const QString& state)
     {
         if (state == "changed")
@@ -502,48 +544,23 @@ private Q_SLOTS:
         ServiceHoldsTheFile();
         DataLayer::PersistenceSave();
         QVERIFY(!DataLayer::PersistenceDirty());
-        Json::object other = ::Beta();
-        if (theirs == "note")
-            other["note"] = "their note";
-        else if (theirs == "amount")
-            other["amount"] = other["total"] = -555;
-        if (theirs == "other row")
-            m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
-        else if (deleted)
-            m_server->PutDeleted("order", "beta");
-        else
-            m_server->Put("order", "beta", other);
+        OtherDeviceWrites(theirs, ::Beta());
         const double heldAmount = theirs == "amount" ? -555 : -500;
         const QString heldNote = theirs == "note" ? QStringLiteral("their note") : QString();
 
-        bool opened = false;
-        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (!opened && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
-                opened = true;
-                // The click brings the window in front of the Sync Log.
-                m_window->activateWindow();
-                (void)QTest::qWaitForWindowActive(m_window);
-                const QModelIndex cell = m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9);
-                ClickCell(Grid(), cell);
-                if (QLineEdit* editor = Fixture::OpenEditor(Grid())) {
-                    editor->selectAll();
-                    QTest::keyClicks(editor, typed);
-                }
+        QVERIFY(SyncWhileTheUserTypes([&] {
+            const QModelIndex cell = m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9);
+            ClickCell(Grid(), cell);
+            if (QLineEdit* editor = Fixture::OpenEditor(Grid())) {
+                editor->selectAll();
+                QTest::keyClicks(editor, typed);
             }
-            return std::nullopt;
-        };
-        DataLayer::PersistenceSyncDownStart();
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        Fixture::WaitForSyncIdle();
-        m_server->handler = nullptr;
-        QVERIFY(opened);
-        Flush();
+        }));
         if (QTest::currentTestFailed())
             return;
 
         // Nothing typed was written, sent or saved; the row is the service's.
-        auto sentBeta = [this] { return !m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty(); };
-        QVERIFY(!sentBeta());
+        QVERIFY(!SentBeta());
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
         const Json::object file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
@@ -613,7 +630,7 @@ private Q_SLOTS:
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
         Fixture::WaitForSyncIdle();
-        QCOMPARE(sentBeta(), written);
+        QCOMPARE(SentBeta(), written);
         there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
         QCOMPARE(Json::ReadDouble(*there, "amount", 0), written ? 4321.0 : heldAmount);
         QCOMPARE(Json::ReadString(*there, "note"), heldNote);
@@ -668,51 +685,26 @@ private Q_SLOTS:
         ServiceHoldsTheFile();
         DataLayer::PersistenceSave();
         QVERIFY(!DataLayer::PersistenceDirty());
-        Json::object other = Beta();
-        if (theirs == "note")
-            other["note"] = "their note";
-        else if (theirs == "amount")
-            other["amount"] = other["total"] = -555;
-        if (theirs == "other row")
-            m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
-        else if (deleted)
-            m_server->PutDeleted("order", "beta");
-        else
-            m_server->Put("order", "beta", other);
+        OtherDeviceWrites(theirs, Beta());
         const double heldAmount = theirs == "amount" ? -555 : -500;
         const QString heldNote = theirs == "note" ? QStringLiteral("their note") : QStringLiteral("old");
         const QString text = typed ? QStringLiteral("old paid") : QStringLiteral("old");
         const int cursor = typed ? int(text.size()) - 2 : -1;
 
-        bool entered = false;
-        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (!entered && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
-                entered = true;
-                // The click brings the window in front of the Sync Log.
-                m_window->activateWindow();
-                (void)QTest::qWaitForWindowActive(m_window);
-                Click(note);
-                if (typed) {
-                    QTest::keyClick(note, Qt::Key_End, Qt::ControlModifier);
-                    QTest::keyClicks(note, QStringLiteral(" paid"));
-                    QTest::keyClick(note, Qt::Key_Left);
-                    QTest::keyClick(note, Qt::Key_Left);
-                }
+        QVERIFY(SyncWhileTheUserTypes([&] {
+            Click(note);
+            if (typed) {
+                QTest::keyClick(note, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(note, QStringLiteral(" paid"));
+                QTest::keyClick(note, Qt::Key_Left);
+                QTest::keyClick(note, Qt::Key_Left);
             }
-            return std::nullopt;
-        };
-        DataLayer::PersistenceSyncDownStart();
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        Fixture::WaitForSyncIdle();
-        m_server->handler = nullptr;
-        QVERIFY(entered);
-        Flush();
+        }));
         if (QTest::currentTestFailed())
             return;
 
         // Nothing typed was written, sent or saved; the row is the service's.
-        auto sentBeta = [this] { return !m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty(); };
-        QVERIFY(!sentBeta());
+        QVERIFY(!SentBeta());
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
         const Json::object file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
@@ -793,7 +785,7 @@ private Q_SLOTS:
         DataLayer::PersistenceSyncDownStart();
         QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
         Fixture::WaitForSyncIdle();
-        QCOMPARE(sentBeta(), written);
+        QCOMPARE(SentBeta(), written);
         there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
         QCOMPARE(Json::ReadString(*there, "note"), written ? text : heldNote);
         QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);

@@ -109,6 +109,28 @@ QStringList WholeListingsAsked(const QStringList& log)
     return log.filter(QRegularExpression(" : Asking for every row, (?!as once a day)"));
 }
 
+// The rows of a random run's table: the seeds given, or the range
+// SYNC_RUNS_FROM .. SYNC_RUNS_TO when set (a long sweep run by hand).
+void SeedRows(std::vector<int> seeds)
+{
+    QTest::addColumn<int>("seed");
+    if (qEnvironmentVariableIsSet("SYNC_RUNS_FROM")) {
+        seeds.clear();
+        for (int s = qEnvironmentVariableIntValue("SYNC_RUNS_FROM"); s <= qEnvironmentVariableIntValue("SYNC_RUNS_TO"); ++s)
+            seeds.push_back(s);
+    }
+    for (int seed : seeds)
+        QTest::newRow(qPrintable("run " + QString::number(seed))) << seed;
+}
+
+std::vector<Device> ThreeDevices()
+{
+    std::vector<Device> devices;
+    for (const char* name : {"deviceA", "deviceB", "deviceC"})
+        devices.push_back(MakeDevice(name, kEmpty));
+    return devices;
+}
+
 // The rows of the day's listing a sync asked for.
 int WholeListings(const QStringList& log)
 {
@@ -689,16 +711,8 @@ private Q_SLOTS:
     // on the service names a version the change was not made from.
     void devicesRollNoAcknowledgedEditBack_data()
     {
-        QTest::addColumn<int>("seed");
-        // SYNC_RUNS_FROM / SYNC_RUNS_TO run a range of seeds instead.
-        std::vector<int> seeds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        if (qEnvironmentVariableIsSet("SYNC_RUNS_FROM")) {
-            seeds.clear();
-            for (int s = qEnvironmentVariableIntValue("SYNC_RUNS_FROM"); s <= qEnvironmentVariableIntValue("SYNC_RUNS_TO"); ++s)
-                seeds.push_back(s);
-        }
-        for (int seed : seeds)
-            QTest::newRow(qPrintable("run " + QString::number(seed))) << seed;
+        // Runs 5, 34, 256, 348 and 383 of a long sweep once failed.
+        SeedRows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 34, 256, 348, 383});
     }
     void devicesRollNoAcknowledgedEditBack()
     {
@@ -708,9 +722,7 @@ private Q_SLOTS:
         Env env(server);
         std::mt19937 rng{unsigned(seed)};
         auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        std::vector<Device> devices;
-        for (const char* name : {"deviceA", "deviceB", "deviceC"})
-            devices.push_back(MakeDevice(name, kEmpty));
+        std::vector<Device> devices = ThreeDevices();
         const double clockOffset[3] = {25 * 3600.0, -3600.0, 0.0};
         // Every version (a note "vN", a deletion "dN") and the one it was made on.
         std::map<QString, QString> parent;
@@ -878,18 +890,9 @@ private Q_SLOTS:
     // there, or a "???? " line on some device names what could not be kept.
     void devicesKeepEveryEditTheSameDay_data()
     {
-        QTest::addColumn<int>("seed");
         // Runs 81 and 136 once lost a row written under stamps given again
-        // below the rows asked for. SYNC_RUNS_FROM / SYNC_RUNS_TO run a
-        // range of seeds instead.
-        std::vector<int> seeds{1, 2, 5, 8, 21, 81, 136};
-        if (qEnvironmentVariableIsSet("SYNC_RUNS_FROM")) {
-            seeds.clear();
-            for (int s = qEnvironmentVariableIntValue("SYNC_RUNS_FROM"); s <= qEnvironmentVariableIntValue("SYNC_RUNS_TO"); ++s)
-                seeds.push_back(s);
-        }
-        for (int seed : seeds)
-            QTest::newRow(qPrintable("run " + QString::number(seed))) << seed;
+        // below the rows asked for.
+        SeedRows({1, 2, 5, 8, 21, 81, 136});
     }
     void devicesKeepEveryEditTheSameDay()
     {
@@ -899,9 +902,7 @@ private Q_SLOTS:
         Env env(server);
         std::mt19937 rng{unsigned(seed)};
         auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        std::vector<Device> devices;
-        for (const char* name : {"deviceA", "deviceB", "deviceC"})
-            devices.push_back(MakeDevice(name, kEmpty));
+        std::vector<Device> devices = ThreeDevices();
         std::optional<FakeSyncService::Copy> copy;
         QStringList warnings;
         // The last thing done to each row: its note, or "" when deleted.
