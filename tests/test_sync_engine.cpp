@@ -936,8 +936,8 @@ private Q_SLOTS:
     // The service is put back to a copy taken before edits that both devices
     // hold: E1 written on A and received by B, F1 written on B and received
     // by A. The device that syncs first notices, keeps its newer versions
-    // (written the older ones whole to the log) and sends them again; the
-    // other finds them on the service. Neither edit is rolled back.
+    // and sends them again; the other finds them on the service. Neither
+    // edit is rolled back.
     void restoreFromAnOlderCopyRollsNoEditBack_data()
     {
         QTest::addColumn<bool>("writerFirst");
@@ -980,13 +980,13 @@ private Q_SLOTS:
         Device& second = writerFirst ? b : a;
         SyncOn(env, first);
         QCOMPARE(first.log.filter(" : The sync service appears to have been reset or restored").size(), 1);
-        // The older versions the service kept are in the log, whole.
-        const QStringList older = first.log.filter(" : Row held here is newer than the version the service kept, it "
-                                                   "is kept and sent again, the service's version was, for topic : "
-                                                   "actual, id: ");
-        QCOMPARE(older.size(), 2);
-        for (const QString& line : older)
-            QVERIFY2(line.contains("\"note\":\"first\""), qPrintable(line));
+        // The older versions the service kept are those the edits were made
+        // on: no loss, no "???? " line but the one that says it went back.
+        QCOMPARE(first.log.filter(" : Row held here is newer than the version the service kept, the one it was made "
+                                  "on, it is sent again, for topic : actual, id: ")
+                     .size(),
+                 2);
+        QCOMPARE(first.log.filter("???? ").size(), 1);
         QCOMPARE(Notes(first.doc), edited);
         QCOMPARE(Notes(server.store), edited);
         QCOMPARE(first.log.last().section(" : ", 1), QStringLiteral("Sync done"));
@@ -1067,15 +1067,20 @@ private Q_SLOTS:
         }
 
         SyncOn(env, a);
-        const QStringList kept = a.log.filter("???? ");
+        // The late version is the one -777 was made on: no loss to log. A
+        // deletion sent again says which version came back.
+        const QStringList kept = a.log.filter(deleted ? "???? " : "Row held here is newer");
         QCOMPARE(kept.size(), 1);
-        QVERIFY2(kept[0].contains(deleted ? " : Row deleted is listed again in a version older than the "
-                                            "deletion, the deletion is sent again, the service's version was, for "
-                                            "topic : actual, id: r1 | "
-                                          : " : Row held here is newer than the version the service kept, it is kept "
-                                            "and sent again, the service's version was, for topic : actual, id: r1 | ")
-                     && kept[0].contains("\"note\":\"-500\""),
+        QVERIFY2(deleted ? kept[0].contains(" : Row deleted is listed again in a version older than the deletion, the "
+                                            "deletion is sent again, the service's version was, for topic : actual, "
+                                            "id: r1 | ")
+                               && kept[0].contains("\"note\":\"-500\"")
+                         : kept[0].contains("==== ") && kept[0].contains(" : Row held here is newer than the version the "
+                                                                         "service kept, the one it was made on, it is "
+                                                                         "sent again, for topic : actual, id: r1"),
                  qPrintable(kept[0]));
+        if (!deleted)
+            QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
         const QStringList final = deleted ? QStringList{"r2=two"} : QStringList{"r1=-777", "r2=two"};
         QCOMPARE(Notes(a.doc), final);
         QCOMPARE(Notes(server.store), final);
@@ -1131,8 +1136,8 @@ private Q_SLOTS:
         };
         SyncOn(env, a);
         server.handler = nullptr;
-        QCOMPARE(a.log.filter(" : Row held here is newer than the version the service kept, it is kept and sent "
-                              "again, the service's version was, for topic : actual, id: r1 | ")
+        QCOMPARE(a.log.filter(" : Row held here is newer than the version the service kept, the one it was made on, "
+                              "it is sent again, for topic : actual, id: r1")
                      .size(),
                  1);
         QCOMPARE(a.log.filter(" : Row sent for topic : actual, id: r1 | ").size(), 2);

@@ -267,11 +267,11 @@ private Q_SLOTS:
         Device& second = slowFirst ? a : b;
         SyncOn(env, first);
         QCOMPARE(first.log.filter(kWentBack).size(), 1);
-        const QStringList kept = first.log.filter(" : Row held here is newer than the version the service kept, it is "
-                                                  "kept and sent again, the service's version was, for topic : actual, "
-                                                  "id: S0 | ");
-        QCOMPARE(kept.size(), 1);
-        QVERIFY(kept[0].contains("\"note\":\"first\""));
+        // The version the service kept is the one F1 was made on.
+        QCOMPARE(first.log.filter(" : Row held here is newer than the version the service kept, the one it was made on, "
+                                  "it is sent again, for topic : actual, id: S0")
+                     .size(),
+                 1);
         QCOMPARE(LastLine(first), QStringLiteral("Sync done"));
         SyncOn(env, second);
         QCOMPARE(LastLine(second), QStringLiteral("Sync done"));

@@ -1196,8 +1196,13 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             }
             changed = true;
         } else if (keepHeld) {
-            Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, the "
-                         "service's version was, for" + where + " | " + RowText(*row));
+            // The version it was made on is no loss; any other is logged whole.
+            if (RowVersion::Of(*local).MadeOn(version))
+                Log("==== ", " : Row held here is newer than the version the service kept, the one it was made on, "
+                             "it is sent again, for" + where);
+            else
+                Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
+                             "the service's version was, for" + where + " | " + RowText(*row));
             if (!writtenHere)
                 g_resentCopies.insert(key);
             (*local)["_lastSync"] = int64_t(-1);
