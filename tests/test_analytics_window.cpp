@@ -15,6 +15,7 @@
 #include "tools/ConfigWindow.h"
 #include "shell/SegmentedButton.h"
 #include "tools/Controls.h"
+#include "tools/NumberText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -282,8 +283,9 @@ private Q_SLOTS:
         QCOMPARE(w->maximumSize(), QSize(1024, 32000));
         QCOMPARE(w->CategoryModel()->rowCount(), 0);
         QCOMPARE(w->SubCategoryModel()->rowCount(), 0);
-        QCOMPARE(w->CategoryTotalLabel()->text(), QString("0,00"));
-        QCOMPARE(w->SubCategoryTotalLabel()->text(), QString("0,00"));
+        // Zero as every amount of the locale reads, before any run.
+        QCOMPARE(w->CategoryTotalLabel()->text(), NumberText::FormatAmount(0));
+        QCOMPARE(w->SubCategoryTotalLabel()->text(), NumberText::FormatAmount(0));
         for (QCheckBox* c : {w->ActualCheckBox(), w->OrderCheckBox(), w->ProspectCheckBox(), w->BudgetCheckBox(),
                              w->WithVATCheckBox()})
             QVERIFY(c->isChecked());

@@ -645,6 +645,27 @@ private Q_SLOTS:
         }
     }
 
+    // A row of a file of an earlier version (no revision) is sent from A,
+    // and B changes it: B's version was made on A's, and A takes it without
+    // a word.
+    void editOnARowWithoutRevisionIsNoLoss()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", "{\"actual\":{\"L\":{\"account\":\"ACC\",\"note\":\"old\",\"_lastSync\":-1}},"
+                                         "\"_config\":{\"realm\":\"realm1\"}}");
+        Device b = MakeDevice("deviceB", kEmpty);
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QVERIFY(Held(b, "L").contains("_rev"));
+        Edit(b, "L", "B's");
+        SyncOn(env, b);
+        SyncOn(env, a);
+        QCOMPARE(Json::ReadString(Held(a, "L"), "note"), QStringLiteral("B's"));
+        QVERIFY2(Warnings(a.log).isEmpty(), qPrintable(a.log.join('\n')));
+    }
+
     // One device's clock is wrong. Its version and another device's edit
     // on top of it (or its own edit on top of a copy with a later time)
     // meet again after a restore: the version made on top is kept on every
@@ -703,7 +724,7 @@ private Q_SLOTS:
     // an hour behind. Between their syncs the service loses rows, is put
     // back to earlier copies of its store, sets its counter back and stores
     // an update after its sender stopped waiting. Then each syncs a few
-    // times, the last time a day later: every device and the service hold
+    // times, also a day later: every device and the service hold
     // the same rows, no version that its writer saw acknowledged is replaced
     // by one it was made on top of (no acknowledged deletion by the version
     // it deleted),
@@ -851,8 +872,9 @@ private Q_SLOTS:
             server.Serve(r);
         // A change the service stored under a stamp it gave again, which a
         // device had listed past, stays hidden from it until the day's
-        // listing of every row: the last round is the next day's.
-        for (int round = 0; round < 3; ++round)
+        // listing of every row: the third round is the next day's, and what
+        // it finds goes round once more.
+        for (int round = 0; round < 4; ++round)
             for (size_t i = 0; i < devices.size(); ++i) {
                 if (round == 2)
                     Fixture::WholeListingDue(devices[i]);
@@ -911,6 +933,8 @@ private Q_SLOTS:
         auto sync = [&](Device& d) {
             SyncOn(env, d);
             warnings << Warnings(d.log);
+            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
+                qInfo().noquote() << "=== sync" << d.file << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
         };
         for (int step = 0; step < 70; ++step) {
             Device& d = devices[size_t(pick(3))];

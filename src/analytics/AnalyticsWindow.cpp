@@ -318,10 +318,10 @@ void AnalyticsWindow::_CreateControls0()
     m_SubCategoryListBox = MakeCategoryList(host, m_subCategoryModel);
     m_SubCategoryListBox->setObjectName(QStringLiteral("SubCategoryListBox"));
 
-    m_CategoryTotalLabel = new QLabel(QStringLiteral("0,00"), host);
+    m_CategoryTotalLabel = new QLabel(NumberText::FormatAmount(0), host);
     m_CategoryTotalLabel->setObjectName(QStringLiteral("CategoryTotalLabel"));
     m_CategoryTotalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_SubCategoryTotalLabel = new QLabel(QStringLiteral("0,00"), host);
+    m_SubCategoryTotalLabel = new QLabel(NumberText::FormatAmount(0), host);
     m_SubCategoryTotalLabel->setObjectName(QStringLiteral("SubCategoryTotalLabel"));
     m_SubCategoryTotalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

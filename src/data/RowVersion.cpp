@@ -194,8 +194,9 @@ void MarkEdited(Json::object& row)
 
 void Settle(Json::object& row)
 {
-    if (Stored(row))
-        row[kRevKey] = Text(Of(row));
+    // A row without revision goes with the digest of its content (still of
+    // generation 0), so that a version made on it knows what it was made on.
+    row[kRevKey] = Text(Of(row));
 }
 
 void MadeOnTopOf(Json::object& row, const Rev& listed)

@@ -74,7 +74,8 @@ bool Changed(const Json::object& row);
 // An edit: the row keeps the revision of the version it was made on (a row
 // without one was made on one without revision).
 void MarkEdited(Json::object& row);
-// The row takes its own revision, as it is sent.
+// The row takes its own revision, as it is sent (a row without one: its
+// digest, as generation 0).
 void Settle(Json::object& row);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).

@@ -573,9 +573,6 @@ void NoteDeleted(std::string_view topic, std::string_view id, const std::optiona
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
 {
     const std::optional<Deletion> waiting = DeletionFind(topic, id);
-    // A removal taken here and sent again keeps what was taken.
-    if (!waiting && DeletionFind(topic, id, "removed"))
-        return;
     NoteDeleted(topic, id, waiting ? waiting->rev : std::nullopt, seconds);
 }
 
@@ -596,45 +593,41 @@ void ForgetDeletion(std::string_view topic, std::string_view id)
 
 namespace {
 // Whether the version is newer than the deletion this computer remembers of
-// the row (the latest, made or taken); nullopt: none is remembered.
-std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row)
+// the row: one made here, or with taken, the latest of those it made or
+// took; nullopt: none is remembered. A deletion is the next generation of
+// the version deleted, and outranks every version of that generation. A
+// removal taken here outranked the version held then (whose generation it
+// is taken to have, or the next).
+std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row, bool taken)
 {
     const RowVersion::Rev version = RowVersion::Of(row);
-    const std::optional<Deletion> made = DeletionFind(topic, id);
-    const std::optional<Deletion> taken = DeletionFind(topic, id, "removed");
-    if (taken && (!made || made->time.value_or(0) <= taken->time.value_or(0))) {
-        // A removal taken here replaced the version held then: that one and
-        // every one of an earlier generation is older than the removal (one
-        // of the same generation was made at the same time as the version
-        // held, perhaps on top of the version the removal was made on).
-        if (!taken->rev || taken->rev->generation == 0 || version.generation == 0)
-            return std::nullopt;
-        return version.generation >= taken->rev->generation && !(version == *taken->rev);
-    }
-    if (!made)
+    std::optional<Deletion> d = DeletionFind(topic, id);
+    if (taken)
+        if (std::optional<Deletion> t = DeletionFind(topic, id, "removed");
+            t && (!d || d->time.value_or(0) <= t->time.value_or(0)))
+            d = std::move(t);
+    if (!d)
         return std::nullopt;
-    // A deletion made here is the next generation of the version deleted,
-    // and outranks every version of that generation.
-    if (made->rev && made->rev->generation > 0 && version.generation > 0)
-        return version.generation > made->rev->generation + 1;
-    if (made->rev && *made->rev == version)
+    if (d->rev && d->rev->generation > 0 && version.generation > 0)
+        return version.generation > d->rev->generation + 1;
+    if (d->rev && *d->rev == version)
         return false;
     // Without revisions: edited after the deletion was acknowledged.
     const std::optional<double> edit = Number(Json::Find(row, "lastedit"));
-    if (!made->time)
+    if (!d->time)
         return std::nullopt;
-    return edit && *edit >= *made->time;
+    return edit && *edit >= *d->time;
 }
 } // namespace
 
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed)
 {
-    return !NewerThanDeletion(topic, id, listed).value_or(true);
+    return !NewerThanDeletion(topic, id, listed, false).value_or(true);
 }
 
 bool HeldAfterDeletion(std::string_view topic, std::string_view id, const Json::object& held)
 {
-    return RowVersion::Of(held).generation > 0 && NewerThanDeletion(topic, id, held).value_or(false);
+    return RowVersion::Of(held).generation > 0 && NewerThanDeletion(topic, id, held, true).value_or(false);
 }
 
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed)

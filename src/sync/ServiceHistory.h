@@ -61,13 +61,13 @@
 // was deleted in, while the deletion waits and, once the service
 // acknowledged it, among the last kDeletionsPerTopic of each topic: a
 // version of it listed again that is not newer has its deletion sent
-// again. A removal carries no revision. The last removals taken of each
-// topic are remembered with the version they removed here, which they are
-// newer than (and so every version older than that one); while the
-// service's stamps may lie below those held here, a removal listed for a
-// row that came back here after a deletion this computer made or took is
-// taken for that deletion listed again, and the row is kept and sent again
-// (once: a removal listed after that is taken).
+// again. A removal carries no revision: it is taken over the version held
+// here. The last removals taken of each topic are remembered with the
+// version they removed here; while the service's stamps may lie below those
+// held here, a removal listed for a row that came back here in a version
+// newer than a deletion this computer made or took is taken for that
+// deletion listed again, and the row is kept and sent again (once: a
+// removal listed after that is taken).
 //
 // The record is small and bounded, and holds only what can be true: when a
 // document is read, values that cannot be (stamps that are no stamps or lie
@@ -196,9 +196,9 @@ void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, doubl
 // The service's removal of the row, held here in that version, was taken.
 void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds);
 void ForgetDeletion(std::string_view topic, std::string_view id);
-// Whether a deletion this computer made (waiting, or acknowledged) or took
-// outranks the version listed: it is not newer than the version deleted
-// (not newer than the version held when the removal was taken; two versions
+// Whether the deletion made here (waiting, or acknowledged) outranks the
+// version listed: it is of the generation of the deletion or an earlier one
+// (the deletion is the next generation of the version deleted; two versions
 // without revision: edited before the deletion).
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed);
 // Whether the listed version is the one deleted here, or an older one.

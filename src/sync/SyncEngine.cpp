@@ -1240,9 +1240,9 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             (*row)["receivedon"] = received;
             DropForeignSentStamp(*row);
             // The revision as its content says (another program may have
-            // kept the key and changed the content).
-            if (version.generation > 0)
-                (*row)["_rev"] = RowVersion::Text(version);
+            // kept the key and changed the content; a row without one keeps
+            // the digest of what an edit here is made on).
+            (*row)["_rev"] = RowVersion::Text(version);
             const QString text = RowText(*row);
             rows[id] = std::move(*row);
             removed.erase(id);
