@@ -570,6 +570,16 @@ void NoteDeleted(std::string_view topic, std::string_view id, const std::optiona
 }
 } // namespace
 
+void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::object& listed)
+{
+    const RowVersion::Rev version = RowVersion::Of(listed);
+    const std::optional<Deletion> waiting = DeletionFind(topic, id);
+    if (waiting && waiting->time)
+        return; // not waiting
+    if (!waiting || !waiting->rev || version.generation > waiting->rev->generation)
+        TopicEntries("deleting", topic)[id] = RowVersion::Text(version);
+}
+
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
 {
     const std::optional<Deletion> waiting = DeletionFind(topic, id);

@@ -191,6 +191,9 @@ void ForgetCounted();
 
 // A row is deleted here: the version it is deleted in.
 void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::object& row);
+// The deletion waiting here is kept over the version listed: it is made on
+// top of it, when that one is of a later generation.
+void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::object& listed);
 // The service acknowledged the deletion made here, at time seconds.
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds);
 // The service's removal of the row, held here in that version, was taken.

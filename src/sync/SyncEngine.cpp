@@ -1170,11 +1170,14 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                 Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
             }
         } else if (deletedHere) {
-            // The version deleted here (or an older one) is no news.
-            if (!ServiceHistory::DeletedVersionOrOlder(topic, id, *row))
+            // The version deleted here (or an older one) is no news; the
+            // deletion is sent as made on any other.
+            if (!ServiceHistory::DeletedVersionOrOlder(topic, id, *row)) {
                 Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
                              "the service's version was, for"
                                  + where + " | " + RowText(*row));
+                ServiceHistory::DeletionKeptOver(topic, id, *row);
+            }
         } else if (local && (ownVersion || heldVersion || changedFrom)) {
             // Our own update coming back, a version already here, or the one
             // a row changed here was changed from.
