@@ -1123,9 +1123,12 @@ private Q_SLOTS:
         QCOMPARE(env.log.filter(" : Sync done").size(), 1);
         QCOMPARE(Notes(DataLayer::Persistence()), QStringList({"r1=n", "r2=n"}));
         // A listing time to come would have kept the day's listing off for
-        // good: the time is the sync's now.
+        // good: the time is the sync's now. Every case's time is dropped,
+        // missing or long past: that sync listed every row (it does not only
+        // claim to).
         const Json::object* after = Json::FindObject(DataLayer::Persistence(), "_syncState");
         QVERIFY(after && Json::ReadDouble(*after, "wholeListedOn", 0) <= Utils::Now());
+        QCOMPARE(WholeListings(env.log), 1);
     }
 
     // The service's counter goes back below every stamp of a topic's rows,
