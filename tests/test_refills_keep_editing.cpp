@@ -43,6 +43,7 @@
 #include "mainwindow/RowDetailContainer.h"
 #include "shell/App.h"
 #include "shell/CellEditDelegate.h"
+#include "shell/MainMenuBar.h"
 #include "shell/MainToolBar.h"
 #include "shell/PendingEdits.h"
 #include "shell/SegmentedButton.h"
@@ -53,6 +54,8 @@
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -638,6 +641,120 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
         QVERIFY(!DataLayer::RowChangedLocally(Beta()));
         QVERIFY2(m_log.filter(QRegularExpression("^\\?\\?\\?\\? .*beta")).isEmpty(), qPrintable(m_log.join('\n')));
+    }
+
+    // A sync lands while a menu is open over what is being typed (beta's
+    // amount "43", or "paid" in its note): a menu opened with the mouse, or
+    // for the note the menu bar's keyboard mode (Alt). The sync writes,
+    // sends and saves nothing typed. Closed with Escape, the menu gives the
+    // typing back as it was, uncommitted, with the focus; Tab then writes
+    // it onto beta as it is then (the other device's change kept). A beta
+    // the sync deleted is told, with the typed text, and the keys after the
+    // menu change nothing.
+    void syncWhileAMenuIsOpen_data()
+    {
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<bool>("deleted");
+        for (const char* deleted : {"kept", "deleted"}) {
+            const bool gone = QByteArray(deleted) == "deleted";
+            QTest::addRow("amount, Windows menu, beta %s", deleted) << "amount" << "Windows menu" << gone;
+            QTest::addRow("note, Windows menu, beta %s", deleted) << "note" << "Windows menu" << gone;
+            QTest::addRow("note, Alt, beta %s", deleted) << "note" << "Alt" << gone;
+        }
+    }
+    void syncWhileAMenuIsOpen()
+    {
+        QFETCH(QString, typing);
+        QFETCH(QString, menu);
+        QFETCH(bool, deleted);
+        auto& dialogs = ScriptedDialogs::Instance();
+        const bool amount = typing == "amount";
+        const QString typed = amount ? QStringLiteral("43") : QStringLiteral("paid");
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        QVERIFY(!DataLayer::PersistenceDirty());
+        // The other device changes the field not typed into, or deletes beta.
+        OtherDeviceWrites(deleted ? "deleted" : amount ? "note" : "amount", Beta());
+        QMenu* windows = nullptr;
+        for (QMenu* m : MainMenuBar::Instance().Menus())
+            if (m->objectName() == QLatin1String("WindowsMenu"))
+                windows = m;
+        QVERIFY(windows);
+
+        QVERIFY(SyncWhileTheUserTypes([&] {
+            if (amount) {
+                ClickCell(Grid(), m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9));
+                if (QLineEdit* editor = Fixture::OpenEditor(Grid())) {
+                    editor->selectAll();
+                    QTest::keyClicks(editor, typed);
+                }
+            } else {
+                Click(note);
+                QTest::keyClicks(note, typed);
+            }
+            if (menu == "Alt") {
+                QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+                QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
+            } else {
+                QMenuBar* bar = m_window->menuBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(windows->menuAction()).center());
+            }
+            Flush();
+        }));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!SentBeta());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QCOMPARE(dialogs.messages.size(), deleted ? 1 : 0);
+        if (deleted)
+            QVERIFY(dialogs.messages.first().contains(typed));
+
+        // The menu closed.
+        if (menu == "Alt") {
+            if (!deleted)
+                QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+        } else {
+            QVERIFY(windows->isVisible());
+        }
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget(),
+                        Qt::Key_Escape);
+        Flush();
+        QVERIFY(!windows->isVisible());
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        if (deleted) {
+            // No editor or note is left under the keys.
+            const QString before = Compact(Quillmont::TopicItemsGet("order"));
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QVERIFY(focus != note && !CellEditDelegate::IsCellEditor(focus));
+            QTest::keyClicks(focus, QStringLiteral("21"));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus, Qt::Key_Tab);
+            Flush();
+            QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), before);
+            QCOMPARE(dialogs.messages.size(), 1);
+            return;
+        }
+        QWidget* typingWidget = amount ? static_cast<QWidget*>(Fixture::OpenEditor(Grid())) : note;
+        QVERIFY(typingWidget);
+        QTRY_COMPARE(QApplication::focusWidget(), typingWidget);
+        QCOMPARE(amount ? static_cast<QLineEdit*>(typingWidget)->text() : note->toPlainText(), typed);
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), amount ? -500.0 : -555.0);
+        QCOMPARE(Json::ReadString(Beta(), "note"), amount ? QStringLiteral("their note") : QString());
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+
+        QTest::keyClick(typingWidget, Qt::Key_Tab);
+        Flush();
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), amount ? 43.0 : -555.0);
+        QCOMPARE(Json::ReadString(Beta(), "note"), amount ? QStringLiteral("their note") : typed);
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
     }
 
     // Beta's note ("old") is typed into while a sync waits for the service

@@ -34,7 +34,10 @@
 
 #include <QAction>
 #include <QDate>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -150,9 +153,11 @@ class TestTypingAndCommands : public QObject {
             QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
             note->setFocus();
             QTest::keyClicks(note, kNote);
-        } else if (typing == "action") {
+        } else if (typing == "action" || typing == "refused action") {
+            // The description, or a due date that is none.
             ShowActions();
-            const QModelIndex cell = ActionsList()->model()->index(ActionLine("second"), 3);
+            const bool refused = typing == "refused action";
+            const QModelIndex cell = ActionsList()->model()->index(ActionLine("second"), refused ? 1 : 3);
             QVERIFY(cell.isValid());
             ActionsList()->setCurrentIndex(cell);
             ActionsList()->edit(cell);
@@ -160,8 +165,49 @@ class TestTypingAndCommands : public QObject {
             QVERIFY(editor);
             editor->setFocus();
             editor->selectAll();
-            QTest::keyClicks(editor, kAction);
+            QTest::keyClicks(editor, refused ? QStringLiteral("soon") : kAction);
         }
+    }
+
+    // The widget that what Type() typed is in: the open cell editor, or
+    // the note.
+    QWidget* Typing(const QString& typing) const
+    {
+        if (typing == "note")
+            return m_window->RowDetail()->NoteTextArea();
+        return Fixture::OpenEditor(typing.contains("action") ? ActionsList() : List());
+    }
+    static QString TextOf(const QWidget* w)
+    {
+        if (const auto* line = qobject_cast<const QLineEdit*>(w))
+            return line->text();
+        if (const auto* note = qobject_cast<const QPlainTextEdit*>(w))
+            return note->toPlainText();
+        return QString();
+    }
+
+    // A menu of the window's menu bar opened as the user does, with a click
+    // on its title, and shown (the platform's answer to its showing taken)
+    // before the user goes on.
+    QMenu* OpenMenuWithTheMouse(const char* name)
+    {
+        QMenuBar* bar = m_window->menuBar();
+        for (QMenu* menu : MainMenuBar::Instance().Menus()) {
+            if (menu->objectName() != QLatin1String(name))
+                continue;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+            Flush();
+            return menu;
+        }
+        return nullptr;
+    }
+    // Alt pressed and let go alone: the menu bar's keyboard mode, and out
+    // of it again.
+    static void Alt()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyPress(focus, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(focus, Qt::Key_Alt);
     }
 
     // The typed value as the document holds it in row.
@@ -505,6 +551,184 @@ private Q_SLOTS:
         QCOMPARE(open, editor);
         QCOMPARE(open->text(), QStringLiteral("abc"));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+    }
+
+    // A menu opened and closed without a choice is no leaving of what is
+    // being typed, however it closes (Escape, a click on its title or
+    // beside it, Alt and Escape, the editor's own context menu): nothing is
+    // written, no message comes, the typing has the text and the focus, and
+    // the next keys go there. Tab then leaves it, as always: written, or
+    // the refusal's message with the editor kept. Leaving from the menu
+    // bar (a click on another row, an item chosen) commits first.
+    void closedMenuLeavesTheTypingAsItIs_data()
+    {
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<QString>("how");
+        const char* const typings[] = {"amount", "refused amount", "action", "refused action", "note"};
+        const char* const hows[] = {"menu, Escape", "menu, click on its title", "menu, click beside it",
+                                    "menu, another title, Escape", "Alt, Escape", "Alt, Alt",
+                                    "Alt+F, Escape, Escape", "Alt, window left and back", "context menu, Escape",
+                                    "Alt, click on another row", "menu, item chosen"};
+        for (const char* typing : typings)
+            for (const char* how : hows)
+                QTest::addRow("%s, %s", typing, how) << typing << how;
+    }
+    void closedMenuLeavesTheTypingAsItIs()
+    {
+        QFETCH(QString, typing);
+        QFETCH(QString, how);
+        auto& dialogs = ScriptedDialogs::Instance();
+        const bool refused = typing.startsWith("refused");
+        const bool leaves = how.endsWith("another row") || how.endsWith("item chosen");
+        Type(typing);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<QWidget> typed = Typing(typing);
+        QVERIFY(typed);
+        QTRY_COMPARE(QApplication::focusWidget(), typed.data());
+        const QString text = TextOf(typed);
+        QTableView* view = typing == "note" ? nullptr : typing.contains("action") ? ActionsList() : List();
+        const QModelIndex cell = view ? view->currentIndex() : QModelIndex();
+        const bool actionsShown = !m_window->ActionsDataView()->isHidden();
+        const QString before = Compact();
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        if (how == "menu, Escape") {
+            QVERIFY(OpenMenuWithTheMouse("WindowsMenu"));
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        } else if (how == "menu, click on its title") {
+            QVERIFY(OpenMenuWithTheMouse("WindowsMenu"));
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QVERIFY(OpenMenuWithTheMouse("WindowsMenu"));
+        } else if (how == "menu, click beside it") {
+            // On the window's own title area, off every control.
+            QMenu* menu = OpenMenuWithTheMouse("WindowsMenu");
+            QTRY_VERIFY(menu && menu->isVisible());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->mapFromGlobal(m_window->mapToGlobal(QPoint(-20, -20))));
+        } else if (how == "menu, another title, Escape") {
+            QVERIFY(OpenMenuWithTheMouse("WindowsMenu"));
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QMenuBar* bar = m_window->menuBar();
+            QMenu* edit = nullptr;
+            for (QMenu* menu : MainMenuBar::Instance().Menus())
+                if (menu->objectName() == QLatin1String("EditMenu"))
+                    edit = menu;
+            QVERIFY(edit);
+            QWidget* popup = QApplication::activePopupWidget();
+            QTest::mouseMove(popup->windowHandle(),
+                             popup->mapFromGlobal(bar->mapToGlobal(bar->actionGeometry(edit->menuAction()).center())));
+            QTRY_VERIFY(edit->isVisible());
+            Flush();
+            QTest::keyClick(edit, Qt::Key_Escape);
+        } else if (how == "Alt, Escape") {
+            Alt();
+            QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (how == "Alt, Alt") {
+            Alt();
+            QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+            Alt();
+        } else if (how == "Alt+F, Escape, Escape") {
+            QTest::keyClick(typed, Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            Flush();
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            Flush();
+            // Back on the bar, a menu opened from the keyboard steps back.
+            QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+            QCOMPARE(Compact(), before);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (how == "Alt, window left and back") {
+            Alt();
+            App::ShowInFront(CashflowWindow::Instance());
+            QTRY_VERIFY(CashflowWindow::Existing()->isActiveWindow());
+            Flush();
+            QCOMPARE(Compact(), before);
+            m_window->activateWindow();
+            QTRY_VERIFY(m_window->isActiveWindow());
+        } else if (how == "context menu, Escape") {
+            QTimer::singleShot(0, m_window, [] {
+                Flush(); // the menu shown
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    QTest::keyClick(popup, Qt::Key_Escape);
+            });
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(4, 4));
+            QApplication::sendEvent(typed, &menu);
+        } else if (how == "Alt, click on another row") {
+            Alt();
+            QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+            Click(List()->viewport(), true, List()->visualRect(m_grid->Model()->index(RowOf("o2"), 6)).center());
+        } else if (how == "menu, item chosen") {
+            QMenu* menu = OpenMenuWithTheMouse("WindowsMenu");
+            QTRY_VERIFY(menu && menu->isVisible());
+            QAction* item = MainMenuBar::Instance().FindItem(QStringLiteral("ActionsViewMenuItem"));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        }
+        Flush();
+        QVERIFY(!QApplication::activePopupWidget());
+
+        if (leaves && !refused) {
+            // Left: written where it was typed, and the click or the item acted.
+            QVERIFY(dialogs.messages.isEmpty());
+            const Json::object* o1 = DataLayer::RowFind("order", "o1");
+            QVERIFY(o1);
+            QCOMPARE(Stored(*o1, typing), Expected(typing));
+            QVERIFY(DataLayer::PersistenceDirty());
+            if (how.endsWith("another row"))
+                QCOMPARE(List()->currentIndex().row(), RowOf("o2"));
+            else
+                QCOMPARE(m_window->ActionsDataView()->isHidden(), actionsShown);
+            return;
+        }
+        if (leaves) {
+            // Refused as it was left: its message, once, and nothing else.
+            QCOMPARE(dialogs.messages.size(), 1);
+            QCOMPARE(Compact(), before);
+            QCOMPARE(List()->currentIndex().row(), RowOf("o1"));
+            QCOMPARE(m_window->ActionsDataView()->isHidden(), !actionsShown);
+            QCOMPARE(view->currentIndex(), cell);
+            QLineEdit* open = Fixture::OpenEditor(view);
+            QVERIFY(open);
+            QCOMPARE(open->text(), text);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+            return;
+        }
+
+        // Nothing written, nothing said; the typing as it was, with the focus.
+        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join('|')));
+        QCOMPARE(Compact(), before);
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QVERIFY(typed);
+        QVERIFY(typed->isVisible());
+        QCOMPARE(TextOf(typed), text);
+        if (view) {
+            QCOMPARE(view->currentIndex(), cell);
+            QCOMPARE(Fixture::OpenEditor(view), typed.data());
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), typed.data());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+        QCOMPARE(TextOf(typed), text + "1");
+        QCOMPARE(Compact(), before);
+
+        // Tab leaves it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Flush();
+        if (refused) {
+            QCOMPARE(dialogs.messages.size(), 1);
+            QCOMPARE(Compact(), before);
+            QCOMPARE(view->currentIndex(), cell);
+            QLineEdit* open = Fixture::OpenEditor(view);
+            QVERIFY(open);
+            QCOMPARE(open->text(), text + "1");
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+            return;
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+        const Json::object* o1 = DataLayer::RowFind("order", "o1");
+        QVERIFY(o1);
+        QCOMPARE(Stored(*o1, typing), Expected(typing) + "1");
+        QVERIFY(DataLayer::PersistenceDirty());
     }
 
     // A list refilled while a cell is typed, by no command of the user (the

@@ -12,12 +12,14 @@
 #include "data/AppLocalization.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -154,20 +156,40 @@ bool RowDetailContainer::eventFilter(QObject* watched, QEvent* event)
             m_noteRowId = m_rowId;
             m_noteOpen = true;
         } else if (event->type() == QEvent::FocusOut) {
-            if (m_noteCommitted) {
-                // The selection moved on while the note kept the focus: the
-                // earlier row got its note then; the row shown since gets
-                // what was typed for it.
-                m_noteCommitted = false;
-                if (m_noteOpen && m_note->document()->isModified())
-                    NoteTextArea_FocusLost();
-                m_noteOpen = false;
-            } else {
-                NoteTextArea_FocusLost();
+            // A menu opened and closed is no leaving: its popup (the note's
+            // context menu included) gives the focus back, and so does the
+            // menu bar's keyboard mode, unless the focus goes on from there
+            // to another control.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::PopupFocusReason)
+                return QWidget::eventFilter(watched, event);
+            if (reason == Qt::MenuBarFocusReason) {
+                QPointer<RowDetailContainer> self(this);
+                PendingEdits::AwaitMenuBar(m_note, [self] {
+                    if (self)
+                        self->NoteLeft();
+                });
+                return QWidget::eventFilter(watched, event);
             }
+            NoteLeft();
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RowDetailContainer::NoteLeft()
+{
+    if (m_noteCommitted) {
+        // The selection moved on while the note kept the focus: the earlier
+        // row got its note then; the row shown since gets what was typed for
+        // it.
+        m_noteCommitted = false;
+        if (m_noteOpen && m_note->document()->isModified())
+            NoteTextArea_FocusLost();
+        m_noteOpen = false;
+    } else {
+        NoteTextArea_FocusLost();
+    }
 }
 
 void RowDetailContainer::NoteTextArea_FocusLost()
@@ -249,8 +271,9 @@ void RowDetailContainer::NoteSetAside()
     m_note->document()->setModified(false);
     m_noteOpen = false;
     // The keys meant for the note reach no other row's note: the focus
-    // stays in the panel, where they do nothing.
-    if (m_note->hasFocus())
+    // stays in the panel, where they do nothing. So does the focus the menu
+    // bar would give back to the note.
+    if (m_note->hasFocus() || PendingEdits::AwaitsMenuBar(m_note))
         setFocus(Qt::OtherFocusReason);
 }
 

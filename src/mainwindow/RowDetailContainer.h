@@ -82,6 +82,8 @@ public:
 
     // Handlers.
     void NoteTextArea_FocusLost();
+    // The user left the note (its focus went to another control).
+    void NoteLeft();
     void UndoConvertButton_Pressed();
     void AttachmentsListBox_SelectionChanged();
     void AttachmentsListBox_DoublePressed();

@@ -158,21 +158,39 @@ bool CellEditDelegate::eventFilter(QObject* object, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return false;
+        if (reason == Qt::MenuBarFocusReason) {
+            // The menu bar's keyboard mode (Alt, a menu's shortcut, Escape
+            // in a menu opened from the keyboard): the bar gives the focus
+            // back when the mode ends. Should it go on to another control
+            // instead, the user has left the cell.
+            QPointer<CellEditDelegate> self(this);
+            QPointer<QLineEdit> guard(editor);
+            PendingEdits::AwaitMenuBar(editor, [self, guard] {
+                if (self && guard)
+                    self->LeaveCell(guard);
+            });
+            return false;
+        }
         const QWidget* now = QApplication::focusWidget();
         if (now && (now == editor || editor->isAncestorOf(now)))
             return false;
-        QPointer<QLineEdit> guard(editor);
-        if (!KeepRefused(editor)) {
-            // The click that took the focus is on its way: it must not act.
-            g_refusedOnLeave = true;
-            QTimer::singleShot(0, qApp, [] { g_refusedOnLeave = false; });
-            return false;
-        }
-        if (guard)
-            Q_EMIT closeEditor(guard, NoHint);
+        LeaveCell(editor);
         return false;
     }
     return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void CellEditDelegate::LeaveCell(QLineEdit* editor)
+{
+    QPointer<QLineEdit> guard(editor);
+    if (!KeepRefused(editor)) {
+        // The click that took the focus is on its way: it must not act.
+        g_refusedOnLeave = true;
+        QTimer::singleShot(0, qApp, [] { g_refusedOnLeave = false; });
+        return;
+    }
+    if (guard)
+        Q_EMIT closeEditor(guard, NoHint);
 }
 
 bool CellEditDelegate::CommitOpenEditor(QAbstractItemView* view, bool keepOpen)

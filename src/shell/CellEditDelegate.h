@@ -8,8 +8,9 @@
 // telling the user why). A refused value keeps its place: whatever left the
 // cell (Tab, Shift+Tab, Return, an arrow key, a click elsewhere, a command),
 // the editor stays open on its own cell with the text and has the focus, so
-// the next keys correct it. Going to another window or a popup leaves the
-// editor as it is, neither committed nor closed.
+// the next keys correct it. Going to another window, a popup or the menu
+// bar (a menu opened and closed, Alt) leaves the editor as it is, neither
+// committed nor closed.
 #pragma once
 
 #include <QPointer>
@@ -115,6 +116,10 @@ protected:
     // CommitEditor for a key that leaves the cell: a refused value keeps the
     // editor open, with the focus, and the result is false.
     bool KeepRefused(QWidget* editor) const;
+    // The user left the cell for another control: what is typed is written,
+    // and the editor closes; a refused value keeps the editor open with the
+    // focus, and the click on its way does not act.
+    void LeaveCell(QLineEdit* editor);
 
 private:
     // Set when the model refused a value since the last CommitEditor.

@@ -283,6 +283,19 @@ void MainMenuBar::UpdateItemStates()
 
 bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // A menu opened with the mouse: Escape closes it, as a click on its
+        // title does, and the focus is back where it was (the cell being
+        // typed, with its text). The bar's keyboard mode, where Escape steps
+        // back to the bar, is for a menu opened from the keyboard (Alt, its
+        // shortcut), while the bar holds the focus.
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (menu && m_menus.contains(menu) && menu->isVisible()
+            && !qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+            menu->hide();
+            return true;
+        }
+    }
     if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -60,7 +60,9 @@ public:
 
 protected:
     // Lets the menu shortcuts through while a text field has the focus
-    // (the field would otherwise keep keys such as Ctrl+E for itself).
+    // (the field would otherwise keep keys such as Ctrl+E for itself), and
+    // closes a menu opened with the mouse on Escape, the focus back where it
+    // was.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

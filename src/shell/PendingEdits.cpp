@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
 #include <vector>
 
 namespace PendingEdits {
@@ -226,6 +227,40 @@ void TypingChanged()
 {
     if (QTimer* timer = TypingTimer())
         timer->start();
+}
+
+namespace {
+const char* const kAwaits = "awaitsMenuBar";
+}
+
+bool AwaitsMenuBar(const QWidget* typing) { return typing && typing->property(kAwaits).toBool(); }
+
+void AwaitMenuBar(QWidget* typing, std::function<void()> leave)
+{
+    if (!typing || !qApp || typing->property(kAwaits).toBool())
+        return;
+    typing->setProperty(kAwaits, true);
+    QPointer<QWidget> guard(typing);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(qApp, &QApplication::focusChanged, typing,
+                              [guard, watch, leave = std::move(leave)](QWidget*, QWidget* now) {
+        const auto done = [&] {
+            QObject::disconnect(*watch);
+            if (guard)
+                guard->setProperty(kAwaits, QVariant());
+        };
+        if (!guard || !guard->isVisible())
+            return done();
+        if (now && (now == guard || guard->isAncestorOf(now)))
+            return done(); // given back
+        if (qobject_cast<QMenuBar*>(now) || qobject_cast<QMenu*>(now))
+            return; // still in the bar and its menus
+        done();
+        if (now && now->window() == guard->window())
+            leave();
+        else
+            guard->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TellEditedItemGone(const QString& why, const std::optional<QString>& typed)

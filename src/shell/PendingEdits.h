@@ -49,6 +49,20 @@ void WatchTyping(QObject* context, std::function<void()> f);
 // Tells the watchers of WatchTyping that what is typed may have changed.
 void TypingChanged();
 
+// The menu bar took the focus from typing (a cell editor, a note) for its
+// keyboard mode (Alt, a menu's shortcut, Escape in a menu opened from the
+// keyboard): that is no leaving, and the bar gives the focus back when the
+// mode ends. Should the focus go on from the bar (and its menus) to another
+// control of the same window instead, the user has left what was typed:
+// leave is called. When the window is left meanwhile (another window, or
+// another program, in front), or the bar lets the focus go to nothing,
+// typing has the focus again, at once or when the user comes back to the
+// window. Nothing is called once typing is hidden or gone (a command
+// committed it).
+void AwaitMenuBar(QWidget* typing, std::function<void()> leave);
+// Whether the menu bar holds the focus that typing had (AwaitMenuBar).
+bool AwaitsMenuBar(const QWidget* typing);
+
 // Tells the user that the item being edited is no longer there (why), and,
 // when something was typed for it, that it has not been written, with the
 // text. The message comes once the work of the moment is over (a refill, a
