@@ -653,7 +653,7 @@ private Q_SLOTS:
                 if (QWidget* popup = QApplication::activePopupWidget())
                     QTest::keyClick(popup, Qt::Key_Escape);
             });
-            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(4, 4));
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(4, 4), typed->mapToGlobal(QPoint(4, 4)));
             QApplication::sendEvent(typed, &menu);
         } else if (how == "Alt, click on another row") {
             Alt();
