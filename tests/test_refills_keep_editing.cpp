@@ -273,6 +273,21 @@ class TestRefillsKeepEditing : public QObject {
 
     bool SentBeta() const { return !m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty(); }
 
+    // After a sync the user typed into: nothing typed was written, sent or
+    // saved, and a Beta the other device deleted is gone from the document
+    // and the file (file: the file as saved).
+    void NothingTypedWritten(bool deleted, Json::object& file)
+    {
+        QVERIFY(!SentBeta());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
+        if (deleted) {
+            QVERIFY(!Quillmont::TopicItemsGet("order").contains("beta"));
+            QVERIFY(!file.at("order").as_object().contains("beta"));
+        }
+    }
+
     static QString Typed(const QString& list, const QString& state)
     {
         if (state == "changed")
@@ -563,13 +578,11 @@ private Q_SLOTS:
             return;
 
         // Nothing typed was written, sent or saved; the row is the service's.
-        QVERIFY(!SentBeta());
-        QVERIFY(!DataLayer::PersistenceDirty());
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
-        const Json::object file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
+        Json::object file;
+        NothingTypedWritten(deleted, file);
+        if (QTest::currentTestFailed())
+            return;
         if (deleted) {
-            QVERIFY(!Quillmont::TopicItemsGet("order").contains("beta"));
-            QVERIFY(!file.at("order").as_object().contains("beta"));
             // Told, with what was typed; no cell is left under the keys.
             QCOMPARE(dialogs.messages.size(), 1);
             QVERIFY(dialogs.messages.first().contains(typed));
@@ -821,13 +834,11 @@ private Q_SLOTS:
             return;
 
         // Nothing typed was written, sent or saved; the row is the service's.
-        QVERIFY(!SentBeta());
-        QVERIFY(!DataLayer::PersistenceDirty());
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
-        const Json::object file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
+        Json::object file;
+        NothingTypedWritten(deleted, file);
+        if (QTest::currentTestFailed())
+            return;
         if (deleted) {
-            QVERIFY(!Quillmont::TopicItemsGet("order").contains("beta"));
-            QVERIFY(!file.at("order").as_object().contains("beta"));
             // Told, with what was typed; the note area is left and empty.
             QCOMPARE(dialogs.messages.size(), typed ? 1 : 0);
             if (typed) {
