@@ -548,9 +548,11 @@ Json::object& TopicEntries(std::string_view part, std::string_view topic)
 
 void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::object& row)
 {
+    // Read before the record is written: writing it may add to the document.
+    std::string version = RowVersion::Text(RowVersion::Of(row));
     Json::object& ids = TopicEntries("deleting", topic);
     Json::EraseStable(ids, id); // the newest last
-    ids[id] = RowVersion::Text(RowVersion::Of(row));
+    ids[id] = std::move(version);
     KeepLast(ids, kDeletingPerTopic);
 }
 
@@ -572,11 +574,12 @@ void NoteDeleted(std::string_view topic, std::string_view id, const std::optiona
 
 void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::object& listed)
 {
+    // The deletion waits (its id is in the topic's map of deletions); the
+    // version it was made on is the one noted when it was made, or, for a
+    // deletion the sync sent again, the one remembered of it.
     const RowVersion::Rev version = RowVersion::Of(listed);
-    const std::optional<Deletion> waiting = DeletionFind(topic, id);
-    if (waiting && waiting->time)
-        return; // not waiting
-    if (!waiting || !waiting->rev || version.generation > waiting->rev->generation)
+    const std::optional<Deletion> made = DeletionFind(topic, id);
+    if (!made || !made->rev || version.generation > made->rev->generation)
         TopicEntries("deleting", topic)[id] = RowVersion::Text(version);
 }
 
@@ -588,9 +591,11 @@ void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, doubl
 
 void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds)
 {
+    // Read before the record is written: writing it may add to the document.
+    Json::array entry{Json::value(seconds), Json::value(RowVersion::Text(RowVersion::Of(row)))};
     Json::object& ids = TopicEntries("removed", topic);
     Json::EraseStable(ids, id); // the newest last
-    ids[id] = Json::array{Json::value(seconds), Json::value(RowVersion::Text(RowVersion::Of(row)))};
+    ids[id] = std::move(entry);
     KeepLast(ids, kDeletionsPerTopic);
 }
 
