@@ -1246,7 +1246,8 @@ private Q_SLOTS:
         // it whole in the log.
         const Json::object& aRow = *Json::FindObject(*Json::FindObject(a.doc, "actual"), "r");
         const Json::object& bRow = *Json::FindObject(*Json::FindObject(b.doc, "actual"), "r");
-        const bool aWins = RowVersion::Compare(RowVersion::Of(aRow), RowVersion::Of(bRow)).value_or(0) > 0;
+        const bool aWins =
+            RowVersion::Compare(RowVersion::Held(aRow), RowVersion::Held(bRow)) == RowVersion::Order::HeldNewer;
         const QString replaced = QString::fromStdString(Json::WriteCompact(aWins ? bRow : aRow));
         const QString winner = aWins ? QStringLiteral("r=A's version") : QStringLiteral("r=B's version");
         QStringList aLines, bLines;

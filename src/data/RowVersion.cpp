@@ -1,5 +1,7 @@
 #include "data/RowVersion.h"
 
+#include "data/DataLayer.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -119,6 +121,8 @@ std::string Digest(const Json::object& row)
     return out;
 }
 
+namespace {
+
 std::optional<Rev> Stored(const Json::object& row)
 {
     const Json::value* v = Json::Find(row, kRevKey);
@@ -127,16 +131,16 @@ std::optional<Rev> Stored(const Json::object& row)
     return Parse(v->get_string());
 }
 
-Rev Of(const Json::object& row)
+int64_t After(int64_t generation) { return std::min(generation + 1, kGenerationMax); }
+
+bool Due(const Json::object& row) { return DataLayer::RowAwaitsSync(row); }
+
+Version With(Rev rev, const Json::object& row, bool drift = false)
 {
-    const std::optional<Rev> stored = Stored(row);
-    std::string digest = Digest(row);
-    if (!stored)
-        return {0, std::move(digest), {}};
-    if (digest == stored->digest)
-        return *stored;
-    return {stored->generation + 1, std::move(digest), stored->digest};
+    return Version{std::move(rev), drift, LastEdit(row)};
 }
+
+} // namespace
 
 std::optional<Rev> Parse(std::string_view text)
 {
@@ -144,15 +148,20 @@ std::optional<Rev> Parse(std::string_view text)
         return d.size() == 16
                && std::all_of(d.begin(), d.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
     };
+    Rev rev;
+    if (!text.empty() && text.front() == '~') {
+        rev.revised = false;
+        text.remove_prefix(1);
+    }
     const std::size_t dash = text.find('-');
     const std::string_view gen = text.substr(0, dash);
     int64_t g = 0;
     const auto r = std::from_chars(gen.data(), gen.data() + gen.size(), g);
-    if (gen.empty() || r.ec != std::errc() || r.ptr != gen.data() + gen.size() || g < 0 || g > (int64_t(1) << 53))
+    if (gen.empty() || r.ec != std::errc() || r.ptr != gen.data() + gen.size() || g < 0 || g > kGenerationMax)
         return std::nullopt;
-    Rev rev{g, {}, {}};
+    rev.generation = g;
     if (dash == std::string_view::npos)
-        return rev;
+        return rev.revised ? std::optional<Rev>(rev) : std::nullopt;
     const std::string_view rest = text.substr(dash + 1);
     const std::string_view digest = rest.substr(0, 16);
     const std::string_view parent = rest.size() > 16 ? rest.substr(17) : std::string_view();
@@ -165,19 +174,57 @@ std::optional<Rev> Parse(std::string_view text)
 
 std::string Text(const Rev& rev)
 {
-    std::string text = std::to_string(rev.generation) + "-" + rev.digest;
+    std::string text = rev.revised ? std::string() : std::string("~");
+    text += std::to_string(std::clamp<int64_t>(rev.generation, 0, kGenerationMax));
+    if (rev.digest.empty())
+        return text;
+    text += "-" + rev.digest;
     if (!rev.parent.empty())
         text += "-" + rev.parent;
     return text;
 }
 
-std::optional<int> Compare(const Rev& a, const Rev& b)
+Version Listed(const Json::object& row)
 {
-    if (a.generation == 0 || b.generation == 0)
-        return a.generation == b.generation && a.digest == b.digest ? std::optional<int>(0) : std::nullopt;
-    if (a.generation != b.generation)
-        return a.generation < b.generation ? -1 : 1;
-    return a.digest.compare(b.digest) < 0 ? -1 : a.digest == b.digest ? 0 : 1;
+    std::string digest = Digest(row);
+    const std::optional<Rev> stored = Stored(row);
+    if (!stored || stored->digest.empty())
+        return With({0, std::move(digest), {}, false}, row);
+    if (stored->digest == digest)
+        return With(*stored, row);
+    // Changed by a writer that sent the key back as it found it: made on
+    // the version it names.
+    return With({After(stored->generation), std::move(digest), stored->digest, false}, row);
+}
+
+Version Held(const Json::object& row)
+{
+    std::string digest = Digest(row);
+    const std::optional<Rev> stored = Stored(row);
+    // A row of a file without revisions is the version "0-<digest>".
+    if (!stored || stored->digest.empty())
+        return With({0, std::move(digest), {}, true}, row);
+    return With(*stored, row, stored->digest != digest);
+}
+
+Rev Next(const Json::object& row)
+{
+    std::string digest = Digest(row);
+    const std::optional<Rev> stored = Stored(row);
+    if (!stored)
+        return {0, std::move(digest), {}, true};
+    if (stored->digest.empty())
+        return {1, std::move(digest), {}, true};
+    if (stored->digest == digest)
+        return *stored;
+    return {After(stored->generation), std::move(digest), stored->digest, true};
+}
+
+Version Current(const Json::object& row)
+{
+    if (Due(row) && Changed(row))
+        return With(Next(row), row);
+    return Held(row);
 }
 
 bool Changed(const Json::object& row)
@@ -186,30 +233,116 @@ bool Changed(const Json::object& row)
     return !stored || stored->digest.empty() || stored->digest != Digest(row);
 }
 
+bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore)
+{
+    if (const std::optional<Rev> base = Stored(changed); base && !base->digest.empty()) {
+        const Order order = Compare(Version{*base, false, std::nullopt}, listed);
+        if (order == Order::Same || order == Order::HeldNewer)
+            return true;
+        if (order == Order::ListedNewer)
+            return false;
+    }
+    return listed.rev.generation == 0 && listedBefore;
+}
+
+Order Compare(const Version& held, const Version& listed)
+{
+    const Rev& h = held.rev;
+    const Rev& l = listed.rev;
+    if (h.digest.empty() || l.digest.empty())
+        return Order::Unordered;
+    const bool byGeneration = h.revised && l.revised && (h.generation > 0 || l.generation > 0);
+    if (h.digest == l.digest) {
+        if (held.drift)
+            return Order::ListedNewer;
+        if (byGeneration && h.generation != l.generation)
+            return h.generation > l.generation ? Order::HeldNewer : Order::ListedNewer;
+        return Order::Same;
+    }
+    if (l.MadeOn(h))
+        return Order::ListedNewer;
+    if (h.MadeOn(l))
+        return Order::HeldNewer;
+    if (!byGeneration)
+        return Order::Unordered;
+    if (h.generation != l.generation)
+        return h.generation > l.generation ? Order::HeldNewer : Order::ListedNewer;
+    return h.digest > l.digest ? Order::HeldNewer : Order::ListedNewer;
+}
+
+bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds)
+{
+    switch (Compare(held, listed)) {
+    case Order::HeldNewer: return true;
+    case Order::Same:
+    case Order::ListedNewer: return false;
+    case Order::Unordered: break;
+    }
+    if (serviceOrderHolds)
+        return false;
+    return held.lastedit && (!listed.lastedit || *held.lastedit > *listed.lastedit);
+}
+
+std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed)
+{
+    switch (Compare(Version{deleted, false, std::nullopt}, listed)) {
+    case Order::Same:
+    case Order::HeldNewer: return false;
+    case Order::ListedNewer:
+        // The deletion is the next version of the one deleted: a version
+        // made on the one deleted, or of the deletion's generation, is not
+        // newer than it.
+        return !listed.rev.MadeOn(deleted) && listed.rev.generation > deleted.generation + 1;
+    case Order::Unordered: break;
+    }
+    if (!deletedAt)
+        return std::nullopt;
+    return listed.lastedit && *listed.lastedit >= *deletedAt;
+}
+
+void NoteBase(Json::object& row)
+{
+    if (!Stored(row) && !Due(row))
+        row[kRevKey] = Text({0, Digest(row), {}, true});
+}
+
 void MarkEdited(Json::object& row)
 {
     if (!Stored(row))
         row[kRevKey] = "0";
 }
 
-void Settle(Json::object& row)
+void MarkToSendAgain(Json::object& row)
 {
-    // A row without revision goes with the digest of its content (still of
-    // generation 0), so that a version made on it knows what it was made on.
-    row[kRevKey] = Text(Of(row));
+    if (const std::optional<Rev> stored = Stored(row); stored && !stored->digest.empty() && !Due(row)) {
+        std::string digest = Digest(row);
+        if (digest != stored->digest)
+            row[kRevKey] = Text({stored->generation, std::move(digest), stored->parent, stored->revised});
+    }
+    row["_lastSync"] = int64_t(-1);
 }
 
-void MadeOnTopOf(Json::object& row, const Rev& listed)
+void Settle(Json::object& row) { row[kRevKey] = Text(Next(row)); }
+
+void ForSending(Json::object& copy)
 {
-    if (listed.generation >= Of(row).generation || !Stored(row))
-        row[kRevKey] = Text(listed);
+    const std::optional<Rev> stored = Stored(copy);
+    if (!stored || stored->revised)
+        return;
+    if (stored->parent.empty() || stored->generation < 1)
+        Json::EraseStable(copy, kRevKey);
+    else
+        copy[kRevKey] = Text({stored->generation - 1, stored->parent, {}, true});
 }
 
-bool EditedLater(const Json::object& a, const Json::object& b)
+void Take(Json::object& row) { row[kRevKey] = Text(Listed(row).rev); }
+
+void MadeOnTopOf(Json::object& row, const Version& listed)
 {
-    const std::optional<double> ea = LastEdit(a);
-    const std::optional<double> eb = LastEdit(b);
-    return ea && (!eb || *ea > *eb);
+    const std::optional<Rev> stored = Stored(row);
+    if (!stored || stored->digest.empty()
+        || Compare(Version{*stored, false, std::nullopt}, listed) != Order::HeldNewer)
+        row[kRevKey] = Text(listed.rev);
 }
 
 } // namespace RowVersion

@@ -1,29 +1,38 @@
-// Which of two versions of a row is the newer one.
+// Which of two versions of a row is the newer one. Every order between
+// versions is decided here: the sync engine and the record of deletions
+// ask, and never read an order from the service's stamps or a clock
+// themselves.
 //
 // A row sent by this program carries its revision under "_rev": the
 // generation of the version ("3": the third version this row has had, as
-// far as the computer that made it knew) and a digest of its content, so
-// that two versions made on top of the same one (two computers edited it at
-// the same time) are told apart, and the digest of the version it was made
-// on: "3-9f2c04d1a7be5530-41d0c2aa9b31e7f4".
+// far as the computer that made it knew), a digest of its content, and the
+// digest of the version it was made on: "3-9f2c04d1a7be5530-41d0c2aa9b31e7f4".
+// A row of a file without revisions goes out as the version "0-<digest>".
 //
-// The revision is read from the row as it is, not kept beside it: a row
-// whose content no longer matches the digest of its "_rev" was changed on
-// top of that version (here, or by a program that keeps the key without
-// knowing it), and has the next generation. An edit here leaves "_rev" as
-// it was (the version it was made on); the sync writes the revision that
-// follows into the row when it sends it. A row without "_rev" (a file of an
-// earlier version, another program) has generation 0.
+// Versions come from three kinds of writers:
+// - this program (a revision whose digest is the row's content): "revised";
+// - a program that keeps no revision: a row without "_rev", or one whose
+//   content no longer matches the digest of the "_rev" it kept (it changed
+//   the row and sent the key back as it found it). Such a version was made
+//   on the one its "_rev" names, if any. It is kept here as "~" followed by
+//   its revision as counted here ("~2-<its digest>-<the one it was made
+//   on>"), and sent as its writer sent it;
+// - nobody: content the program never marked changed (an empty action
+//   added and left, a key completed at open). That drift is no version of
+//   its own: the row is still the version its "_rev" names, and loses to
+//   any other version listed.
 //
-// The newer of two versions is the one of the higher generation: a version
-// made on top of another is newer than it, and a version that a computer
-// held and then replaced (by its own edit, or by a newer version it took)
-// is older than what replaced it, whatever the service's stamps or the
-// computers' clocks say. Two versions of one generation were made at the
-// same time on top of one version: the higher digest wins, the same one on
-// every computer. A version without revision (a file of an earlier version,
-// another program) is not ordered against another: that is left to the
-// caller (the service's order, or the edit times), as before revisions.
+// The newer of two versions:
+// - a version made on top of another is newer than it (its revision names
+//   the other's digest): this holds for every version with a digest,
+//   generation 0 and versions of other programs included;
+// - between two revised versions, the higher generation, and between two
+//   of one generation (made at the same time on one version), the higher
+//   digest: the same on every computer. Two versions of generation 0 (rows
+//   of files without revisions) are not ordered so;
+// - anything else (a version of another program, unrelated to the other):
+//   the service's later write, that is the version it lists; while the
+//   service's order cannot be trusted (it went back), the later edit.
 #pragma once
 
 #include "data/Json.h"
@@ -40,49 +49,93 @@ bool IsMarkKey(std::string_view key);
 // The same keys and values, the marks aside.
 bool SameContent(const Json::object& a, const Json::object& b);
 
+// Generations stay whole numbers a double holds exactly.
+inline constexpr int64_t kGenerationMax = int64_t(1) << 53;
+
 struct Rev {
-    int64_t generation = 0; // 0: no revision
+    int64_t generation = 0;
+    // The digest of its content; empty: not known ("0", made here on a row
+    // whose content was not noted).
     std::string digest;
     // The digest of the version it was made on, when known.
     std::string parent;
+    // Made by a writer that keeps revisions.
+    bool revised = true;
     // The same version: one generation, one content.
     bool operator==(const Rev& o) const { return generation == o.generation && digest == o.digest; }
     // Made on top of that version.
-    bool MadeOn(const Rev& o) const { return generation == o.generation + 1 && !parent.empty() && parent == o.digest; }
+    bool MadeOn(const Rev& o) const { return !parent.empty() && parent == o.digest; }
+};
+
+// A version as the order needs it.
+struct Version {
+    Rev rev;
+    // Held here with content the program never marked changed: the version
+    // is the one its revision names, and any other version listed wins.
+    bool drift = false;
+    // Its edit time ("lastedit"), the last resort between versions that do
+    // not tell.
+    std::optional<double> lastedit;
 };
 
 // The digest of a row's content (its marks aside), 16 hex digits.
 std::string Digest(const Json::object& row);
-// The revision a row's "_rev" holds, as written.
-std::optional<Rev> Stored(const Json::object& row);
-// The revision of the row as it is: its "_rev", or the next generation when
-// its content changed since.
-Rev Of(const Json::object& row);
-std::string Text(const Rev& rev);
-// A revision as "_rev" writes it ("3-9f2c04d1a7be5530-41d0c2aa9b31e7f4",
-// the last part missing when the version it was made on is not known; "0"
-// before the first sending of a row made here).
+// "_rev" as written ("~" for a version of a writer without revisions);
+// nullopt when it is no revision.
 std::optional<Rev> Parse(std::string_view text);
+std::string Text(const Rev& rev);
 
-// < 0: a is older than b; > 0: newer; 0: the same version; nullopt: one of
-// them has no revision.
-std::optional<int> Compare(const Rev& a, const Rev& b);
+// A row of the service's list, as its writer made it.
+Version Listed(const Json::object& row);
+// A row held here that is not changed here (one only marked to be sent
+// again included).
+Version Held(const Json::object& row);
+// A row changed here, as it goes out: the version after the one its
+// revision names.
+Rev Next(const Json::object& row);
+// What the row held here is now: the version it goes out as when it is
+// changed here, otherwise the one it holds.
+Version Current(const Json::object& row);
 
-// The row's content is not the version its revision names: changed here
-// since (or without a revision to tell).
+// Waiting to be sent with content its revision does not name: changed here
+// (or without a revision to tell).
 bool Changed(const Json::object& row);
+// A row changed here meets a version listed: the one it was changed from,
+// or an older one (no news). Without a revision to tell, listedBefore says
+// whether the version listed lies under a stamp this computer had listed.
+bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore);
+
+enum class Order { Same, HeldNewer, ListedNewer, Unordered };
+// By the versions alone: made on top, generation and digest.
+Order Compare(const Version& held, const Version& listed);
+// Whether the version held is newer than the one listed. Versions that do
+// not tell go by the service's order (the version listed is its later
+// write) or, when serviceOrderHolds is false, by their edit times.
+bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds);
+// Whether a version listed is newer than a deletion of version deleted
+// made at time deletedAt (nullopt: not known). A deletion is made on the
+// version deleted and outranks every other version made on it.
+std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed);
+
+// Before a row is changed here: a row without revision notes the version
+// the change is made on.
+void NoteBase(Json::object& row);
 // An edit: the row keeps the revision of the version it was made on (a row
 // without one was made on one without revision).
 void MarkEdited(Json::object& row);
-// The row takes its own revision, as it is sent (a row without one: its
-// digest, as generation 0).
+// The sync sends a row held here again, unchanged: content the program
+// never marked changed goes as the version its revision names (beside it,
+// of the same generation), never as a version newer than it.
+void MarkToSendAgain(Json::object& row);
+// The row takes the revision it goes out with.
 void Settle(Json::object& row);
+// The copy of a row that goes out: a version of a writer without revisions
+// carries "_rev" as that writer sent it.
+void ForSending(Json::object& copy);
+// A row listed by the service is taken here: its revision as read.
+void Take(Json::object& row);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
-void MadeOnTopOf(Json::object& row, const Rev& listed);
-
-// Between versions not both with a revision: the edit times, a version never
-// edited older than an edited one.
-bool EditedLater(const Json::object& a, const Json::object& b);
+void MadeOnTopOf(Json::object& row, const Version& listed);
 
 } // namespace RowVersion

@@ -63,7 +63,9 @@
 // version of it listed again that is not newer has its deletion sent
 // again. A removal carries no revision: it is taken over the version held
 // here. The last removals taken of each topic are remembered with the
-// version they removed here; while the service's stamps may lie below those
+// version they removed here, like the deletions made here: a version of
+// such a row listed again that is not newer has its deletion sent again.
+// While the service's stamps may lie below those
 // held here, a removal listed for a row that came back here in a version
 // newer than a deletion this computer made or took is taken for that
 // deletion listed again, and the row is kept and sent again (once: a
@@ -199,10 +201,10 @@ void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, doubl
 // The service's removal of the row, held here in that version, was taken.
 void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds);
 void ForgetDeletion(std::string_view topic, std::string_view id);
-// Whether the deletion made here (waiting, or acknowledged) outranks the
-// version listed: it is of the generation of the deletion or an earlier one
-// (the deletion is the next generation of the version deleted; two versions
-// without revision: edited before the deletion).
+// Whether the deletion this computer remembers of the row (one it made,
+// waiting or acknowledged, or a removal by the service it took) outranks
+// the version listed: the version deleted, an older one, or one made on it
+// (RowVersion::NewerThanDeletion).
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed);
 // Whether the listed version is the one deleted here, or an older one.
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed);

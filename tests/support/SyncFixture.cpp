@@ -88,6 +88,7 @@ void Edit(Device& d, const char* id, const char* note)
         rows[id] = Fixture::Object(QStringLiteral("{\"account\":\"ACC\"}"));
     Json::object& row = rows[id].as_object();
     const bool before = DataLayer::RowChangedLocally(row);
+    DataLayer::PersistenceWillChange(row);
     row["note"] = note;
     DataLayer::PersistenceMarkAsChanged(row, before);
     d.doc = DataLayer::Persistence();
