@@ -79,17 +79,82 @@ QStringList Warnings(const QStringList& log) { return log.filter(QStringLiteral(
 
 QString LastLine(const Device& d) { return d.log.isEmpty() ? QString() : d.log.last().section(" : ", 1); }
 
+// Where the rows of a test start from: made with this program; rows of a
+// file of an earlier version (no "_rev") that this program sends; or, as
+// after an upgrade, rows without revision in every file and on the service.
+enum class Start { Revised, Published, Upgraded };
+
+// A row of a file of an earlier version, waiting to be sent.
+void PutUnrevised(Device& d, const char* id, const char* note)
+{
+    Json::object row = Fixture::Object("{\"account\":\"ACC\",\"_lastSync\":-1}");
+    row["note"] = note;
+    row["lastedit"] = Utils::Now();
+    Json::value& rows = d.doc["actual"];
+    if (!rows.is_object())
+        rows = Json::object();
+    rows.as_object()[id] = std::move(row);
+}
+
+// No row of the devices' files or of the service carries "_rev".
+void DropRevisions(FakeSyncService& server, std::initializer_list<Device*> devices)
+{
+    auto drop = [](Json::object& doc) {
+        if (Json::object* rows = Json::FindObject(doc, "actual"))
+            for (auto& r : *rows)
+                if (Json::object* row = r.value().if_object())
+                    Json::EraseStable(*row, "_rev");
+    };
+    drop(server.store);
+    for (Device* d : devices)
+        drop(d->doc);
+}
+
 // Device A makes rows S0 .. S<count - 1> and syncs, then B syncs: both
 // hold the rows under the service's stamps (from stampBefore + 1 on, or
 // from where the service's counter stands when stampBefore is below 0).
-void BothHoldRows(Env& env, FakeSyncService& server, Device& a, Device& b, int count, int stampBefore = -1)
+void BothHoldRows(Env& env, FakeSyncService& server, Device& a, Device& b, int count, int stampBefore = -1,
+                  Start start = Start::Revised)
 {
     if (stampBefore >= 0)
         server.stamp = stampBefore;
-    for (int i = 0; i < count; ++i)
-        Edit(a, qPrintable("S" + QString::number(i)), "first");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = "S" + QByteArray::number(i);
+        if (start == Start::Revised)
+            Edit(a, id.constData(), "first");
+        else
+            PutUnrevised(a, id.constData(), "first");
+    }
     SyncOn(env, a);
     SyncOn(env, b);
+    if (start == Start::Upgraded)
+        DropRevisions(server, {&a, &b});
+}
+
+// The "???? " lines of a log that may tell of a version lost. A version
+// written here without revision, changed since in a way the program never
+// marks (or replaced by a program without revisions), cannot be told from
+// one replaced without being made on: the line about it tells what it held.
+QStringList LossLines(const QStringList& log, Start start)
+{
+    QStringList lines = Warnings(log);
+    static const QRegularExpression replacedUnrevised(" : Row replaced by the service's version, the version written "
+                                                      "on this computer was, for topic : actual, id: S\\d+ \\| (?!.*_rev)");
+    if (start == Start::Upgraded)
+        lines.removeIf([](const QString& line) { return replacedUnrevised.match(line).hasMatch(); });
+    return lines;
+}
+
+// The table column of where the rows start.
+void StartColumn() { QTest::addColumn<int>("start"); }
+const char* StartName(Start start)
+{
+    switch (start) {
+    case Start::Revised: return "rows made here";
+    case Start::Published: return "rows of a file without revisions, sent";
+    case Start::Upgraded: return "rows without revision everywhere";
+    }
+    return "";
 }
 
 // Deletes a row of "actual" on d, as the grid does.
@@ -238,18 +303,22 @@ private Q_SLOTS:
     void serviceOrderOutranksASlowClock_data()
     {
         QTest::addColumn<bool>("slowFirst");
-        QTest::newRow("the slow device syncs first") << true;
-        QTest::newRow("the other device syncs first") << false;
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Published, Start::Upgraded}) {
+            QTest::addRow("the slow device syncs first, %s", StartName(start)) << true << int(start);
+            QTest::addRow("the other device syncs first, %s", StartName(start)) << false << int(start);
+        }
     }
     void serviceOrderOutranksASlowClock()
     {
         QFETCH(bool, slowFirst);
+        QFETCH(int, start);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        BothHoldRows(env, server, a, b, 6, 100); // 101 .. 106
+        BothHoldRows(env, server, a, b, 6, 100, Start(start)); // 101 .. 106
         const FakeSyncService::Copy copy = server.Snapshot();
         Edit(b, "S0", "F1");
         // Made on a clock one hour behind.
@@ -586,23 +655,32 @@ private Q_SLOTS:
     void copySentAgainInTheSameSecondRollsNothingBack_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("a row dropped") << "drop";
-        QTest::newRow("a restore") << "restore";
-        QTest::newRow("a counter set back") << "counter";
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Published, Start::Upgraded}) {
+            QTest::addRow("a row dropped, %s", StartName(start)) << "drop" << int(start);
+            QTest::addRow("a restore, %s", StartName(start)) << "restore" << int(start);
+            QTest::addRow("a counter set back, %s", StartName(start)) << "counter" << int(start);
+        }
     }
     void copySentAgainInTheSameSecondRollsNothingBack()
     {
         QFETCH(QString, fault);
+        QFETCH(int, start);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        BothHoldRows(env, server, a, b, 6, 100); // 101 .. 106
+        BothHoldRows(env, server, a, b, 6, 100, Start(start)); // 101 .. 106
         const FakeSyncService::Copy withoutR = server.Snapshot();
-        Edit(a, "R", "R1");
+        if (Start(start) == Start::Revised)
+            Edit(a, "R", "R1");
+        else
+            PutUnrevised(a, "R", "R1");
         SyncOn(env, a); // 107
         SyncOn(env, b);
+        if (Start(start) == Start::Upgraded)
+            DropRevisions(server, {&a, &b});
         if (fault == "drop") {
             QVERIFY(server.Drop("actual", "R"));
         } else if (fault == "restore") {
@@ -645,6 +723,184 @@ private Q_SLOTS:
         }
     }
 
+    // A holds rows S0 .. S7 and changes each in a way the program never
+    // marks: an empty action added and left ("+", then Escape), or a key
+    // completed when the file was read. B edits every row and syncs. A's
+    // next sync takes B's versions, whatever their digests, without a line;
+    // so it does after the service was put back to a copy from before B's
+    // edits: A's rows go out, if at all, as the versions they name, never
+    // as newer ones, and B's edits stay everywhere.
+    void unmarkedChangeIsNoNewVersion_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("restore");
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded})
+            for (const char* change : {"empty action", "key completed"}) {
+                QTest::addRow("%s, %s", change, StartName(start)) << change << false << int(start);
+                QTest::addRow("%s, then a restore, %s", change, StartName(start)) << change << true << int(start);
+            }
+    }
+    void unmarkedChangeIsNoNewVersion()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, restore);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        constexpr int kRows = 8;
+        BothHoldRows(env, server, a, b, kRows, 100, Start(start));
+        const FakeSyncService::Copy copy = server.Snapshot();
+        for (auto& r : *Json::FindObject(a.doc, "actual")) {
+            Json::object& row = r.value().as_object();
+            if (change == "empty action")
+                row["actions"] = Json::array{Fixture::Object("{\"completed\":false,\"owner\":\"\",\"description\":\"\"}")};
+            else
+                row["transactionid"] = "";
+        }
+        for (int i = 0; i < kRows; ++i)
+            Edit(b, qPrintable("S" + QString::number(i)), qPrintable("B's " + QString::number(i)));
+        SyncOn(env, b);
+        if (restore)
+            server.Restore(copy);
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&a, &b}) {
+                SyncOn(env, *d);
+                QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+                // Nothing is lost: no line but the one about the restore.
+                const QStringList warnings = LossLines(d->log, Start(start));
+                QVERIFY2(warnings.size() == warnings.filter(kWentBack).size(), qPrintable(d->log.join('\n')));
+            }
+        for (int i = 0; i < kRows; ++i)
+            QVERIFY2(Notes(server.store).contains("S" + QString::number(i) + "=B's " + QString::number(i)),
+                     qPrintable(Notes(server.store).join(',')));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+    }
+
+    // Another program (an earlier version of this one) edits rows it
+    // fetched and sends them back with "_rev" as it found it, twice in a
+    // row. Its versions are ordered by the service: every device takes each
+    // edit, ends with the second, and writes no "???? " line. A version
+    // this program makes on top of one of them is newer than it, and that
+    // program's edit of that version again goes on everywhere.
+    void anotherProgramsEditsGoByTheServiceOrder_data()
+    {
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded})
+            QTest::addRow("%s", StartName(start)) << int(start);
+    }
+    void anotherProgramsEditsGoByTheServiceOrder()
+    {
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        constexpr int kRows = 8;
+        BothHoldRows(env, server, a, b, kRows, 100, Start(start));
+        // The other program edits the row as it holds it, "_rev" untouched.
+        std::map<QString, Json::object> other;
+        for (int i = 0; i < kRows; ++i)
+            other["S" + QString::number(i)] = *StoreRow(server, "actual", qPrintable("S" + QString::number(i)));
+        auto otherEdits = [&](const QString& id, const QString& note) {
+            Json::object& row = other[id];
+            row["note"] = Json::FromQString(note);
+            row["lastedit"] = Utils::Now();
+            SendAsAnotherDevice(server, id, row);
+        };
+        for (const char* edit : {"P1", "P2"}) {
+            // Notes of other lengths, so that which digest is higher varies.
+            for (int i = 0; i < kRows; ++i)
+                otherEdits("S" + QString::number(i),
+                           QString::fromLatin1(edit) + QString(i + (edit[1] == '1' ? 0 : 3), '.') + " of "
+                               + QString::number(i));
+            for (Device* d : {&a, &b, &a}) {
+                SyncOn(env, *d);
+                QVERIFY2(LossLines(d->log, Start(start)).isEmpty(), qPrintable(d->log.join('\n')));
+            }
+            QCOMPARE(Notes(server.store).filter("=" + QString::fromLatin1(edit)).size(), kRows);
+            QCOMPARE(Notes(a.doc), Notes(server.store));
+            QCOMPARE(Notes(b.doc), Notes(server.store));
+        }
+        // A edits S0; the other program fetches A's version and edits it.
+        Edit(a, "S0", "A on P2");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QCOMPARE(Json::ReadString(Held(b, "S0"), "note"), QStringLiteral("A on P2"));
+        other["S0"] = *StoreRow(server, "actual", "S0");
+        otherEdits("S0", "P3");
+        for (Device* d : {&b, &a, &b}) {
+            SyncOn(env, *d);
+            QVERIFY2(Warnings(d->log).isEmpty(), qPrintable(d->log.join('\n')));
+        }
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "S0"), "note"), QStringLiteral("P3"));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+    }
+
+    // A deletes R; the service acknowledges it, and B and C take the
+    // removal. The service is then put back to a copy that still holds R.
+    // B (or C), which only took the removal, syncs first: R does not come
+    // back, its deletion goes out again, and every device ends without R
+    // whether or not A syncs again.
+    void removalTakenStaysADeletionAfterARestore_data()
+    {
+        QTest::addColumn<bool>("bFirst");
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded}) {
+            QTest::addRow("B first, %s", StartName(start)) << true << int(start);
+            QTest::addRow("C first, %s", StartName(start)) << false << int(start);
+        }
+    }
+    void removalTakenStaysADeletionAfterARestore()
+    {
+        QFETCH(bool, bFirst);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        Device c = MakeDevice("deviceC", kEmpty);
+        BothHoldRows(env, server, a, b, 6, 100, Start(start));
+        SyncOn(env, c);
+        if (Start(start) == Start::Upgraded)
+            DropRevisions(server, {&a, &b, &c});
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Delete(a, "S2");
+        SyncOn(env, a);
+        for (Device* d : {&b, &c}) {
+            SyncOn(env, *d);
+            QVERIFY(!Notes(d->doc).join(',').contains("S2="));
+        }
+        server.Restore(copy);
+        Device& first = bFirst ? b : c;
+        Device& second = bFirst ? c : b;
+        SyncOn(env, first);
+        QCOMPARE(first.log.filter(kWentBack).size(), 1);
+        QVERIFY2(!Notes(first.doc).join(',').contains("S2="), qPrintable(first.log.join('\n')));
+        QCOMPARE(first.log.filter(" : Row deleted is listed again in a version older than the deletion, the deletion "
+                                  "is sent again, the service's version was, for topic : actual, id: S2 | ")
+                     .size(),
+                 1);
+        QVERIFY(Json::Find(*StoreRow(server, "actual", "S2"), "_deleted"));
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&second, &first}) {
+                SyncOn(env, *d);
+                QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+                QVERIFY(!Notes(d->doc).join(',').contains("S2="));
+            }
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(c.doc), Notes(server.store));
+    }
+
     // A row of a file of an earlier version (no revision) is sent from A,
     // and B changes it: B's version was made on A's, and A takes it without
     // a word.
@@ -674,13 +930,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("offset"); // of the device that makes X0
         QTest::addColumn<bool>("ownEdit");  // the device with the wrong clock also writes X1
-        QTest::newRow("X0 made 25 h ahead, X1 on the right clock") << 25 * 3600.0 << false;
-        QTest::newRow("X0 on the right clock, X1 made 1 h behind") << 0.0 << true;
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Published, Start::Upgraded}) {
+            QTest::addRow("X0 made 25 h ahead, X1 on the right clock, %s", StartName(start))
+                << 25 * 3600.0 << false << int(start);
+            QTest::addRow("X0 on the right clock, X1 made 1 h behind, %s", StartName(start))
+                << 0.0 << true << int(start);
+        }
     }
     void wrongClockCostsNoEdit()
     {
         QFETCH(double, offset);
         QFETCH(bool, ownEdit);
+        QFETCH(int, start);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
@@ -692,11 +954,16 @@ private Q_SLOTS:
         auto clock = [](Device& d, const char* id, double shift) {
             (*Json::FindObject(d.doc, "actual"))[id].as_object()["lastedit"] = Utils::Now() + shift;
         };
-        Edit(k, "X", "X0");
+        if (Start(start) == Start::Revised)
+            Edit(k, "X", "X0");
+        else
+            PutUnrevised(k, "X", "X0");
         clock(k, "X", offset);
         SyncOn(env, k); // 104
         SyncOn(env, c); // C holds X0 and stops here
         SyncOn(env, a);
+        if (Start(start) == Start::Upgraded)
+            DropRevisions(server, {&k, &a, &c});
         Device& writer = ownEdit ? k : a;
         Edit(writer, "X", "X0|X1");
         if (ownEdit)

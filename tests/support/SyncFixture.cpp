@@ -8,7 +8,9 @@
 #include "data/DataLayer.h"
 #include "TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -44,12 +46,29 @@ Json::object FileDocument(const QString& path)
     return v && v->is_object() ? v->as_object() : Json::object();
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    // Woken by the events themselves (the answers on their sockets), not by
+    // a polling step: a sync of a few requests costs what its requests cost.
+    // The timer only makes sure that the deadline is looked at.
+    QTimer tick;
+    tick.start(100);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 // Runs one sync to its end.
 void Sync()
 {
     DataLayer::PersistenceSyncDownStart();
-    QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-    QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+    QVERIFY2(WaitUntil([] { return !DataLayer::SyncStatusSyncing() && Communications::ConnectionsInFlight() == 0; }),
+             "the sync did not end");
 }
 
 const Json::object* StoreRow(const FakeSyncService& server, const char* topic, const char* id)
