@@ -1,14 +1,18 @@
 // The sync after the service went back, against the test service: every
 // device notices a restore in its next sync whatever order other devices
 // sent their rows again in, the service's order outranks the clocks, a copy
-// sent again rolls no newer edit back and brings no deleted row back, three
-// devices end the same day with every edit, the day's listing of every row
-// runs once a day across starts, and the document's record of the service
-// holds only what can be true and stays small.
+// sent again rolls no newer edit back and brings no deleted row back (rows
+// without revision included, as users' files hold them), a change the
+// program never marked is no version of its own, another program's edits go
+// by the service's order, the day's listing of every row runs once a day
+// across starts, and the document's record of the service holds only what
+// can be true and stays small. Devices working at random are in
+// test_sync_runs.
 #include "TestMain.h"
 
 #include "DocFixture.h"
 #include "FakeSyncService.h"
+#include "SyncDevices.h"
 #include "SyncFixture.h"
 #include "data/DataLayer.h"
 #include "data/RowVersion.h"
@@ -22,93 +26,31 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
-#include <set>
 
 namespace {
 
+using Fixture::Delete;
 using Fixture::Device;
+using Fixture::DropRevisions;
 using Fixture::Edit;
 using Fixture::FileDocument;
+using Fixture::Held;
+using Fixture::kWentBack;
+using Fixture::LastLine;
 using Fixture::MakeDevice;
+using Fixture::NewVersion;
 using Fixture::Notes;
+using Fixture::PutUnrevised;
+using Fixture::SendAsAnotherDevice;
+using Fixture::Start;
+using Fixture::StartName;
 using Fixture::StoreRow;
 using Fixture::SyncOn;
 using Fixture::SyncStatePart;
+using Fixture::Warnings;
+using Env = Fixture::DevicesEnv;
 
-const QString kWentBack = QStringLiteral(" : The sync service appears to have been reset or restored from an older state (");
-
-struct Env : Fixture::SyncEnvBase {
-    explicit Env(FakeSyncService& server) : SyncEnvBase(server)
-    {
-        Communications::SetURL(server.BaseUrl());
-        Communications::SetRequestTimeoutForTests(3000);
-        DataLayer::SetRealm(QStringLiteral("realm1"));
-        Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
-                                           [](bool r) { DataLayer::ReachableChanged(r); }});
-    }
-};
-
-const char* const kEmpty = "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}";
-
-// The row of "actual" that d holds, or an empty object.
-Json::object Held(const Device& d, const char* id)
-{
-    const Json::object* rows = Json::FindObject(d.doc, "actual");
-    const Json::object* row = rows ? Json::FindObject(*rows, id) : nullptr;
-    return row ? *row : Json::object();
-}
-
-// Another device sends a row of "actual" as it holds it.
-void SendAsAnotherDevice(FakeSyncService& server, const QString& id, Json::object row)
-{
-    Json::EraseStable(row, "_sentStamp");
-    server.Put(QStringLiteral("actual"), id, std::move(row));
-}
-
-Json::object NewVersion(const char* note, double lastedit)
-{
-    Json::object row = Fixture::Object("{\"account\":\"ACC\",\"transactionid\":\"\"}");
-    row["note"] = note;
-    row["lastedit"] = lastedit;
-    return row;
-}
-
-// The "???? " lines of a log.
-QStringList Warnings(const QStringList& log) { return log.filter(QStringLiteral("???? ")); }
-
-QString LastLine(const Device& d) { return d.log.isEmpty() ? QString() : d.log.last().section(" : ", 1); }
-
-// Where the rows of a test start from: made with this program; rows of a
-// file of an earlier version (no "_rev") that this program sends; or, as
-// after an upgrade, rows without revision in every file and on the service.
-enum class Start { Revised, Published, Upgraded };
-
-// A row of a file of an earlier version, waiting to be sent.
-void PutUnrevised(Device& d, const char* id, const char* note)
-{
-    Json::object row = Fixture::Object("{\"account\":\"ACC\",\"_lastSync\":-1}");
-    row["note"] = note;
-    row["lastedit"] = Utils::Now();
-    Json::value& rows = d.doc["actual"];
-    if (!rows.is_object())
-        rows = Json::object();
-    rows.as_object()[id] = std::move(row);
-}
-
-// No row of the devices' files or of the service carries "_rev".
-void DropRevisions(FakeSyncService& server, std::initializer_list<Device*> devices)
-{
-    auto drop = [](Json::object& doc) {
-        if (Json::object* rows = Json::FindObject(doc, "actual"))
-            for (auto& r : *rows)
-                if (Json::object* row = r.value().if_object())
-                    Json::EraseStable(*row, "_rev");
-    };
-    drop(server.store);
-    for (Device* d : devices)
-        drop(d->doc);
-}
+const char* const kEmpty = Fixture::kEmptyRealmDocument;
 
 // Device A makes rows S0 .. S<count - 1> and syncs, then B syncs: both
 // hold the rows under the service's stamps (from stampBefore + 1 on, or
@@ -147,53 +89,11 @@ QStringList LossLines(const QStringList& log, Start start)
 
 // The table column of where the rows start.
 void StartColumn() { QTest::addColumn<int>("start"); }
-const char* StartName(Start start)
-{
-    switch (start) {
-    case Start::Revised: return "rows made here";
-    case Start::Published: return "rows of a file without revisions, sent";
-    case Start::Upgraded: return "rows without revision everywhere";
-    }
-    return "";
-}
-
-// Deletes a row of "actual" on d, as the grid does.
-void Delete(Device& d, const char* id)
-{
-    DataLayer::PersistenceReplace(d.doc);
-    if (DataLayer::RowFind("actual", id)) {
-        DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QString::fromLatin1(id));
-        Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
-    }
-    d.doc = DataLayer::Persistence();
-}
 
 // The lines of a sync that asked for every row beyond its first listing.
 QStringList WholeListingsAsked(const QStringList& log)
 {
     return log.filter(QRegularExpression(" : Asking for every row, (?!as once a day)"));
-}
-
-// The rows of a random run's table: the seeds given, or the range
-// SYNC_RUNS_FROM .. SYNC_RUNS_TO when set (a long sweep run by hand).
-void SeedRows(std::vector<int> seeds)
-{
-    QTest::addColumn<int>("seed");
-    if (qEnvironmentVariableIsSet("SYNC_RUNS_FROM")) {
-        seeds.clear();
-        for (int s = qEnvironmentVariableIntValue("SYNC_RUNS_FROM"); s <= qEnvironmentVariableIntValue("SYNC_RUNS_TO"); ++s)
-            seeds.push_back(s);
-    }
-    for (int seed : seeds)
-        QTest::newRow(qPrintable("run " + QString::number(seed))) << seed;
-}
-
-std::vector<Device> ThreeDevices()
-{
-    std::vector<Device> devices;
-    for (const char* name : {"deviceA", "deviceB", "deviceC"})
-        devices.push_back(MakeDevice(name, kEmpty));
-    return devices;
 }
 
 // The rows of the day's listing a sync asked for.
@@ -983,272 +883,6 @@ private Q_SLOTS:
         for (const Device* d : {&a, &k, &c}) {
             QCOMPARE(Json::ReadString(Held(*d, "X"), "note"), QStringLiteral("X0|X1"));
             QCOMPARE(Notes(d->doc), Notes(server.store));
-        }
-    }
-
-    // Three devices work as users do: they edit and delete the rows they
-    // hold and make rows of their own, one with its clock a day ahead, one
-    // an hour behind. Between their syncs the service loses rows, is put
-    // back to earlier copies of its store, sets its counter back and stores
-    // an update after its sender stopped waiting. Then each syncs a few
-    // times, also a day later: every device and the service hold
-    // the same rows, no version that its writer saw acknowledged is replaced
-    // by one it was made on top of (no acknowledged deletion by the version
-    // it deleted),
-    // and every "???? " line about a row changed here (or deleted here) and
-    // on the service names a version the change was not made from.
-    void devicesRollNoAcknowledgedEditBack_data()
-    {
-        // Runs 5, 34, 256, 348 and 383 of a long sweep once failed.
-        SeedRows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 34, 256, 348, 383});
-    }
-    void devicesRollNoAcknowledgedEditBack()
-    {
-        QFETCH(int, seed);
-        FakeSyncService server;
-        QVERIFY(server.Start());
-        Env env(server);
-        std::mt19937 rng{unsigned(seed)};
-        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        std::vector<Device> devices = ThreeDevices();
-        const double clockOffset[3] = {25 * 3600.0, -3600.0, 0.0};
-        // Every version (a note "vN", a deletion "dN") and the one it was made on.
-        std::map<QString, QString> parent;
-        std::map<QString, size_t> writer;
-        std::map<QString, QString> rowOf;
-        std::set<QString> acknowledged;
-        std::map<std::pair<size_t, QString>, QString> waitingDeletion;
-        auto olderOrSame = [&](const QString& x, QString of) { // x is of or one it was made on
-            for (; !of.isEmpty(); of = parent[of])
-                if (of == x)
-                    return true;
-            return false;
-        };
-        auto noteOf = [](const Device& d, const QString& id) {
-            const Json::object* rows = Json::FindObject(d.doc, "actual");
-            const Json::object* row = rows ? Json::FindObject(*rows, Json::ToStd(id)) : nullptr;
-            return row ? Json::ReadString(*row, "note") : QString();
-        };
-        auto loggedNote = [](const QString& line) {
-            const QRegularExpressionMatch m = QRegularExpression("\"note\":\"(v\\d+)\"").match(line.section(" | ", -1));
-            return m.captured(1);
-        };
-        QStringList falseLines;
-        std::vector<FakeSyncService::Request> late;
-        bool lateNext = false;
-        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (!lateNext || r.method != "POST")
-                return std::nullopt;
-            lateNext = false;
-            late.push_back(r); // stored later: its sender stops waiting now
-            return FakeSyncService::Dropped();
-        };
-        auto sync = [&](size_t i) {
-            Device& d = devices[i];
-            // What the lines of this sync are about, as it starts.
-            std::map<QString, QString> changedHere;
-            for (const QString& id : Notes(d.doc)) {
-                const QString row = id.section('=', 0, 0);
-                changedHere[row] = noteOf(d, row);
-            }
-            const auto deletionsBefore = waitingDeletion;
-            SyncOn(env, d);
-            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
-                qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n")
-                                  << "\n_syncState: "
-                                  << QString::fromStdString(Json::WriteCompact(d.doc["_syncState"]));
-            for (const QString& line : Warnings(d.log)) {
-                const QString id = QRegularExpression("id: (\\w+)").match(line).captured(1);
-                const QString listed = loggedNote(line);
-                if (line.contains(" : Row changed here and on the service, this version is kept")) {
-                    if (olderOrSame(listed, changedHere[id]))
-                        falseLines << d.file + ": " + line;
-                } else if (line.contains(" : Row deleted here and changed on the service")) {
-                    const auto w = deletionsBefore.find({i, id});
-                    if (w != deletionsBefore.end() && olderOrSame(listed, parent[w->second]))
-                        falseLines << d.file + ": " + line;
-                }
-            }
-            if (const Json::object* rows = Json::FindObject(d.doc, "actual"))
-                for (const auto& kv : *rows) {
-                    const QString note = Json::ReadString(kv.value().as_object(), "note");
-                    if (!DataLayer::RowAwaitsSync(kv.value().as_object()) && writer.count(note) && writer[note] == i)
-                        acknowledged.insert(note);
-                }
-            const Json::object* waiting = Json::FindObject(d.doc, "_deleted_actual");
-            for (auto it = waitingDeletion.begin(); it != waitingDeletion.end();) {
-                if (it->first.first == i && !(waiting && Json::Find(*waiting, Json::ToStd(it->first.second)))) {
-                    acknowledged.insert(it->second);
-                    it = waitingDeletion.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        };
-        int versions = 0;
-        int rowsMade = 0;
-        std::optional<FakeSyncService::Copy> copy;
-        for (int step = 0; step < 90; ++step) {
-            const size_t i = size_t(pick(3));
-            Device& d = devices[i];
-            QStringList held = Notes(d.doc);
-            for (QString& h : held)
-                h = h.section('=', 0, 0);
-            const int what = pick(24);
-            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
-                qInfo() << "step" << step << "device" << i << "what" << what << "versions" << versions;
-            if (what < 8 && (what >= 6 || !held.isEmpty())) {
-                const QString id = what < 6 ? held[pick(int(held.size()))] : "n" + QString::number(++rowsMade);
-                const QString v = "v" + QString::number(++versions);
-                parent[v] = what < 6 ? noteOf(d, id) : QString();
-                writer[v] = i;
-                rowOf[v] = id;
-                Edit(d, qPrintable(id), qPrintable(v));
-                (*Json::FindObject(d.doc, "actual"))[Json::ToStd(id)].as_object()["lastedit"] =
-                    Utils::Now() + clockOffset[i];
-            } else if (what == 8 && !held.isEmpty()) {
-                const QString id = held[pick(int(held.size()))];
-                const QString token = "d" + QString::number(++versions);
-                parent[token] = noteOf(d, id);
-                rowOf[token] = id;
-                Delete(d, qPrintable(id));
-                waitingDeletion[{i, id}] = token;
-            } else if (what == 16) {
-                copy = server.Snapshot();
-            } else if (what == 17 && copy) {
-                server.Restore(*copy);
-            } else if (what == 18) {
-                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
-            } else if (what == 19) {
-                if (const Json::object* rows = Json::FindObject(server.store, "actual"); rows && !rows->empty()) {
-                    auto it = rows->begin();
-                    std::advance(it, pick(int(rows->size())));
-                    server.Drop(QStringLiteral("actual"), Json::ToQString(it->key()));
-                }
-            } else if (what == 20) {
-                lateNext = true;
-            } else if (what == 21 && !late.empty()) {
-                server.Serve(late.front());
-                late.erase(late.begin());
-            } else {
-                sync(i);
-            }
-        }
-        server.handler = nullptr;
-        for (const FakeSyncService::Request& r : late)
-            server.Serve(r);
-        // A change the service stored under a stamp it gave again, which a
-        // device had listed past, stays hidden from it until the day's
-        // listing of every row: the third round is the next day's, and what
-        // it finds goes round once more.
-        for (int round = 0; round < 4; ++round)
-            for (size_t i = 0; i < devices.size(); ++i) {
-                if (round == 2)
-                    Fixture::WholeListingDue(devices[i]);
-                sync(i);
-            }
-        for (const Device& d : devices)
-            QVERIFY2(Notes(d.doc) == Notes(server.store),
-                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
-        const QStringList final = Notes(server.store);
-        for (const QString& v : acknowledged) {
-            const QString row = rowOf[v];
-            const QString now = final.filter(QRegularExpression("^" + row + "=")).value(0).section('=', 1);
-            bool rolledBack;
-            if (v.startsWith('d'))
-                rolledBack = !now.isEmpty() && olderOrSame(now, parent[v]);
-            else if (now.isEmpty())
-                rolledBack = std::none_of(parent.begin(), parent.end(), [&](const auto& p) {
-                    return p.first.startsWith('d') && rowOf[p.first] == row;
-                });
-            else
-                rolledBack = now != v && olderOrSame(now, v);
-            QVERIFY2(!rolledBack, qPrintable(row + ": acknowledged " + v + ", held " + (now.isEmpty() ? "nothing" : now)));
-        }
-        QVERIFY2(falseLines.isEmpty(), qPrintable(falseLines.join('\n')));
-        for (size_t i = 0; i < devices.size(); ++i) {
-            sync(i);
-            QVERIFY2(Warnings(devices[i].log).isEmpty(), qPrintable(devices[i].log.join('\n')));
-        }
-    }
-
-    // Three devices edit, delete and sync in a random order while the
-    // service is put back to earlier copies of its store or sets its counter
-    // back. Then, the same day, each syncs a few times: every device and the
-    // service hold the same rows, and the last thing done to each row is
-    // there, or a "???? " line on some device names what could not be kept.
-    void devicesKeepEveryEditTheSameDay_data()
-    {
-        // Runs 81 and 136 once lost a row written under stamps given again
-        // below the rows asked for.
-        SeedRows({1, 2, 5, 8, 21, 81, 136});
-    }
-    void devicesKeepEveryEditTheSameDay()
-    {
-        QFETCH(int, seed);
-        FakeSyncService server;
-        QVERIFY(server.Start());
-        Env env(server);
-        std::mt19937 rng{unsigned(seed)};
-        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        std::vector<Device> devices = ThreeDevices();
-        std::optional<FakeSyncService::Copy> copy;
-        QStringList warnings;
-        // The last thing done to each row: its note, or "" when deleted.
-        std::map<std::string, QString> last;
-        int version = 0;
-        auto sync = [&](Device& d) {
-            SyncOn(env, d);
-            warnings << Warnings(d.log);
-            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
-                qInfo().noquote() << "=== sync" << d.file << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
-        };
-        for (int step = 0; step < 70; ++step) {
-            Device& d = devices[size_t(pick(3))];
-            const int what = pick(20);
-            const std::string id = "r" + std::to_string(pick(10));
-            if (what < 7) {
-                const QString note = "v" + QString::number(++version);
-                Edit(d, id.c_str(), qPrintable(note));
-                last[id] = note;
-            } else if (what < 9) {
-                DataLayer::PersistenceReplace(d.doc);
-                if (DataLayer::RowFind("actual", id)) {
-                    DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QString::fromStdString(id));
-                    Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
-                    last[id] = QString();
-                }
-                d.doc = DataLayer::Persistence();
-            } else if (what < 16) {
-                sync(d);
-            } else if (what == 16) {
-                copy = server.Snapshot();
-            } else if (what == 17 && copy) {
-                server.Restore(*copy);
-            } else if (what >= 18) {
-                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
-            }
-        }
-        for (int round = 0; round < 3; ++round)
-            for (Device& d : devices)
-                sync(d);
-        for (const Device& d : devices)
-            QVERIFY2(Notes(d.doc) == Notes(server.store),
-                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
-        const QStringList final = Notes(server.store);
-        for (const auto& [id, note] : last) {
-            const QString row = QString::fromStdString(id);
-            const QStringList held = final.filter(QRegularExpression("^" + row + "="));
-            const bool there = note.isEmpty() ? held.isEmpty() : held == QStringList{row + "=" + note};
-            const bool told = note.isEmpty() ? !warnings.filter("id: " + row + " ").isEmpty()
-                                                   || !warnings.filter(QRegularExpression("id: " + row + "$")).isEmpty()
-                                             : !warnings.filter("\"note\":\"" + note + "\"").isEmpty();
-            QVERIFY2(there || told, qPrintable(row + ": " + (note.isEmpty() ? QStringLiteral("deleted") : note)
-                                               + ", held: " + held.join(',') + "\n" + warnings.join('\n')));
-        }
-        for (Device& d : devices) {
-            SyncOn(env, d);
-            QVERIFY2(Warnings(d.log).isEmpty(), qPrintable(d.log.join('\n')));
         }
     }
 

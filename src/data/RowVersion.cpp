@@ -259,6 +259,10 @@ Order Compare(const Version& held, const Version& listed)
             return h.generation > l.generation ? Order::HeldNewer : Order::ListedNewer;
         return Order::Same;
     }
+    // Content the program never marked changed, sent as the version it
+    // was: made on that version, of its generation. It is that version.
+    if ((l.MadeOn(h) && l.generation == h.generation) || (h.MadeOn(l) && h.generation == l.generation))
+        return Order::Same;
     if (l.MadeOn(h))
         return Order::ListedNewer;
     if (h.MadeOn(l))
@@ -317,23 +321,12 @@ void MarkToSendAgain(Json::object& row)
     if (const std::optional<Rev> stored = Stored(row); stored && !stored->digest.empty() && !Due(row)) {
         std::string digest = Digest(row);
         if (digest != stored->digest)
-            row[kRevKey] = Text({stored->generation, std::move(digest), stored->parent, stored->revised});
+            row[kRevKey] = Text({stored->generation, std::move(digest), stored->digest, stored->revised});
     }
     row["_lastSync"] = int64_t(-1);
 }
 
 void Settle(Json::object& row) { row[kRevKey] = Text(Next(row)); }
-
-void ForSending(Json::object& copy)
-{
-    const std::optional<Rev> stored = Stored(copy);
-    if (!stored || stored->revised)
-        return;
-    if (stored->parent.empty() || stored->generation < 1)
-        Json::EraseStable(copy, kRevKey);
-    else
-        copy[kRevKey] = Text({stored->generation - 1, stored->parent, {}, true});
-}
 
 void Take(Json::object& row) { row[kRevKey] = Text(Listed(row).rev); }
 

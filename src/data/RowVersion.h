@@ -14,13 +14,14 @@
 // - a program that keeps no revision: a row without "_rev", or one whose
 //   content no longer matches the digest of the "_rev" it kept (it changed
 //   the row and sent the key back as it found it). Such a version was made
-//   on the one its "_rev" names, if any. It is kept here as "~" followed by
-//   its revision as counted here ("~2-<its digest>-<the one it was made
-//   on>"), and sent as its writer sent it;
+//   on the one its "_rev" names, if any. It is kept (and sent) as "~"
+//   followed by its revision as counted here ("~2-<its digest>-<the one it
+//   was made on>"), which such a program sends back as it found it;
 // - nobody: content the program never marked changed (an empty action
 //   added and left, a key completed at open). That drift is no version of
 //   its own: the row is still the version its "_rev" names, and loses to
-//   any other version listed.
+//   any other version listed. Sent again, it goes as a variant of that
+//   version: made on it, of its generation, and ordered as that version.
 //
 // The newer of two versions:
 // - a version made on top of another is newer than it (its revision names
@@ -124,14 +125,11 @@ void NoteBase(Json::object& row);
 // without one was made on one without revision).
 void MarkEdited(Json::object& row);
 // The sync sends a row held here again, unchanged: content the program
-// never marked changed goes as the version its revision names (beside it,
-// of the same generation), never as a version newer than it.
+// never marked changed goes as the version its revision names (made on it,
+// of its generation: the same version), never as a version newer than it.
 void MarkToSendAgain(Json::object& row);
 // The row takes the revision it goes out with.
 void Settle(Json::object& row);
-// The copy of a row that goes out: a version of a writer without revisions
-// carries "_rev" as that writer sent it.
-void ForSending(Json::object& copy);
 // A row listed by the service is taken here: its revision as read.
 void Take(Json::object& row);
 // The row changed here is taken as made on top of the version listed (it

@@ -261,18 +261,14 @@ void DropForeignSentStamp(Json::object& row)
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
 
 // The row as it goes out, when it differs from the row held: the stamp of
-// the version acknowledged here is this computer's own record (other
-// devices do not get it), and a version of a program without revisions
-// carries "_rev" as that program sent it.
+// the version acknowledged here is this computer's own record, other
+// devices do not get it.
 std::optional<Json::object> SentCopy(const Json::object& row)
 {
-    const Json::value* rev = Json::Find(row, "_rev");
-    const bool foreign = rev && rev->is_string() && rev->get_string().starts_with("~");
-    if (!foreign && !Json::Find(row, "_sentStamp"))
+    if (!Json::Find(row, "_sentStamp"))
         return std::nullopt;
     Json::object copy = row;
     Json::EraseStable(copy, "_sentStamp");
-    RowVersion::ForSending(copy);
     return copy;
 }
 
