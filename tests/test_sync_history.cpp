@@ -478,13 +478,21 @@ private Q_SLOTS:
         SyncOn(env, b);
         server.handler = nullptr;
         QVERIFY(sentAgain);
-        const QString line = deleted ? " : Row deleted is listed again in a version older than the deletion, the "
-                                       "deletion is sent again, the service's version was, for topic : actual, id: R | "
-                                     : " : Row held here is newer than the version the service kept, it is kept and "
-                                       "sent again, the service's version was, for topic : actual, id: R | ";
-        const QStringList logged = b.log.filter(line);
-        QCOMPARE(logged.size(), 1);
-        QVERIFY(logged[0].contains("\"note\":\"v1\""));
+        // v3 was made from v1 a few versions back: the copy is no loss, and
+        // is named without being written whole.
+        if (deleted) {
+            const QStringList logged = b.log.filter(" : Row deleted is listed again in a version older than the "
+                                                    "deletion, the deletion is sent again, the service's version was, "
+                                                    "for topic : actual, id: R | ");
+            QCOMPARE(logged.size(), 1);
+            QVERIFY(logged[0].contains("\"note\":\"v1\""));
+        } else {
+            QCOMPARE(b.log.filter(" : Row held here is newer than the version the service kept, one it was made from, "
+                                  "it is sent again, for topic : actual, id: R")
+                         .size(),
+                     1);
+            QVERIFY2(Warnings(b.log).filter("\"note\":\"v1\"").isEmpty(), qPrintable(b.log.join('\n')));
+        }
         QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
         const Json::object* r = StoreRow(server, "actual", "R");
         QVERIFY(r);

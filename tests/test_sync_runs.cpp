@@ -55,6 +55,17 @@ void SeedRows(std::vector<int> revised, std::vector<int> upgraded)
         QTest::addRow("run %d, %s", seed, Fixture::StartName(Start::Upgraded)) << seed << int(Start::Upgraded);
 }
 
+// The "???? " lines of a sync, but the one that says the record of the
+// service waits for the next save: the devices' documents are put in place
+// without the stamp of their files, which the program takes when it reads
+// one, so a sync that changed only that record cannot write it.
+QStringList Losses(const QStringList& log)
+{
+    QStringList lines = Warnings(log);
+    lines.removeIf([](const QString& l) { return l.contains(" : The sync's record of the service is not written yet"); });
+    return lines;
+}
+
 std::vector<Device> ThreeDevices()
 {
     std::vector<Device> devices;
@@ -205,12 +216,21 @@ private Q_SLOTS:
             for (const QString& line : Warnings(d.log)) {
                 const QString id = QRegularExpression("id: (\\w+)").match(line).captured(1);
                 const QString listed = loggedNote(line);
+                // A version of the program without revisions names at most
+                // the version it was made on: one it comes from further
+                // back may be told as another version (so may one a version
+                // of that program comes from).
+                if (writer.count(listed) && writer[listed] == kOther)
+                    continue;
                 if (line.contains(" : Row changed here and on the service, this version is kept")) {
-                    if (olderOrSame(listed, changedHere[id]))
+                    const QString base = parent[changedHere[id]];
+                    if (olderOrSame(listed, changedHere[id]) && !(writer.count(base) && writer[base] == kOther))
                         falseLines << d.file + ": " + line;
                 } else if (line.contains(" : Row deleted here and changed on the service")) {
                     const auto w = deletionsBefore.find({i, id});
-                    if (w != deletionsBefore.end() && olderOrSame(listed, parent[w->second]))
+                    const QString deleted = w != deletionsBefore.end() ? parent[w->second] : QString();
+                    if (w != deletionsBefore.end() && olderOrSame(listed, deleted)
+                        && !(writer.count(deleted) && writer[deleted] == kOther))
                         falseLines << d.file + ": " + line;
                 }
             }
@@ -335,7 +355,7 @@ private Q_SLOTS:
         QVERIFY2(falseLines.isEmpty(), qPrintable(falseLines.join('\n')));
         for (size_t i = 0; i < devices.size(); ++i) {
             sync(i);
-            QVERIFY2(Warnings(devices[i].log).isEmpty(), qPrintable(devices[i].log.join('\n')));
+            QVERIFY2(Losses(devices[i].log).isEmpty(), qPrintable(devices[i].log.join('\n')));
         }
     }
 
@@ -423,7 +443,7 @@ private Q_SLOTS:
         }
         for (Device& d : devices) {
             SyncOn(env, d);
-            QVERIFY2(Warnings(d.log).isEmpty(), qPrintable(d.log.join('\n')));
+            QVERIFY2(Losses(d.log).isEmpty(), qPrintable(d.log.join('\n')));
         }
     }
 };

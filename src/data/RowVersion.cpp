@@ -137,10 +137,49 @@ bool Due(const Json::object& row) { return DataLayer::RowAwaitsSync(row); }
 
 Version With(Rev rev, const Json::object& row, bool drift = false)
 {
-    return Version{std::move(rev), drift, LastEdit(row)};
+    Version v;
+    v.rev = std::move(rev);
+    v.drift = drift;
+    v.lastedit = LastEdit(row);
+    return v;
+}
+
+Rev Make(int64_t generation, std::string digest, bool revised, std::vector<std::string> lineage = {})
+{
+    Rev rev;
+    rev.generation = generation;
+    rev.digest = std::move(digest);
+    rev.revised = revised;
+    rev.lineage = std::move(lineage);
+    return rev;
+}
+
+// The versions a version made on `base` is made from, the nearest first:
+// base itself, then the ones it was made from.
+std::vector<std::string> LineageAfter(const Rev& base)
+{
+    std::vector<std::string> out;
+    if (base.Origin().empty())
+        return out;
+    out.push_back(base.Origin());
+    for (const std::string& d : base.lineage)
+        if (out.size() < kLineage && std::find(out.begin(), out.end(), d) == out.end())
+            out.push_back(d);
+    return out;
 }
 
 } // namespace
+
+bool Rev::MadeOn(const Rev& o) const
+{
+    return !lineage.empty() && (lineage.front() == o.Origin() || lineage.front() == o.digest);
+}
+
+bool Rev::MadeFrom(const Rev& o) const
+{
+    return std::any_of(lineage.begin(), lineage.end(),
+                       [&](const std::string& d) { return d == o.Origin() || d == o.digest; });
+}
 
 std::optional<Rev> Parse(std::string_view text)
 {
@@ -162,13 +201,35 @@ std::optional<Rev> Parse(std::string_view text)
     rev.generation = g;
     if (dash == std::string_view::npos)
         return rev.revised ? std::optional<Rev>(rev) : std::nullopt;
-    const std::string_view rest = text.substr(dash + 1);
-    const std::string_view digest = rest.substr(0, 16);
-    const std::string_view parent = rest.size() > 16 ? rest.substr(17) : std::string_view();
-    if (!isDigest(digest) || (rest.size() > 16 && (rest[16] != '-' || !isDigest(parent))))
+    // "<digest>", then "=<origin>" for a variant, then "-<digest>" for each
+    // version it was made from, the nearest first.
+    std::string_view rest = text.substr(dash + 1);
+    auto digestAt = [&](std::string_view& out) {
+        if (rest.size() < 16 || !isDigest(rest.substr(0, 16)))
+            return false;
+        out = rest.substr(0, 16);
+        rest.remove_prefix(16);
+        return true;
+    };
+    std::string_view digest, origin;
+    if (!digestAt(digest))
+        return std::nullopt;
+    if (!rest.empty() && rest.front() == '=') {
+        rest.remove_prefix(1);
+        if (!digestAt(origin))
+            return std::nullopt;
+    }
+    while (!rest.empty() && rest.front() == '-' && rev.lineage.size() < kLineage) {
+        rest.remove_prefix(1);
+        std::string_view d;
+        if (!digestAt(d))
+            return std::nullopt;
+        rev.lineage.emplace_back(d);
+    }
+    if (!rest.empty())
         return std::nullopt;
     rev.digest = std::string(digest);
-    rev.parent = std::string(parent);
+    rev.origin = std::string(origin);
     return rev;
 }
 
@@ -179,8 +240,10 @@ std::string Text(const Rev& rev)
     if (rev.digest.empty())
         return text;
     text += "-" + rev.digest;
-    if (!rev.parent.empty())
-        text += "-" + rev.parent;
+    if (!rev.origin.empty())
+        text += "=" + rev.origin;
+    for (std::size_t i = 0; i < rev.lineage.size() && i < kLineage; ++i)
+        text += "-" + rev.lineage[i];
     return text;
 }
 
@@ -189,12 +252,18 @@ Version Listed(const Json::object& row)
     std::string digest = Digest(row);
     const std::optional<Rev> stored = Stored(row);
     if (!stored || stored->digest.empty())
-        return With({0, std::move(digest), {}, false}, row);
-    if (stored->digest == digest)
-        return With(*stored, row);
+        return With(Make(0, std::move(digest), false), row);
+    if (stored->digest == digest) {
+        Version v = With(*stored, row);
+        v.copy = !stored->revised;
+        return v;
+    }
     // Changed by a writer that sent the key back as it found it: made on
-    // the version it names.
-    return With({After(stored->generation), std::move(digest), stored->digest, false}, row);
+    // the version it names. Its generation is one above the newest version
+    // of this program it comes from (the one it names, or the one that one
+    // comes from).
+    const int64_t generation = stored->revised ? After(stored->generation) : stored->generation;
+    return With(Make(generation, std::move(digest), false, LineageAfter(*stored)), row);
 }
 
 Version Held(const Json::object& row)
@@ -203,7 +272,7 @@ Version Held(const Json::object& row)
     const std::optional<Rev> stored = Stored(row);
     // A row of a file without revisions is the version "0-<digest>".
     if (!stored || stored->digest.empty())
-        return With({0, std::move(digest), {}, true}, row);
+        return With(Make(0, std::move(digest), true), row);
     return With(*stored, row, stored->digest != digest);
 }
 
@@ -212,12 +281,12 @@ Rev Next(const Json::object& row)
     std::string digest = Digest(row);
     const std::optional<Rev> stored = Stored(row);
     if (!stored)
-        return {0, std::move(digest), {}, true};
+        return Make(0, std::move(digest), true);
     if (stored->digest.empty())
-        return {1, std::move(digest), {}, true};
+        return Make(1, std::move(digest), true);
     if (stored->digest == digest)
         return *stored;
-    return {After(stored->generation), std::move(digest), stored->digest, true};
+    return Make(After(stored->generation), std::move(digest), true, LineageAfter(*stored));
 }
 
 Version Current(const Json::object& row)
@@ -236,7 +305,7 @@ bool Changed(const Json::object& row)
 bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore)
 {
     if (const std::optional<Rev> base = Stored(changed); base && !base->digest.empty()) {
-        const Order order = Compare(Version{*base, false, std::nullopt}, listed);
+        const Order order = Compare(Version{*base, false, std::nullopt, false}, listed);
         if (order == Order::Same || order == Order::HeldNewer)
             return true;
         if (order == Order::ListedNewer)
@@ -252,26 +321,30 @@ Order Compare(const Version& held, const Version& listed)
     if (h.digest.empty() || l.digest.empty())
         return Order::Unordered;
     const bool byGeneration = h.revised && l.revised && (h.generation > 0 || l.generation > 0);
-    if (h.digest == l.digest) {
+    // One content, or one version with content nobody marked changed.
+    if (h.digest == l.digest || h.Origin() == l.Origin()) {
         if (held.drift)
             return Order::ListedNewer;
         if (byGeneration && h.generation != l.generation)
             return h.generation > l.generation ? Order::HeldNewer : Order::ListedNewer;
         return Order::Same;
     }
-    // Content the program never marked changed, sent as the version it
-    // was: made on that version, of its generation. It is that version.
-    if ((l.MadeOn(h) && l.generation == h.generation) || (h.MadeOn(l) && h.generation == l.generation))
-        return Order::Same;
-    if (l.MadeOn(h))
+    if (l.MadeFrom(h))
         return Order::ListedNewer;
-    if (h.MadeOn(l))
+    if (h.MadeFrom(l))
         return Order::HeldNewer;
+    // A version of a program without revisions comes from a version of
+    // this program one generation below its own: it is newer than any
+    // version of this program older than that one.
+    if (!h.revised && l.revised && h.generation - 1 > l.generation)
+        return Order::HeldNewer;
+    if (!l.revised && h.revised && l.generation - 1 > h.generation)
+        return Order::ListedNewer;
     if (!byGeneration)
         return Order::Unordered;
     if (h.generation != l.generation)
         return h.generation > l.generation ? Order::HeldNewer : Order::ListedNewer;
-    return h.digest > l.digest ? Order::HeldNewer : Order::ListedNewer;
+    return h.Origin() > l.Origin() ? Order::HeldNewer : Order::ListedNewer;
 }
 
 bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds)
@@ -282,14 +355,14 @@ bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHo
     case Order::ListedNewer: return false;
     case Order::Unordered: break;
     }
-    if (serviceOrderHolds)
+    if (serviceOrderHolds && !listed.copy)
         return false;
     return held.lastedit && (!listed.lastedit || *held.lastedit > *listed.lastedit);
 }
 
 std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed)
 {
-    switch (Compare(Version{deleted, false, std::nullopt}, listed)) {
+    switch (Compare(Version{deleted, false, std::nullopt, false}, listed)) {
     case Order::Same:
     case Order::HeldNewer: return false;
     case Order::ListedNewer:
@@ -307,7 +380,7 @@ std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> 
 void NoteBase(Json::object& row)
 {
     if (!Stored(row) && !Due(row))
-        row[kRevKey] = Text({0, Digest(row), {}, true});
+        row[kRevKey] = Text(Make(0, Digest(row), true));
 }
 
 void MarkEdited(Json::object& row)
@@ -320,22 +393,59 @@ void MarkToSendAgain(Json::object& row)
 {
     if (const std::optional<Rev> stored = Stored(row); stored && !stored->digest.empty() && !Due(row)) {
         std::string digest = Digest(row);
-        if (digest != stored->digest)
-            row[kRevKey] = Text({stored->generation, std::move(digest), stored->digest, stored->revised});
+        if (digest != stored->digest) {
+            Rev variant = *stored;
+            variant.origin = stored->Origin();
+            variant.digest = std::move(digest);
+            row[kRevKey] = Text(variant);
+        }
     }
     row["_lastSync"] = int64_t(-1);
 }
 
 void Settle(Json::object& row) { row[kRevKey] = Text(Next(row)); }
 
-void Take(Json::object& row) { row[kRevKey] = Text(Listed(row).rev); }
+void Take(Json::object& row, const Json::object* replaced)
+{
+    Rev rev = Listed(row).rev;
+    // A version of a program without revisions that names none it was made
+    // on replaced the one held here: that one is older than it.
+    if (!rev.revised && rev.lineage.empty() && replaced) {
+        const Rev held = Held(*replaced).rev;
+        if (!held.Origin().empty() && held.Origin() != rev.digest)
+            rev.lineage = LineageAfter(held);
+    }
+    row[kRevKey] = Text(rev);
+}
+
+Rev OnTopOf(const std::optional<Rev>& made, const Version& listed)
+{
+    Rev base = listed.rev;
+    if (!made || made->Origin().empty())
+        return base;
+    // What is made on top of both is newer than both: never of a generation
+    // below the one made here, and made from both.
+    base.generation = std::max(base.generation, made->generation);
+    const std::vector<std::string> ours = LineageAfter(*made);
+    std::vector<std::string> both;
+    for (std::size_t i = 0; both.size() < kLineage && (i < ours.size() || i < listed.rev.lineage.size()); ++i)
+        for (const std::vector<std::string>* from : {&ours, &listed.rev.lineage})
+            if (i < from->size() && both.size() < kLineage
+                && std::find(both.begin(), both.end(), (*from)[i]) == both.end() && (*from)[i] != base.Origin())
+                both.push_back((*from)[i]);
+    base.lineage = std::move(both);
+    return base;
+}
 
 void MadeOnTopOf(Json::object& row, const Version& listed)
 {
     const std::optional<Rev> stored = Stored(row);
-    if (!stored || stored->digest.empty()
-        || Compare(Version{*stored, false, std::nullopt}, listed) != Order::HeldNewer)
-        row[kRevKey] = Text(listed.rev);
+    if (stored && !stored->digest.empty()) {
+        const Order order = Compare(Version{*stored, false, std::nullopt, false}, listed);
+        if (order == Order::HeldNewer || order == Order::Same)
+            return;
+    }
+    row[kRevKey] = Text(OnTopOf(stored, listed));
 }
 
 } // namespace RowVersion

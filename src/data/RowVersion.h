@@ -6,7 +6,9 @@
 // A row sent by this program carries its revision under "_rev": the
 // generation of the version ("3": the third version this row has had, as
 // far as the computer that made it knew), a digest of its content, and the
-// digest of the version it was made on: "3-9f2c04d1a7be5530-41d0c2aa9b31e7f4".
+// digests of the version it was made on and of a few it comes from, the
+// nearest first: "3-9f2c04d1a7be5530-41d0c2aa9b31e7f4-07aa...". A version
+// kept over another one (changed here and on the service) comes from both.
 // A row of a file without revisions goes out as the version "0-<digest>".
 //
 // Versions come from three kinds of writers:
@@ -21,16 +23,26 @@
 //   added and left, a key completed at open). That drift is no version of
 //   its own: the row is still the version its "_rev" names, and loses to
 //   any other version listed. Sent again, it goes as a variant of that
-//   version: made on it, of its generation, and ordered as that version.
+//   version ("3-<its digest>=<the version's digest>-<the version's
+//   parent>"), ordered as that version, and a version made on it is made
+//   on that version.
 //
 // The newer of two versions:
 // - a version made on top of another is newer than it (its revision names
 //   the other's digest): this holds for every version with a digest,
-//   generation 0 and versions of other programs included;
+//   generation 0 and versions of other programs included. A version of a
+//   program without revisions that names no version it was made on is
+//   taken here as made on the one it replaced here;
+// - a version of generation 0 (a row of a file without revisions, or of a
+//   program that never kept one) is older than any of a later generation:
+//   every one of those was made since;
+// - a version of a program without revisions counts one generation above
+//   the newest version of this program it comes from, and is newer than
+//   any version of this program of a generation below that one;
 // - between two revised versions, the higher generation, and between two
 //   of one generation (made at the same time on one version), the higher
-//   digest: the same on every computer. Two versions of generation 0 (rows
-//   of files without revisions) are not ordered so;
+//   digest: the same on every computer. Two versions of generation 0 are
+//   not ordered so;
 // - anything else (a version of another program, unrelated to the other):
 //   the service's later write, that is the version it lists; while the
 //   service's order cannot be trusted (it went back), the later edit.
@@ -42,6 +54,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace RowVersion {
 
@@ -53,19 +66,31 @@ bool SameContent(const Json::object& a, const Json::object& b);
 // Generations stay whole numbers a double holds exactly.
 inline constexpr int64_t kGenerationMax = int64_t(1) << 53;
 
+// How many of the versions a version was made from its revision names.
+inline constexpr std::size_t kLineage = 4;
+
 struct Rev {
     int64_t generation = 0;
     // The digest of its content; empty: not known ("0", made here on a row
     // whose content was not noted).
     std::string digest;
-    // The digest of the version it was made on, when known.
-    std::string parent;
     // Made by a writer that keeps revisions.
     bool revised = true;
+    // The digests of the versions it was made from, the one it was made on
+    // first, then that one's, at most kLineage.
+    std::vector<std::string> lineage;
+    // Content the program never marked changed, sent again as the version
+    // whose digest this is ("3-<digest>=<origin>-<...>"): that version.
+    std::string origin;
+    // The version it is: its own digest, or for a variant the one it is a
+    // variant of.
+    const std::string& Origin() const { return origin.empty() ? digest : origin; }
     // The same version: one generation, one content.
     bool operator==(const Rev& o) const { return generation == o.generation && digest == o.digest; }
-    // Made on top of that version.
-    bool MadeOn(const Rev& o) const { return !parent.empty() && parent == o.digest; }
+    // Made on top of that version (or a variant of it).
+    bool MadeOn(const Rev& o) const;
+    // Made on top of it, or of one made from it, as far as its lineage goes.
+    bool MadeFrom(const Rev& o) const;
 };
 
 // A version as the order needs it.
@@ -77,6 +102,10 @@ struct Version {
     // Its edit time ("lastedit"), the last resort between versions that do
     // not tell.
     std::optional<double> lastedit;
+    // A version of a program without revisions that this program sent again
+    // as it held it: when the service stored it says nothing of when that
+    // version was made.
+    bool copy = false;
 };
 
 // The digest of a row's content (its marks aside), 16 hex digits.
@@ -111,7 +140,8 @@ enum class Order { Same, HeldNewer, ListedNewer, Unordered };
 Order Compare(const Version& held, const Version& listed);
 // Whether the version held is newer than the one listed. Versions that do
 // not tell go by the service's order (the version listed is its later
-// write) or, when serviceOrderHolds is false, by their edit times.
+// write) or, when serviceOrderHolds is false or the version listed is a
+// copy sent again, by their edit times.
 bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds);
 // Whether a version listed is newer than a deletion of version deleted
 // made at time deletedAt (nullopt: not known). A deletion is made on the
@@ -130,10 +160,17 @@ void MarkEdited(Json::object& row);
 void MarkToSendAgain(Json::object& row);
 // The row takes the revision it goes out with.
 void Settle(Json::object& row);
-// A row listed by the service is taken here: its revision as read.
-void Take(Json::object& row);
+// A row listed by the service is taken here, replacing the row held here
+// (if any): its revision as read. A version of a program without revisions
+// that names none it was made on is taken as made on the one it replaced
+// here, which a computer that held and replaced it knows to be older.
+void Take(Json::object& row, const Json::object* replaced);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
 void MadeOnTopOf(Json::object& row, const Version& listed);
+// The version a change made on version made (if known) is made on once it
+// is kept over the version listed: the one listed, of a generation not
+// below made's.
+Rev OnTopOf(const std::optional<Rev>& made, const Version& listed);
 
 } // namespace RowVersion

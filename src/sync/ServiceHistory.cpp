@@ -579,10 +579,14 @@ void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::o
     // deletion the sync sent again, the one remembered of it.
     const RowVersion::Version version = RowVersion::Listed(listed);
     const std::optional<Deletion> made = DeletionFind(topic, id);
-    if (!made || !made->rev
-        || RowVersion::Compare(RowVersion::Version{*made->rev, false, std::nullopt}, version)
-               == RowVersion::Order::ListedNewer)
-        TopicEntries("deleting", topic)[id] = RowVersion::Text(version.rev);
+    const std::optional<RowVersion::Rev> deleted = made ? made->rev : std::nullopt;
+    if (deleted) {
+        const RowVersion::Order order =
+            RowVersion::Compare(RowVersion::Version{*deleted, false, std::nullopt, false}, version);
+        if (order == RowVersion::Order::HeldNewer || order == RowVersion::Order::Same)
+            return;
+    }
+    TopicEntries("deleting", topic)[id] = RowVersion::Text(RowVersion::OnTopOf(deleted, version));
 }
 
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
@@ -614,7 +618,7 @@ namespace {
 // removals by the service it took, which it remembers alike; nullopt: none
 // is remembered, or the versions cannot tell and the deletion's time is not
 // known.
-std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const RowVersion::Version& version)
+std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row, bool held)
 {
     std::optional<Deletion> d = DeletionFind(topic, id);
     if (std::optional<Deletion> t = DeletionFind(topic, id, "removed");
@@ -622,6 +626,8 @@ std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view i
         d = std::move(t);
     if (!d)
         return std::nullopt;
+    // Digested only for a row of which a deletion is remembered.
+    const RowVersion::Version version = held ? RowVersion::Held(row) : RowVersion::Listed(row);
     if (d->rev)
         return RowVersion::NewerThanDeletion(*d->rev, d->time, version);
     // An entry of an earlier version, without revision: edited after the
@@ -634,12 +640,12 @@ std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view i
 
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed)
 {
-    return !NewerThanDeletion(topic, id, RowVersion::Listed(listed)).value_or(true);
+    return !NewerThanDeletion(topic, id, listed, false).value_or(true);
 }
 
 bool HeldAfterDeletion(std::string_view topic, std::string_view id, const Json::object& held)
 {
-    return NewerThanDeletion(topic, id, RowVersion::Held(held)).value_or(false);
+    return NewerThanDeletion(topic, id, held, true).value_or(false);
 }
 
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed)
@@ -648,7 +654,7 @@ bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Js
     if (!d || !d->rev)
         return false;
     const RowVersion::Order order =
-        RowVersion::Compare(RowVersion::Version{*d->rev, false, std::nullopt}, RowVersion::Listed(listed));
+        RowVersion::Compare(RowVersion::Version{*d->rev, false, std::nullopt, false}, RowVersion::Listed(listed));
     return order == RowVersion::Order::Same || order == RowVersion::Order::HeldNewer;
 }
 

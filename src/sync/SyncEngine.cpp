@@ -1047,7 +1047,9 @@ struct ListedRow {
     std::string id;
     QString where; // " topic : ..., id: ..." for the lines
     Seen seen;
-    RowVersion::Version version; // the version listed (none for a removal)
+    // The version listed; not read for a removal, nor for a row listed in
+    // the content held here and not changed here.
+    RowVersion::Version version;
     bool held = false; // a row held here (not removed by this answer)
     bool changedHere = false;
     bool canBeSent = false;
@@ -1073,8 +1075,6 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
     r.seen = See(t, r.id, row, local);
     const Seen& s = r.seen;
     r.held = local != nullptr;
-    if (!s.removal)
-        r.version = RowVersion::Listed(row);
     // Changed here: waiting to be sent in a content its revision does not
     // name. A row only marked to be sent again holds the version it names,
     // and is held like any other.
@@ -1082,6 +1082,10 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
     r.canBeSent = local && RowCanBeSent(*local);
     r.writtenHere = local && !s.localDue && WrittenHere(*local);
     r.sameContent = local && SameContent(*local, row);
+    // A row listed in the content held here (most of a listing of every
+    // row) is not digested.
+    if (!s.removal && (!local || !r.sameContent || r.changedHere))
+        r.version = RowVersion::Listed(row);
     // After the service went back and every row was fetched again, its
     // counter may still give stamps it had given before.
     const std::optional<double> kept = KeptUpTo();
@@ -1134,7 +1138,11 @@ Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, c
             return Fate::NothingToRemove;
         if (r.changedHere && r.canBeSent)
             return Fate::KeepChangedOverRemoval;
-        if (!r.changedHere && !t.serviceOrderHolds && ServiceHistory::HeldAfterDeletion(t.topic, r.id, *local))
+        // An older deletion listed again carries the stamp it had, below the
+        // one the version held here came back with; a removal above it was
+        // made since.
+        if (!r.changedHere && !t.serviceOrderHolds && s.stamp < Json::ReadDouble(*local, "_lastSync", -1)
+            && ServiceHistory::HeldAfterDeletion(t.topic, r.id, *local))
             return Fate::KeepOverOlderDeletion;
         return Fate::Remove;
     }
@@ -1217,17 +1225,21 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
             (*local)["_sentStamp"] = mark;
         else
             DropForeignSentStamp(*local);
-        const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), r.version);
+        const RowVersion::Version listed = RowVersion::Listed(row);
+        const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), listed);
         if (order == RowVersion::Order::ListedNewer)
-            (*local)["_rev"] = RowVersion::Text(r.version.rev);
+            (*local)["_rev"] = RowVersion::Text(listed.rev);
         else if (order == RowVersion::Order::HeldNewer)
             SendAgain(t, r, *local);
         return true;
     }
     case Fate::KeepNewer:
-        // The version it was made on is no loss; any other is logged whole.
-        if (RowVersion::Held(*local).rev.MadeOn(r.version.rev))
+        // A version it was made from is no loss; any other is logged whole.
+        if (const RowVersion::Rev held = RowVersion::Held(*local).rev; held.MadeOn(r.version.rev))
             Log("==== ", " : Row held here is newer than the version the service kept, the one it was made on, "
+                         "it is sent again, for" + where);
+        else if (held.MadeFrom(r.version.rev))
+            Log("==== ", " : Row held here is newer than the version the service kept, one it was made from, "
                          "it is sent again, for" + where);
         else
             Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
@@ -1256,7 +1268,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         if (r.changedHere && !r.sameContent)
             Log("???? ", " : Row changed here and on the service, the service's version is taken, "
                          "the unsent version of this computer was, for" + where + " | " + RowText(*local));
-        else if (r.writtenHere && !r.version.rev.MadeOn(RowVersion::Held(*local).rev))
+        else if (r.writtenHere && !r.version.rev.MadeFrom(RowVersion::Held(*local).rev))
             // Another computer's version is newer without having been made
             // on this one (made at the same moment, or on an earlier one):
             // ours stays in the log.
@@ -1266,7 +1278,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         DropForeignSentStamp(row);
         // The revision as its writer made it (a version of a program without
         // revisions is kept as one, with the digest an edit here is made on).
-        RowVersion::Take(row);
+        RowVersion::Take(row, local);
         const QString text = RowText(row);
         rows[r.id] = std::move(row);
         removed.erase(r.id);
