@@ -412,8 +412,10 @@ void Take(Json::object& row, const Json::object* replaced)
     // on replaced the one held here: that one is older than it.
     if (!rev.revised && rev.lineage.empty() && replaced) {
         const Rev held = Held(*replaced).rev;
-        if (!held.Origin().empty() && held.Origin() != rev.digest)
+        if (!held.Origin().empty() && held.Origin() != rev.digest) {
             rev.lineage = LineageAfter(held);
+            rev.generation = After(held.generation);
+        }
     }
     row[kRevKey] = Text(rev);
 }
