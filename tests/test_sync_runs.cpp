@@ -16,6 +16,7 @@
 #include "SyncDevices.h"
 #include "SyncFixture.h"
 #include "data/DataLayer.h"
+#include "data/RowVersion.h"
 #include "data/Utils.h"
 #include "sync/SyncEngine.h"
 
@@ -131,7 +132,8 @@ private Q_SLOTS:
     // by one it was made on top of (no acknowledged deletion by the version
     // it deleted), and every "???? " line about a row changed here (or
     // deleted here) and on the service names a version the change was not
-    // made from.
+    // made from (as far as the revisions name the versions a version comes
+    // from).
     void devicesRollNoAcknowledgedEditBack_data()
     {
         // Runs 5, 34, 256, 348 and 383 of a long sweep once failed.
@@ -168,6 +170,13 @@ private Q_SLOTS:
             });
         auto olderOrSame = [&](const QString& x, QString of) { // x is of or one it was made on
             for (; !of.isEmpty(); of = parent[of])
+                if (of == x)
+                    return true;
+            return false;
+        };
+        // x is of or one of the few it was made from that its revision names.
+        auto namedOrSame = [&](const QString& x, QString of) {
+            for (std::size_t steps = 0; !of.isEmpty() && steps <= RowVersion::kLineage; of = parent[of], ++steps)
                 if (of == x)
                     return true;
             return false;
@@ -224,12 +233,12 @@ private Q_SLOTS:
                     continue;
                 if (line.contains(" : Row changed here and on the service, this version is kept")) {
                     const QString base = parent[changedHere[id]];
-                    if (olderOrSame(listed, changedHere[id]) && !(writer.count(base) && writer[base] == kOther))
+                    if (namedOrSame(listed, changedHere[id]) && !(writer.count(base) && writer[base] == kOther))
                         falseLines << d.file + ": " + line;
                 } else if (line.contains(" : Row deleted here and changed on the service")) {
                     const auto w = deletionsBefore.find({i, id});
                     const QString deleted = w != deletionsBefore.end() ? parent[w->second] : QString();
-                    if (w != deletionsBefore.end() && olderOrSame(listed, deleted)
+                    if (w != deletionsBefore.end() && namedOrSame(listed, deleted)
                         && !(writer.count(deleted) && writer[deleted] == kOther))
                         falseLines << d.file + ": " + line;
                 }

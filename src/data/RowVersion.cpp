@@ -405,16 +405,32 @@ void MarkToSendAgain(Json::object& row)
 
 void Settle(Json::object& row) { row[kRevKey] = Text(Next(row)); }
 
+namespace {
+// The versions two lineages name, the nearest of each first, at most
+// kLineage, without `self`.
+std::vector<std::string> Interleave(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                                    const std::string& self)
+{
+    std::vector<std::string> both;
+    for (std::size_t i = 0; both.size() < kLineage && (i < a.size() || i < b.size()); ++i)
+        for (const std::vector<std::string>* from : {&a, &b})
+            if (i < from->size() && both.size() < kLineage && (*from)[i] != self
+                && std::find(both.begin(), both.end(), (*from)[i]) == both.end())
+                both.push_back((*from)[i]);
+    return both;
+}
+} // namespace
+
 void Take(Json::object& row, const Json::object* replaced)
 {
     Rev rev = Listed(row).rev;
-    // A version of a program without revisions that names none it was made
-    // on replaced the one held here: that one is older than it.
-    if (!rev.revised && rev.lineage.empty() && replaced) {
+    // A version of a program without revisions replaced the one held here:
+    // that one is older than it, and so is every one it came from.
+    if (!rev.revised && replaced) {
         const Rev held = Held(*replaced).rev;
-        if (!held.Origin().empty() && held.Origin() != rev.digest) {
-            rev.lineage = LineageAfter(held);
-            rev.generation = After(held.generation);
+        if (!held.Origin().empty() && held.Origin() != rev.Origin()) {
+            rev.lineage = Interleave(rev.lineage, LineageAfter(held), rev.Origin());
+            rev.generation = std::max(rev.generation, After(held.generation));
         }
     }
     row[kRevKey] = Text(rev);
@@ -428,14 +444,7 @@ Rev OnTopOf(const std::optional<Rev>& made, const Version& listed)
     // What is made on top of both is newer than both: never of a generation
     // below the one made here, and made from both.
     base.generation = std::max(base.generation, made->generation);
-    const std::vector<std::string> ours = LineageAfter(*made);
-    std::vector<std::string> both;
-    for (std::size_t i = 0; both.size() < kLineage && (i < ours.size() || i < listed.rev.lineage.size()); ++i)
-        for (const std::vector<std::string>* from : {&ours, &listed.rev.lineage})
-            if (i < from->size() && both.size() < kLineage
-                && std::find(both.begin(), both.end(), (*from)[i]) == both.end() && (*from)[i] != base.Origin())
-                both.push_back((*from)[i]);
-    base.lineage = std::move(both);
+    base.lineage = Interleave(LineageAfter(*made), listed.rev.lineage, base.Origin());
     return base;
 }
 

@@ -31,11 +31,9 @@
 // - a version made on top of another is newer than it (its revision names
 //   the other's digest): this holds for every version with a digest,
 //   generation 0 and versions of other programs included. A version of a
-//   program without revisions that names no version it was made on is
-//   taken here as made on the one it replaced here;
-// - a version of generation 0 (a row of a file without revisions, or of a
-//   program that never kept one) is older than any of a later generation:
-//   every one of those was made since;
+//   program without revisions is taken here as made from the one it
+//   replaced here as well (a version a computer held and replaced is older
+//   than what replaced it);
 // - a version of a program without revisions counts one generation above
 //   the newest version of this program it comes from, and is newer than
 //   any version of this program of a generation below that one;
@@ -162,8 +160,8 @@ void MarkToSendAgain(Json::object& row);
 void Settle(Json::object& row);
 // A row listed by the service is taken here, replacing the row held here
 // (if any): its revision as read. A version of a program without revisions
-// that names none it was made on is taken as made on the one it replaced
-// here, which a computer that held and replaced it knows to be older.
+// is taken as made from the one it replaced here as well, which a computer
+// that held and replaced it knows to be older.
 void Take(Json::object& row, const Json::object* replaced);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
