@@ -433,7 +433,8 @@ private Q_SLOTS:
                 server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
             }
         }
-        for (int round = 0; round < 3; ++round)
+        // A removal taken for an older one listed again costs a round more.
+        for (int round = 0; round < 4; ++round)
             for (Device& d : devices)
                 sync(d);
         for (const Device& d : devices)
