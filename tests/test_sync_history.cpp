@@ -1040,6 +1040,41 @@ private Q_SLOTS:
         QCOMPARE(WholeListings(env.log), 1);
     }
 
+    // A topic's own stamp above every stamp the file holds (the rows', the
+    // document's) cannot be true: it is dropped when the file is read, and
+    // a row the service added since the last sync arrives at the next one,
+    // not only at the day's listing.
+    void topicStampAboveTheFileHidesNoRow()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.stamp = 0;
+        for (const char* id : {"r1", "r2"})
+            server.Put("actual", id, Fixture::Object("{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\"}"));
+        const QString now = QString::number(Utils::Now() - 60, 'f', 0);
+        const QString text = "{\"actual\":{\"r1\":{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\",\"_lastSync\":1},"
+                             "\"r2\":{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\",\"_lastSync\":2}},"
+                             "\"order\":{},\"budget\":{},\"prospect\":{},\"_lastSync\":2,"
+                             "\"_lastSyncByTopic\":{\"actual\":1000000000000,\"order\":2},"
+                             "\"_config\":{\"realm\":\"realm1\"},\"_syncState\":{\"wholeListedOn\":"
+                             + now + "}}";
+        const QString file = Fixture::WriteFile(TestEnv::Documents(), QStringLiteral("ahead.json"), text.toUtf8());
+        SyncEngine::ResetForTests();
+        QVERIFY(DataLayer::PersistenceOpen(file));
+        const QStringList told = env.log.filter(" : The data file's record of the sync service held values that "
+                                                "cannot be true, they are dropped: ");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("_lastSyncByTopic/actual") && !told[0].contains("_lastSyncByTopic/order"),
+                 qPrintable(told[0]));
+        QCOMPARE(Fixture::TopicStampOf(DataLayer::Persistence(), "order"), 2.0);
+        server.Put("actual", "r3", Fixture::Object("{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"new\"}"));
+        env.log.clear();
+        Fixture::Sync();
+        QCOMPARE(WholeListings(env.log), 0);
+        QCOMPARE(Notes(DataLayer::Persistence()), QStringList({"r1=n", "r2=n", "r3=new"}));
+    }
+
     // The service's counter goes back below every stamp of a topic's rows,
     // which it keeps; a device that sends a row sees it. What the document
     // keeps of the service stays a few numbers, however many rows lie above
