@@ -50,31 +50,26 @@ void SpinUntil(const std::function<bool()>& done, int timeoutMs)
     loop.exec();
 }
 
-// Bytes that arrived on the socket and wait to be read, in the system's
-// buffer and in the socket's own.
-qint64 Unread(QTcpSocket* s)
+// Bytes the system holds for the socket: incoming, those that arrived and
+// wait to be read; outgoing, those sent and not yet taken in by the other
+// end's system (none where the system does not tell).
+qint64 SystemQueue(QTcpSocket* s, bool incoming)
 {
-    qint64 n = s->bytesAvailable();
-#ifdef Q_OS_UNIX
     int queued = 0;
-    if (s->socketDescriptor() >= 0 && ::ioctl(int(s->socketDescriptor()), FIONREAD, &queued) == 0)
-        n += queued;
+#ifdef Q_OS_LINUX
+    if (s->socketDescriptor() < 0 || ::ioctl(int(s->socketDescriptor()), incoming ? FIONREAD : TIOCOUTQ, &queued) != 0)
+        queued = 0;
+#else
+    Q_UNUSED(s);
+    Q_UNUSED(incoming);
 #endif
-    return n;
+    return queued;
 }
 
-// Bytes on their way: in the socket's buffer, or sent and not yet taken in
-// by the other end's system.
-qint64 InFlight(QTcpSocket* s)
-{
-    qint64 n = s->bytesToWrite();
-#ifdef Q_OS_LINUX
-    int queued = 0;
-    if (s->socketDescriptor() >= 0 && ::ioctl(int(s->socketDescriptor()), TIOCOUTQ, &queued) == 0)
-        n += queued;
-#endif
-    return n;
-}
+// Bytes that arrived on the socket and wait to be read.
+qint64 Unread(QTcpSocket* s) { return s->bytesAvailable() + SystemQueue(s, true); }
+// Bytes on their way out of the socket.
+qint64 InFlight(QTcpSocket* s) { return s->bytesToWrite() + SystemQueue(s, false); }
 
 // Nothing is on its way between the client and the server, and neither has
 // anything left to read: whatever the server made of what it got has
