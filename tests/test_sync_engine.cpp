@@ -1034,7 +1034,10 @@ private Q_SLOTS:
         Edit(a, "r1", "-500");
         // The service keeps the first update back, write and answer, until
         // the test releases it; the sync stops waiting for it at its
-        // deadline.
+        // deadline (one the other requests of the sync keep on a busy
+        // machine).
+        const int deadline = Communications::RequestTimeout();
+        Communications::SetRequestTimeoutForTests(3000);
         bool held = false;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(0) != "update" || r.segments.value(3) != "r1" || held)
@@ -1047,6 +1050,7 @@ private Q_SLOTS:
         QCOMPARE(a.log.last().section(" : ", 1).left(22), QStringLiteral("Sync ended with errors"));
         QCOMPARE(server.HeldCount(), 1);
         QCOMPARE(Notes(server.store), QStringList({"r1=one", "r2=two"}));
+        Communications::SetRequestTimeoutForTests(deadline);
         // A starts again from its file (the version without an answer is
         // remembered there).
         a.doc = FileDocument(a.file);
