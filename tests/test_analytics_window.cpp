@@ -630,7 +630,7 @@ private Q_SLOTS:
         w->close();
         Flush();
         QVERIFY(!AnalyticsWindow::Existing());
-        QTest::qWait(400); // a leftover run would touch a destroyed window
+        QTest::qWait(1000); // well past the run's delay: a leftover run would touch a destroyed window
     }
 };
 

@@ -622,14 +622,14 @@ private Q_SLOTS:
         m_grid->StagedFilterSegmentedButton()->Press(staged);
         m_grid->PositiveNegativeAllSegmentedButton()->Press(direction);
         // Deferred: the refill comes 300 ms after the last change.
-        QTRY_COMPARE_WITH_TIMEOUT(ListedIds(m_grid), ids, 3000);
+        QTRY_COMPARE(ListedIds(m_grid), ids);
         double amount = 0;
         for (const QString& id : ids)
             amount += Json::ReadDouble(*DataLayer::RowFind("actual", Json::ToStd(id)), "amount", 0);
         QCOMPARE(m_grid->AmountSum()->text(), GridFormat::Amount(amount));
         // "X" clears every filter.
         m_grid->ClearFilterButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_grid->Model()->rowCount(), 5, 3000);
+        QTRY_COMPARE(m_grid->Model()->rowCount(), 5);
         QCOMPARE(m_grid->StagedFilterSegmentedButton()->SelectedSegmentIndex(), 2);
     }
 

@@ -1032,18 +1032,25 @@ private Q_SLOTS:
         TwoDevicesInStep(env, a, b);
 
         Edit(a, "r1", "-500");
-        Communications::SetRequestTimeoutForTests(300);
-        bool stored = false;
+        // The service keeps the first update back, write and answer, until
+        // the test releases it; the sync stops waiting for it at its
+        // deadline (one the other requests of the sync keep on a busy
+        // machine).
+        const int deadline = Communications::RequestTimeout();
+        Communications::SetRequestTimeoutForTests(3000);
+        bool held = false;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (r.segments.value(0) != "update" || r.segments.value(3) != "r1" || stored)
+            if (r.segments.value(0) != "update" || r.segments.value(3) != "r1" || held)
                 return std::nullopt;
-            stored = true;
-            return server.Late(r, 1500);
+            held = true;
+            return server.HeldStore(r);
         };
         SyncOn(env, a);
         QCOMPARE(a.log.filter("did not answer in time").size(), 1);
         QCOMPARE(a.log.last().section(" : ", 1).left(22), QStringLiteral("Sync ended with errors"));
-        Communications::SetRequestTimeoutForTests(3000);
+        QCOMPARE(server.HeldCount(), 1);
+        QCOMPARE(Notes(server.store), QStringList({"r1=one", "r2=two"}));
+        Communications::SetRequestTimeoutForTests(deadline);
         // A starts again from its file (the version without an answer is
         // remembered there).
         a.doc = FileDocument(a.file);
@@ -1058,9 +1065,13 @@ private Q_SLOTS:
         }
         SyncOn(env, a);
         QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        const QStringList final = deleted ? QStringList{"r2=two"} : QStringList{"r1=-777", "r2=two"};
+        QCOMPARE(Notes(server.store), final);
         // Then the service stores the version it did not answer for, over
         // the newer one (or the deletion).
-        QTRY_COMPARE(Notes(server.store), QStringList({"r1=-500", "r2=two"}));
+        server.ReleaseHeld();
+        QCOMPARE(server.HeldCount(), 0);
+        QCOMPARE(Notes(server.store), QStringList({"r1=-500", "r2=two"}));
         if (otherSyncsBetween) {
             SyncOn(env, b);
             QCOMPARE(Notes(b.doc), QStringList({"r1=-500", "r2=two"}));
@@ -1081,7 +1092,6 @@ private Q_SLOTS:
                  qPrintable(kept[0]));
         if (!deleted)
             QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
-        const QStringList final = deleted ? QStringList{"r2=two"} : QStringList{"r1=-777", "r2=two"};
         QCOMPARE(Notes(a.doc), final);
         QCOMPARE(Notes(server.store), final);
         QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));

@@ -36,7 +36,7 @@ SyncEnvBase::~SyncEnvBase()
 
 void WaitForSyncIdle()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(Communications::ConnectionsInFlight(), 0, 10000);
+    QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
     Communications::SetRequestTimeoutForTests(0);
 }
 
