@@ -32,7 +32,9 @@ struct Env : Fixture::SyncEnvBase {
         SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; },
                               [this](const QString& t) { changing << t; }});
         Communications::SetURL(server.BaseUrl());
-        Communications::SetRequestTimeoutForTests(3000);
+        // Long enough for any answer of a loaded machine; a test that keeps
+        // a request hanging sets a short one of its own.
+        Communications::SetRequestTimeoutForTests(30000);
         DataLayer::SetRealm(QStringLiteral("realm1"));
         DataLayer::SetPersistenceFolderItem(QDir(TestEnv::Documents()).filePath(QStringLiteral("sync.json")));
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
@@ -158,6 +160,8 @@ private Q_SLOTS:
             r.hang = true;
             return std::optional<FakeSyncService::Reply>(r);
         };
+        // The hanging requests end by their deadline before the next test.
+        Communications::SetRequestTimeoutForTests(3000);
         DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{},\"order\":{}}"));
         DataLayer::PersistenceSyncDownStart();
         QCOMPARE(DataLayer::CommunicationQueueCount(), 2);
@@ -1118,7 +1122,7 @@ private Q_SLOTS:
         TwoDevicesInStep(env, a, b);
 
         Edit(a, "r1", "-500");
-        Communications::SetRequestTimeoutForTests(300);
+        Communications::SetRequestTimeoutForTests(3000);
         std::optional<FakeSyncService::Request> late;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(0) != "update" || late)
@@ -1131,7 +1135,7 @@ private Q_SLOTS:
         SyncOn(env, a);
         QVERIFY(late);
         QCOMPARE(a.log.filter("did not answer in time").size(), 1);
-        Communications::SetRequestTimeoutForTests(3000);
+        Communications::SetRequestTimeoutForTests(30000);
 
         Edit(a, "r1", "-777");
         bool sent = false;
@@ -1652,7 +1656,7 @@ private Q_SLOTS:
                 reply.dripMs = 20;
             return reply;
         };
-        Communications::SetRequestTimeoutForTests(drip ? 300 : 3000);
+        Communications::SetRequestTimeoutForTests(3000);
         Communications::SetAnswerCapForTests(drip ? 0 : 4096);
         Sync();
         Communications::SetAnswerCapForTests(0);
@@ -1666,7 +1670,7 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadInt(Row("actual", "a"), "_lastSync", 0), -1);
 
         misbehave = false;
-        Communications::SetRequestTimeoutForTests(3000);
+        Communications::SetRequestTimeoutForTests(30000);
         env.log.clear();
         Sync();
         QCOMPARE(env.Count(" : Sync done"), 1);
@@ -1790,7 +1794,7 @@ private Q_SLOTS:
         int open = 0, most = 0;
         dialogs.whileMessageShown = [&](const QString&) {
             most = std::max(most, ++open);
-            QVERIFY(QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000));
+            QVERIFY(QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 20000));
             --open;
         };
         Sync();

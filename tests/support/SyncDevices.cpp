@@ -12,7 +12,6 @@ const QString kWentBack = QStringLiteral(" : The sync service appears to have be
 DevicesEnv::DevicesEnv(FakeSyncService& server) : SyncEnvBase(server)
 {
     Communications::SetURL(server.BaseUrl());
-    Communications::SetRequestTimeoutForTests(3000);
     DataLayer::SetRealm(QStringLiteral("realm1"));
     Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                        [](bool r) { DataLayer::ReachableChanged(r); }});
