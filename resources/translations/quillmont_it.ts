@@ -1034,6 +1034,11 @@
         <translation>Tipo</translation>
     </message>
     <message>
+        <source>AppLocalization.kTypedOverChange</source>
+        <extracomment>While it was being typed here, %1 was changed on another device to &quot;%2&quot;. What was typed replaced it; the version replaced is kept in the log.</extracomment>
+        <translation>Mentre veniva digitato qui, %1 è stato cambiato su un altro dispositivo in &quot;%2&quot;. Il testo digitato lo ha sostituito; la versione sostituita è conservata nel registro.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kTypedTextNotWritten</source>
         <extracomment>What was typed has not been written:</extracomment>
         <translation>Il testo digitato non è stato scritto:</translation>
