@@ -24,13 +24,61 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 using namespace SyncTyping;
 using Fixture::CloseAll;
 using Fixture::Flush;
+
+namespace {
+
+// Answers the program's real message boxes as the user does: each box is
+// read, then closed with key, given where the keyboard focus is (the box's
+// button). whileUp, when set, runs once while the next box is up (the test
+// lets the service answer then).
+class MessageKeys : public QObject {
+public:
+    explicit MessageKeys(Qt::Key key) : m_key(key)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &MessageKeys::Look);
+        m_timer.start(5);
+    }
+
+    QStringList texts;
+    std::function<void()> whileUp;
+
+private:
+    void Look()
+    {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == m_box || !box->isVisible())
+            return;
+        m_box = box;
+        texts << box->text();
+        if (const std::function<void()> f = std::exchange(whileUp, nullptr))
+            f();
+        if (!box)
+            return;
+        // Where the keyboard is: the box's button (its only one, OK).
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus && (focus == box || box->isAncestorOf(focus)) ? focus : nullptr;
+        if (!target)
+            target = box->findChild<QPushButton*>();
+        QTest::keyClick(target ? target : box.data(), m_key);
+    }
+
+    QTimer m_timer;
+    Qt::Key m_key;
+    QPointer<QMessageBox> m_box;
+};
+
+} // namespace
 
 class TestTypingDuringASync : public MainWindowSyncFixture {
     Q_OBJECT
@@ -489,6 +537,309 @@ private Q_SLOTS:
                  QStringLiteral("paid"));
         QVERIFY(!DataLayer::RowChangedLocally(Beta()));
         QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+    }
+
+    // "abc" is typed into beta's amount while a sync waits for the service,
+    // then Tab: '"abc" is not a number.' comes up, a real message box. The
+    // service's answer (another row changed, nothing changed, beta's amount
+    // changed, beta deleted) lands before the Tab, under the message (taken
+    // while it is up, or let go while it is up and taken as it closes), or
+    // once it was closed; the message is closed with Return, Escape or
+    // Space. The program goes on (nothing is taken from under the editor
+    // while its message is up: the lists change once it is closed), each
+    // message comes once and its key closes it, and the typing is where the
+    // user left it: corrected, it is written. Beta deleted is told once,
+    // with the text, and the keys then bring nothing back.
+    void refusalUnderASyncAnswer_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<int>("key");
+        const struct {
+            int key;
+            const char* name;
+        } keys[3] = {{Qt::Key_Return, "Return"}, {Qt::Key_Escape, "Escape"}, {Qt::Key_Space, "Space"}};
+        int k = 0;
+        for (const char* answer : {"another row changed", "nothing changed", "beta's amount changed", "beta deleted"})
+            for (const char* moment : {"before the Tab", "under the message", "as the message closes", "after the message"}) {
+                const auto& key = keys[k++ % 3];
+                QTest::addRow("%s, %s, %s", answer, moment, key.name) << answer << moment << key.key;
+            }
+    }
+    void refusalUnderASyncAnswer()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, moment);
+        QFETCH(int, key);
+        const bool deleted = answer == "beta deleted";
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        if (answer == "another row changed")
+            OtherDeviceWrites("other row", SyncTyping::Beta());
+        else if (answer == "beta's amount changed")
+            OtherDeviceWrites("amount", SyncTyping::Beta());
+        else if (deleted)
+            OtherDeviceWrites("deleted", SyncTyping::Beta());
+        // The program's own message boxes, closed with the key.
+        WidgetDialogs widgets;
+        Dialogs::SetBackend(&widgets);
+        const auto scripted = qScopeGuard([] { Dialogs::SetBackend(&ScriptedDialogs::Instance()); });
+        MessageKeys boxes{Qt::Key(key)};
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        ClickCell(Grid(), BetaCell(9));
+        QLineEdit* editor = Fixture::OpenEditor(Grid());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        bool takenUnder = false;
+        if (moment == "before the Tab") {
+            QVERIFY(ReleaseTheAnswer());
+        } else if (moment == "under the message") {
+            boxes.whileUp = [this, &takenUnder] {
+                m_server->ReleaseHeld();
+                takenUnder = QTest::qWaitFor([] { return !DataLayer::SyncStatusSyncing(); }, kPatienceMs);
+            };
+        } else if (moment == "as the message closes") {
+            boxes.whileUp = [this] { m_server->ReleaseHeld(); };
+        }
+        // Tab where the keyboard is (beta deleted before it: no editor).
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Grid(), Qt::Key_Tab);
+        Flush();
+        if (moment == "under the message")
+            QVERIFY(takenUnder);
+        if (moment == "after the message")
+            QVERIFY(ReleaseTheAnswer());
+        else
+            QVERIFY(SyncEnds());
+        const QString refusal = AppLocalization::kNotANumber().arg(QStringLiteral("abc"));
+        const QString gone = AppLocalization::kEditedRowGone() + QStringLiteral("\n\n")
+                             + AppLocalization::kTypedTextNotWritten() + QStringLiteral("\nabc");
+        QStringList told;
+        if (!deleted || moment != "before the Tab")
+            told << refusal;
+        if (deleted)
+            told << gone;
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, told, kPatienceMs);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!SentBeta());
+
+        if (deleted) {
+            // No editor and no current cell are left under the keys, and
+            // they bring no message back.
+            QVERIFY(!Quillmont::TopicItemsGet("order").contains("beta"));
+            QVERIFY(!EditorNow(Grid()));
+            QVERIFY(!Grid()->currentIndex().isValid());
+            for (const Qt::Key again : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab}) {
+                QWidget* focus = QApplication::focusWidget();
+                QVERIFY(!focus || !CellEditDelegate::IsCellEditor(focus));
+                QTest::keyClick(focus ? focus : m_window, again);
+            }
+            QTest::qWait(300); // a message that would come back has come by now
+            QCOMPARE(boxes.texts, told);
+            QVERIFY(!DataLayer::PersistenceDirty());
+            return;
+        }
+        // The refused text is where it was, on beta's amount, with the focus.
+        QLineEdit* open = Fixture::OpenEditor(Grid());
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("abc"));
+        QCOMPARE(Grid()->currentIndex(), BetaCell(9));
+        QTRY_VERIFY(open->hasFocus());
+        const bool theirs = answer == "beta's amount changed";
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), theirs ? -555.0 : -500.0);
+        if (answer == "another row changed")
+            QCOMPARE(Grid()->model()->index(m_grid->Model()->IndexOfId("alpha"), 9).data().toString(),
+                     Fixture::Num("111.00"));
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+
+        // Corrected, it is written (over the other device's -555, which the
+        // user never saw: that is told, once).
+        open->selectAll();
+        QTest::keyClicks(open, QStringLiteral("7"));
+        QTest::keyClick(open, Qt::Key_Tab);
+        Flush();
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), 7.0);
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
+        if (theirs) {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), told.size() + 1, kPatienceMs);
+            QVERIFY(boxes.texts.last().contains(Fixture::Num("-555.00")));
+            QCOMPARE(ConflictLines().size(), 1);
+        } else {
+            QCOMPARE(boxes.texts, told);
+            QCOMPARE(ConflictLines().size(), 0);
+        }
+    }
+
+    // Another device changed the very field being typed (beta's amount to
+    // 777, the description of the action, beta's note): "43" is typed while
+    // the service's answer is held back, "21" once it has landed, then Tab.
+    // 4321 is written, the user's; the value it replaced, which the user
+    // never saw, goes whole to the log with a "????" line, and the user is
+    // told once, when the cell (or the note) is left, never in the middle
+    // of the typing. The next sync sends 4321 and tells nothing more.
+    void typingOverAChangedField_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("grid") << "grid";
+        QTest::newRow("actions grid") << "actions grid";
+        QTest::newRow("note") << "note";
+    }
+    void typingOverAChangedField()
+    {
+        QFETCH(QString, place);
+        auto& dialogs = ScriptedDialogs::Instance();
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        Json::object theirs = SyncTyping::Beta();
+        QString theirValue;
+        if (place == "grid") {
+            theirs["amount"] = theirs["total"] = 777;
+            theirValue = Fixture::Num("777.00");
+        } else if (place == "actions grid") {
+            theirs["actions"].as_array()[1].as_object()["description"] = "call them back";
+            theirValue = QStringLiteral("call them back");
+        } else {
+            theirValue = QStringLiteral("their note");
+            theirs["note"] = "their note";
+        }
+        m_server->Put("order", "beta", theirs);
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        const auto field = [&]() -> QString {
+            if (place == "grid")
+                return QString::number(Json::ReadDouble(Beta(), "amount", 0), 'g', 10);
+            if (place == "actions grid")
+                return ActionText(1);
+            return Json::ReadString(Beta(), "note");
+        };
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        QWidget* typing = note;
+        if (place == "note") {
+            Click(note);
+            QTest::keyClicks(note, QStringLiteral("43"));
+        } else {
+            QTableView* view = place == "grid" ? Grid() : Actions();
+            ClickCell(view, place == "grid" ? BetaCell(9) : Actions()->model()->index(TwinLine(false), 3));
+            QLineEdit* editor = Fixture::OpenEditor(view);
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("43"));
+            typing = editor;
+        }
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(field(), place == "grid" ? QStringLiteral("777") : theirValue);
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QTRY_COMPARE(QApplication::focusWidget(), typing);
+        QTest::keyClicks(typing, QStringLiteral("21"));
+        Flush();
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(ConflictLines().size(), 0);
+
+        QTest::keyClick(typing, Qt::Key_Tab);
+        Flush();
+        QCOMPARE(field(), QStringLiteral("4321"));
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages.first().contains(theirValue), qPrintable(dialogs.messages.first()));
+        const QString fieldName = place == "grid"           ? AppLocalization::kAmount()
+                                  : place == "actions grid" ? AppLocalization::kDescription()
+                                                            : AppLocalization::kNotesForRow();
+        QVERIFY2(dialogs.messages.first().contains(fieldName), qPrintable(dialogs.messages.first()));
+        QCOMPARE(ConflictLines().size(), 1);
+        QVERIFY2(ConflictLines().first().contains(place == "grid" ? QStringLiteral("777") : theirValue),
+                 qPrintable(ConflictLines().first()));
+        QVERIFY(SyncTyping::LogLines().filter(QRegularExpression("^\\?\\?\\?\\? .*id: beta")).size() >= 1);
+
+        m_log.clear();
+        DataLayer::PersistenceSyncDownStart();
+        QVERIFY(SyncEnds());
+        QVERIFY(SentBeta());
+        QCOMPARE(ConflictLines().size(), 0);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(field(), QStringLiteral("4321"));
+    }
+
+    // A note is being typed ("pa") while a sync waits for the service, and
+    // another window comes in front (another program's; here a window of
+    // the test): that is no leaving, as for a grid cell. The sync, which
+    // brings another device's change of beta (its amount), writes, sends
+    // and saves nothing typed. Back in the window, the note has the focus
+    // with the text; "id" and then leaving it inside the window (Tab, a
+    // click on another row), a command (Save) or closing the window writes
+    // "paid" onto beta as it is then.
+    void noteStaysWhileAnotherWindowIsInFront_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("click on another row") << "click on another row";
+        QTest::newRow("Save") << "Save";
+        QTest::newRow("closing the window") << "closing the window";
+    }
+    void noteStaysWhileAnotherWindowIsInFront()
+    {
+        QFETCH(QString, then);
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        OtherDeviceWrites("amount", SyncTyping::Beta());
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        Click(note);
+        QTest::keyClicks(note, QStringLiteral("pa"));
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("another program"));
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!note->hasFocus());
+        QVERIFY(Json::ReadString(Beta(), "note").isEmpty());
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(!SentBeta());
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), -555.0);
+        QVERIFY(Json::ReadString(Beta(), "note").isEmpty());
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QVERIFY(!DataLayer::PersistenceDirty());
+
+        // Back in the window: the note as it was left.
+        other.hide();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(note));
+        QCOMPARE(note->toPlainText(), QStringLiteral("pa"));
+        QTest::keyClicks(note, QStringLiteral("id"));
+        if (then == "Tab") {
+            QTest::keyClick(note, Qt::Key_Tab);
+        } else if (then == "click on another row") {
+            ClickCell(Grid(), m_grid->Model()->index(m_grid->Model()->IndexOfId("alpha"), 6));
+        } else if (then == "Save") {
+            Click(ToolWidget(m_window->MainToolBar1()->SaveButton));
+        } else {
+            // The question about the unsaved note is answered Cancel: the
+            // window stays, the note written.
+            m_window->close();
+        }
+        Flush();
+        QCOMPARE(Json::ReadString(Beta(), "note"), QStringLiteral("paid"));
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), -555.0);
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        if (then == "Save") {
+            const Json::object file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
+            QCOMPARE(Json::ReadString(file.at("order").as_object().at("beta").as_object(), "note"), QStringLiteral("paid"));
+        }
     }
 };
 

@@ -322,7 +322,11 @@ protected:
             return reply;
         };
         DataLayer::PersistenceSyncDownStart();
-        return QTest::qWaitFor([this] { return m_server->HeldCount() > 0; }, SyncTyping::kPatienceMs);
+        if (!QTest::qWaitFor([this] { return m_server->HeldCount() > 0; }, SyncTyping::kPatienceMs))
+            return false;
+        // The user's next click brings the window in front of the Sync Log.
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window);
     }
 
     // The held answer goes out; true once the window has taken it (the
