@@ -37,9 +37,13 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace SyncTyping;
 using Fixture::CloseAll;
@@ -654,6 +658,309 @@ private Q_SLOTS:
         Flush();
         QCOMPARE(ActionDone(std::size_t(twin)), true);
         QCOMPARE(ActionDone(std::size_t(1 - twin)), false);
+    }
+
+    // An editor open while a sync's answer is held back (beta's amount in
+    // the grid, the owner of the action in the actions grid, beta's note
+    // "old note"), left as the user left it: only opened, the cursor moved
+    // to the end or to the start, part of the text selected, or something
+    // typed and the cursor moved back. The answer changes another row
+    // (alpha), or beta elsewhere (its reference). The editor comes back
+    // exactly so: text, cursor and selection; "5" and Tab then write what
+    // the user saw, onto beta as it is then.
+    void editorComesBackAsLeft_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("answer");
+        for (const char* place : {"grid", "actions grid", "note"})
+            for (const char* state :
+                 {"only opened", "cursor at the end", "cursor at the start", "part selected", "typed, cursor moved back"})
+                for (const char* answer : {"another row", "beta elsewhere"})
+                    QTest::addRow("%s, %s, %s", place, state, answer) << place << state << answer;
+    }
+    void editorComesBackAsLeft()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, state);
+        QFETCH(QString, answer);
+        // An amount that reads with a digit typed anywhere in it.
+        Beta()["note"] = "old note";
+        Beta()["amount"] = Beta()["total"] = 500;
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        m_grid->SelectListRow(m_grid->Model()->IndexOfId("alpha"));
+        m_grid->SelectListRow(m_grid->Model()->IndexOfId("beta"));
+        QCOMPARE(note->toPlainText(), QStringLiteral("old note"));
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        if (answer == "another row") {
+            m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
+        } else {
+            Json::object theirs = Beta();
+            theirs["reference"] = "REF9";
+            m_server->Put("order", "beta", theirs);
+        }
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        // The editor (or the note) as the user leaves it.
+        QLineEdit* editor = nullptr;
+        QWidget* typing = note;
+        const bool inNote = place == "note";
+        if (inNote) {
+            Click(note);
+        } else {
+            QTableView* view = place == "grid" ? Grid() : Actions();
+            ClickCell(view, place == "grid" ? BetaCell(9) : Actions()->model()->index(TwinLine(false), 2));
+            editor = Fixture::OpenEditor(view);
+            QVERIFY(editor);
+            typing = editor;
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), typing);
+        const Qt::KeyboardModifiers lineKeys = inNote ? Qt::ControlModifier : Qt::NoModifier;
+        if (state == "cursor at the end") {
+            QTest::keyClick(typing, Qt::Key_End, lineKeys);
+        } else if (state == "cursor at the start") {
+            QTest::keyClick(typing, Qt::Key_Home, lineKeys);
+        } else if (state == "part selected") {
+            QTest::keyClick(typing, Qt::Key_Home, lineKeys);
+            QTest::keyClick(typing, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(typing, Qt::Key_Right, Qt::ShiftModifier);
+        } else if (state == "typed, cursor moved back") {
+            QTest::keyClick(typing, Qt::Key_End, lineKeys);
+            QTest::keyClicks(typing, QStringLiteral("9"));
+            QTest::keyClick(typing, Qt::Key_Left);
+            QTest::keyClick(typing, Qt::Key_Left);
+        }
+        struct Place {
+            QString text;
+            int anchor = 0, position = 0;
+            bool operator==(const Place& o) const { return text == o.text && anchor == o.anchor && position == o.position; }
+        };
+        const auto now = [&] {
+            Place p;
+            if (inNote) {
+                p.text = note->toPlainText();
+                p.anchor = note->textCursor().anchor();
+                p.position = note->textCursor().position();
+            } else {
+                p.text = editor->text();
+                p.position = editor->cursorPosition();
+                p.anchor = !editor->hasSelectedText() ? p.position
+                           : p.position == editor->selectionStart()
+                               ? editor->selectionStart() + int(editor->selectedText().size())
+                               : editor->selectionStart();
+            }
+            return p;
+        };
+        const Place left = now();
+        QPointer<QWidget> leftWidget(typing);
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        if (answer == "another row")
+            QCOMPARE(Json::ReadDouble(Fixture::Row("order", "alpha"), "amount", 0), 111.0);
+        else
+            QCOMPARE(Json::ReadString(Beta(), "reference"), QStringLiteral("REF9"));
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        // As the user left it, with the focus.
+        QVERIFY(leftWidget);
+        QTRY_COMPARE(QApplication::focusWidget(), typing);
+        const Place back = now();
+        QCOMPARE(back.text, left.text);
+        QCOMPARE(back.position, left.position);
+        QCOMPARE(back.anchor, left.anchor);
+
+        // "5" goes where the user sees the cursor (over the selection).
+        QString expected = left.text;
+        const int from = std::min(left.anchor, left.position);
+        expected.replace(from, std::abs(left.position - left.anchor), QStringLiteral("5"));
+        QTest::keyClicks(typing, QStringLiteral("5"));
+        QCOMPARE(now().text, expected);
+        QTest::keyClick(typing, Qt::Key_Tab);
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        if (place == "grid")
+            QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), Utils::ValFromStringChecked(expected).value_or(-1.0));
+        else if (place == "actions grid")
+            QCOMPARE(Json::ReadString(ActionAt(Beta(), 1), "owner"), expected.trimmed().toUpper());
+        else
+            QCOMPARE(Json::ReadString(Beta(), "note"), expected);
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
+        if (answer == "beta elsewhere")
+            QCOMPARE(Json::ReadString(Beta(), "reference"), QStringLiteral("REF9"));
+        QCOMPARE(Compact(ActionAt(Beta(), 0)), Compact(SyncTyping::Beta().at("actions").as_array().at(0).as_object()));
+    }
+
+    // A new action added with "+" or with Return on the last action, its
+    // owner being typed ("ZED") while a sync's answer is held back. The
+    // answer brings another device's version of beta (its amount, an action
+    // added there, or one of the twins changed there), which never held the
+    // new action. The sync shows no message and writes nothing typed; the
+    // editor stays on the new action with the text; Tab adds it, with what
+    // was typed, to beta as it is then.
+    void newActionSurvivesASync_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("theirs");
+        for (const char* how : {"+", "Return on the last action"})
+            for (const char* theirs : {"their amount", "their new action", "their twin changed"})
+                QTest::addRow("%s, %s", how, theirs) << how << theirs;
+    }
+    void newActionSurvivesASync()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, theirs);
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        Json::object row = SyncTyping::Beta();
+        Json::array& actions = row["actions"].as_array();
+        if (theirs == "their amount")
+            row["amount"] = row["total"] = -555;
+        else if (theirs == "their new action")
+            actions.emplace_back(Action(false, "their own", kDue + 86400, "ZOE"));
+        else
+            actions[0].as_object()["description"] = "called";
+        m_server->Put("order", "beta", row);
+        const QString theirActions = QString::fromStdString(Json::WriteCompact(Json::value(actions)));
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        const int lines = Actions()->model()->rowCount();
+        if (how == "+") {
+            Click(ActionsGrid()->ActionAddButton());
+            QLineEdit* due = Fixture::OpenEditor(Actions());
+            QVERIFY(due);
+            QTest::keyClick(due, Qt::Key_Tab); // nothing typed into the due date
+        } else {
+            ClickCell(Actions(), Actions()->model()->index(lines - 1, 2));
+            QLineEdit* last = Fixture::OpenEditor(Actions());
+            QVERIFY(last);
+            QTest::keyClick(last, Qt::Key_Return);
+        }
+        QTRY_VERIFY(Actions()->currentIndex().row() == lines && Actions()->currentIndex().column() == 2
+                    && EditorNow(Actions()));
+        QLineEdit* owner = Fixture::OpenEditor(Actions());
+        QTest::keyClicks(owner, QStringLiteral("ZED"));
+        QCOMPARE(Beta().at("actions").as_array().size(), size_t(3));
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QVERIFY(!SentBeta());
+        // The editor is where it was, on the new action, with the text.
+        QLineEdit* open = Fixture::OpenEditor(Actions());
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("ZED"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+        const QModelIndex at = Actions()->currentIndex();
+        QCOMPARE(at.column(), 2);
+        QVERIFY(at.sibling(at.row(), 3).data().toString().isEmpty());
+
+        QTest::keyClick(open, Qt::Key_Tab);
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        const Json::array& now = Beta().at("actions").as_array();
+        QCOMPARE(now.size(), actions.size() + 1);
+        Json::array first(now.begin(), now.end() - 1);
+        QCOMPARE(QString::fromStdString(Json::WriteCompact(Json::value(first))), theirActions);
+        QCOMPARE(Json::ReadString(now.back().as_object(), "owner"), QStringLiteral("ZED"));
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
+        if (theirs == "their amount")
+            QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), -555.0);
+    }
+
+    // Another program put beta's actions in another order, their content
+    // as it was, while the description of one of them ("second") is open,
+    // typed into or not. The editor follows its action: on the line of
+    // "second", with the text and the cursor; what is typed next and Tab go
+    // into that action, and into no other.
+    void movedActionIsFollowed_data()
+    {
+        QTest::addColumn<QString>("order"); // where the actions stand on the other device
+        QTest::addColumn<bool>("typed");
+        for (const char* order : {"first, third, second, fourth", "first, third, fourth, second"})
+            for (const bool typed : {false, true})
+                QTest::addRow("%s, %s", order, typed ? "typed" : "only opened") << order << typed;
+    }
+    void movedActionIsFollowed()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, typed);
+        Json::object doc = Document();
+        Json::object& beta = doc["order"].as_object()["beta"].as_object();
+        const char* names[4] = {"first", "second", "third", "fourth"};
+        const char* owners[4] = {"ANN", "BOB", "CID", "DOT"};
+        Json::array mine;
+        for (int i = 0; i < 4; ++i)
+            mine.emplace_back(Action(false, names[i], kDue + 86400.0 * i, owners[i]));
+        beta["actions"] = mine;
+        Fixture::InstallDocument(doc);
+        m_window->TopicSelectByName(QStringLiteral("actual"));
+        m_window->TopicSelectByName(QStringLiteral("order"));
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        Json::object theirs = Beta();
+        Json::array moved;
+        for (const QString& name : order.split(QStringLiteral(", ")))
+            for (const Json::value& a : mine)
+                if (Json::ReadString(a.as_object(), "description") == name)
+                    moved.push_back(a);
+        theirs["actions"] = moved;
+        m_server->Put("order", "beta", theirs);
+        const auto lineOf = [this](const QString& description) {
+            for (int r = 0; r < Actions()->model()->rowCount(); ++r)
+                if (Actions()->model()->index(r, 3).data().toString() == description)
+                    return r;
+            return -1;
+        };
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        ClickCell(Actions(), Actions()->model()->index(lineOf("second"), 3));
+        QLineEdit* editor = Fixture::OpenEditor(Actions());
+        QVERIFY(editor);
+        if (typed) {
+            QTest::keyClick(editor, Qt::Key_End);
+            QTest::keyClicks(editor, QStringLiteral(" X"));
+            QTest::keyClick(editor, Qt::Key_Left);
+        }
+        const QString text = editor->text();
+        const int cursor = editor->cursorPosition();
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(QString::fromStdString(Json::WriteCompact(Beta().at("actions"))),
+                 QString::fromStdString(Json::WriteCompact(Json::value(moved))));
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QLineEdit* open = Fixture::OpenEditor(Actions());
+        QVERIFY(open);
+        QCOMPARE(Actions()->currentIndex(), Actions()->model()->index(lineOf("second"), 3));
+        QCOMPARE(open->text(), text);
+        QCOMPARE(open->cursorPosition(), cursor);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+
+        QTest::keyClick(open, Qt::Key_End);
+        QTest::keyClicks(open, QStringLiteral(" Y"));
+        QTest::keyClick(open, Qt::Key_Tab);
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        const QString written = text + QStringLiteral(" Y");
+        for (const Json::value& a : Beta().at("actions").as_array()) {
+            const Json::object& action = a.as_object();
+            const bool second = Json::ReadString(action, "owner") == QStringLiteral("BOB");
+            QCOMPARE(Json::ReadString(action, "description"),
+                     second ? written : QString::fromLatin1(names[Json::ReadString(action, "owner") == "ANN" ? 0
+                                                                  : Json::ReadString(action, "owner") == "CID" ? 2
+                                                                                                               : 3]));
+        }
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
     }
 };
 
