@@ -382,10 +382,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, refill);
         QFETCH(bool, firstCompleted);
-        Fixture::InstallDocument(Document(firstCompleted));
-        m_window->TopicSelectByName(QStringLiteral("actual"));
-        m_window->TopicSelectByName(QStringLiteral("order"));
-        ShowBeta();
+        ShowBetaOf(Document(firstCompleted));
         if (QTest::currentTestFailed())
             return;
         // The twin not completed, at index 1 or 0 in the row's actions.
@@ -508,10 +505,7 @@ private Q_SLOTS:
             doc["order"].as_object()["beta"].as_object()["actions"] =
                 Json::array({Action(true, "call alpha"), Action(false, "ship alpha")});
         }
-        Fixture::InstallDocument(doc);
-        m_window->TopicSelectByName(QStringLiteral("actual"));
-        m_window->TopicSelectByName(QStringLiteral("order"));
-        ShowBeta();
+        ShowBetaOf(std::move(doc));
         if (QTest::currentTestFailed())
             return;
         const std::size_t mine = 1, other = 0;
@@ -665,9 +659,11 @@ private Q_SLOTS:
     // "old note"), left as the user left it: only opened, the cursor moved
     // to the end or to the start, part of the text selected, or something
     // typed and the cursor moved back. The answer changes another row
-    // (alpha), or beta elsewhere (its reference). The editor comes back
-    // exactly so: text, cursor and selection; "5" and Tab then write what
-    // the user saw, onto beta as it is then.
+    // (alpha), beta elsewhere (its reference), or, when nothing was typed,
+    // the very field (600, "BOB", "new note": texts as long as before). The
+    // editor comes back as the user left it: its text (the field's new one
+    // when nothing was typed), its cursor and its selection; "5" and Tab
+    // then write what the user sees, onto beta as it is then.
     void editorComesBackAsLeft_data()
     {
         QTest::addColumn<QString>("place");
@@ -676,8 +672,11 @@ private Q_SLOTS:
         for (const char* place : {"grid", "actions grid", "note"})
             for (const char* state :
                  {"only opened", "cursor at the end", "cursor at the start", "part selected", "typed, cursor moved back"})
-                for (const char* answer : {"another row", "beta elsewhere"})
+                for (const char* answer : {"another row", "beta elsewhere", "the same field"}) {
+                    if (QByteArray(state).startsWith("typed") && QByteArray(answer) == "the same field")
+                        continue; // typing over a changed field: test_typing_during_a_sync
                     QTest::addRow("%s, %s, %s", place, state, answer) << place << state << answer;
+                }
     }
     void editorComesBackAsLeft()
     {
@@ -696,11 +695,19 @@ private Q_SLOTS:
         QCOMPARE(note->toPlainText(), QStringLiteral("old note"));
         ServiceHoldsTheFile();
         DataLayer::PersistenceSave();
+        const bool sameField = answer == "the same field";
         if (answer == "another row") {
             m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
         } else {
             Json::object theirs = Beta();
-            theirs["reference"] = "REF9";
+            if (!sameField)
+                theirs["reference"] = "REF9";
+            else if (place == "grid")
+                theirs["amount"] = theirs["total"] = 600;
+            else if (place == "actions grid")
+                theirs["actions"].as_array()[1].as_object()["owner"] = "BOB";
+            else
+                theirs["note"] = "new note";
             m_server->Put("order", "beta", theirs);
         }
 
@@ -755,18 +762,26 @@ private Q_SLOTS:
             }
             return p;
         };
-        const Place left = now();
-        QPointer<QWidget> leftWidget(typing);
+        Place left = now();
 
         QVERIFY(ReleaseTheAnswer());
         QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
         if (answer == "another row")
             QCOMPARE(Json::ReadDouble(Fixture::Row("order", "alpha"), "amount", 0), 111.0);
-        else
+        else if (answer == "beta elsewhere")
             QCOMPARE(Json::ReadString(Beta(), "reference"), QStringLiteral("REF9"));
         QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        // As the user left it, with the focus.
-        QVERIFY(leftWidget);
+        // As the user left it, with the focus; nothing typed: the field's
+        // text now, the cursor and the selection in the same places.
+        if (sameField)
+            left.text = inNote ? QStringLiteral("new note")
+                        : place == "grid" ? BetaCell(9).data(Qt::EditRole).toString()
+                                          : QStringLiteral("BOB");
+        if (!inNote) {
+            editor = Fixture::OpenEditor(place == "grid" ? Grid() : Actions());
+            QVERIFY(editor);
+            typing = editor;
+        }
         QTRY_COMPARE(QApplication::focusWidget(), typing);
         const Place back = now();
         QCOMPARE(back.text, left.text);
@@ -899,10 +914,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             mine.emplace_back(Action(false, names[i], kDue + 86400.0 * i, owners[i]));
         beta["actions"] = mine;
-        Fixture::InstallDocument(doc);
-        m_window->TopicSelectByName(QStringLiteral("actual"));
-        m_window->TopicSelectByName(QStringLiteral("order"));
-        ShowBeta();
+        ShowBetaOf(std::move(doc));
         if (QTest::currentTestFailed())
             return;
         ServiceHoldsTheFile();

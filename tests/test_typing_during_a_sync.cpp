@@ -40,8 +40,10 @@ namespace {
 
 // Answers the program's real message boxes as the user does: each box is
 // read, then closed with key, given where the keyboard focus is (the box's
-// button). whileUp, when set, runs once while the next box is up (the test
-// lets the service answer then).
+// button). whenShown, when set, runs once when the next box comes up (the
+// test lets the service answer then); that box is closed only once
+// closeWhen (when set) holds, its event loop running meanwhile as it does
+// for the user.
 class MessageKeys : public QObject {
 public:
     explicit MessageKeys(Qt::Key key) : m_key(key)
@@ -51,20 +53,24 @@ public:
     }
 
     QStringList texts;
-    std::function<void()> whileUp;
+    std::function<void()> whenShown;
+    std::function<bool()> closeWhen;
 
 private:
     void Look()
     {
         QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == m_box || !box->isVisible())
+        if (!box || !box->isVisible())
             return;
-        m_box = box;
-        texts << box->text();
-        if (const std::function<void()> f = std::exchange(whileUp, nullptr))
-            f();
-        if (!box)
+        if (box != m_box) {
+            m_box = box;
+            texts << box->text();
+            if (const std::function<void()> f = std::exchange(whenShown, nullptr))
+                f();
+        }
+        if (!box || (closeWhen && !closeWhen()))
             return;
+        closeWhen = nullptr;
         // Where the keyboard is: the box's button (its only one, OK).
         QWidget* focus = QApplication::focusWidget();
         QWidget* target = focus && (focus == box || box->isAncestorOf(focus)) ? focus : nullptr;
@@ -179,15 +185,9 @@ private Q_SLOTS:
             QVERIFY(!DataLayer::PersistenceDirty());
             return;
         }
-        QVERIFY(dialogs.messages.isEmpty());
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        const Json::object& saved = file.at("order").as_object().at("beta").as_object();
-        QCOMPARE(Json::ReadDouble(saved, "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(saved, "note"), heldNote);
-        const Json::object* there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
-        QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
+        BetaIsTheServices(heldAmount, heldNote, file);
+        if (QTest::currentTestFailed())
+            return;
         // The editor is open again on beta's amount with the text; Save is
         // offered for it.
         const QModelIndex cell = m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         DataLayer::PersistenceSyncDownStart();
         QVERIFY(SyncEnds());
         QCOMPARE(SentBeta(), written);
-        there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
+        const Json::object* there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
         QCOMPARE(Json::ReadDouble(*there, "amount", 0), written ? 4321.0 : heldAmount);
         QCOMPARE(Json::ReadString(*there, "note"), heldNote);
         QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), written ? 4321.0 : heldAmount);
@@ -447,16 +447,9 @@ private Q_SLOTS:
             QVERIFY(!PendingEdits::HoldsChanges());
             return;
         }
-        QVERIFY(dialogs.messages.isEmpty());
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        const Json::object& saved = file.at("order").as_object().at("beta").as_object();
-        QCOMPARE(Json::ReadDouble(saved, "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(saved, "note"), heldNote);
-        const Json::object* there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
-        QCOMPARE(Json::ReadString(*there, "note"), heldNote);
-        QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
+        BetaIsTheServices(heldAmount, heldNote, file);
+        if (QTest::currentTestFailed())
+            return;
 
         // The note area is on beta with what was typed, the cursor where it
         // was (an untouched one shows beta's note now); Save is offered for
@@ -508,7 +501,7 @@ private Q_SLOTS:
         DataLayer::PersistenceSyncDownStart();
         QVERIFY(SyncEnds());
         QCOMPARE(SentBeta(), written);
-        there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
+        const Json::object* there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
         QCOMPARE(Json::ReadString(*there, "note"), written ? text : heldNote);
         QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
         QCOMPARE(Json::ReadString(Beta(), "note"), written ? text : heldNote);
@@ -595,22 +588,19 @@ private Q_SLOTS:
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("abc"));
-        bool takenUnder = false;
         if (moment == "before the Tab") {
             QVERIFY(ReleaseTheAnswer());
         } else if (moment == "under the message") {
-            boxes.whileUp = [this, &takenUnder] {
-                m_server->ReleaseHeld();
-                takenUnder = QTest::qWaitFor([] { return !DataLayer::SyncStatusSyncing(); }, kPatienceMs);
-            };
+            // The message's own event loop takes the answer; the user closes
+            // it once the sync is over.
+            boxes.whenShown = [this] { m_server->ReleaseHeld(); };
+            boxes.closeWhen = [] { return !DataLayer::SyncStatusSyncing(); };
         } else if (moment == "as the message closes") {
-            boxes.whileUp = [this] { m_server->ReleaseHeld(); };
+            boxes.whenShown = [this] { m_server->ReleaseHeld(); };
         }
         // Tab where the keyboard is (beta deleted before it: no editor).
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Grid(), Qt::Key_Tab);
         Flush();
-        if (moment == "under the message")
-            QVERIFY(takenUnder);
         if (moment == "after the message")
             QVERIFY(ReleaseTheAnswer());
         else
@@ -720,7 +710,7 @@ private Q_SLOTS:
         };
 
         QVERIFY(SyncWithTheAnswerHeld());
-        QWidget* typing = note;
+        QPointer<QWidget> typing = note;
         if (place == "note") {
             Click(note);
             QTest::keyClicks(note, QStringLiteral("43"));
@@ -736,7 +726,8 @@ private Q_SLOTS:
         QVERIFY(ReleaseTheAnswer());
         QCOMPARE(field(), place == "grid" ? QStringLiteral("777") : theirValue);
         QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        QTRY_COMPARE(QApplication::focusWidget(), typing);
+        QVERIFY(typing); // the very editor, or note area, typed into
+        QTRY_COMPARE(QApplication::focusWidget(), typing.data());
         QTest::keyClicks(typing, QStringLiteral("21"));
         Flush();
         QVERIFY(dialogs.messages.isEmpty());

@@ -245,6 +245,32 @@ protected:
         QCOMPARE(ActionsGrid()->RowId(), QStringLiteral("beta"));
     }
 
+    // The same with doc in place of the document (the topic listed again).
+    void ShowBetaOf(Json::object doc)
+    {
+        Fixture::InstallDocument(std::move(doc));
+        m_window->TopicSelectByName(QStringLiteral("actual"));
+        m_window->TopicSelectByName(QStringLiteral("order"));
+        ShowBeta();
+    }
+
+    // After a sync the user typed into: beta holds the service's amount and
+    // note, unchanged here, as the file (saved) and the service do, and no
+    // message was shown.
+    void BetaIsTheServices(double amount, const QString& note, const Json::object& file)
+    {
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), amount);
+        QCOMPARE(Json::ReadString(Beta(), "note"), note);
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        const Json::object& saved = file.at("order").as_object().at("beta").as_object();
+        QCOMPARE(Json::ReadDouble(saved, "amount", 0), amount);
+        QCOMPARE(Json::ReadString(saved, "note"), note);
+        const Json::object& there = Json::FindObject(m_server->store, "order")->at("beta").as_object();
+        QCOMPARE(Json::ReadDouble(there, "amount", 0), amount);
+        QCOMPARE(Json::ReadString(there, "note"), note);
+    }
+
     // The service holds the rows as the file has them (the file is synced),
     // and gives its next stamps above the file's.
     void ServiceHoldsTheFile()
