@@ -214,42 +214,48 @@ void MainDataViewModel::Refill(std::vector<std::string> ids, std::vector<uint32_
         return;
     }
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const Json::object& rows = m_grid->DataModel();
-    // The new rows by their place in the topic object, then each old row
-    // matched to the new row of the same id (an id is listed once).
-    std::vector<int32_t> byPlace(rows.size(), -1);
-    for (size_t j = 0; j < ids.size(); ++j) {
-        const int64_t place = PlaceIn(rows, ids[j], at[j]);
-        if (place >= 0)
-            byPlace[size_t(place)] = int32_t(j);
-    }
-    std::vector<int32_t> newOf(m_ids.size(), -1);
-    for (size_t i = 0; i < m_ids.size(); ++i) {
-        const int64_t place = PlaceIn(rows, m_ids[i], i < m_at.size() ? m_at[i] : kNoHint);
-        if (place < 0)
-            continue;
-        int32_t& j = byPlace[size_t(place)];
-        if (j >= 0)
-            newOf[i] = std::exchange(j, -1);
+    // Only the rows the views hold on to (the current cell, an open editor,
+    // the selection) are followed: each is found by its id among the new
+    // rows, through its place in the topic object.
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int32_t> newOf; // old row -> new row before the sort (-1: gone)
+    if (!from.isEmpty()) {
+        const Json::object& rows = m_grid->DataModel();
+        std::vector<int32_t> byPlace(rows.size(), -1);
+        for (size_t j = 0; j < ids.size(); ++j) {
+            // The refill gives each id's place as it reads the topic object.
+            const int64_t place = at[j] < rows.size() ? int64_t(at[j]) : PlaceIn(rows, ids[j], kNoHint);
+            if (place >= 0)
+                byPlace[size_t(place)] = int32_t(j);
+        }
+        newOf.assign(m_ids.size(), -1);
+        for (const QModelIndex& idx : from) {
+            const size_t i = size_t(idx.row());
+            if (i >= m_ids.size() || newOf[i] >= 0)
+                continue;
+            const int64_t place = PlaceIn(rows, m_ids[i], i < m_at.size() ? m_at[i] : kNoHint);
+            newOf[i] = place < 0 ? -1 : byPlace[size_t(place)];
+        }
     }
     m_ids = std::move(ids);
     m_at = std::move(at);
     // Where the new row j stands once sorted.
-    std::vector<int32_t> position(m_ids.size());
-    std::iota(position.begin(), position.end(), 0);
+    std::vector<int32_t> position;
     if (sorted) {
         const std::vector<size_t> o = SortOrder(column, order);
-        for (size_t k = 0; k < o.size(); ++k)
-            position[o[k]] = int32_t(k);
+        if (!from.isEmpty()) {
+            position.resize(o.size());
+            for (size_t k = 0; k < o.size(); ++k)
+                position[o[k]] = int32_t(k);
+        }
         Permute(o);
     }
-    const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& idx : from) {
-        const size_t r = size_t(idx.row());
-        const int32_t j = r < newOf.size() ? newOf[r] : -1;
-        to << (j < 0 ? QModelIndex() : index(position[size_t(j)], idx.column()));
+        const size_t i = size_t(idx.row());
+        const int32_t j = i < newOf.size() ? newOf[i] : -1;
+        to << (j < 0 ? QModelIndex() : index(position.empty() ? j : position[size_t(j)], idx.column()));
     }
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
