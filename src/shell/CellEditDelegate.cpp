@@ -377,7 +377,9 @@ CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view, Ty
     m_hadEditor = true;
     m_text = editor->text();
     m_cursor = editor->cursorPosition();
-    m_focus = editor->hasFocus();
+    // The focus its window gives back to it when it is active again counts
+    // (a message box, or another program, in front meanwhile).
+    m_focus = editor->hasFocus() || editor->window()->focusWidget() == editor;
     // An editor whose text is still the one it was opened with is no edit.
     m_typed = m_text != editor->property(kShownText).toString();
     if (m_typed) {
@@ -423,7 +425,9 @@ void CellEditDelegate::KeepAcrossRefill::Gone()
         return;
     if (m_view->selectionModel())
         m_view->selectionModel()->clearCurrentIndex();
-    if (m_focus && (m_view->hasFocus() || !QApplication::focusWidget())) {
+    // Where the window's keys go (now, or when it is active again).
+    const QWidget* keys = m_view->window()->focusWidget();
+    if (m_focus && (!keys || keys == m_view || m_view->isAncestorOf(keys))) {
         if (QWidget* container = m_view->parentWidget())
             container->setFocus(Qt::OtherFocusReason);
         else
