@@ -1035,8 +1035,8 @@
     </message>
     <message>
         <source>AppLocalization.kTypedOverChange</source>
-        <extracomment>While it was being typed here, %1 was changed on another device to &quot;%2&quot;. What was typed replaced it; the version replaced is kept in the log.</extracomment>
-        <translation>Mentre veniva digitato qui, %1 è stato cambiato su un altro dispositivo in &quot;%2&quot;. Il testo digitato lo ha sostituito; la versione sostituita è conservata nel registro.</translation>
+        <extracomment>%1 was changed on another device to &quot;%2&quot; while it was typed here. What was typed replaced it; the log keeps that version.</extracomment>
+        <translation>%1 è stato cambiato su un altro dispositivo in &quot;%2&quot; mentre veniva digitato qui. Il testo digitato lo ha sostituito; il registro conserva quella versione.</translation>
     </message>
     <message>
         <source>AppLocalization.kTypedTextNotWritten</source>
