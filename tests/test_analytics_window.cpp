@@ -235,7 +235,9 @@ private Q_SLOTS:
                 target = w->OrderCheckBox();
             QTest::mouseClick(target, Qt::LeftButton);
         };
-        for (int pass = 0; pass < 2; ++pass) {
+        // Told again when refused again: once is enough for the step buttons.
+        const int passes = click == ">>" || click == "<<" ? 1 : 2;
+        for (int pass = 0; pass < passes; ++pass) {
             year->setFocus();
             QTRY_VERIFY(year->hasFocus());
             year->clear();

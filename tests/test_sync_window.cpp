@@ -369,8 +369,13 @@ private Q_SLOTS:
             -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(0) != "list")
                 return std::nullopt;
-            if (r.segments.value(2) == "order")
-                return FakeSyncService::Reply{.status = 500, .body = "{}", .hold = true};
+            if (r.segments.value(2) == "order") {
+                FakeSyncService::Reply failed;
+                failed.status = 500;
+                failed.body = "{}";
+                failed.hold = true;
+                return failed;
+            }
             if (r.segments.value(2) == "actual" && !*typed) {
                 *typed = true;
                 window->activateWindow();
