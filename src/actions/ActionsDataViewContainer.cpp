@@ -677,6 +677,9 @@ std::vector<int> ActionsDataViewContainer::FollowListed()
         const ActionsOverview::ActionIdentity* item = m_model->Item(current.row());
         Json::object* row = Row();
         if (item && row && (!row->contains("actions") || Json::FindArray(*row, "actions"))) {
+            // No edit yet (leaving the cell makes it one), but a change all
+            // the same: the row notes first the version it is made on.
+            DataLayer::PersistenceWillChange(*row);
             if (!row->contains("actions"))
                 (*row)["actions"] = Json::array();
             Json::array& list = (*row)["actions"].as_array();
@@ -704,6 +707,11 @@ bool ActionsDataViewContainer::SearchPending() const { return m_searchTimer->isA
 
 void ActionsDataViewContainer::RowAppend(int index)
 {
+    // A new action is a change the program does not mark ("+", Return on
+    // the last action): the row notes first the version it is made on.
+    if (index == -1 && m_hasRow)
+        if (Json::object* row = Row())
+            DataLayer::PersistenceWillChange(*row);
     Json::array* actions = DataModel();
     if (!actions && index == -1 && m_hasRow) {
         // The row's first action brings its list.
@@ -818,6 +826,14 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
     const QString field = ColumnFieldNameAt(column);
     if (!action || field.isEmpty())
         return true;
+    // The row notes first the version the edit is made on; that may move its
+    // values, so the action is found again to be written.
+    const auto Write = [&](std::string_view key, Json::value v) {
+        DataLayer::PersistenceWillChange(*row);
+        Json::array* now = Json::FindArray(*row, "actions");
+        if (Json::object* a = now && std::size_t(index) < now->size() ? (*now)[std::size_t(index)].if_object() : nullptr)
+            (*a)[key] = std::move(v);
+    };
 
     if (field == QLatin1String("dueon")) {
         // The date as shown stands for the stored moment itself (its time
@@ -830,12 +846,12 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
             Dialogs::MessageBox(error);
             return false;
         }
-        (*action)["dueon"] = *due;
+        Write("dueon", *due);
     } else if (field == QLatin1String("completed")) {
         const bool v = value.toBool();
         if (Json::Find(*action, "completed") && Json::ReadBool(*action, "completed", false) == v)
             return true;
-        (*action)["completed"] = v;
+        Write("completed", v);
     } else {
         QString text = value.toString();
         if (field == QLatin1String("owner"))
@@ -845,7 +861,7 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
         if (stored && stored->is_string()
             && Json::ToQString(stored->get_string()).compare(text, Qt::CaseInsensitive) == 0)
             return true;
-        (*action)[key] = Json::FromQString(text);
+        Write(key, Json::FromQString(text));
     }
     ListedIdentitiesRenew(listed);
     m_model->SetFresh(listRow, false);
@@ -866,6 +882,11 @@ void ActionsDataViewContainer::SeletectedRowsDelete()
                 tags.push_back(listed[std::size_t(idx.row())]);
         std::sort(tags.begin(), tags.end(), std::greater<int>());
         tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+        if (!tags.empty())
+            if (Json::object* row = Row()) {
+                DataLayer::PersistenceWillChange(*row);
+                actions = DataModel(); // noting may move the row's values
+            }
         bool removed = false;
         for (int tag : tags)
             if (tag >= 0 && std::size_t(tag) < actions->size()) {

@@ -919,6 +919,7 @@ bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
         if (same)
             return true;
     }
+    DataLayer::PersistenceWillChange(*row);
     (*row)[key] = converted;
     if (key != "date")
         RowCalculate(*row);

@@ -233,6 +233,7 @@ void RowDetailContainer::NoteTextArea_FocusLost()
         PendingEdits::TellTypedOverChange(m_label1->text(), theirs,
                                           QStringLiteral(" topic : ") + topic + QStringLiteral(", id: ") + id,
                                           QString::fromStdString(Json::WriteCompact(*row)));
+    DataLayer::PersistenceWillChange(*row);
     (*row)["note"] = Json::FromQString(text);
     DataLayer::PersistenceMarkAsChanged(*row);
 }
