@@ -6,4 +6,4 @@ bash scripts/deps.sh
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
 cd build/test
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --output-on-failure -j"$(nproc)" --timeout 900

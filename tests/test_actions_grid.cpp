@@ -10,6 +10,7 @@
 #include "shell/SegmentedButton.h"
 #include "actions/TemplatesWindow.h"
 #include "data/DataLayer.h"
+#include "data/RowVersion.h"
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
 #include "data/Utils.h"
@@ -154,10 +155,16 @@ private Q_SLOTS:
         QAbstractItemModel* m = grid->DataViewListBox()->model();
         const int anna = 2; // list row of the action at index 0
 
+        // The row has no revision yet: its first edit names the version it
+        // was made on.
+        QVERIFY(!Json::Find(RowR1(), "_rev"));
+        const std::string base = "0-" + RowVersion::Digest(RowR1());
+
         // Owner: trimmed, upper case; the same owner in lower case is no change.
         m->setData(m->index(anna, 2), QStringLiteral("  dario "), Qt::EditRole);
         QCOMPARE(Json::ReadString(Actions("r1")[0].as_object(), "owner"), QStringLiteral("DARIO"));
         QVERIFY(Marked("r1"));
+        QCOMPARE(Json::ReadString(RowR1(), "_rev"), QString::fromStdString(base));
         Unmark("r1");
         m->setData(m->index(anna, 2), QStringLiteral("dario"), Qt::EditRole);
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
@@ -345,9 +352,14 @@ private Q_SLOTS:
         grid->DataViewListBoxRowsPresent();
         QCOMPARE(Owners(*grid), QStringList({"BRUNO"}));
 
-        // The new action is listed last despite the filter, unmarked.
+        // The new action is listed last despite the filter, unmarked; the
+        // row notes the version it held before, so that the empty action is
+        // no new version of it.
         const double before = Utils::Now();
+        QVERIFY(!Json::Find(RowR1(), "_rev"));
+        const std::string base = "0-" + RowVersion::Digest(RowR1());
         grid->ActionAddButton()->click();
+        QCOMPARE(Json::ReadString(RowR1(), "_rev"), QString::fromStdString(base));
         QCOMPARE(Actions("r1").size(), std::size_t(4));
         const Json::object& added = Actions("r1")[3].as_object();
         QCOMPARE(Json::ReadBool(added, "completed", true), false);

@@ -615,6 +615,7 @@ private Q_SLOTS:
         QTest::newRow("removed") << "ab" << 1 << "a" << -1;
         QTest::newRow("the only one removed") << "a" << 0 << "" << -1;
         QTest::newRow("removed, another added") << "ab" << 0 << "bx" << -1;
+        QTest::newRow("another one in its place") << "ab" << 1 << "aX" << -1;
         QTest::newRow("one before removed, another added") << "ab" << 1 << "bx" << 0;
         QTest::newRow("removed and others changed") << "abc" << 1 << "AC" << -1;
         QTest::newRow("changed, one removed before") << "ab" << 1 << "B" << 0;

@@ -181,22 +181,31 @@ private Q_SLOTS:
     // A year the program cannot read is never taken for an open bound,
     // whatever starts the run: typing in the field empties the lists and
     // totals without a word (the user is not done); a click anywhere else,
-    // also on a control that takes no focus (a radio button, a segment),
-    // tells the fault once and shows no figure. Mended, the run goes on;
-    // refused again, it is told again.
+    // also on a control that takes no focus (a radio button, a segment), or
+    // on a bound's step buttons (">>", "<<", which never read such a year
+    // as 0 or 1), tells the fault once and shows no figure. Mended, the run
+    // goes on; refused again, it is told again.
     void refusedYearIsNeverAnOpenBound_data()
     {
         QTest::addColumn<QString>("click");
-        QTest::newRow("Staged: Yes") << "staged";
-        QTest::newRow("reference date") << "reference";
-        QTest::newRow("category segment") << "category";
-        QTest::newRow("direction segment") << "direction";
-        QTest::newRow("sub-category segment") << "subcategory";
-        QTest::newRow("check box") << "checkbox";
+        QTest::addColumn<bool>("from");   // the bound typed into
+        QTest::addColumn<QString>("typedYear"); // what is typed
+        QTest::newRow("Staged: Yes") << "staged" << true << "2,027";
+        QTest::newRow("reference date") << "reference" << true << "2,027";
+        QTest::newRow("category segment") << "category" << true << "2,027";
+        QTest::newRow("direction segment") << "direction" << true << "2,027";
+        QTest::newRow("sub-category segment") << "subcategory" << true << "2,027";
+        QTest::newRow("check box") << "checkbox" << true << "2,027";
+        for (const char* step : {">>", "<<"})
+            for (const bool from : {true, false})
+                for (const char* year : {"2,027", "abc", "2027.5"})
+                    QTest::addRow("%s %s, %s", from ? "From" : "To", step, year) << step << from << year;
     }
     void refusedYearIsNeverAnOpenBound()
     {
         QFETCH(QString, click);
+        QFETCH(bool, from);
+        QFETCH(QString, typedYear);
         AnalyticsWindow* w = AnalyticsWindow::Instance();
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -204,8 +213,8 @@ private Q_SLOTS:
         dialogs.Reset();
         w->Run();
         QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num("194.20")); // every year
-        QLineEdit* year = w->YearFromSearchTextField();
-        const QString message = "Year: \"2,027\" is not a whole number between 1 and 9999.";
+        QLineEdit* year = from ? w->YearFromSearchTextField() : w->YearToSearchTextField();
+        const QString message = Utils::YearReadError(typedYear);
         const auto clickAway = [&](int pass) {
             QWidget* target = nullptr;
             if (click == "staged")
@@ -218,15 +227,21 @@ private Q_SLOTS:
                 target = w->DirectionSegmentedButton()->Segment(pass == 0 ? 0 : 1);
             else if (click == "subcategory")
                 target = w->SubCategorizeBySegmentedButton()->Segment(pass == 0 ? 1 : 3);
+            else if (click == ">>")
+                target = from ? w->DateNextFromButton() : w->DateNextToButton();
+            else if (click == "<<")
+                target = from ? w->DatePrevFromButton() : w->DatePrevToButton();
             else
                 target = w->OrderCheckBox();
             QTest::mouseClick(target, Qt::LeftButton);
         };
-        for (int pass = 0; pass < 2; ++pass) {
+        // Told again when refused again: once is enough for the step buttons.
+        const int passes = click == ">>" || click == "<<" ? 1 : 2;
+        for (int pass = 0; pass < passes; ++pass) {
             year->setFocus();
             QTRY_VERIFY(year->hasFocus());
             year->clear();
-            QTest::keyClicks(year, "2,027");
+            QTest::keyClicks(year, typedYear);
             QTRY_VERIFY(!w->RunPending());
             QVERIFY(w->CategoryTotalLabel()->text().isEmpty());
             QCOMPARE(w->CategoryModel()->rowCount(), 0);
@@ -242,15 +257,17 @@ private Q_SLOTS:
             QVERIFY(w->SubCategoryTotalLabel()->text().isEmpty());
             QCOMPARE(w->CategoryModel()->rowCount(), 0);
             QVERIFY(w->RunRows().empty());
-            QCOMPARE(year->text(), QString("2,027"));
+            QCOMPARE(year->text(), typedYear);
 
             // Mended, the run shows the bound the user meant.
             year->setText("2023");
             QTRY_VERIFY(!w->RunPending());
             QVERIFY(!w->CategoryTotalLabel()->text().isEmpty());
             QVERIFY(w->CategoryModel()->rowCount() > 0);
-            for (const Json::value& row : w->RunRows())
-                QVERIFY(Json::ReadInt(row.get_object(), "year", 0) >= 2023);
+            for (const Json::value& row : w->RunRows()) {
+                const int64_t y = Json::ReadInt(row.get_object(), "year", 0);
+                QVERIFY(from ? y >= 2023 : y <= 2023);
+            }
         }
     }
 
@@ -630,7 +647,7 @@ private Q_SLOTS:
         w->close();
         Flush();
         QVERIFY(!AnalyticsWindow::Existing());
-        QTest::qWait(400); // a leftover run would touch a destroyed window
+        QTest::qWait(1000); // well past the run's delay: a leftover run would touch a destroyed window
     }
 };
 

@@ -193,7 +193,6 @@ private Q_SLOTS:
         m_server->apiKey = Fixture::kSyncApiKey;
         SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(Fixture::kSyncApiKey));
         Communications::SetURL(m_server->BaseUrl());
-        Communications::SetRequestTimeoutForTests(3000);
         m_syncStarts = 0;
         SyncEngine::SetHooks({[this] { ++m_syncStarts; },
                               [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); },

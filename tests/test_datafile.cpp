@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -32,6 +31,19 @@
 using namespace DataLayer;
 
 namespace {
+
+// Bytes this program has read so far (files, pipes, sockets), or -1 where
+// the system does not tell.
+qint64 BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
 
 // How a child process that ran an action ended, and the messages it showed.
 struct ChildEnd {
@@ -795,10 +807,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(kMaxDataFileSize + 1)); // sparse: takes no room
         f.close();
-        QElapsedTimer timer;
-        timer.start();
+        // Refused from its size alone: none of it is read.
+        const qint64 readBefore = BytesReadSoFar();
         QVERIFY(!PersistenceOpen(huge));
-        QVERIFY(timer.elapsed() < 5000);
+        if (readBefore >= 0)
+            QVERIFY2(BytesReadSoFar() - readBefore < (qint64(1) << 20),
+                     qPrintable(QString::number(BytesReadSoFar() - readBefore)));
         QCOMPARE(dialogs().messages.last(), "Error accessing PERSISTENCE file:\n" + QDir::toNativeSeparators(huge) + ": "
                                                 + AppLocalization::kDataFileTooLarge().arg(1024));
         QFile::remove(huge);

@@ -10,6 +10,7 @@
 #include "data/Catalogs.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
+#include "data/RowVersion.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "grid/GridFormat.h"
@@ -275,6 +276,10 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         const std::string key = Json::ToStd(id);
         const int row = m_grid->Model()->IndexOfId(key);
+        const Json::object* before = DataLayer::RowFind("actual", key);
+        QVERIFY(before);
+        QVERIFY(!Json::Find(*before, "_rev"));
+        const std::string base = "0-" + RowVersion::Digest(*before);
         // The model tells a refused value from a taken one.
         QCOMPARE(m_grid->Model()->setData(m_grid->Model()->index(row, column), text, Qt::EditRole), message.isEmpty());
         auto& dialogs = ScriptedDialogs::Instance();
@@ -289,6 +294,9 @@ private Q_SLOTS:
             QVERIFY(DataLayer::PersistenceDirty());
             QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(1));
             QCOMPARE(m_grid->WorkingRowNumber(), int64_t(row));
+            // The row had no revision: the edit names the version it was
+            // made on, so that the sync can tell it newer than that one.
+            QCOMPARE(Json::ReadString(*r, "_rev"), QString::fromStdString(base));
             // The total follows amount and VAT.
             QCOMPARE(Json::ReadDouble(*r, "total", -1),
                      Utils::RoundAtDecimalPlaces(Json::ReadDouble(*r, "amount", 0)
@@ -298,6 +306,7 @@ private Q_SLOTS:
             QVERIFY2(dialogs.messages.first().startsWith(message), qPrintable(dialogs.messages.first()));
             QCOMPARE(Json::ReadDouble(*r, "_lastSync", 0), 100.0);
             QVERIFY(!DataLayer::PersistenceDirty());
+            QVERIFY(!Json::Find(*r, "_rev"));
         }
         // An account edit alone does not reach the catalog (an amount edit does).
         if (field == "account" && message.isEmpty())
@@ -622,14 +631,14 @@ private Q_SLOTS:
         m_grid->StagedFilterSegmentedButton()->Press(staged);
         m_grid->PositiveNegativeAllSegmentedButton()->Press(direction);
         // Deferred: the refill comes 300 ms after the last change.
-        QTRY_COMPARE_WITH_TIMEOUT(ListedIds(m_grid), ids, 3000);
+        QTRY_COMPARE(ListedIds(m_grid), ids);
         double amount = 0;
         for (const QString& id : ids)
             amount += Json::ReadDouble(*DataLayer::RowFind("actual", Json::ToStd(id)), "amount", 0);
         QCOMPARE(m_grid->AmountSum()->text(), GridFormat::Amount(amount));
         // "X" clears every filter.
         m_grid->ClearFilterButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_grid->Model()->rowCount(), 5, 3000);
+        QTRY_COMPARE(m_grid->Model()->rowCount(), 5);
         QCOMPARE(m_grid->StagedFilterSegmentedButton()->SelectedSegmentIndex(), 2);
     }
 

@@ -3,195 +3,54 @@
 // templates dialog listing its templates again) never turns looking into
 // editing, and never moves the user's place to another item:
 // - a cell that is only open is no edit: nothing is written or marked, and
-//   the editor opens again on what the row holds now (a version another
-//   device stored meanwhile included), so committing it later writes
-//   nothing either;
+//   the editor shows what the row holds now (a version another device
+//   stored meanwhile included), so committing it later writes nothing
+//   either;
 // - a refill the user asks for (a command, a topic, a filter) writes the
-//   text typed into the item it was typed for and carries it over; a
-//   refused text is carried over, with its one message;
+//   text typed into the item it was typed for; a refused text stays, with
+//   its one message;
 // - a refill the user did not ask for (a sync) writes nothing typed: the
-//   text is carried over unwritten, without a message, and is written
-//   when the user leaves the cell, onto what the item holds then (Escape
-//   gives it up); an item the sync removed is told, with the text; the
-//   same holds for the note being typed in the row detail (Undo gives it
-//   up);
+//   editor stays open as the user left it (text, cursor, selection), to be
+//   written when the cell is left, onto what the item holds then;
 // - the open editor, the current cell and the selection stay on the same
 //   item, also among actions that are alike in due time, owner and
-//   description (a template applied twice): no edit, deletion or tick goes
-//   to a twin, in the actions grid or in the actions overview.
+//   description (a template applied twice), or that another device put in
+//   another order: no edit, deletion or tick goes to another action, in the
+//   actions grid or in the actions overview; a new action being typed
+//   survives another device's version of its row.
+// (What becomes of the text typed during a sync when the cell is left is
+// told in test_typing_during_a_sync.)
 #include "TestMain.h"
 
-#include "DocFixture.h"
-#include "FakeSyncService.h"
-#include "SyncFixture.h"
-#include "UiFixture.h"
-#include "actions/ActionsDataViewContainer.h"
+#include "MainWindowSyncFixture.h"
 #include "actions/ActionsOverviewModels.h"
 #include "actions/ActionsOverviewQuery.h"
 #include "actions/ActionsWindow.h"
 #include "actions/TemplateContainer.h"
 #include "actions/TemplatesWindow.h"
 #include "data/AppLocalization.h"
-#include "data/DataLayer.h"
-#include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
-#include "data/Settings.h"
-#include "data/Utils.h"
-#include "grid/MainDataViewContainer.h"
-#include "grid/MainDataViewModel.h"
-#include "mainwindow/OperationsWindow.h"
-#include "mainwindow/RowDetailContainer.h"
-#include "shell/App.h"
 #include "shell/CellEditDelegate.h"
-#include "shell/MainMenuBar.h"
-#include "shell/MainToolBar.h"
 #include "shell/PendingEdits.h"
 #include "shell/SegmentedButton.h"
-#include "shell/SyncLogWindow.h"
-#include "sync/Communications.h"
-#include "sync/SyncEngine.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 
-namespace {
+#include <algorithm>
+#include <cstdlib>
 
+using namespace SyncTyping;
 using Fixture::CloseAll;
 using Fixture::Flush;
 
-constexpr double kDue = 4102444800.0; // the twins' due time
-
-Json::object RowOf(int number, const char* account, double amount)
-{
-    Json::object row;
-    row["number"] = number;
-    row["year"] = 2090;
-    row["month"] = 1;
-    row["day"] = number;
-    row["stage"] = false;
-    row["account"] = account;
-    row["reference"] = "";
-    row["transactionid"] = "";
-    row["date"] = kDue;
-    row["amount"] = amount;
-    row["vat"] = 0;
-    row["total"] = amount;
-    return row;
-}
-
-Json::object Action(bool completed, const char* description, double due = kDue)
-{
-    Json::object a;
-    a["completed"] = completed;
-    a["dueon"] = due;
-    a["owner"] = "ANN";
-    a["description"] = description;
-    return a;
-}
-
-// Beta holds two actions alike in due time, owner and description; the
-// first of them completed unless said otherwise.
-Json::object Beta(bool firstCompleted = true)
-{
-    Json::object beta = RowOf(2, "BETA", -500);
-    beta["actions"] = Json::array({Action(firstCompleted, "call"), Action(!firstCompleted, "call")});
-    return beta;
-}
-
-// A synced document: the rows of "order" carry the service's stamps.
-Json::object Document(bool firstCompleted = true)
-{
-    Json::object doc;
-    Json::object order;
-    order["alpha"] = RowOf(1, "ALPHA", 100);
-    order["alpha"].as_object()["_lastSync"] = 30;
-    order["beta"] = Beta(firstCompleted);
-    order["beta"].as_object()["_lastSync"] = 31;
-    Json::object actual;
-    actual["x1"] = RowOf(1, "ACTUAL ROW", 7);
-    actual["x1"].as_object()["_lastSync"] = 29;
-    doc["actual"] = std::move(actual);
-    doc["order"] = std::move(order);
-    doc["prospect"] = Json::object();
-    doc["budget"] = Json::object();
-    doc["_templates"] = Json::array({Fixture::Object(
-        R"({"id":"t1","name":"monthly","elements":[{"day":3,"owner":"ANN","description":"check"},)"
-        R"({"day":5,"owner":"BOB","description":"pay"}]})")});
-    doc["_config"] = Fixture::Object(R"({"realm":"realm1"})");
-    doc["_lastSync"] = 40;
-    return doc;
-}
-
-QString Compact(const Json::object& o) { return QString::fromStdString(Json::WriteCompact(o)); }
-
-// A click as the user gives it, through the window.
-void Click(QWidget* w, QPoint at = QPoint())
-{
-    if (at.isNull())
-        at = w->rect().center();
-    QWidget* top = w->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, at));
-}
-
-void ClickCell(QTableView* view, const QModelIndex& cell)
-{
-    view->scrollTo(cell);
-    Click(view->viewport(), view->visualRect(cell).center());
-}
-
-} // namespace
-
-class TestRefillsKeepEditing : public QObject {
+class TestRefillsKeepEditing : public MainWindowSyncFixture {
     Q_OBJECT
-
-    FakeSyncService* m_server = nullptr;
-    OperationsWindow* m_window = nullptr;
-    MainDataViewContainer* m_grid = nullptr;
-    QString m_file;
-    QStringList m_log; // the log lines of the test
-
-    QTableView* Grid() const { return m_grid->DataViewListBox(); }
-    ActionsDataViewContainer* ActionsGrid() const { return m_window->ActionsDataView(); }
-    QTableView* Actions() const { return ActionsGrid()->DataViewListBox(); }
-    QWidget* ToolWidget(QAction* item) const { return m_window->MainToolBar1()->widgetForAction(item); }
-
-    static Json::object& Beta() { return Fixture::Row("order", "beta"); }
-    static const Json::object& ActionAt(const Json::object& row, std::size_t i)
-    {
-        return row.at("actions").as_array().at(i).as_object();
-    }
-    static QString ActionText(std::size_t i) { return Json::ReadString(ActionAt(Beta(), i), "description"); }
-    static bool ActionDone(std::size_t i) { return Json::ReadBool(ActionAt(Beta(), i), "completed", false); }
-
-    // The list line of the actions grid showing the twin that is (or is
-    // not) completed.
-    int TwinLine(bool completed) const
-    {
-        for (int r = 0; r < Actions()->model()->rowCount(); ++r)
-            if ((Actions()->model()->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked) == completed)
-                return r;
-        return -1;
-    }
-
-    // Beta's row, shown in the actions grid with the window in front.
-    void ShowBeta()
-    {
-        m_window->show();
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        if (ActionsGrid()->isHidden())
-            m_window->ActionsViewToggle();
-        m_grid->SelectListRow(m_grid->Model()->IndexOfId("beta"));
-        Flush();
-        QCOMPARE(ActionsGrid()->RowId(), QStringLiteral("beta"));
-    }
 
     // Opens a cell with a click and types what `state` says: nothing
     // ("untouched"), a good value ("changed"), a refused one ("refused"),
@@ -203,89 +62,23 @@ class TestRefillsKeepEditing : public QObject {
     {
         const bool grid = list == "grid";
         QTableView* view = grid ? Grid() : Actions();
-        const QModelIndex cell = grid ? m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9)
-                                      : Actions()->model()->index(TwinLine(false), state == "refused" ? 1 : 3);
+        const QModelIndex cell = grid ? BetaCell(9) : Actions()->model()->index(TwinLine(false), state == "refused" ? 1 : 3);
         QVERIFY(cell.isValid());
         ClickCell(view, cell);
         QLineEdit* editor = Fixture::OpenEditor(view);
         QVERIFY(editor);
         QCOMPARE(view->currentIndex(), cell);
-        QVERIFY(!DataLayer::PersistenceDirty());
+        QVERIFY(!DataLayer::RowChangedLocally(Beta())); // opening is no edit
         if (state == "untouched")
             return;
         if (state == "current cell") {
             QTest::keyClick(editor, Qt::Key_Escape);
             Flush();
-            QVERIFY(!Fixture::OpenEditor(view) || !Fixture::OpenEditor(view)->isVisible());
+            QVERIFY(!EditorNow(view));
             return;
         }
         editor->selectAll();
         QTest::keyClicks(editor, Typed(list, state));
-    }
-
-    // The service holds the rows as the file has them (the file is synced),
-    // and gives its next stamps above the file's.
-    void ServiceHoldsTheFile()
-    {
-        m_server->store["order"] = Quillmont::TopicItemsGet("order");
-        m_server->stamp = 40;
-    }
-
-    // Another device changes Beta's note or amount, or another row, or
-    // deletes Beta, on the service.
-    void OtherDeviceWrites(const QString& theirs, Json::object beta)
-    {
-        if (theirs == "note")
-            beta["note"] = "their note";
-        else if (theirs == "amount")
-            beta["amount"] = beta["total"] = -555;
-        if (theirs == "other row")
-            m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
-        else if (theirs == "deleted")
-            m_server->PutDeleted("order", "beta");
-        else
-            m_server->Put("order", "beta", beta);
-    }
-
-    // A sync runs to its end; while it waits for the service's first list
-    // of "order", the user does what type does in the main window.
-    bool SyncWhileTheUserTypes(const std::function<void()>& type)
-    {
-        bool typed = false;
-        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (!typed && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
-                typed = true;
-                // The click brings the window in front of the Sync Log.
-                m_window->activateWindow();
-                (void)QTest::qWaitForWindowActive(m_window);
-                type();
-            }
-            return std::nullopt;
-        };
-        DataLayer::PersistenceSyncDownStart();
-        if (!QTest::qWaitFor([] { return !DataLayer::SyncStatusSyncing(); }, 10000))
-            return false;
-        Fixture::WaitForSyncIdle();
-        m_server->handler = nullptr;
-        Flush();
-        return typed;
-    }
-
-    bool SentBeta() const { return !m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty(); }
-
-    // After a sync the user typed into: nothing typed was written, sent or
-    // saved, and a Beta the other device deleted is gone from the document
-    // and the file (file: the file as saved).
-    void NothingTypedWritten(bool deleted, Json::object& file)
-    {
-        QVERIFY(!SentBeta());
-        QVERIFY(!DataLayer::PersistenceDirty());
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
-        file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
-        if (deleted) {
-            QVERIFY(!Quillmont::TopicItemsGet("order").contains("beta"));
-            QVERIFY(!file.at("order").as_object().contains("beta"));
-        }
     }
 
     static QString Typed(const QString& list, const QString& state)
@@ -296,51 +89,12 @@ class TestRefillsKeepEditing : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        CloseAll();
-        Fixture::ResetCoreAndSettings();
-        SyncEngine::ResetForTests();
-        m_server = new FakeSyncService();
-        QVERIFY(m_server->Start());
-        m_server->apiKey = Fixture::kSyncApiKey;
-        SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(Fixture::kSyncApiKey));
-        Communications::SetURL(m_server->BaseUrl());
-        DataLayer::SetRealm(QStringLiteral("realm1"));
-        Communications::SetRequestTimeoutForTests(3000);
-        Communications::ReachableRegister(
-            {nullptr, "DataLayer.ReachableChanged", [](bool r) { DataLayer::ReachableChanged(r); }});
-        Utils::SetLogOn(true);
-        OperationsWindow::InstallHooks();
-        LogWindow::InstallLogHook();
-        m_log.clear();
-        Utils::SetLogWindowHook([this](const QString& line) { m_log << line; });
-        // As the program wires the engine to its windows.
-        SyncEngine::SetHooks({[] { LogWindow::Instance()->show(); },
-                              [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); },
-                              [](const QString& topic) { OperationsWindow::TopicRowsChanging(topic); }});
-        m_file = QDir(TestEnv::Documents()).filePath(QStringLiteral("refills.json"));
-        QFile::remove(m_file);
-        Fixture::InstallDocument(Document());
-        DataLayer::SetPersistenceFolderItem(m_file);
-        m_window = OperationsWindow::Instance();
-        m_grid = m_window->MainDataView();
-        m_window->TopicSelectByName(QStringLiteral("order"));
-        App::SetMainWindowActivated(true);
-        ScriptedDialogs::Instance().Reset();
-    }
-
+    void init() { InitWindow(); }
     void cleanup()
     {
-        Fixture::WaitForSyncIdle();
-        Fixture::GiveUpOpenEditors();
-        CloseAll();
+        CleanupWindow();
         TemplatesWindow::DestroyForTests();
         TemplatesWindow::SetModalRunner(nullptr);
-        App::SetMainWindowActivated(false);
-        Utils::SetLogWindowHook(nullptr);
-        delete m_server;
-        m_server = nullptr;
     }
 
     // The grid and the actions grid, refilled by what refills them while a
@@ -379,7 +133,6 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QString typed = editing && state != "untouched" ? Typed(list, state) : QString();
-        bool opened = false;
         const QString completedTwin = Compact(ActionAt(Beta(), 0));
 
         if (refill == "sync") {
@@ -387,36 +140,26 @@ private Q_SLOTS:
             // opened while the sync waits for the service.
             ServiceHoldsTheFile();
             if (grid) {
-                Json::object theirs = ::Beta();
+                Json::object theirs = SyncTyping::Beta();
                 theirs["amount"] = -555;
                 theirs["total"] = -555;
                 m_server->Put("order", "beta", theirs);
             } else {
                 m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
             }
-            m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-                if (!opened && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
-                    opened = true;
-                    OpenAndType(list, state);
-                }
-                return std::nullopt;
-            };
-            DataLayer::PersistenceSyncDownStart();
-            QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-            Fixture::WaitForSyncIdle();
-            m_server->handler = nullptr;
-            QVERIFY(opened);
+            QVERIFY(SyncWhileTheUserTypes([&] { OpenAndType(list, state); }));
         } else if (refill == "filter") {
-            // A filter typed a moment before the click: its refill comes
-            // while the cell is open.
-            QAbstractItemModel* model = view->model();
-            QSignalSpy refilled(model, &QAbstractItemModel::modelReset);
+            // A filter typed a moment before the click: its deferred refill
+            // comes while the cell is open (the filter's text is set once
+            // the cell is open, so that the refill comes after it, whatever
+            // the machine's speed).
+            OpenAndType(list, state);
+            QSignalSpy refilled(view->model(), &QAbstractItemModel::layoutChanged);
             if (grid)
                 m_grid->FreeTextSearchField()->setText(QStringLiteral("a"));
             else
                 ActionsGrid()->FreeTextSearchField()->setText(QStringLiteral("call"));
-            OpenAndType(list, state);
-            QTRY_VERIFY(!refilled.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!refilled.isEmpty(), kPatienceMs);
             Flush();
         } else {
             OpenAndType(list, state);
@@ -495,14 +238,14 @@ private Q_SLOTS:
             QCOMPARE(at.row(), TwinLine(false));
             QCOMPARE(at.column(), refused ? 1 : 3);
         }
-        QLineEdit* open = Fixture::OpenEditor(view);
         if (!editing) {
-            QVERIFY(!open || !open->isVisible());
+            QVERIFY(!EditorNow(view));
             return;
         }
+        QLineEdit* open = Fixture::OpenEditor(view);
         QVERIFY(open);
-        // Typed text is carried over; an untouched editor shows what the
-        // item holds now.
+        // Typed text is kept; an untouched editor shows what the item holds
+        // now.
         QCOMPARE(open->text(), state == "untouched" ? at.data(Qt::EditRole).toString() : typed);
 
         // Left as it is, the editor is committed: only typed text is written
@@ -512,7 +255,13 @@ private Q_SLOTS:
         const bool taken = PendingEdits::CommitAll();
         Flush();
         QCOMPARE(taken, !refused);
-        QCOMPARE(dialogs.messages.size(), refused ? (sync ? 1 : 2) : 0);
+        // Typed over the other device's -555, which the user never saw: that
+        // value is logged and told, once.
+        const bool typedOver = sync && changed && grid;
+        QCOMPARE(dialogs.messages.size(), refused ? (sync ? 1 : 2) : typedOver ? 1 : 0);
+        QCOMPARE(ConflictLines().size(), typedOver ? 1 : 0);
+        if (typedOver)
+            QVERIFY(dialogs.messages.first().contains(Fixture::Num("-555.00")));
         if (sync && changed) {
             QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), grid ? -600.0 : -500.0);
             QCOMPARE(ActionText(1), grid ? QStringLiteral("call") : typed);
@@ -522,428 +271,6 @@ private Q_SLOTS:
         QCOMPARE(Compact(Beta()), before);
         if (!changed)
             QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-    }
-
-    // Beta's amount (-500) is clicked and typed into while a sync waits for
-    // the service: in part ("43", the user means 4321), in whole ("4321"),
-    // or a text the program cannot read ("abc"). Meanwhile another device
-    // changed beta's note, beta's amount (-555), only alpha, or deleted
-    // beta. The sync writes, sends and saves nothing typed, and shows no
-    // message: the editor is open again on beta with the text, and Save is
-    // offered. Left with Tab (after "21" in the part case), the text is
-    // written onto beta as it is then (the other device's note kept) and
-    // sent by the next sync; a refused text gets its message then and stays
-    // for correction. Escape gives it up: beta keeps what it holds and
-    // nothing is sent. A deleted beta is told, with the typed text, and the
-    // keys then change nothing.
-    void typedTextWaitsForLeaving_data()
-    {
-        QTest::addColumn<QString>("typing");
-        QTest::addColumn<QString>("theirs");
-        QTest::addColumn<QString>("key");
-        for (const char* typing : {"part", "whole", "refused"})
-            for (const char* theirs : {"note", "amount", "other row", "deleted"})
-                for (const char* key : {"Tab", "Escape"})
-                    QTest::addRow("%s, %s, %s", typing, theirs, key) << typing << theirs << key;
-    }
-    void typedTextWaitsForLeaving()
-    {
-        QFETCH(QString, typing);
-        QFETCH(QString, theirs);
-        QFETCH(QString, key);
-        auto& dialogs = ScriptedDialogs::Instance();
-        const bool refused = typing == "refused";
-        const bool deleted = theirs == "deleted";
-        const QString typed = refused ? QStringLiteral("abc") : typing == "part" ? QStringLiteral("43") : QStringLiteral("4321");
-        const QString whole = refused ? typed : QStringLiteral("4321");
-        ShowBeta();
-        if (QTest::currentTestFailed())
-            return;
-        ServiceHoldsTheFile();
-        DataLayer::PersistenceSave();
-        QVERIFY(!DataLayer::PersistenceDirty());
-        OtherDeviceWrites(theirs, ::Beta());
-        const double heldAmount = theirs == "amount" ? -555 : -500;
-        const QString heldNote = theirs == "note" ? QStringLiteral("their note") : QString();
-
-        QVERIFY(SyncWhileTheUserTypes([&] {
-            const QModelIndex cell = m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9);
-            ClickCell(Grid(), cell);
-            if (QLineEdit* editor = Fixture::OpenEditor(Grid())) {
-                editor->selectAll();
-                QTest::keyClicks(editor, typed);
-            }
-        }));
-        if (QTest::currentTestFailed())
-            return;
-
-        // Nothing typed was written, sent or saved; the row is the service's.
-        Json::object file;
-        NothingTypedWritten(deleted, file);
-        if (QTest::currentTestFailed())
-            return;
-        if (deleted) {
-            // Told, with what was typed; no cell is left under the keys.
-            QCOMPARE(dialogs.messages.size(), 1);
-            QVERIFY(dialogs.messages.first().contains(typed));
-            QVERIFY(!Grid()->currentIndex().isValid());
-            QLineEdit* open = Fixture::OpenEditor(Grid());
-            QVERIFY(!open || !open->isVisible());
-            const QString before = Compact(Quillmont::TopicItemsGet("order"));
-            QWidget* focus = QApplication::focusWidget();
-            QVERIFY(focus);
-            QVERIFY(!CellEditDelegate::IsCellEditor(focus));
-            QTest::keyClicks(focus, QStringLiteral("21"));
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus,
-                            key == "Tab" ? Qt::Key_Tab : Qt::Key_Escape);
-            Flush();
-            QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), before);
-            QCOMPARE(dialogs.messages.size(), 1);
-            QVERIFY(!DataLayer::PersistenceDirty());
-            return;
-        }
-        QVERIFY(dialogs.messages.isEmpty());
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        const Json::object& saved = file.at("order").as_object().at("beta").as_object();
-        QCOMPARE(Json::ReadDouble(saved, "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(saved, "note"), heldNote);
-        const Json::object* there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
-        QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
-        // The editor is open again on beta's amount with the text; Save is
-        // offered for it.
-        const QModelIndex cell = m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9);
-        QCOMPARE(Grid()->currentIndex(), cell);
-        QLineEdit* editor = Fixture::OpenEditor(Grid());
-        QVERIFY(editor);
-        QCOMPARE(editor->text(), typed);
-        QVERIFY(editor->hasFocus());
-        QTRY_VERIFY(m_window->MainToolBar1()->SaveButton->isEnabled());
-
-        if (typing == "part")
-            QTest::keyClicks(editor, QStringLiteral("21"));
-        QCOMPARE(editor->text(), whole);
-        QTest::keyClick(editor, key == "Tab" ? Qt::Key_Tab : Qt::Key_Escape);
-        Flush();
-        const bool written = key == "Tab" && !refused;
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), written ? 4321.0 : heldAmount);
-        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
-        QCOMPARE(DataLayer::RowChangedLocally(Beta()), written);
-        QCOMPARE(dialogs.messages.size(), key == "Tab" && refused ? 1 : 0);
-        QLineEdit* open = Fixture::OpenEditor(Grid());
-        if (key == "Tab" && refused) {
-            // Kept for correction on its cell.
-            QVERIFY(open);
-            QCOMPARE(open->text(), typed);
-            QCOMPARE(Grid()->currentIndex(), cell);
-        } else if (key == "Escape") {
-            QVERIFY(!open || !open->isVisible());
-        }
-
-        // The next sync sends what was written, onto the other device's version.
-        m_log.clear();
-        DataLayer::PersistenceSyncDownStart();
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        Fixture::WaitForSyncIdle();
-        QCOMPARE(SentBeta(), written);
-        there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
-        QCOMPARE(Json::ReadDouble(*there, "amount", 0), written ? 4321.0 : heldAmount);
-        QCOMPARE(Json::ReadString(*there, "note"), heldNote);
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), written ? 4321.0 : heldAmount);
-        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        QVERIFY2(m_log.filter(QRegularExpression("^\\?\\?\\?\\? .*beta")).isEmpty(), qPrintable(m_log.join('\n')));
-    }
-
-    // A sync lands while a menu is open over what is being typed (beta's
-    // amount "43", or "paid" in its note): a menu opened with the mouse, or
-    // for the note the menu bar's keyboard mode (Alt). The sync writes,
-    // sends and saves nothing typed. Closed with Escape, the menu gives the
-    // typing back as it was, uncommitted, with the focus; Tab then writes
-    // it onto beta as it is then (the other device's change kept). A beta
-    // the sync deleted is told, with the typed text, and the keys after the
-    // menu change nothing.
-    void syncWhileAMenuIsOpen_data()
-    {
-        QTest::addColumn<QString>("typing");
-        QTest::addColumn<QString>("menu");
-        QTest::addColumn<bool>("deleted");
-        for (const char* deleted : {"kept", "deleted"}) {
-            const bool gone = QByteArray(deleted) == "deleted";
-            QTest::addRow("amount, Windows menu, beta %s", deleted) << "amount" << "Windows menu" << gone;
-            QTest::addRow("note, Windows menu, beta %s", deleted) << "note" << "Windows menu" << gone;
-            QTest::addRow("note, Alt, beta %s", deleted) << "note" << "Alt" << gone;
-        }
-    }
-    void syncWhileAMenuIsOpen()
-    {
-        QFETCH(QString, typing);
-        QFETCH(QString, menu);
-        QFETCH(bool, deleted);
-        auto& dialogs = ScriptedDialogs::Instance();
-        const bool amount = typing == "amount";
-        const QString typed = amount ? QStringLiteral("43") : QStringLiteral("paid");
-        ShowBeta();
-        if (QTest::currentTestFailed())
-            return;
-        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
-        ServiceHoldsTheFile();
-        DataLayer::PersistenceSave();
-        QVERIFY(!DataLayer::PersistenceDirty());
-        // The other device changes the field not typed into, or deletes beta.
-        OtherDeviceWrites(deleted ? "deleted" : amount ? "note" : "amount", Beta());
-        QMenu* windows = nullptr;
-        for (QMenu* m : MainMenuBar::Instance().Menus())
-            if (m->objectName() == QLatin1String("WindowsMenu"))
-                windows = m;
-        QVERIFY(windows);
-
-        QVERIFY(SyncWhileTheUserTypes([&] {
-            if (amount) {
-                ClickCell(Grid(), m_grid->Model()->index(m_grid->Model()->IndexOfId("beta"), 9));
-                if (QLineEdit* editor = Fixture::OpenEditor(Grid())) {
-                    editor->selectAll();
-                    QTest::keyClicks(editor, typed);
-                }
-            } else {
-                Click(note);
-                QTest::keyClicks(note, typed);
-            }
-            if (menu == "Alt") {
-                QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
-                QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
-            } else {
-                QMenuBar* bar = m_window->menuBar();
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(windows->menuAction()).center());
-            }
-            Flush();
-        }));
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(!SentBeta());
-        QVERIFY(!DataLayer::PersistenceDirty());
-        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
-        QCOMPARE(dialogs.messages.size(), deleted ? 1 : 0);
-        if (deleted)
-            QVERIFY(dialogs.messages.first().contains(typed));
-
-        // The menu closed.
-        if (menu == "Alt") {
-            if (!deleted)
-                QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
-        } else {
-            QVERIFY(windows->isVisible());
-        }
-        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget(),
-                        Qt::Key_Escape);
-        Flush();
-        QVERIFY(!windows->isVisible());
-        QVERIFY(!DataLayer::PersistenceDirty());
-
-        if (deleted) {
-            // No editor or note is left under the keys.
-            const QString before = Compact(Quillmont::TopicItemsGet("order"));
-            QWidget* focus = QApplication::focusWidget();
-            QVERIFY(focus);
-            QVERIFY(focus != note && !CellEditDelegate::IsCellEditor(focus));
-            QTest::keyClicks(focus, QStringLiteral("21"));
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus, Qt::Key_Tab);
-            Flush();
-            QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), before);
-            QCOMPARE(dialogs.messages.size(), 1);
-            return;
-        }
-        QWidget* typingWidget = amount ? static_cast<QWidget*>(Fixture::OpenEditor(Grid())) : note;
-        QVERIFY(typingWidget);
-        QTRY_COMPARE(QApplication::focusWidget(), typingWidget);
-        QCOMPARE(amount ? static_cast<QLineEdit*>(typingWidget)->text() : note->toPlainText(), typed);
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), amount ? -500.0 : -555.0);
-        QCOMPARE(Json::ReadString(Beta(), "note"), amount ? QStringLiteral("their note") : QString());
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-
-        QTest::keyClick(typingWidget, Qt::Key_Tab);
-        Flush();
-        QVERIFY(dialogs.messages.isEmpty());
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), amount ? 43.0 : -555.0);
-        QCOMPARE(Json::ReadString(Beta(), "note"), amount ? QStringLiteral("their note") : typed);
-        QVERIFY(DataLayer::RowChangedLocally(Beta()));
-    }
-
-    // Beta's note ("old") is typed into while a sync waits for the service
-    // (" paid" at its end, the cursor then moved two places back), or only
-    // entered; meanwhile another device changed beta's amount (-555), its
-    // note, only alpha, or deleted beta. The sync writes, sends and saves
-    // nothing typed and shows no message: the note area still holds the
-    // text, its cursor where it was, and Save is offered for it. Left (Tab,
-    // or a click on alpha's row), the text is written onto beta as it is
-    // then (the other device's amount kept, its note replaced by what was
-    // typed) and sent by the next sync, with no conflict. Undo gives it up:
-    // the note area shows beta's note as beta holds it, and leaving it then
-    // writes nothing. An untouched note shows beta's new note and writes
-    // nothing. A deleted beta is told, with the typed text, and the keys
-    // then change nothing.
-    void noteWaitsForLeaving_data()
-    {
-        QTest::addColumn<bool>("typed");
-        QTest::addColumn<QString>("theirs");
-        QTest::addColumn<QString>("then");
-        for (const char* theirs : {"amount", "note", "other row"}) {
-            for (const char* then : {"Tab", "click on another row", "Undo, Tab"})
-                QTest::addRow("typed, their %s, %s", theirs, then) << true << theirs << then;
-            QTest::addRow("entered, their %s, Tab", theirs) << false << theirs << "Tab";
-        }
-        // Nothing is left to leave or give up: the keys go where the focus is.
-        QTest::newRow("typed, row deleted, keys") << true << "deleted" << "keys";
-        QTest::newRow("entered, row deleted, keys") << false << "deleted" << "keys";
-    }
-    void noteWaitsForLeaving()
-    {
-        QFETCH(bool, typed);
-        QFETCH(QString, theirs);
-        QFETCH(QString, then);
-        auto& dialogs = ScriptedDialogs::Instance();
-        const bool deleted = theirs == "deleted";
-        ShowBeta();
-        if (QTest::currentTestFailed())
-            return;
-        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
-        Beta()["note"] = "old";
-        m_grid->SelectListRow(m_grid->Model()->IndexOfId("alpha"));
-        m_grid->SelectListRow(m_grid->Model()->IndexOfId("beta"));
-        QCOMPARE(note->toPlainText(), QStringLiteral("old"));
-        ServiceHoldsTheFile();
-        DataLayer::PersistenceSave();
-        QVERIFY(!DataLayer::PersistenceDirty());
-        OtherDeviceWrites(theirs, Beta());
-        const double heldAmount = theirs == "amount" ? -555 : -500;
-        const QString heldNote = theirs == "note" ? QStringLiteral("their note") : QStringLiteral("old");
-        const QString text = typed ? QStringLiteral("old paid") : QStringLiteral("old");
-        const int cursor = typed ? int(text.size()) - 2 : -1;
-
-        QVERIFY(SyncWhileTheUserTypes([&] {
-            Click(note);
-            if (typed) {
-                QTest::keyClick(note, Qt::Key_End, Qt::ControlModifier);
-                QTest::keyClicks(note, QStringLiteral(" paid"));
-                QTest::keyClick(note, Qt::Key_Left);
-                QTest::keyClick(note, Qt::Key_Left);
-            }
-        }));
-        if (QTest::currentTestFailed())
-            return;
-
-        // Nothing typed was written, sent or saved; the row is the service's.
-        Json::object file;
-        NothingTypedWritten(deleted, file);
-        if (QTest::currentTestFailed())
-            return;
-        if (deleted) {
-            // Told, with what was typed; the note area is left and empty.
-            QCOMPARE(dialogs.messages.size(), typed ? 1 : 0);
-            if (typed) {
-                QVERIFY(dialogs.messages.first().contains(text));
-                QVERIFY(dialogs.messages.first().contains(AppLocalization::kEditedRowGone()));
-            }
-            QVERIFY(!note->isEnabled());
-            QVERIFY(note->toPlainText().isEmpty());
-            QVERIFY(!note->hasFocus());
-            const QString before = Compact(Quillmont::TopicItemsGet("order"));
-            QWidget* focus = QApplication::focusWidget();
-            QVERIFY(focus);
-            QTest::keyClicks(focus, QStringLiteral("x"));
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus, Qt::Key_Tab);
-            Flush();
-            QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), before);
-            QCOMPARE(dialogs.messages.size(), typed ? 1 : 0);
-            QVERIFY(!DataLayer::PersistenceDirty());
-            QVERIFY(!PendingEdits::HoldsChanges());
-            return;
-        }
-        QVERIFY(dialogs.messages.isEmpty());
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(Beta(), "note"), heldNote);
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        const Json::object& saved = file.at("order").as_object().at("beta").as_object();
-        QCOMPARE(Json::ReadDouble(saved, "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(saved, "note"), heldNote);
-        const Json::object* there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
-        QCOMPARE(Json::ReadString(*there, "note"), heldNote);
-        QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
-
-        // The note area is on beta with what was typed, the cursor where it
-        // was (an untouched one shows beta's note now); Save is offered for
-        // typed text only.
-        QCOMPARE(m_window->RowDetail()->RowId(), QStringLiteral("beta"));
-        QVERIFY(note->hasFocus());
-        QCOMPARE(note->toPlainText(), typed ? text : heldNote);
-        if (typed)
-            QCOMPARE(note->textCursor().position(), cursor);
-        if (typed)
-            QTRY_VERIFY(m_window->MainToolBar1()->SaveButton->isEnabled());
-        Flush();
-        QCOMPARE(m_window->MainToolBar1()->SaveButton->isEnabled(), typed);
-
-        if (then == "Undo, Tab") {
-            QTest::keyClick(note, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(note->toPlainText(), heldNote);
-            QTRY_VERIFY(!m_window->MainToolBar1()->SaveButton->isEnabled());
-        }
-        if (then == "click on another row") {
-            ClickCell(Grid(), m_grid->Model()->index(m_grid->Model()->IndexOfId("alpha"), 6));
-            QCOMPARE(m_window->RowDetail()->RowId(), QStringLiteral("alpha"));
-        } else {
-            QTest::keyClick(note, Qt::Key_Tab);
-            QVERIFY(!note->hasFocus());
-        }
-        Flush();
-        const bool written = typed && then != "Undo, Tab";
-        QCOMPARE(Json::ReadString(Beta(), "note"), written ? text : heldNote);
-        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), heldAmount);
-        QCOMPARE(DataLayer::RowChangedLocally(Beta()), written);
-        QCOMPARE(DataLayer::PersistenceDirty(), written);
-        QVERIFY(dialogs.messages.isEmpty());
-        QVERIFY(DataLayer::PersistenceSave());
-        const Json::object again = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
-        QCOMPARE(Json::ReadString(again.at("order").as_object().at("beta").as_object(), "note"),
-                 written ? text : heldNote);
-
-        // The next sync sends what was written, onto the other device's version.
-        m_log.clear();
-        DataLayer::PersistenceSyncDownStart();
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        Fixture::WaitForSyncIdle();
-        QCOMPARE(SentBeta(), written);
-        there = &Json::FindObject(m_server->store, "order")->at("beta").as_object();
-        QCOMPARE(Json::ReadString(*there, "note"), written ? text : heldNote);
-        QCOMPARE(Json::ReadDouble(*there, "amount", 0), heldAmount);
-        QCOMPARE(Json::ReadString(Beta(), "note"), written ? text : heldNote);
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        QVERIFY2(m_log.filter(QRegularExpression("^\\?\\?\\?\\? .*beta")).isEmpty(), qPrintable(m_log.join('\n')));
-    }
-
-    // Sync pressed while the note is being typed is a command: what is typed
-    // is written first and sent by that very sync.
-    void noteTypedWhenSyncIsPressedIsSent()
-    {
-        ShowBeta();
-        if (QTest::currentTestFailed())
-            return;
-        ServiceHoldsTheFile();
-        DataLayer::PersistenceSave();
-        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
-        Click(note);
-        QTest::keyClicks(note, QStringLiteral("paid"));
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        Click(ToolWidget(m_window->MainToolBar1()->SyncButton));
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        Fixture::WaitForSyncIdle();
-        QCOMPARE(Json::ReadString(Beta(), "note"), QStringLiteral("paid"));
-        QVERIFY(!m_log.filter(QRegularExpression("Row sent .*id: beta")).isEmpty());
-        QCOMPARE(Json::ReadString(Json::FindObject(m_server->store, "order")->at("beta").as_object(), "note"),
-                 QStringLiteral("paid"));
-        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
-        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
     }
 
     // The templates dialog lists its templates again while a name or an
@@ -1022,11 +349,11 @@ private Q_SLOTS:
         QCOMPARE(view->currentIndex().row(), line);
         QCOMPARE(view->currentIndex().column(), cell.column());
         QCOMPARE(view->currentIndex().data(Qt::EditRole).toString(), stored());
-        QLineEdit* again = Fixture::OpenEditor(view);
         if (state == "current cell" || refill == "inserted before") {
-            QVERIFY(!again || !again->isVisible());
+            QVERIFY(!EditorNow(view));
             return;
         }
+        QLineEdit* again = Fixture::OpenEditor(view);
         QVERIFY(again);
         QCOMPARE(again->text(), state == "changed" ? typed : now);
         DataLayer::SetPersistenceDirty(false);
@@ -1055,17 +382,13 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, refill);
         QFETCH(bool, firstCompleted);
-        Fixture::InstallDocument(Document(firstCompleted));
-        m_window->TopicSelectByName(QStringLiteral("actual"));
-        m_window->TopicSelectByName(QStringLiteral("order"));
-        ShowBeta();
+        ShowBetaOf(Document(firstCompleted));
         if (QTest::currentTestFailed())
             return;
         // The twin not completed, at index 1 or 0 in the row's actions.
         const std::size_t mine = firstCompleted ? 1 : 0;
         const std::size_t other = 1 - mine;
         const QString otherBefore = Compact(ActionAt(Beta(), other));
-        bool prepared = false;
 
         auto prepare = [&] {
             const int line = TwinLine(false);
@@ -1096,25 +419,18 @@ private Q_SLOTS:
             if (how == "keys") {
                 prepare();
                 Click(ToolWidget(m_window->MainToolBar1()->SyncButton));
+                QVERIFY(SyncEnds());
             } else {
-                m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-                    if (!prepared && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
-                        prepared = true;
-                        prepare();
-                    }
-                    return std::nullopt;
-                };
-                DataLayer::PersistenceSyncDownStart();
+                QVERIFY(SyncWhileTheUserTypes(prepare));
             }
-            QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-            Fixture::WaitForSyncIdle();
-            m_server->handler = nullptr;
             QCOMPARE(Json::ReadDouble(Fixture::Row("order", "alpha"), "amount", 0), 111.0);
         } else {
-            QSignalSpy refilled(Actions()->model(), &QAbstractItemModel::modelReset);
-            ActionsGrid()->FreeTextSearchField()->setText(QStringLiteral("call"));
+            // The filter's text set once the user is in place: its deferred
+            // refill comes after, whatever the machine's speed.
             prepare();
-            QTRY_VERIFY(!refilled.isEmpty());
+            QSignalSpy refilled(Actions()->model(), &QAbstractItemModel::layoutChanged);
+            ActionsGrid()->FreeTextSearchField()->setText(QStringLiteral("call"));
+            QTRY_VERIFY_WITH_TIMEOUT(!refilled.isEmpty(), kPatienceMs);
         }
         Flush();
         if (QTest::currentTestFailed())
@@ -1189,10 +505,7 @@ private Q_SLOTS:
             doc["order"].as_object()["beta"].as_object()["actions"] =
                 Json::array({Action(true, "call alpha"), Action(false, "ship alpha")});
         }
-        Fixture::InstallDocument(doc);
-        m_window->TopicSelectByName(QStringLiteral("actual"));
-        m_window->TopicSelectByName(QStringLiteral("order"));
-        ShowBeta();
+        ShowBetaOf(std::move(doc));
         if (QTest::currentTestFailed())
             return;
         const std::size_t mine = 1, other = 0;
@@ -1208,27 +521,14 @@ private Q_SLOTS:
         const QString theirActions = QString::fromStdString(Json::WriteCompact(Json::value(actions)));
         const int column = refused ? 1 : 3;
 
-        bool opened = false;
-        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (!opened && r.segments.value(0) == "list" && r.segments.value(2) == "order") {
-                opened = true;
-                m_window->activateWindow();
-                (void)QTest::qWaitForWindowActive(m_window);
-                ClickCell(Actions(), Actions()->model()->index(TwinLine(false), column));
-                QLineEdit* editor = Fixture::OpenEditor(Actions());
-                if (editor && refused) {
-                    editor->selectAll();
-                    QTest::keyClicks(editor, QStringLiteral("soon"));
-                }
+        QVERIFY(SyncWhileTheUserTypes([&] {
+            ClickCell(Actions(), Actions()->model()->index(TwinLine(false), column));
+            QLineEdit* editor = Fixture::OpenEditor(Actions());
+            if (editor && refused) {
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("soon"));
             }
-            return std::nullopt;
-        };
-        DataLayer::PersistenceSyncDownStart();
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        Fixture::WaitForSyncIdle();
-        m_server->handler = nullptr;
-        QVERIFY(opened);
-        Flush();
+        }));
         if (QTest::currentTestFailed())
             return;
         // The row is the other device's version.
@@ -1252,8 +552,7 @@ private Q_SLOTS:
             if (refused)
                 QVERIFY(dialogs.messages.first().contains("soon"));
             QVERIFY(!Actions()->currentIndex().isValid());
-            QLineEdit* open = Fixture::OpenEditor(Actions());
-            QVERIFY(!open || !open->isVisible());
+            QVERIFY(!EditorNow(Actions()));
             const QString before = Compact(Beta());
             typeKeys();
             QCOMPARE(Compact(Beta()), before);
@@ -1309,8 +608,7 @@ private Q_SLOTS:
         m_server->Put("actual", "x2", RowOf(2, "SECOND", 2));
         m_server->Put("actual", "x1", RowOf(1, "FIRST", 1));
         DataLayer::PersistenceSyncDownStart();
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        Fixture::WaitForSyncIdle();
+        QVERIFY(SyncEnds());
         QStringList numbers;
         for (int r = 0; r < m_grid->Model()->rowCount(); ++r)
             numbers << m_grid->Model()->index(r, 0).data().toString();
@@ -1354,6 +652,327 @@ private Q_SLOTS:
         Flush();
         QCOMPARE(ActionDone(std::size_t(twin)), true);
         QCOMPARE(ActionDone(std::size_t(1 - twin)), false);
+    }
+
+    // An editor open while a sync's answer is held back (beta's amount in
+    // the grid, the owner of the action in the actions grid, beta's note
+    // "old note"), left as the user left it: only opened, the cursor moved
+    // to the end or to the start, part of the text selected, or something
+    // typed and the cursor moved back. The answer changes another row
+    // (alpha), beta elsewhere (its reference), or, when nothing was typed,
+    // the very field (600, "BOB", "new note": texts as long as before). The
+    // editor comes back as the user left it: its text (the field's new one
+    // when nothing was typed), its cursor and its selection; "5" and Tab
+    // then write what the user sees, onto beta as it is then.
+    void editorComesBackAsLeft_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("answer");
+        for (const char* place : {"grid", "actions grid", "note"})
+            for (const char* state :
+                 {"only opened", "cursor at the end", "cursor at the start", "part selected", "typed, cursor moved back"})
+                for (const char* answer : {"another row", "beta elsewhere", "the same field"}) {
+                    if (QByteArray(state).startsWith("typed") && QByteArray(answer) == "the same field")
+                        continue; // typing over a changed field: test_typing_during_a_sync
+                    QTest::addRow("%s, %s, %s", place, state, answer) << place << state << answer;
+                }
+    }
+    void editorComesBackAsLeft()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, state);
+        QFETCH(QString, answer);
+        // An amount that reads with a digit typed anywhere in it.
+        Beta()["note"] = "old note";
+        Beta()["amount"] = Beta()["total"] = 500;
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        m_grid->SelectListRow(m_grid->Model()->IndexOfId("alpha"));
+        m_grid->SelectListRow(m_grid->Model()->IndexOfId("beta"));
+        QCOMPARE(note->toPlainText(), QStringLiteral("old note"));
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        const bool sameField = answer == "the same field";
+        if (answer == "another row") {
+            m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
+        } else {
+            Json::object theirs = Beta();
+            if (!sameField)
+                theirs["reference"] = "REF9";
+            else if (place == "grid")
+                theirs["amount"] = theirs["total"] = 600;
+            else if (place == "actions grid")
+                theirs["actions"].as_array()[1].as_object()["owner"] = "BOB";
+            else
+                theirs["note"] = "new note";
+            m_server->Put("order", "beta", theirs);
+        }
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        // The editor (or the note) as the user leaves it.
+        QLineEdit* editor = nullptr;
+        QWidget* typing = note;
+        const bool inNote = place == "note";
+        if (inNote) {
+            Click(note);
+        } else {
+            QTableView* view = place == "grid" ? Grid() : Actions();
+            ClickCell(view, place == "grid" ? BetaCell(9) : Actions()->model()->index(TwinLine(false), 2));
+            editor = Fixture::OpenEditor(view);
+            QVERIFY(editor);
+            typing = editor;
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), typing);
+        const Qt::KeyboardModifiers lineKeys = inNote ? Qt::ControlModifier : Qt::NoModifier;
+        if (state == "cursor at the end") {
+            QTest::keyClick(typing, Qt::Key_End, lineKeys);
+        } else if (state == "cursor at the start") {
+            QTest::keyClick(typing, Qt::Key_Home, lineKeys);
+        } else if (state == "part selected") {
+            QTest::keyClick(typing, Qt::Key_Home, lineKeys);
+            QTest::keyClick(typing, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(typing, Qt::Key_Right, Qt::ShiftModifier);
+        } else if (state == "typed, cursor moved back") {
+            QTest::keyClick(typing, Qt::Key_End, lineKeys);
+            QTest::keyClicks(typing, QStringLiteral("9"));
+            QTest::keyClick(typing, Qt::Key_Left);
+            QTest::keyClick(typing, Qt::Key_Left);
+        }
+        struct Place {
+            QString text;
+            int anchor = 0, position = 0;
+            bool operator==(const Place& o) const { return text == o.text && anchor == o.anchor && position == o.position; }
+        };
+        const auto now = [&] {
+            Place p;
+            if (inNote) {
+                p.text = note->toPlainText();
+                p.anchor = note->textCursor().anchor();
+                p.position = note->textCursor().position();
+            } else {
+                p.text = editor->text();
+                p.position = editor->cursorPosition();
+                p.anchor = !editor->hasSelectedText() ? p.position
+                           : p.position == editor->selectionStart()
+                               ? editor->selectionStart() + int(editor->selectedText().size())
+                               : editor->selectionStart();
+            }
+            return p;
+        };
+        Place left = now();
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        if (answer == "another row")
+            QCOMPARE(Json::ReadDouble(Fixture::Row("order", "alpha"), "amount", 0), 111.0);
+        else if (answer == "beta elsewhere")
+            QCOMPARE(Json::ReadString(Beta(), "reference"), QStringLiteral("REF9"));
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        // As the user left it, with the focus; nothing typed: the field's
+        // text now, the cursor and the selection in the same places.
+        if (sameField)
+            left.text = inNote ? QStringLiteral("new note")
+                        : place == "grid" ? BetaCell(9).data(Qt::EditRole).toString()
+                                          : QStringLiteral("BOB");
+        if (!inNote) {
+            editor = Fixture::OpenEditor(place == "grid" ? Grid() : Actions());
+            QVERIFY(editor);
+            typing = editor;
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), typing);
+        const Place back = now();
+        QCOMPARE(back.text, left.text);
+        QCOMPARE(back.position, left.position);
+        QCOMPARE(back.anchor, left.anchor);
+
+        // "5" goes where the user sees the cursor (over the selection).
+        QString expected = left.text;
+        const int from = std::min(left.anchor, left.position);
+        expected.replace(from, std::abs(left.position - left.anchor), QStringLiteral("5"));
+        QTest::keyClicks(typing, QStringLiteral("5"));
+        QCOMPARE(now().text, expected);
+        QTest::keyClick(typing, Qt::Key_Tab);
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        if (place == "grid")
+            QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), Utils::ValFromStringChecked(expected).value_or(-1.0));
+        else if (place == "actions grid")
+            QCOMPARE(Json::ReadString(ActionAt(Beta(), 1), "owner"), expected.trimmed().toUpper());
+        else
+            QCOMPARE(Json::ReadString(Beta(), "note"), expected);
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
+        if (answer == "beta elsewhere")
+            QCOMPARE(Json::ReadString(Beta(), "reference"), QStringLiteral("REF9"));
+        QCOMPARE(Compact(ActionAt(Beta(), 0)), Compact(SyncTyping::Beta().at("actions").as_array().at(0).as_object()));
+    }
+
+    // A new action added with "+" or with Return on the last action, its
+    // owner being typed ("ZED") while a sync's answer is held back. The
+    // answer brings another device's version of beta (its amount, an action
+    // added there, or one of the twins changed there), which never held the
+    // new action. The sync shows no message and writes nothing typed; the
+    // editor stays on the new action with the text; Tab adds it, with what
+    // was typed, to beta as it is then.
+    void newActionSurvivesASync_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("theirs");
+        for (const char* how : {"+", "Return on the last action"})
+            for (const char* theirs : {"their amount", "their new action", "their twin changed"})
+                QTest::addRow("%s, %s", how, theirs) << how << theirs;
+    }
+    void newActionSurvivesASync()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, theirs);
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        Json::object row = SyncTyping::Beta();
+        Json::array& actions = row["actions"].as_array();
+        if (theirs == "their amount")
+            row["amount"] = row["total"] = -555;
+        else if (theirs == "their new action")
+            actions.emplace_back(Action(false, "their own", kDue + 86400, "ZOE"));
+        else
+            actions[0].as_object()["description"] = "called";
+        m_server->Put("order", "beta", row);
+        const QString theirActions = QString::fromStdString(Json::WriteCompact(Json::value(actions)));
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        const int lines = Actions()->model()->rowCount();
+        if (how == "+") {
+            Click(ActionsGrid()->ActionAddButton());
+            QLineEdit* due = Fixture::OpenEditor(Actions());
+            QVERIFY(due);
+            QTest::keyClick(due, Qt::Key_Tab); // nothing typed into the due date
+        } else {
+            ClickCell(Actions(), Actions()->model()->index(lines - 1, 2));
+            QLineEdit* last = Fixture::OpenEditor(Actions());
+            QVERIFY(last);
+            QTest::keyClick(last, Qt::Key_Return);
+        }
+        QTRY_VERIFY(Actions()->currentIndex().row() == lines && Actions()->currentIndex().column() == 2
+                    && EditorNow(Actions()));
+        QLineEdit* owner = Fixture::OpenEditor(Actions());
+        QTest::keyClicks(owner, QStringLiteral("ZED"));
+        QCOMPARE(Beta().at("actions").as_array().size(), size_t(3));
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QVERIFY(!SentBeta());
+        // The editor is where it was, on the new action, with the text.
+        QLineEdit* open = Fixture::OpenEditor(Actions());
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("ZED"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+        const QModelIndex at = Actions()->currentIndex();
+        QCOMPARE(at.column(), 2);
+        QVERIFY(at.sibling(at.row(), 3).data().toString().isEmpty());
+
+        QTest::keyClick(open, Qt::Key_Tab);
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        const Json::array& now = Beta().at("actions").as_array();
+        QCOMPARE(now.size(), actions.size() + 1);
+        Json::array first(now.begin(), now.end() - 1);
+        QCOMPARE(QString::fromStdString(Json::WriteCompact(Json::value(first))), theirActions);
+        QCOMPARE(Json::ReadString(now.back().as_object(), "owner"), QStringLiteral("ZED"));
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
+        if (theirs == "their amount")
+            QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), -555.0);
+    }
+
+    // Another program put beta's actions in another order, their content
+    // as it was, while the description of one of them ("second") is open,
+    // typed into or not. The editor follows its action: on the line of
+    // "second", with the text and the cursor; what is typed next and Tab go
+    // into that action, and into no other.
+    void movedActionIsFollowed_data()
+    {
+        QTest::addColumn<QString>("order"); // where the actions stand on the other device
+        QTest::addColumn<bool>("typed");
+        for (const char* order : {"first, third, second, fourth", "first, third, fourth, second"})
+            for (const bool typed : {false, true})
+                QTest::addRow("%s, %s", order, typed ? "typed" : "only opened") << order << typed;
+    }
+    void movedActionIsFollowed()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, typed);
+        Json::object doc = Document();
+        Json::object& beta = doc["order"].as_object()["beta"].as_object();
+        const char* names[4] = {"first", "second", "third", "fourth"};
+        const char* owners[4] = {"ANN", "BOB", "CID", "DOT"};
+        Json::array mine;
+        for (int i = 0; i < 4; ++i)
+            mine.emplace_back(Action(false, names[i], kDue + 86400.0 * i, owners[i]));
+        beta["actions"] = mine;
+        ShowBetaOf(std::move(doc));
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        Json::object theirs = Beta();
+        Json::array moved;
+        for (const QString& name : order.split(QStringLiteral(", ")))
+            for (const Json::value& a : mine)
+                if (Json::ReadString(a.as_object(), "description") == name)
+                    moved.push_back(a);
+        theirs["actions"] = moved;
+        m_server->Put("order", "beta", theirs);
+        const auto lineOf = [this](const QString& description) {
+            for (int r = 0; r < Actions()->model()->rowCount(); ++r)
+                if (Actions()->model()->index(r, 3).data().toString() == description)
+                    return r;
+            return -1;
+        };
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        ClickCell(Actions(), Actions()->model()->index(lineOf("second"), 3));
+        QLineEdit* editor = Fixture::OpenEditor(Actions());
+        QVERIFY(editor);
+        if (typed) {
+            QTest::keyClick(editor, Qt::Key_End);
+            QTest::keyClicks(editor, QStringLiteral(" X"));
+            QTest::keyClick(editor, Qt::Key_Left);
+        }
+        const QString text = editor->text();
+        const int cursor = editor->cursorPosition();
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(QString::fromStdString(Json::WriteCompact(Beta().at("actions"))),
+                 QString::fromStdString(Json::WriteCompact(Json::value(moved))));
+        QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+        QLineEdit* open = Fixture::OpenEditor(Actions());
+        QVERIFY(open);
+        QCOMPARE(Actions()->currentIndex(), Actions()->model()->index(lineOf("second"), 3));
+        QCOMPARE(open->text(), text);
+        QCOMPARE(open->cursorPosition(), cursor);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+
+        QTest::keyClick(open, Qt::Key_End);
+        QTest::keyClicks(open, QStringLiteral(" Y"));
+        QTest::keyClick(open, Qt::Key_Tab);
+        Flush();
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        const QString written = text + QStringLiteral(" Y");
+        for (const Json::value& a : Beta().at("actions").as_array()) {
+            const Json::object& action = a.as_object();
+            const bool second = Json::ReadString(action, "owner") == QStringLiteral("BOB");
+            QCOMPARE(Json::ReadString(action, "description"),
+                     second ? written : QString::fromLatin1(names[Json::ReadString(action, "owner") == "ANN" ? 0
+                                                                  : Json::ReadString(action, "owner") == "CID" ? 2
+                                                                                                               : 3]));
+        }
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
     }
 };
 

@@ -3,14 +3,20 @@
 #include "shell/core/StaticFileServer.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <functional>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #endif
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,8 +30,10 @@ struct Exchange {
     bool closed = false;    // the server closed the connection
 };
 
-// Upper bound for any single wait in these tests; a healthy run needs far less.
-constexpr int kWaitMs = 5000;
+// Upper bound for any single wait in these tests (as generous as QTRY_*'s),
+// which ends as soon as what it waits for is there: only a server that never
+// gets there meets it.
+constexpr int kWaitMs = QM_TRY_TIMEOUT_MS;
 
 void SpinUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -42,15 +50,49 @@ void SpinUntil(const std::function<bool()>& done, int timeoutMs)
     loop.exec();
 }
 
-// Sends the chunks over one connection, letting the server run between them,
-// then waits until the server closes the connection (bounded).
-Exchange Talk(quint16 port, const QList<QByteArray>& chunks)
+// Bytes the system holds for the socket: incoming, those that arrived and
+// wait to be read; outgoing, those sent and not yet taken in by the other
+// end's system (none where the system does not tell).
+qint64 SystemQueue(QTcpSocket* s, bool incoming)
+{
+    int queued = 0;
+#ifdef Q_OS_LINUX
+    if (s->socketDescriptor() < 0 || ::ioctl(int(s->socketDescriptor()), incoming ? FIONREAD : TIOCOUTQ, &queued) != 0)
+        queued = 0;
+#else
+    Q_UNUSED(s);
+    Q_UNUSED(incoming);
+#endif
+    return queued;
+}
+
+// Bytes that arrived on the socket and wait to be read.
+qint64 Unread(QTcpSocket* s) { return s->bytesAvailable() + SystemQueue(s, true); }
+// Bytes on their way out of the socket.
+qint64 InFlight(QTcpSocket* s) { return s->bytesToWrite() + SystemQueue(s, false); }
+
+// Nothing is on its way between the client and the server, and neither has
+// anything left to read: whatever the server made of what it got has
+// reached the client.
+bool Settled(const QTcpServer& server, QTcpSocket* client)
+{
+    if (InFlight(client) > 0 || Unread(client) > 0)
+        return false;
+    const QList<QTcpSocket*> connections = server.findChildren<QTcpSocket*>();
+    return !connections.isEmpty() && std::all_of(connections.begin(), connections.end(), [](QTcpSocket* c) {
+        return InFlight(c) == 0 && Unread(c) == 0;
+    });
+}
+
+// Sends the chunks over one connection, letting the server read each before
+// the next, then waits until the server closes the connection.
+Exchange Talk(const QTcpServer& server, const QList<QByteArray>& chunks)
 {
     Exchange ex;
     QTcpSocket client;
     QObject::connect(&client, &QTcpSocket::readyRead, [&] { ex.data += client.readAll(); });
     QObject::connect(&client, &QTcpSocket::disconnected, [&] { ex.closed = true; });
-    client.connectToHost(QHostAddress::LocalHost, port);
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
     SpinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }, kWaitMs);
     if (client.state() != QAbstractSocket::ConnectedState)
         return ex;
@@ -59,11 +101,8 @@ Exchange Talk(quint16 port, const QList<QByteArray>& chunks)
             ex.early = ex.data;
         client.write(chunks.at(i));
         client.flush();
-        if (i + 1 < chunks.size()) {
-            // Let the chunk travel and the server look at it on its own.
-            SpinUntil([&] { return client.bytesToWrite() == 0; }, kWaitMs);
-            QTest::qWait(100);
-        }
+        if (i + 1 < chunks.size()) // the server looks at the chunk on its own
+            SpinUntil([&] { return Settled(server, &client); }, kWaitMs);
     }
     SpinUntil([&] { return ex.closed || client.state() == QAbstractSocket::UnconnectedState; },
               kWaitMs);
@@ -202,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, type);
         QFETCH(QByteArray, body);
-        const Exchange ex = Talk(Port(), { request });
+        const Exchange ex = Talk(m_server, { request });
         QCOMPARE(ex.data, OkHead(type, body.size()) + body);
         QVERIFY(ex.closed);
     }
@@ -275,7 +314,7 @@ private Q_SLOTS:
     void neverLeavesTheRoot()
     {
         QFETCH(QByteArray, path);
-        const Exchange ex = Talk(Port(), { Get(path) });
+        const Exchange ex = Talk(m_server, { Get(path) });
         QCOMPARE(ex.data, ErrorAnswer(404, "Not Found"));
         QVERIFY(ex.closed);
         // The mapping itself refuses, whatever the caller does with it.
@@ -302,7 +341,7 @@ private Q_SLOTS:
     void missingFilesGet404()
     {
         QFETCH(QByteArray, request);
-        const Exchange ex = Talk(Port(), { request });
+        const Exchange ex = Talk(m_server, { request });
         QCOMPARE(ex.data, ErrorAnswer(404, "Not Found"));
         QVERIFY(ex.data.endsWith("Error 404."));
         QVERIFY(ex.closed);
@@ -324,7 +363,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, answer);
-        const Exchange ex = Talk(Port(), { request });
+        const Exchange ex = Talk(m_server, { request });
         QCOMPARE(ex.data, answer);
         QVERIFY(ex.closed);
     }
@@ -342,7 +381,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
-        const Exchange ex = Talk(Port(), { first, second });
+        const Exchange ex = Talk(m_server, { first, second });
         QCOMPARE(ex.early, QByteArray()); // nothing answered from the first chunk
         QCOMPARE(ex.data, OkHead("text/css", 12) + "b{color:red}");
         QVERIFY(ex.closed);
@@ -358,12 +397,12 @@ private Q_SLOTS:
         slow.write("GET /index");
         slow.flush();
 
-        const Exchange quick = Talk(Port(), { Get("/b.css") });
+        const Exchange quick = Talk(m_server, { Get("/b.css") });
         QCOMPARE(quick.data, OkHead("text/css", 12) + "b{color:red}");
         QVERIFY(slowData.isEmpty());
 
         slow.write(".html HTTP/1.1\r\n\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(slow.state() == QAbstractSocket::UnconnectedState, kWaitMs);
+        QTRY_VERIFY(slow.state() == QAbstractSocket::UnconnectedState);
         slowData += slow.readAll();
         QCOMPARE(slowData, OkHead("text/html", 11) + "<p>root</p>");
     }
@@ -389,7 +428,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<QByteArray>, chunks);
         QFETCH(QByteArray, answer);
-        const Exchange ex = Talk(Port(), chunks);
+        const Exchange ex = Talk(m_server, chunks);
         QCOMPARE(ex.data, answer);
         QVERIFY(ex.closed);
         QVERIFY(m_server.isListening());
@@ -419,14 +458,17 @@ private Q_SLOTS:
     }
 
     // A large file goes out as the client takes it: while the client reads
-    // nothing, the server holds at most a few pieces of it; once the client
-    // reads, the whole file arrives intact.
+    // nothing, the server holds at most a few pieces of it, also once the
+    // system's buffers are full and the server cannot send on; once the
+    // client reads, the whole file arrives intact, and the server never
+    // held more on the way.
     void largeFilesAreSentAsTheClientReads()
     {
         QByteArray big(32 * 1024 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < big.size(); ++i)
             big[i] = char((i * 131 + i / 4096) & 0xff);
         Write("big.bin", big);
+        const qint64 bound = WebServer::HTTPConnection::kMaxPending + WebServer::HTTPConnection::kChunkSize;
 
         QTcpSocket client;
         client.setReadBufferSize(4096); // takes almost nothing from the system
@@ -434,30 +476,58 @@ private Q_SLOTS:
         QVERIFY(client.waitForConnected(kWaitMs));
         client.write(Get("/big.bin"));
         client.flush();
-        WebServer::HTTPConnection* serving = nullptr;
+        QPointer<WebServer::HTTPConnection> serving;
         SpinUntil([&] {
             for (auto* c : m_server.findChildren<WebServer::HTTPConnection*>())
                 if (c->state() == QAbstractSocket::ConnectedState && c->bytesToWrite() > 0)
                     serving = c;
-            return serving != nullptr;
+            return !serving.isNull();
         }, kWaitMs);
         QVERIFY(serving);
-        QTest::qWait(300); // the system's buffers fill; the server must stop there
-        QVERIFY2(serving->bytesToWrite() <= WebServer::HTTPConnection::kMaxPending
-                     + WebServer::HTTPConnection::kChunkSize,
-                 QByteArray::number(serving->bytesToWrite()).constData());
+        // What the server holds, each time it has given some to the system
+        // (and topped up what waits).
+        qint64 most = serving->bytesToWrite();
+        const QMetaObject::Connection watch = connect(serving, &QTcpSocket::bytesWritten, serving, [&most, &serving] {
+            most = std::max(most, serving->bytesToWrite());
+        });
+        const auto unwatch = qScopeGuard([&watch] { QObject::disconnect(watch); });
+
+#ifdef Q_OS_UNIX
+        // The system's buffers fill: the server has more to send and the
+        // system takes no more of it.
+        auto full = [&] {
+            if (!serving || serving->bytesToWrite() == 0)
+                return false;
+            pollfd p{int(serving->socketDescriptor()), POLLOUT, 0};
+            return ::poll(&p, 1, 0) == 0;
+        };
+        SpinUntil(full, kWaitMs);
+        QVERIFY(full());
+        QCoreApplication::processEvents(); // the server had its turn once more
+#else
+        QTest::qWait(1000); // the system's buffers fill; the server must stop there
+#endif
+        QVERIFY(serving);
+        QVERIFY2(serving->bytesToWrite() <= bound, QByteArray::number(serving->bytesToWrite()).constData());
+        QVERIFY2(most <= bound, QByteArray::number(most).constData());
 
         client.setReadBufferSize(0);
         QByteArray received;
         connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
         received += client.readAll();
         const QByteArray expected = OkHead("text/html", big.size()) + big;
-        SpinUntil([&] { return received.size() >= expected.size() || client.state() != QAbstractSocket::ConnectedState; },
-                  4 * kWaitMs);
+        // However slow the machine, the file keeps coming: only a transfer
+        // that stops short fails.
+        auto over = [&] { return received.size() >= expected.size() || client.state() != QAbstractSocket::ConnectedState; };
+        for (qsizetype before = -1; !over() && received.size() > before;) {
+            before = received.size();
+            SpinUntil([&] { return over() || received.size() > before; }, kWaitMs);
+        }
         received += client.readAll();
         QCOMPARE(received.size(), expected.size());
         QVERIFY(received == expected);
-        QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::UnconnectedState, kWaitMs);
+        QVERIFY2(most <= bound, QByteArray::number(most).constData());
+        QTRY_VERIFY(client.state() == QAbstractSocket::UnconnectedState);
         QFile::remove(m_root + "/big.bin");
     }
 
@@ -465,7 +535,7 @@ private Q_SLOTS:
     {
         WebServer::HTTPServer bare;
         QVERIFY(bare.Listen(0));
-        const Exchange ex = Talk(bare.serverPort(), { Get("/index.html") });
+        const Exchange ex = Talk(bare, { Get("/index.html") });
         QCOMPARE(ex.data, ErrorAnswer(404, "Not Found"));
     }
 };

@@ -374,7 +374,7 @@ private Q_SLOTS:
         };
         Communications::SetRequestTimeoutForTests(200);
         Communications::Count(QStringLiteral("actual"), -1);
-        QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({false}), 10000);
+        QTRY_COMPARE(env.reachable, QList<bool>({false}));
         QCOMPARE(Communications::CurrentProblem(), Communications::Problem::TimeOut);
     }
 
@@ -392,7 +392,7 @@ private Q_SLOTS:
         Communications::SetRequestTimeoutForTests(300);
         DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{}}"));
         DataLayer::PersistenceSyncCheckForAvailableStart();
-        QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({false}), 10000);
+        QTRY_COMPARE(env.reachable, QList<bool>({false}));
         QCOMPARE(Communications::CurrentProblem(), Communications::Problem::TimeOut);
         QVERIFY(!DataLayer::DataAvailableChecking());
         QCOMPARE(DataLayer::DataAvailableCount(), 0);
@@ -438,7 +438,7 @@ private Q_SLOTS:
             QVERIFY(untrusted.Start());
             Communications::SetURL(untrusted.BaseUrl());
             Communications::Count(QStringLiteral("actual"), -1);
-            QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({false}), 10000);
+            QTRY_COMPARE(env.reachable, QList<bool>({false}));
             QVERIFY(untrusted.requests.isEmpty());
             QCOMPARE(Communications::CurrentProblem(), Communications::Problem::Certificate);
             env.reachable.clear();
@@ -449,7 +449,7 @@ private Q_SLOTS:
         trusted.setCaCertificates(original.caCertificates() + FakeSyncService::TestCertificates());
         QSslConfiguration::setDefaultConfiguration(trusted);
         Communications::Count(QStringLiteral("actual"), -1);
-        QTRY_COMPARE_WITH_TIMEOUT(env.reachable, QList<bool>({true}), 10000);
+        QTRY_COMPARE(env.reachable, QList<bool>({true}));
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(server.requests[0].headers.value("authorization"), QByteArray(kKey));
         QSslConfiguration::setDefaultConfiguration(original);

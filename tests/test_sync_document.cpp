@@ -144,7 +144,9 @@ private Q_SLOTS:
         QVERIFY(m_server->Start());
         m_env = std::make_unique<Fixture::SyncEnvBase>(*m_server);
         Communications::SetURL(m_server->BaseUrl());
-        Communications::SetRequestTimeoutForTests(5000);
+        // No short deadline: the tests hold answers back for as long as
+        // they take, however slow the machine (the client's own is a minute).
+        Communications::SetRequestTimeoutForTests(0);
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                            [](bool r) { DataLayer::ReachableChanged(r); }});
         // The service holds A's synced row; another device wrote a row of

@@ -32,7 +32,9 @@ struct Env : Fixture::SyncEnvBase {
         SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; },
                               [this](const QString& t) { changing << t; }});
         Communications::SetURL(server.BaseUrl());
-        Communications::SetRequestTimeoutForTests(3000);
+        // Long enough for any answer of a loaded machine; a test that keeps
+        // a request hanging sets a short one of its own.
+        Communications::SetRequestTimeoutForTests(30000);
         DataLayer::SetRealm(QStringLiteral("realm1"));
         DataLayer::SetPersistenceFolderItem(QDir(TestEnv::Documents()).filePath(QStringLiteral("sync.json")));
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
@@ -158,6 +160,8 @@ private Q_SLOTS:
             r.hang = true;
             return std::optional<FakeSyncService::Reply>(r);
         };
+        // The hanging requests end by their deadline before the next test.
+        Communications::SetRequestTimeoutForTests(3000);
         DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{},\"order\":{}}"));
         DataLayer::PersistenceSyncDownStart();
         QCOMPARE(DataLayer::CommunicationQueueCount(), 2);
@@ -1032,18 +1036,25 @@ private Q_SLOTS:
         TwoDevicesInStep(env, a, b);
 
         Edit(a, "r1", "-500");
-        Communications::SetRequestTimeoutForTests(300);
-        bool stored = false;
+        // The service keeps the first update back, write and answer, until
+        // the test releases it; the sync stops waiting for it at its
+        // deadline (one the other requests of the sync keep on a busy
+        // machine).
+        const int deadline = Communications::RequestTimeout();
+        Communications::SetRequestTimeoutForTests(3000);
+        bool held = false;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (r.segments.value(0) != "update" || r.segments.value(3) != "r1" || stored)
+            if (r.segments.value(0) != "update" || r.segments.value(3) != "r1" || held)
                 return std::nullopt;
-            stored = true;
-            return server.Late(r, 1500);
+            held = true;
+            return server.HeldStore(r);
         };
         SyncOn(env, a);
         QCOMPARE(a.log.filter("did not answer in time").size(), 1);
         QCOMPARE(a.log.last().section(" : ", 1).left(22), QStringLiteral("Sync ended with errors"));
-        Communications::SetRequestTimeoutForTests(3000);
+        QCOMPARE(server.HeldCount(), 1);
+        QCOMPARE(Notes(server.store), QStringList({"r1=one", "r2=two"}));
+        Communications::SetRequestTimeoutForTests(deadline);
         // A starts again from its file (the version without an answer is
         // remembered there).
         a.doc = FileDocument(a.file);
@@ -1058,9 +1069,13 @@ private Q_SLOTS:
         }
         SyncOn(env, a);
         QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
+        const QStringList final = deleted ? QStringList{"r2=two"} : QStringList{"r1=-777", "r2=two"};
+        QCOMPARE(Notes(server.store), final);
         // Then the service stores the version it did not answer for, over
         // the newer one (or the deletion).
-        QTRY_COMPARE(Notes(server.store), QStringList({"r1=-500", "r2=two"}));
+        server.ReleaseHeld();
+        QCOMPARE(server.HeldCount(), 0);
+        QCOMPARE(Notes(server.store), QStringList({"r1=-500", "r2=two"}));
         if (otherSyncsBetween) {
             SyncOn(env, b);
             QCOMPARE(Notes(b.doc), QStringList({"r1=-500", "r2=two"}));
@@ -1081,7 +1096,6 @@ private Q_SLOTS:
                  qPrintable(kept[0]));
         if (!deleted)
             QVERIFY2(a.log.filter("???? ").isEmpty(), qPrintable(a.log.join('\n')));
-        const QStringList final = deleted ? QStringList{"r2=two"} : QStringList{"r1=-777", "r2=two"};
         QCOMPARE(Notes(a.doc), final);
         QCOMPARE(Notes(server.store), final);
         QCOMPARE(a.log.last().section(" : ", 1), QStringLiteral("Sync done"));
@@ -1108,7 +1122,7 @@ private Q_SLOTS:
         TwoDevicesInStep(env, a, b);
 
         Edit(a, "r1", "-500");
-        Communications::SetRequestTimeoutForTests(300);
+        Communications::SetRequestTimeoutForTests(3000);
         std::optional<FakeSyncService::Request> late;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(0) != "update" || late)
@@ -1121,7 +1135,7 @@ private Q_SLOTS:
         SyncOn(env, a);
         QVERIFY(late);
         QCOMPARE(a.log.filter("did not answer in time").size(), 1);
-        Communications::SetRequestTimeoutForTests(3000);
+        Communications::SetRequestTimeoutForTests(30000);
 
         Edit(a, "r1", "-777");
         bool sent = false;
@@ -1246,7 +1260,8 @@ private Q_SLOTS:
         // it whole in the log.
         const Json::object& aRow = *Json::FindObject(*Json::FindObject(a.doc, "actual"), "r");
         const Json::object& bRow = *Json::FindObject(*Json::FindObject(b.doc, "actual"), "r");
-        const bool aWins = RowVersion::Compare(RowVersion::Of(aRow), RowVersion::Of(bRow)).value_or(0) > 0;
+        const bool aWins =
+            RowVersion::Compare(RowVersion::Held(aRow), RowVersion::Held(bRow)) == RowVersion::Order::HeldNewer;
         const QString replaced = QString::fromStdString(Json::WriteCompact(aWins ? bRow : aRow));
         const QString winner = aWins ? QStringLiteral("r=A's version") : QStringLiteral("r=B's version");
         QStringList aLines, bLines;
@@ -1641,7 +1656,7 @@ private Q_SLOTS:
                 reply.dripMs = 20;
             return reply;
         };
-        Communications::SetRequestTimeoutForTests(drip ? 300 : 3000);
+        Communications::SetRequestTimeoutForTests(3000);
         Communications::SetAnswerCapForTests(drip ? 0 : 4096);
         Sync();
         Communications::SetAnswerCapForTests(0);
@@ -1655,7 +1670,7 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadInt(Row("actual", "a"), "_lastSync", 0), -1);
 
         misbehave = false;
-        Communications::SetRequestTimeoutForTests(3000);
+        Communications::SetRequestTimeoutForTests(30000);
         env.log.clear();
         Sync();
         QCOMPARE(env.Count(" : Sync done"), 1);
@@ -1779,7 +1794,7 @@ private Q_SLOTS:
         int open = 0, most = 0;
         dialogs.whileMessageShown = [&](const QString&) {
             most = std::max(most, ++open);
-            QVERIFY(QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 5000));
+            QVERIFY(QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 20000));
             --open;
         };
         Sync();

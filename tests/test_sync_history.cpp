@@ -1,14 +1,18 @@
 // The sync after the service went back, against the test service: every
 // device notices a restore in its next sync whatever order other devices
 // sent their rows again in, the service's order outranks the clocks, a copy
-// sent again rolls no newer edit back and brings no deleted row back, three
-// devices end the same day with every edit, the day's listing of every row
-// runs once a day across starts, and the document's record of the service
-// holds only what can be true and stays small.
+// sent again rolls no newer edit back and brings no deleted row back (rows
+// without revision included, as users' files hold them), a change the
+// program never marked is no version of its own, another program's edits go
+// by the service's order, the day's listing of every row runs once a day
+// across starts, and the document's record of the service holds only what
+// can be true and stays small. Devices working at random are in
+// test_sync_runs.
 #include "TestMain.h"
 
 #include "DocFixture.h"
 #include "FakeSyncService.h"
+#include "SyncDevices.h"
 #include "SyncFixture.h"
 #include "data/DataLayer.h"
 #include "data/RowVersion.h"
@@ -22,113 +26,74 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
-#include <set>
 
 namespace {
 
+using Fixture::Delete;
 using Fixture::Device;
+using Fixture::DropRevisions;
 using Fixture::Edit;
 using Fixture::FileDocument;
+using Fixture::Held;
+using Fixture::kWentBack;
+using Fixture::LastLine;
 using Fixture::MakeDevice;
+using Fixture::NewVersion;
 using Fixture::Notes;
+using Fixture::PutUnrevised;
+using Fixture::SendAsAnotherDevice;
+using Fixture::Start;
+using Fixture::StartName;
 using Fixture::StoreRow;
 using Fixture::SyncOn;
 using Fixture::SyncStatePart;
+using Fixture::Warnings;
+using Env = Fixture::DevicesEnv;
 
-const QString kWentBack = QStringLiteral(" : The sync service appears to have been reset or restored from an older state (");
-
-struct Env : Fixture::SyncEnvBase {
-    explicit Env(FakeSyncService& server) : SyncEnvBase(server)
-    {
-        Communications::SetURL(server.BaseUrl());
-        Communications::SetRequestTimeoutForTests(3000);
-        DataLayer::SetRealm(QStringLiteral("realm1"));
-        Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
-                                           [](bool r) { DataLayer::ReachableChanged(r); }});
-    }
-};
-
-const char* const kEmpty = "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}";
-
-// The row of "actual" that d holds, or an empty object.
-Json::object Held(const Device& d, const char* id)
-{
-    const Json::object* rows = Json::FindObject(d.doc, "actual");
-    const Json::object* row = rows ? Json::FindObject(*rows, id) : nullptr;
-    return row ? *row : Json::object();
-}
-
-// Another device sends a row of "actual" as it holds it.
-void SendAsAnotherDevice(FakeSyncService& server, const QString& id, Json::object row)
-{
-    Json::EraseStable(row, "_sentStamp");
-    server.Put(QStringLiteral("actual"), id, std::move(row));
-}
-
-Json::object NewVersion(const char* note, double lastedit)
-{
-    Json::object row = Fixture::Object("{\"account\":\"ACC\",\"transactionid\":\"\"}");
-    row["note"] = note;
-    row["lastedit"] = lastedit;
-    return row;
-}
-
-// The "???? " lines of a log.
-QStringList Warnings(const QStringList& log) { return log.filter(QStringLiteral("???? ")); }
-
-QString LastLine(const Device& d) { return d.log.isEmpty() ? QString() : d.log.last().section(" : ", 1); }
+const char* const kEmpty = Fixture::kEmptyRealmDocument;
 
 // Device A makes rows S0 .. S<count - 1> and syncs, then B syncs: both
 // hold the rows under the service's stamps (from stampBefore + 1 on, or
 // from where the service's counter stands when stampBefore is below 0).
-void BothHoldRows(Env& env, FakeSyncService& server, Device& a, Device& b, int count, int stampBefore = -1)
+void BothHoldRows(Env& env, FakeSyncService& server, Device& a, Device& b, int count, int stampBefore = -1,
+                  Start start = Start::Revised)
 {
     if (stampBefore >= 0)
         server.stamp = stampBefore;
-    for (int i = 0; i < count; ++i)
-        Edit(a, qPrintable("S" + QString::number(i)), "first");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = "S" + QByteArray::number(i);
+        if (start == Start::Revised)
+            Edit(a, id.constData(), "first");
+        else
+            PutUnrevised(a, id.constData(), "first");
+    }
     SyncOn(env, a);
     SyncOn(env, b);
+    if (start == Start::Upgraded)
+        DropRevisions(server, {&a, &b});
 }
 
-// Deletes a row of "actual" on d, as the grid does.
-void Delete(Device& d, const char* id)
+// The "???? " lines of a log that may tell of a version lost. A version
+// written here without revision, changed since in a way the program never
+// marks (or replaced by a program without revisions), cannot be told from
+// one replaced without being made on: the line about it tells what it held.
+QStringList LossLines(const QStringList& log, Start start)
 {
-    DataLayer::PersistenceReplace(d.doc);
-    if (DataLayer::RowFind("actual", id)) {
-        DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QString::fromLatin1(id));
-        Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
-    }
-    d.doc = DataLayer::Persistence();
+    QStringList lines = Warnings(log);
+    static const QRegularExpression replacedUnrevised(" : Row replaced by the service's version, the version written "
+                                                      "on this computer was, for topic : actual, id: S\\d+ \\| (?!.*_rev)");
+    if (start == Start::Upgraded)
+        lines.removeIf([](const QString& line) { return replacedUnrevised.match(line).hasMatch(); });
+    return lines;
 }
+
+// The table column of where the rows start.
+void StartColumn() { QTest::addColumn<int>("start"); }
 
 // The lines of a sync that asked for every row beyond its first listing.
 QStringList WholeListingsAsked(const QStringList& log)
 {
     return log.filter(QRegularExpression(" : Asking for every row, (?!as once a day)"));
-}
-
-// The rows of a random run's table: the seeds given, or the range
-// SYNC_RUNS_FROM .. SYNC_RUNS_TO when set (a long sweep run by hand).
-void SeedRows(std::vector<int> seeds)
-{
-    QTest::addColumn<int>("seed");
-    if (qEnvironmentVariableIsSet("SYNC_RUNS_FROM")) {
-        seeds.clear();
-        for (int s = qEnvironmentVariableIntValue("SYNC_RUNS_FROM"); s <= qEnvironmentVariableIntValue("SYNC_RUNS_TO"); ++s)
-            seeds.push_back(s);
-    }
-    for (int seed : seeds)
-        QTest::newRow(qPrintable("run " + QString::number(seed))) << seed;
-}
-
-std::vector<Device> ThreeDevices()
-{
-    std::vector<Device> devices;
-    for (const char* name : {"deviceA", "deviceB", "deviceC"})
-        devices.push_back(MakeDevice(name, kEmpty));
-    return devices;
 }
 
 // The rows of the day's listing a sync asked for.
@@ -238,18 +203,22 @@ private Q_SLOTS:
     void serviceOrderOutranksASlowClock_data()
     {
         QTest::addColumn<bool>("slowFirst");
-        QTest::newRow("the slow device syncs first") << true;
-        QTest::newRow("the other device syncs first") << false;
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Published, Start::Upgraded}) {
+            QTest::addRow("the slow device syncs first, %s", StartName(start)) << true << int(start);
+            QTest::addRow("the other device syncs first, %s", StartName(start)) << false << int(start);
+        }
     }
     void serviceOrderOutranksASlowClock()
     {
         QFETCH(bool, slowFirst);
+        QFETCH(int, start);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        BothHoldRows(env, server, a, b, 6, 100); // 101 .. 106
+        BothHoldRows(env, server, a, b, 6, 100, Start(start)); // 101 .. 106
         const FakeSyncService::Copy copy = server.Snapshot();
         Edit(b, "S0", "F1");
         // Made on a clock one hour behind.
@@ -509,13 +478,21 @@ private Q_SLOTS:
         SyncOn(env, b);
         server.handler = nullptr;
         QVERIFY(sentAgain);
-        const QString line = deleted ? " : Row deleted is listed again in a version older than the deletion, the "
-                                       "deletion is sent again, the service's version was, for topic : actual, id: R | "
-                                     : " : Row held here is newer than the version the service kept, it is kept and "
-                                       "sent again, the service's version was, for topic : actual, id: R | ";
-        const QStringList logged = b.log.filter(line);
-        QCOMPARE(logged.size(), 1);
-        QVERIFY(logged[0].contains("\"note\":\"v1\""));
+        // v3 was made from v1 a few versions back: the copy is no loss, and
+        // is named without being written whole.
+        if (deleted) {
+            const QStringList logged = b.log.filter(" : Row deleted is listed again in a version older than the "
+                                                    "deletion, the deletion is sent again, the service's version was, "
+                                                    "for topic : actual, id: R | ");
+            QCOMPARE(logged.size(), 1);
+            QVERIFY(logged[0].contains("\"note\":\"v1\""));
+        } else {
+            QCOMPARE(b.log.filter(" : Row held here is newer than the version the service kept, one it was made from, "
+                                  "it is sent again, for topic : actual, id: R")
+                         .size(),
+                     1);
+            QVERIFY2(Warnings(b.log).filter("\"note\":\"v1\"").isEmpty(), qPrintable(b.log.join('\n')));
+        }
         QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
         const Json::object* r = StoreRow(server, "actual", "R");
         QVERIFY(r);
@@ -586,23 +563,32 @@ private Q_SLOTS:
     void copySentAgainInTheSameSecondRollsNothingBack_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("a row dropped") << "drop";
-        QTest::newRow("a restore") << "restore";
-        QTest::newRow("a counter set back") << "counter";
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Published, Start::Upgraded}) {
+            QTest::addRow("a row dropped, %s", StartName(start)) << "drop" << int(start);
+            QTest::addRow("a restore, %s", StartName(start)) << "restore" << int(start);
+            QTest::addRow("a counter set back, %s", StartName(start)) << "counter" << int(start);
+        }
     }
     void copySentAgainInTheSameSecondRollsNothingBack()
     {
         QFETCH(QString, fault);
+        QFETCH(int, start);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        BothHoldRows(env, server, a, b, 6, 100); // 101 .. 106
+        BothHoldRows(env, server, a, b, 6, 100, Start(start)); // 101 .. 106
         const FakeSyncService::Copy withoutR = server.Snapshot();
-        Edit(a, "R", "R1");
+        if (Start(start) == Start::Revised)
+            Edit(a, "R", "R1");
+        else
+            PutUnrevised(a, "R", "R1");
         SyncOn(env, a); // 107
         SyncOn(env, b);
+        if (Start(start) == Start::Upgraded)
+            DropRevisions(server, {&a, &b});
         if (fault == "drop") {
             QVERIFY(server.Drop("actual", "R"));
         } else if (fault == "restore") {
@@ -645,6 +631,184 @@ private Q_SLOTS:
         }
     }
 
+    // A holds rows S0 .. S7 and changes each in a way the program never
+    // marks: an empty action added and left ("+", then Escape), or a key
+    // completed when the file was read. B edits every row and syncs. A's
+    // next sync takes B's versions, whatever their digests, without a line;
+    // so it does after the service was put back to a copy from before B's
+    // edits: A's rows go out, if at all, as the versions they name, never
+    // as newer ones, and B's edits stay everywhere.
+    void unmarkedChangeIsNoNewVersion_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("restore");
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded})
+            for (const char* change : {"empty action", "key completed"}) {
+                QTest::addRow("%s, %s", change, StartName(start)) << change << false << int(start);
+                QTest::addRow("%s, then a restore, %s", change, StartName(start)) << change << true << int(start);
+            }
+    }
+    void unmarkedChangeIsNoNewVersion()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, restore);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        constexpr int kRows = 8;
+        BothHoldRows(env, server, a, b, kRows, 100, Start(start));
+        const FakeSyncService::Copy copy = server.Snapshot();
+        for (auto& r : *Json::FindObject(a.doc, "actual")) {
+            Json::object& row = r.value().as_object();
+            if (change == "empty action")
+                row["actions"] = Json::array{Fixture::Object("{\"completed\":false,\"owner\":\"\",\"description\":\"\"}")};
+            else
+                row["transactionid"] = "";
+        }
+        for (int i = 0; i < kRows; ++i)
+            Edit(b, qPrintable("S" + QString::number(i)), qPrintable("B's " + QString::number(i)));
+        SyncOn(env, b);
+        if (restore)
+            server.Restore(copy);
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&a, &b}) {
+                SyncOn(env, *d);
+                QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+                // Nothing is lost: no line but the one about the restore.
+                const QStringList warnings = LossLines(d->log, Start(start));
+                QVERIFY2(warnings.size() == warnings.filter(kWentBack).size(), qPrintable(d->log.join('\n')));
+            }
+        for (int i = 0; i < kRows; ++i)
+            QVERIFY2(Notes(server.store).contains("S" + QString::number(i) + "=B's " + QString::number(i)),
+                     qPrintable(Notes(server.store).join(',')));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+    }
+
+    // Another program (an earlier version of this one) edits rows it
+    // fetched and sends them back with "_rev" as it found it, twice in a
+    // row. Its versions are ordered by the service: every device takes each
+    // edit, ends with the second, and writes no "???? " line. A version
+    // this program makes on top of one of them is newer than it, and that
+    // program's edit of that version again goes on everywhere.
+    void anotherProgramsEditsGoByTheServiceOrder_data()
+    {
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded})
+            QTest::addRow("%s", StartName(start)) << int(start);
+    }
+    void anotherProgramsEditsGoByTheServiceOrder()
+    {
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        constexpr int kRows = 8;
+        BothHoldRows(env, server, a, b, kRows, 100, Start(start));
+        // The other program edits the row as it holds it, "_rev" untouched.
+        std::map<QString, Json::object> other;
+        for (int i = 0; i < kRows; ++i)
+            other["S" + QString::number(i)] = *StoreRow(server, "actual", qPrintable("S" + QString::number(i)));
+        auto otherEdits = [&](const QString& id, const QString& note) {
+            Json::object& row = other[id];
+            row["note"] = Json::FromQString(note);
+            row["lastedit"] = Utils::Now();
+            SendAsAnotherDevice(server, id, row);
+        };
+        for (const char* edit : {"P1", "P2"}) {
+            // Notes of other lengths, so that which digest is higher varies.
+            for (int i = 0; i < kRows; ++i)
+                otherEdits("S" + QString::number(i),
+                           QString::fromLatin1(edit) + QString(i + (edit[1] == '1' ? 0 : 3), '.') + " of "
+                               + QString::number(i));
+            for (Device* d : {&a, &b, &a}) {
+                SyncOn(env, *d);
+                QVERIFY2(LossLines(d->log, Start(start)).isEmpty(), qPrintable(d->log.join('\n')));
+            }
+            QCOMPARE(Notes(server.store).filter("=" + QString::fromLatin1(edit)).size(), kRows);
+            QCOMPARE(Notes(a.doc), Notes(server.store));
+            QCOMPARE(Notes(b.doc), Notes(server.store));
+        }
+        // A edits S0; the other program fetches A's version and edits it.
+        Edit(a, "S0", "A on P2");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QCOMPARE(Json::ReadString(Held(b, "S0"), "note"), QStringLiteral("A on P2"));
+        other["S0"] = *StoreRow(server, "actual", "S0");
+        otherEdits("S0", "P3");
+        for (Device* d : {&b, &a, &b}) {
+            SyncOn(env, *d);
+            QVERIFY2(Warnings(d->log).isEmpty(), qPrintable(d->log.join('\n')));
+        }
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "S0"), "note"), QStringLiteral("P3"));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+    }
+
+    // A deletes R; the service acknowledges it, and B and C take the
+    // removal. The service is then put back to a copy that still holds R.
+    // B (or C), which only took the removal, syncs first: R does not come
+    // back, its deletion goes out again, and every device ends without R
+    // whether or not A syncs again.
+    void removalTakenStaysADeletionAfterARestore_data()
+    {
+        QTest::addColumn<bool>("bFirst");
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded}) {
+            QTest::addRow("B first, %s", StartName(start)) << true << int(start);
+            QTest::addRow("C first, %s", StartName(start)) << false << int(start);
+        }
+    }
+    void removalTakenStaysADeletionAfterARestore()
+    {
+        QFETCH(bool, bFirst);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        Device c = MakeDevice("deviceC", kEmpty);
+        BothHoldRows(env, server, a, b, 6, 100, Start(start));
+        SyncOn(env, c);
+        if (Start(start) == Start::Upgraded)
+            DropRevisions(server, {&a, &b, &c});
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Delete(a, "S2");
+        SyncOn(env, a);
+        for (Device* d : {&b, &c}) {
+            SyncOn(env, *d);
+            QVERIFY(!Notes(d->doc).join(',').contains("S2="));
+        }
+        server.Restore(copy);
+        Device& first = bFirst ? b : c;
+        Device& second = bFirst ? c : b;
+        SyncOn(env, first);
+        QCOMPARE(first.log.filter(kWentBack).size(), 1);
+        QVERIFY2(!Notes(first.doc).join(',').contains("S2="), qPrintable(first.log.join('\n')));
+        QCOMPARE(first.log.filter(" : Row deleted is listed again in a version older than the deletion, the deletion "
+                                  "is sent again, the service's version was, for topic : actual, id: S2 | ")
+                     .size(),
+                 1);
+        QVERIFY(Json::Find(*StoreRow(server, "actual", "S2"), "_deleted"));
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&second, &first}) {
+                SyncOn(env, *d);
+                QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+                QVERIFY(!Notes(d->doc).join(',').contains("S2="));
+            }
+        SyncOn(env, a);
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Notes(c.doc), Notes(server.store));
+    }
+
     // A row of a file of an earlier version (no revision) is sent from A,
     // and B changes it: B's version was made on A's, and A takes it without
     // a word.
@@ -674,13 +838,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("offset"); // of the device that makes X0
         QTest::addColumn<bool>("ownEdit");  // the device with the wrong clock also writes X1
-        QTest::newRow("X0 made 25 h ahead, X1 on the right clock") << 25 * 3600.0 << false;
-        QTest::newRow("X0 on the right clock, X1 made 1 h behind") << 0.0 << true;
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Published, Start::Upgraded}) {
+            QTest::addRow("X0 made 25 h ahead, X1 on the right clock, %s", StartName(start))
+                << 25 * 3600.0 << false << int(start);
+            QTest::addRow("X0 on the right clock, X1 made 1 h behind, %s", StartName(start))
+                << 0.0 << true << int(start);
+        }
     }
     void wrongClockCostsNoEdit()
     {
         QFETCH(double, offset);
         QFETCH(bool, ownEdit);
+        QFETCH(int, start);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
@@ -692,11 +862,16 @@ private Q_SLOTS:
         auto clock = [](Device& d, const char* id, double shift) {
             (*Json::FindObject(d.doc, "actual"))[id].as_object()["lastedit"] = Utils::Now() + shift;
         };
-        Edit(k, "X", "X0");
+        if (Start(start) == Start::Revised)
+            Edit(k, "X", "X0");
+        else
+            PutUnrevised(k, "X", "X0");
         clock(k, "X", offset);
         SyncOn(env, k); // 104
         SyncOn(env, c); // C holds X0 and stops here
         SyncOn(env, a);
+        if (Start(start) == Start::Upgraded)
+            DropRevisions(server, {&k, &a, &c});
         Device& writer = ownEdit ? k : a;
         Edit(writer, "X", "X0|X1");
         if (ownEdit)
@@ -716,272 +891,6 @@ private Q_SLOTS:
         for (const Device* d : {&a, &k, &c}) {
             QCOMPARE(Json::ReadString(Held(*d, "X"), "note"), QStringLiteral("X0|X1"));
             QCOMPARE(Notes(d->doc), Notes(server.store));
-        }
-    }
-
-    // Three devices work as users do: they edit and delete the rows they
-    // hold and make rows of their own, one with its clock a day ahead, one
-    // an hour behind. Between their syncs the service loses rows, is put
-    // back to earlier copies of its store, sets its counter back and stores
-    // an update after its sender stopped waiting. Then each syncs a few
-    // times, also a day later: every device and the service hold
-    // the same rows, no version that its writer saw acknowledged is replaced
-    // by one it was made on top of (no acknowledged deletion by the version
-    // it deleted),
-    // and every "???? " line about a row changed here (or deleted here) and
-    // on the service names a version the change was not made from.
-    void devicesRollNoAcknowledgedEditBack_data()
-    {
-        // Runs 5, 34, 256, 348 and 383 of a long sweep once failed.
-        SeedRows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 34, 256, 348, 383});
-    }
-    void devicesRollNoAcknowledgedEditBack()
-    {
-        QFETCH(int, seed);
-        FakeSyncService server;
-        QVERIFY(server.Start());
-        Env env(server);
-        std::mt19937 rng{unsigned(seed)};
-        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        std::vector<Device> devices = ThreeDevices();
-        const double clockOffset[3] = {25 * 3600.0, -3600.0, 0.0};
-        // Every version (a note "vN", a deletion "dN") and the one it was made on.
-        std::map<QString, QString> parent;
-        std::map<QString, size_t> writer;
-        std::map<QString, QString> rowOf;
-        std::set<QString> acknowledged;
-        std::map<std::pair<size_t, QString>, QString> waitingDeletion;
-        auto olderOrSame = [&](const QString& x, QString of) { // x is of or one it was made on
-            for (; !of.isEmpty(); of = parent[of])
-                if (of == x)
-                    return true;
-            return false;
-        };
-        auto noteOf = [](const Device& d, const QString& id) {
-            const Json::object* rows = Json::FindObject(d.doc, "actual");
-            const Json::object* row = rows ? Json::FindObject(*rows, Json::ToStd(id)) : nullptr;
-            return row ? Json::ReadString(*row, "note") : QString();
-        };
-        auto loggedNote = [](const QString& line) {
-            const QRegularExpressionMatch m = QRegularExpression("\"note\":\"(v\\d+)\"").match(line.section(" | ", -1));
-            return m.captured(1);
-        };
-        QStringList falseLines;
-        std::vector<FakeSyncService::Request> late;
-        bool lateNext = false;
-        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (!lateNext || r.method != "POST")
-                return std::nullopt;
-            lateNext = false;
-            late.push_back(r); // stored later: its sender stops waiting now
-            return FakeSyncService::Dropped();
-        };
-        auto sync = [&](size_t i) {
-            Device& d = devices[i];
-            // What the lines of this sync are about, as it starts.
-            std::map<QString, QString> changedHere;
-            for (const QString& id : Notes(d.doc)) {
-                const QString row = id.section('=', 0, 0);
-                changedHere[row] = noteOf(d, row);
-            }
-            const auto deletionsBefore = waitingDeletion;
-            SyncOn(env, d);
-            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
-                qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n")
-                                  << "\n_syncState: "
-                                  << QString::fromStdString(Json::WriteCompact(d.doc["_syncState"]));
-            for (const QString& line : Warnings(d.log)) {
-                const QString id = QRegularExpression("id: (\\w+)").match(line).captured(1);
-                const QString listed = loggedNote(line);
-                if (line.contains(" : Row changed here and on the service, this version is kept")) {
-                    if (olderOrSame(listed, changedHere[id]))
-                        falseLines << d.file + ": " + line;
-                } else if (line.contains(" : Row deleted here and changed on the service")) {
-                    const auto w = deletionsBefore.find({i, id});
-                    if (w != deletionsBefore.end() && olderOrSame(listed, parent[w->second]))
-                        falseLines << d.file + ": " + line;
-                }
-            }
-            if (const Json::object* rows = Json::FindObject(d.doc, "actual"))
-                for (const auto& kv : *rows) {
-                    const QString note = Json::ReadString(kv.value().as_object(), "note");
-                    if (!DataLayer::RowAwaitsSync(kv.value().as_object()) && writer.count(note) && writer[note] == i)
-                        acknowledged.insert(note);
-                }
-            const Json::object* waiting = Json::FindObject(d.doc, "_deleted_actual");
-            for (auto it = waitingDeletion.begin(); it != waitingDeletion.end();) {
-                if (it->first.first == i && !(waiting && Json::Find(*waiting, Json::ToStd(it->first.second)))) {
-                    acknowledged.insert(it->second);
-                    it = waitingDeletion.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        };
-        int versions = 0;
-        int rowsMade = 0;
-        std::optional<FakeSyncService::Copy> copy;
-        for (int step = 0; step < 90; ++step) {
-            const size_t i = size_t(pick(3));
-            Device& d = devices[i];
-            QStringList held = Notes(d.doc);
-            for (QString& h : held)
-                h = h.section('=', 0, 0);
-            const int what = pick(24);
-            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
-                qInfo() << "step" << step << "device" << i << "what" << what << "versions" << versions;
-            if (what < 8 && (what >= 6 || !held.isEmpty())) {
-                const QString id = what < 6 ? held[pick(int(held.size()))] : "n" + QString::number(++rowsMade);
-                const QString v = "v" + QString::number(++versions);
-                parent[v] = what < 6 ? noteOf(d, id) : QString();
-                writer[v] = i;
-                rowOf[v] = id;
-                Edit(d, qPrintable(id), qPrintable(v));
-                (*Json::FindObject(d.doc, "actual"))[Json::ToStd(id)].as_object()["lastedit"] =
-                    Utils::Now() + clockOffset[i];
-            } else if (what == 8 && !held.isEmpty()) {
-                const QString id = held[pick(int(held.size()))];
-                const QString token = "d" + QString::number(++versions);
-                parent[token] = noteOf(d, id);
-                rowOf[token] = id;
-                Delete(d, qPrintable(id));
-                waitingDeletion[{i, id}] = token;
-            } else if (what == 16) {
-                copy = server.Snapshot();
-            } else if (what == 17 && copy) {
-                server.Restore(*copy);
-            } else if (what == 18) {
-                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
-            } else if (what == 19) {
-                if (const Json::object* rows = Json::FindObject(server.store, "actual"); rows && !rows->empty()) {
-                    auto it = rows->begin();
-                    std::advance(it, pick(int(rows->size())));
-                    server.Drop(QStringLiteral("actual"), Json::ToQString(it->key()));
-                }
-            } else if (what == 20) {
-                lateNext = true;
-            } else if (what == 21 && !late.empty()) {
-                server.Serve(late.front());
-                late.erase(late.begin());
-            } else {
-                sync(i);
-            }
-        }
-        server.handler = nullptr;
-        for (const FakeSyncService::Request& r : late)
-            server.Serve(r);
-        // A change the service stored under a stamp it gave again, which a
-        // device had listed past, stays hidden from it until the day's
-        // listing of every row: the third round is the next day's, and what
-        // it finds goes round once more.
-        for (int round = 0; round < 4; ++round)
-            for (size_t i = 0; i < devices.size(); ++i) {
-                if (round == 2)
-                    Fixture::WholeListingDue(devices[i]);
-                sync(i);
-            }
-        for (const Device& d : devices)
-            QVERIFY2(Notes(d.doc) == Notes(server.store),
-                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
-        const QStringList final = Notes(server.store);
-        for (const QString& v : acknowledged) {
-            const QString row = rowOf[v];
-            const QString now = final.filter(QRegularExpression("^" + row + "=")).value(0).section('=', 1);
-            bool rolledBack;
-            if (v.startsWith('d'))
-                rolledBack = !now.isEmpty() && olderOrSame(now, parent[v]);
-            else if (now.isEmpty())
-                rolledBack = std::none_of(parent.begin(), parent.end(), [&](const auto& p) {
-                    return p.first.startsWith('d') && rowOf[p.first] == row;
-                });
-            else
-                rolledBack = now != v && olderOrSame(now, v);
-            QVERIFY2(!rolledBack, qPrintable(row + ": acknowledged " + v + ", held " + (now.isEmpty() ? "nothing" : now)));
-        }
-        QVERIFY2(falseLines.isEmpty(), qPrintable(falseLines.join('\n')));
-        for (size_t i = 0; i < devices.size(); ++i) {
-            sync(i);
-            QVERIFY2(Warnings(devices[i].log).isEmpty(), qPrintable(devices[i].log.join('\n')));
-        }
-    }
-
-    // Three devices edit, delete and sync in a random order while the
-    // service is put back to earlier copies of its store or sets its counter
-    // back. Then, the same day, each syncs a few times: every device and the
-    // service hold the same rows, and the last thing done to each row is
-    // there, or a "???? " line on some device names what could not be kept.
-    void devicesKeepEveryEditTheSameDay_data()
-    {
-        // Runs 81 and 136 once lost a row written under stamps given again
-        // below the rows asked for.
-        SeedRows({1, 2, 5, 8, 21, 81, 136});
-    }
-    void devicesKeepEveryEditTheSameDay()
-    {
-        QFETCH(int, seed);
-        FakeSyncService server;
-        QVERIFY(server.Start());
-        Env env(server);
-        std::mt19937 rng{unsigned(seed)};
-        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        std::vector<Device> devices = ThreeDevices();
-        std::optional<FakeSyncService::Copy> copy;
-        QStringList warnings;
-        // The last thing done to each row: its note, or "" when deleted.
-        std::map<std::string, QString> last;
-        int version = 0;
-        auto sync = [&](Device& d) {
-            SyncOn(env, d);
-            warnings << Warnings(d.log);
-            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
-                qInfo().noquote() << "=== sync" << d.file << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
-        };
-        for (int step = 0; step < 70; ++step) {
-            Device& d = devices[size_t(pick(3))];
-            const int what = pick(20);
-            const std::string id = "r" + std::to_string(pick(10));
-            if (what < 7) {
-                const QString note = "v" + QString::number(++version);
-                Edit(d, id.c_str(), qPrintable(note));
-                last[id] = note;
-            } else if (what < 9) {
-                DataLayer::PersistenceReplace(d.doc);
-                if (DataLayer::RowFind("actual", id)) {
-                    DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QString::fromStdString(id));
-                    Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
-                    last[id] = QString();
-                }
-                d.doc = DataLayer::Persistence();
-            } else if (what < 16) {
-                sync(d);
-            } else if (what == 16) {
-                copy = server.Snapshot();
-            } else if (what == 17 && copy) {
-                server.Restore(*copy);
-            } else if (what >= 18) {
-                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
-            }
-        }
-        for (int round = 0; round < 3; ++round)
-            for (Device& d : devices)
-                sync(d);
-        for (const Device& d : devices)
-            QVERIFY2(Notes(d.doc) == Notes(server.store),
-                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
-        const QStringList final = Notes(server.store);
-        for (const auto& [id, note] : last) {
-            const QString row = QString::fromStdString(id);
-            const QStringList held = final.filter(QRegularExpression("^" + row + "="));
-            const bool there = note.isEmpty() ? held.isEmpty() : held == QStringList{row + "=" + note};
-            const bool told = note.isEmpty() ? !warnings.filter("id: " + row + " ").isEmpty()
-                                                   || !warnings.filter(QRegularExpression("id: " + row + "$")).isEmpty()
-                                             : !warnings.filter("\"note\":\"" + note + "\"").isEmpty();
-            QVERIFY2(there || told, qPrintable(row + ": " + (note.isEmpty() ? QStringLiteral("deleted") : note)
-                                               + ", held: " + held.join(',') + "\n" + warnings.join('\n')));
-        }
-        for (Device& d : devices) {
-            SyncOn(env, d);
-            QVERIFY2(Warnings(d.log).isEmpty(), qPrintable(d.log.join('\n')));
         }
     }
 
@@ -1129,6 +1038,41 @@ private Q_SLOTS:
         const Json::object* after = Json::FindObject(DataLayer::Persistence(), "_syncState");
         QVERIFY(after && Json::ReadDouble(*after, "wholeListedOn", 0) <= Utils::Now());
         QCOMPARE(WholeListings(env.log), 1);
+    }
+
+    // A topic's own stamp above every stamp the file holds (the rows', the
+    // document's) cannot be true: it is dropped when the file is read, and
+    // a row the service added since the last sync arrives at the next one,
+    // not only at the day's listing.
+    void topicStampAboveTheFileHidesNoRow()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        server.stamp = 0;
+        for (const char* id : {"r1", "r2"})
+            server.Put("actual", id, Fixture::Object("{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\"}"));
+        const QString now = QString::number(Utils::Now() - 60, 'f', 0);
+        const QString text = "{\"actual\":{\"r1\":{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\",\"_lastSync\":1},"
+                             "\"r2\":{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"n\",\"_lastSync\":2}},"
+                             "\"order\":{},\"budget\":{},\"prospect\":{},\"_lastSync\":2,"
+                             "\"_lastSyncByTopic\":{\"actual\":1000000000000,\"order\":2},"
+                             "\"_config\":{\"realm\":\"realm1\"},\"_syncState\":{\"wholeListedOn\":"
+                             + now + "}}";
+        const QString file = Fixture::WriteFile(TestEnv::Documents(), QStringLiteral("ahead.json"), text.toUtf8());
+        SyncEngine::ResetForTests();
+        QVERIFY(DataLayer::PersistenceOpen(file));
+        const QStringList told = env.log.filter(" : The data file's record of the sync service held values that "
+                                                "cannot be true, they are dropped: ");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("_lastSyncByTopic/actual") && !told[0].contains("_lastSyncByTopic/order"),
+                 qPrintable(told[0]));
+        QCOMPARE(Fixture::TopicStampOf(DataLayer::Persistence(), "order"), 2.0);
+        server.Put("actual", "r3", Fixture::Object("{\"account\":\"A\",\"transactionid\":\"\",\"note\":\"new\"}"));
+        env.log.clear();
+        Fixture::Sync();
+        QCOMPARE(WholeListings(env.log), 0);
+        QCOMPARE(Notes(DataLayer::Persistence()), QStringList({"r1=n", "r2=n", "r3=new"}));
     }
 
     // The service's counter goes back below every stamp of a topic's rows,

@@ -72,7 +72,6 @@ private Q_SLOTS:
         server.apiKey = Fixture::kSyncApiKey;
         SettingsManagement::SettingPut(SettingsManagement::kSyncApiKeyKey, boost::json::string(Fixture::kSyncApiKey));
         Communications::SetURL(server.BaseUrl());
-        Communications::SetRequestTimeoutForTests(3000);
         DataLayer::SetRealm(QStringLiteral("realm1"));
         Utils::SetLogOn(true);
         LogWindow::InstallLogHook();

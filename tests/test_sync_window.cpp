@@ -31,14 +31,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <memory>
 
 namespace {
 
 using Fixture::CloseAll;
 using Fixture::Flush;
+
+// Long enough for any machine, however busy: a wait ends on its condition.
+constexpr int kPatienceMs = 60000;
+
+bool SyncEnded()
+{
+    return QTest::qWaitFor([] { return !DataLayer::SyncStatusSyncing(); }, kPatienceMs);
+}
 
 QByteArray RowText(int number, const char* account, const char* reference)
 {
@@ -86,7 +97,8 @@ private Q_SLOTS:
                                        boost::json::string(Fixture::kSyncApiKey));
         Communications::SetURL(m_server->BaseUrl());
         DataLayer::SetRealm(QStringLiteral("realm1"));
-        Communications::SetRequestTimeoutForTests(3000);
+        // No verdict waits for a time-out: a request is never given up.
+        Communications::SetRequestTimeoutForTests(kPatienceMs);
         Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
                                            [](bool r) { DataLayer::ReachableChanged(r); }});
         Utils::SetLogOn(true);
@@ -113,6 +125,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A handler never outlives what it refers to.
+        m_server->handler = nullptr;
+        m_server->ReleaseHeld();
         Fixture::WaitForSyncIdle();
         // A refused value left typed by a failed test keeps no window open.
         Fixture::GiveUpOpenEditors();
@@ -168,6 +183,8 @@ private Q_SLOTS:
             }
             return std::nullopt;
         };
+        // The handler refers to this test's locals: it goes before they do.
+        const auto resetHandler = qScopeGuard([this] { m_server->handler = nullptr; });
         if (whileOnItsWay) {
             DataLayer::PersistenceSyncDownStart();
         } else {
@@ -176,7 +193,9 @@ private Q_SLOTS:
             QWidget* sync = m_window->MainToolBar1()->widgetForAction(m_window->MainToolBar1()->SyncButton);
             QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, sync->mapTo(m_window, sync->rect().center()));
         }
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QVERIFY(SyncEnded());
+        Fixture::WaitForSyncIdle();
+        m_server->handler = nullptr;
         QCOMPARE(typed, whileOnItsWay);
 
         // Committed by Sync, what was typed is the row's, kept over the
@@ -209,7 +228,7 @@ private Q_SLOTS:
             QCOMPARE(Json::ReadString(Fixture::Row("actual", "a2"), "reference"), QStringLiteral("typed here"));
             QVERIFY(DataLayer::RowChangedLocally(Fixture::Row("actual", "a2")));
             DataLayer::PersistenceSyncDownStart();
-            QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+            QVERIFY(SyncEnded());
             there = Json::FindObject(*Json::FindObject(m_server->store, "actual"), "a2");
             QVERIFY(there);
             QCOMPARE(Json::ReadString(*there, "reference"), QStringLiteral("typed here"));
@@ -275,6 +294,8 @@ private Q_SLOTS:
                 type();
             return std::nullopt;
         };
+        // The handler refers to this test's locals: it goes before they do.
+        const auto resetHandler = qScopeGuard([this] { m_server->handler = nullptr; });
         if (whileOnItsWay) {
             DataLayer::PersistenceSyncDownStart();
         } else {
@@ -283,7 +304,9 @@ private Q_SLOTS:
             QWidget* sync = m_window->MainToolBar1()->widgetForAction(m_window->MainToolBar1()->SyncButton);
             QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, sync->mapTo(m_window, sync->rect().center()));
         }
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QVERIFY(SyncEnded());
+        Fixture::WaitForSyncIdle();
+        m_server->handler = nullptr;
         QVERIFY(typedNow);
 
         // The text is in the action it was typed for, and nowhere else.
@@ -337,18 +360,26 @@ private Q_SLOTS:
         m_server->store["actual"] = Quillmont::TopicItemsGet("actual");
         m_server->stamp = 40;
         m_server->Put("actual", "a3", Fixture::Object(QString::fromUtf8(RowText(3, "C", "three") + "}")));
-        // Long enough for the answers that come, short for the one that hangs.
-        Communications::SetRequestTimeoutForTests(1500);
-        bool typed = false;
-        m_server->handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+        // The list of "order" fails, once the test lets it (after the rows
+        // of "actual" were taken under the typing).
+        auto typed = std::make_shared<bool>(false);
+        OperationsWindow* window = m_window;
+        MainDataViewContainer* grid = m_grid;
+        m_server->handler = [typed, window, grid, view](const FakeSyncService::Request& r)
+            -> std::optional<FakeSyncService::Reply> {
             if (r.segments.value(0) != "list")
                 return std::nullopt;
-            if (r.segments.value(2) == "order")
-                return FakeSyncService::Reply{.status = 200, .body = {}, .hang = true};
-            if (r.segments.value(2) == "actual" && !typed) {
-                typed = true;
-                m_window->activateWindow();
-                m_grid->EditCell(m_grid->Model()->IndexOfId("a2"), 9);
+            if (r.segments.value(2) == "order") {
+                FakeSyncService::Reply failed;
+                failed.status = 500;
+                failed.body = "{}";
+                failed.hold = true;
+                return failed;
+            }
+            if (r.segments.value(2) == "actual" && !*typed) {
+                *typed = true;
+                window->activateWindow();
+                grid->EditCell(grid->Model()->IndexOfId("a2"), 9);
                 if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex())))
                     editor->setText(QStringLiteral("not a number"));
             }
@@ -357,8 +388,14 @@ private Q_SLOTS:
         const double amount = Json::ReadDouble(Fixture::Row("actual", "a2"), "amount", 0);
 
         DataLayer::PersistenceSyncDownStart();
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-        QVERIFY(typed);
+        QTRY_VERIFY_WITH_TIMEOUT(*typed && m_server->HeldCount() > 0 && DataLayer::RowFind("actual", "a3"), kPatienceMs);
+        m_server->ReleaseHeld();
+        QVERIFY(SyncEnded());
+        Fixture::WaitForSyncIdle();
+        m_server->handler = nullptr;
+        QVERIFY(LogWindow::Instance()->SyncLogListBox()->findItems("Sync ended with errors", Qt::MatchContains).size()
+                + LogWindow::Instance()->SyncLogListBox()->findItems("Sync abandoned", Qt::MatchContains).size()
+                > 0);
         QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
         QCOMPARE(Json::ReadDouble(Fixture::Row("actual", "a2"), "amount", 0), amount);
         QVERIFY(!DataLayer::RowChangedLocally(Fixture::Row("actual", "a2")));
@@ -479,7 +516,7 @@ private Q_SLOTS:
         DataLayer::PersistenceSyncDownStart();
         LogWindow* log = LogWindow::Existing();
         QVERIFY(log && log->isVisible());
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QVERIFY(SyncEnded());
         QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
         QStringList lines;
         for (int i = 0; i < log->SyncLogListBox()->count(); ++i)
@@ -531,7 +568,7 @@ private Q_SLOTS:
             return std::nullopt;
         };
         DataLayer::PersistenceSyncDownStart();
-        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QVERIFY(SyncEnded());
         Fixture::WaitForSyncIdle();
         QCOMPARE(LogWindow::Instance()->SyncLogListBox()->findItems("Sync ended with errors", Qt::MatchContains).size(), 1);
         QCOMPARE(LogWindow::Instance()->SyncLogListBox()->findItems(

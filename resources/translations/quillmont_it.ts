@@ -1034,6 +1034,11 @@
         <translation>Tipo</translation>
     </message>
     <message>
+        <source>AppLocalization.kTypedOverChange</source>
+        <extracomment>%1 was changed on another device to &quot;%2&quot; while it was typed here. What was typed replaced it; the log keeps that version.</extracomment>
+        <translation>%1 è stato cambiato su un altro dispositivo in &quot;%2&quot; mentre veniva digitato qui. Il testo digitato lo ha sostituito; il registro conserva quella versione.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kTypedTextNotWritten</source>
         <extracomment>What was typed has not been written:</extracomment>
         <translation>Il testo digitato non è stato scritto:</translation>

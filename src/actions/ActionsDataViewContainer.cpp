@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -63,8 +65,12 @@ public:
                                QString::number(item->alikes)}
                 .join(QChar(0x1f));
         }
-        if (role == CellEditDelegate::ItemPlaceRole)
-            return Place(index.row());
+        if (role == CellEditDelegate::RecordPlaceRole)
+            return QStringLiteral(" topic : ") + m_owner->Topic() + QStringLiteral(", id: ") + m_owner->RowId();
+        if (role == CellEditDelegate::RecordTextRole) {
+            const Json::object* row = m_owner->Row();
+            return row ? QString::fromStdString(Json::WriteCompact(*row)) : QString();
+        }
         const Json::object* action = m_owner->ActionAtListRow(index.row());
         if (!action)
             return {};
@@ -158,30 +164,6 @@ public:
         ApplyOrder(std::vector<int>(idx.begin(), idx.end()), before);
     }
 
-    // A place (see Place) is looked up in the row's actions as they are
-    // now: the line of the same action, changed or not, or none.
-    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
-                          Qt::MatchFlags flags) const override
-    {
-        if (role != CellEditDelegate::ItemPlaceRole)
-            return QAbstractTableModel::match(start, role, value, hits, flags);
-        const QVariantList place = value.toList();
-        if (place.size() != 4 || hits == 0 || place.at(0).toString() != m_owner->Topic()
-            || place.at(1).toString() != m_owner->RowId())
-            return {};
-        const Json::array* now = m_owner->DataModel();
-        const std::optional<Json::value> before = Json::Parse(place.at(3).toString().toStdString());
-        if (!now || !before || !before->is_array())
-            return {};
-        const int index = ActionsOverview::FollowAction(before->get_array(), place.at(2).toInt(), *now);
-        if (index < 0)
-            return {};
-        for (int r = 0; r < rowCount(); ++r)
-            if (m_owner->ActionIndexAtListRow(r) == index)
-                return {this->index(r, start.column())};
-        return {}; // not listed (filtered out)
-    }
-
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
 
     // Moves list rows to stand before list row `before`: the order shown
@@ -206,19 +188,6 @@ public:
         }
     }
 
-    // Where the action of a list row stands in its row, with the row and
-    // all of the row's actions as they are now (what tells the action
-    // apart when the others, or it, change meanwhile).
-    QVariant Place(int listRow) const
-    {
-        const int index = m_owner->ActionIndexAtListRow(listRow);
-        const Json::array* actions = index >= 0 ? m_owner->DataModel() : nullptr;
-        if (!actions)
-            return {};
-        return QVariantList{m_owner->Topic(), m_owner->RowId(), index,
-                            QString::fromStdString(Json::WriteCompact(Json::value(*actions)))};
-    }
-
     const Identity* Item(int listRow) const
     {
         return (listRow >= 0 && std::size_t(listRow) < m_items.size()) ? &m_items[std::size_t(listRow)] : nullptr;
@@ -229,17 +198,53 @@ public:
         if (listRow >= 0 && std::size_t(listRow) < m_items.size())
             m_items[std::size_t(listRow)] = std::move(item);
     }
+    // Whether a list row shows an action added here ("+", Return on the
+    // last action) that nothing was written into yet.
+    bool Fresh(int listRow) const
+    {
+        return listRow >= 0 && std::size_t(listRow) < m_fresh.size() && m_fresh[std::size_t(listRow)];
+    }
+    void SetFresh(int listRow, bool fresh)
+    {
+        if (listRow >= 0 && std::size_t(listRow) < m_fresh.size())
+            m_fresh[std::size_t(listRow)] = fresh;
+    }
+    // The list starts over (another row, or none).
     void SetItems(std::vector<Identity> items)
     {
         beginResetModel();
         m_items = std::move(items);
+        m_fresh.assign(m_items.size(), false);
         endResetModel();
     }
-    void AppendItem(Identity item)
+    // The refill of the same row: newOf[r] is the new list row of the old
+    // list row r (-1: gone). The views are told what changed, so the
+    // selection, the current cell and an open editor stay on their action.
+    void Refill(std::vector<Identity> items, std::vector<bool> fresh, const std::vector<int>& newOf)
+    {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        m_items = std::move(items);
+        m_fresh = std::move(fresh);
+        m_fresh.resize(m_items.size(), false);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from) {
+            const int r = i.row() >= 0 && std::size_t(i.row()) < newOf.size() ? newOf[std::size_t(i.row())] : -1;
+            to << (r < 0 ? QModelIndex() : index(r, i.column()));
+        }
+        changePersistentIndexList(from, to);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        if (!m_items.empty())
+            Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, 3));
+    }
+    void AppendItem(Identity item, bool fresh = false)
     {
         const int n = int(m_items.size());
         beginInsertRows(QModelIndex(), n, n);
         m_items.push_back(std::move(item));
+        m_fresh.resize(m_items.size(), false);
+        m_fresh.back() = fresh;
         endInsertRows();
     }
     void RowChanged(int listRow) { Q_EMIT dataChanged(index(listRow, 0), index(listRow, 3)); }
@@ -250,12 +255,15 @@ private:
     void ApplyOrder(const std::vector<int>& order, const QModelIndexList& before)
     {
         std::vector<Identity> sorted(order.size());
+        std::vector<bool> fresh(order.size(), false);
         std::vector<int> newRowOf(order.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
             sorted[i] = m_items[std::size_t(order[i])];
+            fresh[i] = Fresh(order[i]);
             newRowOf[std::size_t(order[i])] = int(i);
         }
         m_items = std::move(sorted);
+        m_fresh = std::move(fresh);
         QModelIndexList after;
         for (const QModelIndex& i : before)
             after << index(newRowOf[std::size_t(i.row())], i.column());
@@ -265,6 +273,7 @@ private:
 
     ActionsDataViewContainer* m_owner;
     std::vector<Identity> m_items;
+    std::vector<bool> m_fresh; // see Fresh
 };
 
 // ---------------------------------------------------------------- cell editor keys
@@ -282,8 +291,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         CellEditDelegate::setEditorData(editor, index);
-        editor->setProperty("qmRow", index.row());
-        editor->setProperty("qmColumn", index.column());
+        // The cell, followed wherever a refill puts its line.
+        if (!editor->property("qmCell").isValid())
+            editor->setProperty("qmCell", QVariant::fromValue(QPersistentModelIndex(index)));
     }
 
 protected:
@@ -300,14 +310,15 @@ protected:
             else if (ke->key() == Qt::Key_Enter)
                 return true;
             if (key) {
-                const int row = editor->property("qmRow").toInt();
-                const int column = editor->property("qmColumn").toInt();
                 // A refused value keeps its cell: the editor stays with the
                 // text and the key moves nothing.
-                if (!KeepRefused(editor))
+                QPointer<QWidget> guard(editor);
+                if (!KeepRefused(editor) || !guard)
                     return true;
+                const QPersistentModelIndex cell = editor->property("qmCell").value<QPersistentModelIndex>();
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-                m_owner->DataViewListBox_CellKeyDown(row, column, key);
+                if (cell.isValid())
+                    m_owner->DataViewListBox_CellKeyDown(cell.row(), cell.column(), key);
                 return true;
             }
         }
@@ -532,7 +543,16 @@ void ActionsDataViewContainer::RowUnset()
     m_hasRow = false;
     m_topic.clear();
     m_rowId.clear();
-    m_model->SetItems({});
+    ListStartsOver({});
+}
+
+void ActionsDataViewContainer::ListStartsOver(std::vector<ActionsOverview::ActionIdentity> items)
+{
+    m_model->SetItems(std::move(items));
+    m_listedTopic = m_topic;
+    m_listedRowId = m_rowId;
+    const Json::array* actions = DataModel();
+    m_seen = actions ? *actions : Json::array();
 }
 
 // ---------------------------------------------------------------- refill
@@ -541,7 +561,7 @@ void ActionsDataViewContainer::DataViewListBoxClear()
 {
     const CellEditDelegate::KeepAcrossRefill keep(m_list);
     m_list->setUpdatesEnabled(false);
-    m_model->SetItems({});
+    ListStartsOver({});
     m_list->setUpdatesEnabled(true);
 }
 
@@ -568,32 +588,111 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
 {
     if (m_preventRowPresent)
         return;
-    // The open editor, the current cell and the selection stay on their
-    // action, told apart from the actions alike by its place among them.
+    // Never under the message of a value being written (a refusal waiting
+    // for the user): the list changes once it is closed.
+    if (CellEditDelegate::Committing()) {
+        CellEditDelegate::AfterCommit(this, [this] { DataViewListBoxRowsPresent(); });
+        return;
+    }
+    // A refill the user asked for writes what is typed first; the open
+    // editor, the current cell and the selection stay on their action.
     const CellEditDelegate::KeepAcrossRefill keep(m_list);
-    QVariantList selected;
-    for (const QModelIndex& idx : m_list->selectionModel()->selectedRows())
-        selected << idx.data(CellEditDelegate::ItemKeyRole);
     // Drawn once, when whole (hiding the list would take the focus from it).
     m_list->setUpdatesEnabled(false);
+    const bool sameRow = m_listedTopic == m_topic && m_listedRowId == m_rowId && m_model->rowCount() > 0;
+    const std::vector<int> followed = sameRow ? FollowListed() : std::vector<int>();
     std::vector<ActionsOverview::ActionIdentity> items;
+    std::vector<int> lineOf; // the new list row of each action, -1 when not listed
     if (const Json::array* actions = DataModel()) {
         items.reserve(actions->size());
+        lineOf.assign(actions->size(), -1);
         for (std::size_t i = 0; i < actions->size(); ++i)
-            if (const Json::object* a = (*actions)[i].if_object(); a && RowPassesFilters(*a))
+            if (const Json::object* a = (*actions)[i].if_object(); a && RowPassesFilters(*a)) {
+                lineOf[i] = int(items.size());
                 items.push_back(ActionsOverview::IdentityOf(*actions, int(i)));
+            }
     }
-    m_model->SetItems(std::move(items));
+    if (sameRow) {
+        std::vector<int> newOf(followed.size(), -1);
+        std::vector<bool> fresh(items.size(), false);
+        for (std::size_t r = 0; r < followed.size(); ++r) {
+            const int index = followed[r];
+            if (index < 0 || std::size_t(index) >= lineOf.size() || lineOf[std::size_t(index)] < 0)
+                continue;
+            newOf[r] = lineOf[std::size_t(index)];
+            fresh[std::size_t(newOf[r])] = m_model->Fresh(int(r));
+        }
+        // An editor on a line that leaves the list closes, writing nothing
+        // (see KeepAcrossRefill for what becomes of its text).
+        const QModelIndex current = m_list->currentIndex();
+        if (current.isValid() && std::size_t(current.row()) < newOf.size() && newOf[std::size_t(current.row())] < 0)
+            CellEditDelegate::CloseEditorUnwritten(m_list, current);
+        m_model->Refill(std::move(items), std::move(fresh), newOf);
+        const Json::array* actions = DataModel();
+        m_seen = actions ? *actions : Json::array();
+    } else {
+        ListStartsOver(std::move(items));
+    }
     m_list->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
     m_model->sort(1, Qt::AscendingOrder);
-    QItemSelection selection;
-    for (int r = 0; r < m_model->rowCount() && !selected.isEmpty(); ++r)
-        if (selected.contains(m_model->index(r, 0).data(CellEditDelegate::ItemKeyRole)))
-            selection.select(m_model->index(r, 0), m_model->index(r, m_model->columnCount() - 1));
-    if (!selection.isEmpty())
-        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_list->setUpdatesEnabled(true);
     m_insertMode = false;
+}
+
+std::vector<int> ActionsDataViewContainer::FollowListed()
+{
+    const int lines = m_model->rowCount();
+    std::vector<int> at(std::size_t(lines), -1);
+    const Json::array* actions = DataModel();
+    std::vector<bool> taken(actions ? actions->size() : 0, false);
+    const auto take = [&](int r, int index) {
+        if (index >= 0 && std::size_t(index) < taken.size() && !taken[std::size_t(index)]) {
+            at[std::size_t(r)] = index;
+            taken[std::size_t(index)] = true;
+        }
+    };
+    if (actions) {
+        // The actions as they were listed, wherever they stand now (another
+        // program may have put them in another order).
+        for (int r = 0; r < lines; ++r)
+            if (const ActionsOverview::ActionIdentity* item = m_model->Item(r))
+                take(r, ActionsOverview::FindActionIndex(*actions, *item));
+        // Then the ones changed since (another device's version of them),
+        // followed from where they stood among the actions as listed.
+        for (int r = 0; r < lines; ++r) {
+            const ActionsOverview::ActionIdentity* item = m_model->Item(r);
+            if (at[std::size_t(r)] >= 0 || !item)
+                continue;
+            const int before = ActionsOverview::FindActionIndex(m_seen, *item);
+            if (before >= 0)
+                take(r, ActionsOverview::FollowAction(m_seen, before, *actions));
+        }
+    }
+    // A new action being typed into, taken away with another device's
+    // version of the row (the action was only here): it is added again to
+    // the row as it is now, so that leaving its cell writes what was typed.
+    const QModelIndex current = m_list->currentIndex();
+    if (current.isValid() && at[std::size_t(current.row())] < 0 && m_model->Fresh(current.row())
+        && m_list->indexWidget(current)) {
+        const ActionsOverview::ActionIdentity* item = m_model->Item(current.row());
+        Json::object* row = Row();
+        if (item && row && (!row->contains("actions") || Json::FindArray(*row, "actions"))) {
+            // No edit yet (leaving the cell makes it one), but a change all
+            // the same: the row notes first the version it is made on.
+            DataLayer::PersistenceWillChange(*row);
+            if (!row->contains("actions"))
+                (*row)["actions"] = Json::array();
+            Json::array& list = (*row)["actions"].as_array();
+            Json::object action;
+            action["completed"] = false;
+            action["dueon"] = item->dueon;
+            action["owner"] = Json::FromQString(item->owner);
+            action["description"] = Json::FromQString(item->description);
+            list.emplace_back(std::move(action));
+            at[std::size_t(current.row())] = int(list.size()) - 1;
+        }
+    }
+    return at;
 }
 
 void ActionsDataViewContainer::SearchTimerStart()
@@ -608,6 +707,11 @@ bool ActionsDataViewContainer::SearchPending() const { return m_searchTimer->isA
 
 void ActionsDataViewContainer::RowAppend(int index)
 {
+    // A new action is a change the program does not mark ("+", Return on
+    // the last action): the row notes first the version it is made on.
+    if (index == -1 && m_hasRow)
+        if (Json::object* row = Row())
+            DataLayer::PersistenceWillChange(*row);
     Json::array* actions = DataModel();
     if (!actions && index == -1 && m_hasRow) {
         // The row's first action brings its list.
@@ -616,6 +720,7 @@ void ActionsDataViewContainer::RowAppend(int index)
     }
     if (!actions || !m_hasRow)
         return;
+    const bool fresh = index == -1;
     if (index == -1) {
         // A new action may be alike a listed one: they are told apart anew.
         const std::vector<int> listed = ListedIndexes();
@@ -633,7 +738,7 @@ void ActionsDataViewContainer::RowAppend(int index)
     const Json::object* a = (*actions)[std::size_t(index)].if_object();
     if (!a || !RowPassesFilters(*a))
         return;
-    m_model->AppendItem(ActionsOverview::IdentityOf(*actions, index));
+    m_model->AppendItem(ActionsOverview::IdentityOf(*actions, index), fresh);
 }
 
 std::vector<int> ActionsDataViewContainer::ListedIndexes() const
@@ -654,6 +759,8 @@ void ActionsDataViewContainer::ListedIdentitiesRenew(const std::vector<int>& ind
     for (std::size_t r = 0; r < indexes.size() && int(r) < m_model->rowCount(); ++r)
         if (indexes[r] >= 0 && std::size_t(indexes[r]) < actions->size())
             m_model->SetItem(int(r), ActionsOverview::IdentityOf(*actions, indexes[r]));
+    // The actions as the list knows them now.
+    m_seen = *actions;
 }
 
 void ActionsDataViewContainer::StartEdit(int row, int column)
@@ -719,6 +826,14 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
     const QString field = ColumnFieldNameAt(column);
     if (!action || field.isEmpty())
         return true;
+    // The row notes first the version the edit is made on; that may move its
+    // values, so the action is found again to be written.
+    const auto Write = [&](std::string_view key, Json::value v) {
+        DataLayer::PersistenceWillChange(*row);
+        Json::array* now = Json::FindArray(*row, "actions");
+        if (Json::object* a = now && std::size_t(index) < now->size() ? (*now)[std::size_t(index)].if_object() : nullptr)
+            (*a)[key] = std::move(v);
+    };
 
     if (field == QLatin1String("dueon")) {
         // The date as shown stands for the stored moment itself (its time
@@ -731,12 +846,12 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
             Dialogs::MessageBox(error);
             return false;
         }
-        (*action)["dueon"] = *due;
+        Write("dueon", *due);
     } else if (field == QLatin1String("completed")) {
         const bool v = value.toBool();
         if (Json::Find(*action, "completed") && Json::ReadBool(*action, "completed", false) == v)
             return true;
-        (*action)["completed"] = v;
+        Write("completed", v);
     } else {
         QString text = value.toString();
         if (field == QLatin1String("owner"))
@@ -746,9 +861,10 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
         if (stored && stored->is_string()
             && Json::ToQString(stored->get_string()).compare(text, Qt::CaseInsensitive) == 0)
             return true;
-        (*action)[key] = Json::FromQString(text);
+        Write(key, Json::FromQString(text));
     }
     ListedIdentitiesRenew(listed);
+    m_model->SetFresh(listRow, false);
     m_model->RowChanged(listRow);
     DataLayer::PersistenceMarkAsChanged(*row);
     return true;
@@ -766,6 +882,11 @@ void ActionsDataViewContainer::SeletectedRowsDelete()
                 tags.push_back(listed[std::size_t(idx.row())]);
         std::sort(tags.begin(), tags.end(), std::greater<int>());
         tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+        if (!tags.empty())
+            if (Json::object* row = Row()) {
+                DataLayer::PersistenceWillChange(*row);
+                actions = DataModel(); // noting may move the row's values
+            }
         bool removed = false;
         for (int tag : tags)
             if (tag >= 0 && std::size_t(tag) < actions->size()) {

@@ -8,6 +8,7 @@
 // by which every read and write finds the action again.
 #pragma once
 
+#include "actions/ActionsOverviewQuery.h"
 #include "data/Json.h"
 
 #include <QString>
@@ -103,6 +104,12 @@ private:
     // place among the actions alike: indexes[r] is where list row r's
     // action stands (from ListedIndexes, before the actions changed).
     void ListedIdentitiesRenew(const std::vector<int>& indexes);
+    // The list starts over with items (another row shown, or none).
+    void ListStartsOver(std::vector<ActionsOverview::ActionIdentity> items);
+    // For a refill of the same row: where each list row's action stands in
+    // the row's actions now (-1: gone). A new action being typed that a
+    // sync took away is added again.
+    std::vector<int> FollowListed();
     void StartEdit(int row, int column);
     void SetControlsEnabled(bool on);
 
@@ -123,6 +130,11 @@ private:
     bool m_hasRow = false;
     QString m_topic;
     QString m_rowId;
+    // The row the list rows belong to, and its actions as the list last
+    // listed or wrote them: a refill follows each action from there when
+    // the row changed under the list (another device's version).
+    QString m_listedTopic, m_listedRowId;
+    Json::array m_seen;
 };
 
 // The name under which the main window knows the grid.

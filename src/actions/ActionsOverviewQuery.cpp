@@ -325,8 +325,9 @@ int FollowAction(const Json::array& before, int index, const Json::array& now)
         bool othersAsBefore = true;
         for (std::size_t i = 0; i < n && othersAsBefore; ++i)
             othersAsBefore = i == std::size_t(index) || before[i] == now[i];
+        // Unless what stands there now is another action altogether.
         if (othersAsBefore)
-            return index;
+            return std::isfinite(ChangeCost(before[std::size_t(index)], now[std::size_t(index)])) ? index : -1;
     }
     // cost[i][j]: the least change that turns the first i actions of
     // before into the first j of now (a removal or an addition counts 1).

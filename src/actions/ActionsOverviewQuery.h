@@ -102,9 +102,11 @@ int FindActionIndex(const Json::array& actions, const ActionIdentity& identity);
 
 // Where the action that stood at index in before stands in now, the same
 // row's actions after another device stored its version of them: the index
-// in now, or -1 when it is gone. Actions are never reordered in a row, only
-// changed, removed or added. So the action keeps its place when as many
-// actions are there and every other one is as it was; otherwise the two
+// in now, or -1 when it is gone. It looks for the action where it stood,
+// changed or not (an action moved elsewhere unchanged is found by its
+// identity, FindActionIndex). So the action keeps its place when as many
+// actions are there and every other one is as it was (unless another
+// action altogether stands there now); otherwise the two
 // lists are laid side by side in order, each action of before either kept
 // (as it was, or with one or two of its due time, owner, description and
 // completed mark changed) or removed, each of now either kept or added, in

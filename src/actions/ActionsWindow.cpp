@@ -353,6 +353,13 @@ void ActionsWindow::OperationsListBox_CellAction(int line, int column)
     }
     if (Json::ReadBool(*action, "completed", false) == l->checked && action->contains("completed"))
         return;
+    // The row notes first the version the edit is made on; that may move its
+    // values, so the action is found again to be written.
+    if (Json::object* row = Quillmont::RowGetFromTopicWithId(l->topic, l->rowid))
+        DataLayer::PersistenceWillChange(*row);
+    action = ActionsOverview::FindAction(DataLayer::Persistence(), *l);
+    if (!action)
+        return;
     (*action)["completed"] = l->checked;
     if (Json::object* row = Quillmont::RowGetFromTopicWithId(l->topic, l->rowid)) {
         m_ownEdit = true;

@@ -677,6 +677,16 @@ void AnalyticsWindow::DateCurrent(QLineEdit* day, QLineEdit* month, QLineEdit* y
 
 void AnalyticsWindow::DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit* year, bool forward)
 {
+    // A bound the program cannot read is not stepped from (it would be read
+    // as the year 0 or the month 1): as for every other control, its fault
+    // is told, once, and no figure is shown.
+    const bool from = year == m_YearFromSearchTextField;
+    QString texts;
+    if (!RangeBoundProblem(from, &texts, false).isEmpty()) {
+        m_refusedBound = from ? 1 : 2;
+        RunRefused(from, false);
+        return;
+    }
     const Analytics::DateStepResult r = Analytics::DateStep({day->text(), month->text(), year->text()}, forward);
     if (r.writeDay)
         day->setText(r.texts.day);

@@ -158,6 +158,8 @@ private:
     // Empties both lists, their totals and the rows of the last run.
     void ResultsClear();
     void DateCurrent(QLineEdit* day, QLineEdit* month, QLineEdit* year, int parts);
+    // ">>" (forward) or "<<" on the fields of one bound; a bound that does
+    // not read is refused as a run refuses it.
     void DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit* year, bool forward);
     double SumOfEntries(const Quillmont::CategoryMap& map, CategoryListModel* model, QTableView* view,
                         int* count) const;

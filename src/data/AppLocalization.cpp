@@ -412,6 +412,7 @@ QM_LOCALIZED_TEXT(kTrue, "True")
 QM_LOCALIZED_TEXT(kTutorial, "Tutorial")
 QM_LOCALIZED_TEXT(kTwoMonth, "Two Months")
 QM_LOCALIZED_TEXT(kType, "Type")
+QM_LOCALIZED_TEXT(kTypedOverChange, "%1 was changed on another device to \"%2\" while it was typed here. What was typed replaced it; the log keeps that version.")
 QM_LOCALIZED_TEXT(kTypedTextNotWritten, "What was typed has not been written:")
 QM_LOCALIZED_TEXT(kUndoConvert, "Undo convert")
 QM_LOCALIZED_TEXT(kUndoMenu, "&Undo")
@@ -642,6 +643,7 @@ const Entry kEntries[] = {
     {"kTutorial", "Tutorial", &kTutorial},
     {"kTwoMonth", "Two Months", &kTwoMonth},
     {"kType", "Type", &kType},
+    {"kTypedOverChange", "%1 was changed on another device to \"%2\" while it was typed here. What was typed replaced it; the log keeps that version.", &kTypedOverChange},
     {"kTypedTextNotWritten", "What was typed has not been written:", &kTypedTextNotWritten},
     {"kUndoConvert", "Undo convert", &kUndoConvert},
     {"kUndoMenu", "&Undo", &kUndoMenu},

@@ -268,6 +268,7 @@ QString kTrue(const QString& language = QString());
 QString kTutorial(const QString& language = QString());
 QString kTwoMonth(const QString& language = QString());
 QString kType(const QString& language = QString());
+QString kTypedOverChange(const QString& language = QString());
 QString kTypedTextNotWritten(const QString& language = QString());
 QString kUndoConvert(const QString& language = QString());
 QString kUndoMenu(const QString& language = QString());

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cstddef>
+#include <optional>
+
 namespace Attachments {
 
 namespace {
@@ -109,6 +112,7 @@ bool RowAttachFiles(const QString& topic, const QString& rowId)
     Json::object* row = DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(rowId));
     if (!row)
         return false;
+    DataLayer::PersistenceWillChange(*row);
     Json::value& list = (*row)["attachments"];
     if (!list.is_array())
         list = Json::array();
@@ -165,9 +169,11 @@ bool AttachmentRemoveFromRow(const QString& topic, const QString& rowId, const Q
     if (!row)
         return false;
     bool removed = false;
-    if (Json::array* list = Json::FindArray(*row, "attachments")) {
+    std::optional<std::size_t> at;
+    if (const Json::array* list = Json::FindArray(*row, "attachments")) {
         const QString target = QDir::toNativeSeparators(QDir::cleanPath(file));
-        for (auto it = list->begin(); it != list->end(); ++it) {
+        for (std::size_t i = 0; i < list->size() && !at; ++i) {
+            const Json::value* it = &(*list)[i];
             if (!it->is_string())
                 continue;
             const QString entry = Json::ToQString(it->get_string());
@@ -183,12 +189,16 @@ bool AttachmentRemoveFromRow(const QString& topic, const QString& rowId, const Q
                     resolved = QDir(resolved).filePath(part);
             }
             resolved = QDir::toNativeSeparators(QDir::cleanPath(resolved));
-            if (resolved.compare(target, Qt::CaseInsensitive) == 0) {
-                list->erase(it);
-                removed = true;
-                break;
-            }
+            if (resolved.compare(target, Qt::CaseInsensitive) == 0)
+                at = i;
         }
+    }
+    if (at) {
+        // Noted before the list is changed: noting may move the row's values.
+        DataLayer::PersistenceWillChange(*row);
+        Json::array& list = (*row)["attachments"].as_array();
+        list.erase(list.begin() + std::ptrdiff_t(*at));
+        removed = true;
     }
     DataLayer::PersistenceMarkAsChanged(*row);
     return removed;

@@ -216,6 +216,8 @@ void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
     SetPersistenceDirty(true);
 }
 
+void PersistenceWillChange(Json::object& row) { RowVersion::NoteBase(row); }
+
 void SetRowDeletedHook(std::function<void(std::string_view, std::string_view, const Json::object&)> hook)
 {
     g_rowDeletedHook = std::move(hook);

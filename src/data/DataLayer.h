@@ -98,6 +98,10 @@ QString IdGenerateUniqueIn(const Json::object& container);
 // document).
 void PersistenceMarkAsChanged(Json::object& row);
 void PersistenceMarkAsChanged(Json::object& row, bool countedBefore);
+// Called just before a row held here is changed (once the change is sure):
+// a row without revision notes the version the change is made on, so that
+// the version it becomes is known to be made on that one.
+void PersistenceWillChange(Json::object& row);
 // Puts the id into the topic's map of deletions. Called while the row is
 // still in the document: a row counted as changed leaves the changed count.
 void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId);

@@ -731,6 +731,9 @@ void DataModelUpdate()
     bool changed = false;
     DataLayer::ForEachRow(DataLayer::Persistence(), [&](Json::object& row) {
         if (RowLacksKeys(row)) {
+            // Not an edit: the row stays the version it was, which the
+            // service may hold without the key.
+            DataLayer::PersistenceWillChange(row);
             row["transactionid"] = "";
             changed = true;
         }

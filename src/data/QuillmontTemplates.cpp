@@ -165,6 +165,7 @@ int RowActionsFillWithTemplate(Json::object& row, const Json::object& tmpl)
     }
     if (added.empty())
         return 0; // the row stays exactly as it was (no empty list is added)
+    DataLayer::PersistenceWillChange(row);
     Json::value* actionsValue = Json::Find(row, "actions");
     if (!actionsValue)
         actionsValue = &(row["actions"] = Json::array());

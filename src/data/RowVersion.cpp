@@ -1,5 +1,7 @@
 #include "data/RowVersion.h"
 
+#include "data/DataLayer.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -119,6 +121,8 @@ std::string Digest(const Json::object& row)
     return out;
 }
 
+namespace {
+
 std::optional<Rev> Stored(const Json::object& row)
 {
     const Json::value* v = Json::Find(row, kRevKey);
@@ -127,15 +131,54 @@ std::optional<Rev> Stored(const Json::object& row)
     return Parse(v->get_string());
 }
 
-Rev Of(const Json::object& row)
+int64_t After(int64_t generation) { return std::min(generation + 1, kGenerationMax); }
+
+bool Due(const Json::object& row) { return DataLayer::RowAwaitsSync(row); }
+
+Version With(Rev rev, const Json::object& row, bool drift = false)
 {
-    const std::optional<Rev> stored = Stored(row);
-    std::string digest = Digest(row);
-    if (!stored)
-        return {0, std::move(digest), {}};
-    if (digest == stored->digest)
-        return *stored;
-    return {stored->generation + 1, std::move(digest), stored->digest};
+    Version v;
+    v.rev = std::move(rev);
+    v.drift = drift;
+    v.lastedit = LastEdit(row);
+    return v;
+}
+
+Rev Make(int64_t generation, std::string digest, bool revised, std::vector<std::string> lineage = {})
+{
+    Rev rev;
+    rev.generation = generation;
+    rev.digest = std::move(digest);
+    rev.revised = revised;
+    rev.lineage = std::move(lineage);
+    return rev;
+}
+
+// The versions a version made on `base` is made from, the nearest first:
+// base itself, then the ones it was made from.
+std::vector<std::string> LineageAfter(const Rev& base)
+{
+    std::vector<std::string> out;
+    if (base.Origin().empty())
+        return out;
+    out.push_back(base.Origin());
+    for (const std::string& d : base.lineage)
+        if (out.size() < kLineage && std::find(out.begin(), out.end(), d) == out.end())
+            out.push_back(d);
+    return out;
+}
+
+} // namespace
+
+bool Rev::MadeOn(const Rev& o) const
+{
+    return !lineage.empty() && (lineage.front() == o.Origin() || lineage.front() == o.digest);
+}
+
+bool Rev::MadeFrom(const Rev& o) const
+{
+    return std::any_of(lineage.begin(), lineage.end(),
+                       [&](const std::string& d) { return d == o.Origin() || d == o.digest; });
 }
 
 std::optional<Rev> Parse(std::string_view text)
@@ -144,40 +187,113 @@ std::optional<Rev> Parse(std::string_view text)
         return d.size() == 16
                && std::all_of(d.begin(), d.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
     };
+    Rev rev;
+    if (!text.empty() && text.front() == '~') {
+        rev.revised = false;
+        text.remove_prefix(1);
+    }
     const std::size_t dash = text.find('-');
     const std::string_view gen = text.substr(0, dash);
     int64_t g = 0;
     const auto r = std::from_chars(gen.data(), gen.data() + gen.size(), g);
-    if (gen.empty() || r.ec != std::errc() || r.ptr != gen.data() + gen.size() || g < 0 || g > (int64_t(1) << 53))
+    if (gen.empty() || r.ec != std::errc() || r.ptr != gen.data() + gen.size() || g < 0 || g > kGenerationMax)
         return std::nullopt;
-    Rev rev{g, {}, {}};
+    rev.generation = g;
     if (dash == std::string_view::npos)
-        return rev;
-    const std::string_view rest = text.substr(dash + 1);
-    const std::string_view digest = rest.substr(0, 16);
-    const std::string_view parent = rest.size() > 16 ? rest.substr(17) : std::string_view();
-    if (!isDigest(digest) || (rest.size() > 16 && (rest[16] != '-' || !isDigest(parent))))
+        return rev.revised ? std::optional<Rev>(rev) : std::nullopt;
+    // "<digest>", then "=<origin>" for a variant, then "-<digest>" for each
+    // version it was made from, the nearest first.
+    std::string_view rest = text.substr(dash + 1);
+    auto digestAt = [&](std::string_view& out) {
+        if (rest.size() < 16 || !isDigest(rest.substr(0, 16)))
+            return false;
+        out = rest.substr(0, 16);
+        rest.remove_prefix(16);
+        return true;
+    };
+    std::string_view digest, origin;
+    if (!digestAt(digest))
+        return std::nullopt;
+    if (!rest.empty() && rest.front() == '=') {
+        rest.remove_prefix(1);
+        if (!digestAt(origin))
+            return std::nullopt;
+    }
+    while (!rest.empty() && rest.front() == '-' && rev.lineage.size() < kLineage) {
+        rest.remove_prefix(1);
+        std::string_view d;
+        if (!digestAt(d))
+            return std::nullopt;
+        rev.lineage.emplace_back(d);
+    }
+    if (!rest.empty())
         return std::nullopt;
     rev.digest = std::string(digest);
-    rev.parent = std::string(parent);
+    rev.origin = std::string(origin);
     return rev;
 }
 
 std::string Text(const Rev& rev)
 {
-    std::string text = std::to_string(rev.generation) + "-" + rev.digest;
-    if (!rev.parent.empty())
-        text += "-" + rev.parent;
+    std::string text = rev.revised ? std::string() : std::string("~");
+    text += std::to_string(std::clamp<int64_t>(rev.generation, 0, kGenerationMax));
+    if (rev.digest.empty())
+        return text;
+    text += "-" + rev.digest;
+    if (!rev.origin.empty())
+        text += "=" + rev.origin;
+    for (std::size_t i = 0; i < rev.lineage.size() && i < kLineage; ++i)
+        text += "-" + rev.lineage[i];
     return text;
 }
 
-std::optional<int> Compare(const Rev& a, const Rev& b)
+Version Listed(const Json::object& row)
 {
-    if (a.generation == 0 || b.generation == 0)
-        return a.generation == b.generation && a.digest == b.digest ? std::optional<int>(0) : std::nullopt;
-    if (a.generation != b.generation)
-        return a.generation < b.generation ? -1 : 1;
-    return a.digest.compare(b.digest) < 0 ? -1 : a.digest == b.digest ? 0 : 1;
+    std::string digest = Digest(row);
+    const std::optional<Rev> stored = Stored(row);
+    if (!stored || stored->digest.empty())
+        return With(Make(0, std::move(digest), false), row);
+    if (stored->digest == digest) {
+        Version v = With(*stored, row);
+        v.copy = !stored->revised;
+        return v;
+    }
+    // Changed by a writer that sent the key back as it found it: made on
+    // the version it names. Its generation is one above the newest version
+    // of this program it comes from (the one it names, or the one that one
+    // comes from).
+    const int64_t generation = stored->revised ? After(stored->generation) : stored->generation;
+    return With(Make(generation, std::move(digest), false, LineageAfter(*stored)), row);
+}
+
+Version Held(const Json::object& row)
+{
+    std::string digest = Digest(row);
+    const std::optional<Rev> stored = Stored(row);
+    // A row of a file without revisions is the version "0-<digest>".
+    if (!stored || stored->digest.empty())
+        return With(Make(0, std::move(digest), true), row);
+    return With(*stored, row, stored->digest != digest);
+}
+
+Rev Next(const Json::object& row)
+{
+    std::string digest = Digest(row);
+    const std::optional<Rev> stored = Stored(row);
+    if (!stored)
+        return Make(0, std::move(digest), true);
+    if (stored->digest.empty())
+        return Make(1, std::move(digest), true);
+    if (stored->digest == digest)
+        return *stored;
+    return Make(After(stored->generation), std::move(digest), true, LineageAfter(*stored));
+}
+
+Version Current(const Json::object& row)
+{
+    if (Due(row) && Changed(row))
+        return With(Next(row), row);
+    return Held(row);
 }
 
 bool Changed(const Json::object& row)
@@ -186,30 +302,161 @@ bool Changed(const Json::object& row)
     return !stored || stored->digest.empty() || stored->digest != Digest(row);
 }
 
+bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore)
+{
+    if (const std::optional<Rev> base = Stored(changed); base && !base->digest.empty()) {
+        const Order order = Compare(Version{*base, false, std::nullopt, false}, listed);
+        if (order == Order::Same || order == Order::HeldNewer)
+            return true;
+        if (order == Order::ListedNewer)
+            return false;
+    }
+    return listed.rev.generation == 0 && listedBefore;
+}
+
+Order Compare(const Version& held, const Version& listed)
+{
+    const Rev& h = held.rev;
+    const Rev& l = listed.rev;
+    if (h.digest.empty() || l.digest.empty())
+        return Order::Unordered;
+    const bool byGeneration = h.revised && l.revised && (h.generation > 0 || l.generation > 0);
+    // One content, or one version with content nobody marked changed.
+    if (h.digest == l.digest || h.Origin() == l.Origin()) {
+        if (held.drift)
+            return Order::ListedNewer;
+        if (byGeneration && h.generation != l.generation)
+            return h.generation > l.generation ? Order::HeldNewer : Order::ListedNewer;
+        return Order::Same;
+    }
+    if (l.MadeFrom(h))
+        return Order::ListedNewer;
+    if (h.MadeFrom(l))
+        return Order::HeldNewer;
+    // A version of a program without revisions comes from a version of
+    // this program one generation below its own: it is newer than any
+    // version of this program older than that one.
+    if (!h.revised && l.revised && h.generation - 1 > l.generation)
+        return Order::HeldNewer;
+    if (!l.revised && h.revised && l.generation - 1 > h.generation)
+        return Order::ListedNewer;
+    if (!byGeneration)
+        return Order::Unordered;
+    if (h.generation != l.generation)
+        return h.generation > l.generation ? Order::HeldNewer : Order::ListedNewer;
+    return h.Origin() > l.Origin() ? Order::HeldNewer : Order::ListedNewer;
+}
+
+bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds)
+{
+    switch (Compare(held, listed)) {
+    case Order::HeldNewer: return true;
+    case Order::Same:
+    case Order::ListedNewer: return false;
+    case Order::Unordered: break;
+    }
+    if (serviceOrderHolds && !listed.copy)
+        return false;
+    return held.lastedit && (!listed.lastedit || *held.lastedit > *listed.lastedit);
+}
+
+std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed)
+{
+    switch (Compare(Version{deleted, false, std::nullopt, false}, listed)) {
+    case Order::Same:
+    case Order::HeldNewer: return false;
+    case Order::ListedNewer:
+        // The deletion is the next version of the one deleted: a version
+        // made on the one deleted, or of the deletion's generation, is not
+        // newer than it.
+        return !listed.rev.MadeOn(deleted) && listed.rev.generation > deleted.generation + 1;
+    case Order::Unordered: break;
+    }
+    if (!deletedAt)
+        return std::nullopt;
+    return listed.lastedit && *listed.lastedit >= *deletedAt;
+}
+
+void NoteBase(Json::object& row)
+{
+    if (!Stored(row) && !Due(row))
+        row[kRevKey] = Text(Make(0, Digest(row), true));
+}
+
 void MarkEdited(Json::object& row)
 {
     if (!Stored(row))
         row[kRevKey] = "0";
 }
 
-void Settle(Json::object& row)
+void MarkToSendAgain(Json::object& row)
 {
-    // A row without revision goes with the digest of its content (still of
-    // generation 0), so that a version made on it knows what it was made on.
-    row[kRevKey] = Text(Of(row));
+    if (const std::optional<Rev> stored = Stored(row); stored && !stored->digest.empty() && !Due(row)) {
+        std::string digest = Digest(row);
+        if (digest != stored->digest) {
+            Rev variant = *stored;
+            variant.origin = stored->Origin();
+            variant.digest = std::move(digest);
+            row[kRevKey] = Text(variant);
+        }
+    }
+    row["_lastSync"] = int64_t(-1);
 }
 
-void MadeOnTopOf(Json::object& row, const Rev& listed)
+void Settle(Json::object& row) { row[kRevKey] = Text(Next(row)); }
+
+namespace {
+// The versions two lineages name, the nearest of each first, at most
+// kLineage, without `self`.
+std::vector<std::string> Interleave(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                                    const std::string& self)
 {
-    if (listed.generation >= Of(row).generation || !Stored(row))
-        row[kRevKey] = Text(listed);
+    std::vector<std::string> both;
+    for (std::size_t i = 0; both.size() < kLineage && (i < a.size() || i < b.size()); ++i)
+        for (const std::vector<std::string>* from : {&a, &b})
+            if (i < from->size() && both.size() < kLineage && (*from)[i] != self
+                && std::find(both.begin(), both.end(), (*from)[i]) == both.end())
+                both.push_back((*from)[i]);
+    return both;
+}
+} // namespace
+
+void Take(Json::object& row, const Json::object* replaced)
+{
+    Rev rev = Listed(row).rev;
+    // A version of a program without revisions replaced the one held here:
+    // that one is older than it, and so is every one it came from.
+    if (!rev.revised && replaced) {
+        const Rev held = Held(*replaced).rev;
+        if (!held.Origin().empty() && held.Origin() != rev.Origin()) {
+            rev.lineage = Interleave(rev.lineage, LineageAfter(held), rev.Origin());
+            rev.generation = std::max(rev.generation, After(held.generation));
+        }
+    }
+    row[kRevKey] = Text(rev);
 }
 
-bool EditedLater(const Json::object& a, const Json::object& b)
+Rev OnTopOf(const std::optional<Rev>& made, const Version& listed)
 {
-    const std::optional<double> ea = LastEdit(a);
-    const std::optional<double> eb = LastEdit(b);
-    return ea && (!eb || *ea > *eb);
+    Rev base = listed.rev;
+    if (!made || made->Origin().empty())
+        return base;
+    // What is made on top of both is newer than both: never of a generation
+    // below the one made here, and made from both.
+    base.generation = std::max(base.generation, made->generation);
+    base.lineage = Interleave(LineageAfter(*made), listed.rev.lineage, base.Origin());
+    return base;
+}
+
+void MadeOnTopOf(Json::object& row, const Version& listed)
+{
+    const std::optional<Rev> stored = Stored(row);
+    if (stored && !stored->digest.empty()) {
+        const Order order = Compare(Version{*stored, false, std::nullopt, false}, listed);
+        if (order == Order::HeldNewer || order == Order::Same)
+            return;
+    }
+    row[kRevKey] = Text(OnTopOf(stored, listed));
 }
 
 } // namespace RowVersion

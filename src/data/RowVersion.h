@@ -1,29 +1,49 @@
-// Which of two versions of a row is the newer one.
+// Which of two versions of a row is the newer one. Every order between
+// versions is decided here: the sync engine and the record of deletions
+// ask, and never read an order from the service's stamps or a clock
+// themselves.
 //
 // A row sent by this program carries its revision under "_rev": the
 // generation of the version ("3": the third version this row has had, as
-// far as the computer that made it knew) and a digest of its content, so
-// that two versions made on top of the same one (two computers edited it at
-// the same time) are told apart, and the digest of the version it was made
-// on: "3-9f2c04d1a7be5530-41d0c2aa9b31e7f4".
+// far as the computer that made it knew), a digest of its content, and the
+// digests of the version it was made on and of a few it comes from, the
+// nearest first: "3-9f2c04d1a7be5530-41d0c2aa9b31e7f4-07aa...". A version
+// kept over another one (changed here and on the service) comes from both.
+// A row of a file without revisions goes out as the version "0-<digest>".
 //
-// The revision is read from the row as it is, not kept beside it: a row
-// whose content no longer matches the digest of its "_rev" was changed on
-// top of that version (here, or by a program that keeps the key without
-// knowing it), and has the next generation. An edit here leaves "_rev" as
-// it was (the version it was made on); the sync writes the revision that
-// follows into the row when it sends it. A row without "_rev" (a file of an
-// earlier version, another program) has generation 0.
+// Versions come from three kinds of writers:
+// - this program (a revision whose digest is the row's content): "revised";
+// - a program that keeps no revision: a row without "_rev", or one whose
+//   content no longer matches the digest of the "_rev" it kept (it changed
+//   the row and sent the key back as it found it). Such a version was made
+//   on the one its "_rev" names, if any. It is kept (and sent) as "~"
+//   followed by its revision as counted here ("~2-<its digest>-<the one it
+//   was made on>"), which such a program sends back as it found it;
+// - nobody: content the program never marked changed (an empty action
+//   added and left, a key completed at open). That drift is no version of
+//   its own: the row is still the version its "_rev" names, and loses to
+//   any other version listed. Sent again, it goes as a variant of that
+//   version ("3-<its digest>=<the version's digest>-<the version's
+//   parent>"), ordered as that version, and a version made on it is made
+//   on that version.
 //
-// The newer of two versions is the one of the higher generation: a version
-// made on top of another is newer than it, and a version that a computer
-// held and then replaced (by its own edit, or by a newer version it took)
-// is older than what replaced it, whatever the service's stamps or the
-// computers' clocks say. Two versions of one generation were made at the
-// same time on top of one version: the higher digest wins, the same one on
-// every computer. A version without revision (a file of an earlier version,
-// another program) is not ordered against another: that is left to the
-// caller (the service's order, or the edit times), as before revisions.
+// The newer of two versions:
+// - a version made on top of another is newer than it (its revision names
+//   the other's digest): this holds for every version with a digest,
+//   generation 0 and versions of other programs included. A version of a
+//   program without revisions is taken here as made from the one it
+//   replaced here as well (a version a computer held and replaced is older
+//   than what replaced it);
+// - a version of a program without revisions counts one generation above
+//   the newest version of this program it comes from, and is newer than
+//   any version of this program of a generation below that one;
+// - between two revised versions, the higher generation, and between two
+//   of one generation (made at the same time on one version), the higher
+//   digest: the same on every computer. Two versions of generation 0 are
+//   not ordered so;
+// - anything else (a version of another program, unrelated to the other):
+//   the service's later write, that is the version it lists; while the
+//   service's order cannot be trusted (it went back), the later edit.
 #pragma once
 
 #include "data/Json.h"
@@ -32,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace RowVersion {
 
@@ -40,49 +61,114 @@ bool IsMarkKey(std::string_view key);
 // The same keys and values, the marks aside.
 bool SameContent(const Json::object& a, const Json::object& b);
 
+// Generations stay whole numbers a double holds exactly.
+inline constexpr int64_t kGenerationMax = int64_t(1) << 53;
+
+// How many of the versions a version was made from its revision names.
+inline constexpr std::size_t kLineage = 4;
+
 struct Rev {
-    int64_t generation = 0; // 0: no revision
+    int64_t generation = 0;
+    // The digest of its content; empty: not known ("0", made here on a row
+    // whose content was not noted).
     std::string digest;
-    // The digest of the version it was made on, when known.
-    std::string parent;
+    // Made by a writer that keeps revisions.
+    bool revised = true;
+    // The digests of the versions it was made from, the one it was made on
+    // first, then that one's, at most kLineage.
+    std::vector<std::string> lineage;
+    // Content the program never marked changed, sent again as the version
+    // whose digest this is ("3-<digest>=<origin>-<...>"): that version.
+    std::string origin;
+    // The version it is: its own digest, or for a variant the one it is a
+    // variant of.
+    const std::string& Origin() const { return origin.empty() ? digest : origin; }
     // The same version: one generation, one content.
     bool operator==(const Rev& o) const { return generation == o.generation && digest == o.digest; }
-    // Made on top of that version.
-    bool MadeOn(const Rev& o) const { return generation == o.generation + 1 && !parent.empty() && parent == o.digest; }
+    // Made on top of that version (or a variant of it).
+    bool MadeOn(const Rev& o) const;
+    // Made on top of it, or of one made from it, as far as its lineage goes.
+    bool MadeFrom(const Rev& o) const;
+};
+
+// A version as the order needs it.
+struct Version {
+    Rev rev;
+    // Held here with content the program never marked changed: the version
+    // is the one its revision names, and any other version listed wins.
+    bool drift = false;
+    // Its edit time ("lastedit"), the last resort between versions that do
+    // not tell.
+    std::optional<double> lastedit;
+    // A version of a program without revisions that this program sent again
+    // as it held it: when the service stored it says nothing of when that
+    // version was made.
+    bool copy = false;
 };
 
 // The digest of a row's content (its marks aside), 16 hex digits.
 std::string Digest(const Json::object& row);
-// The revision a row's "_rev" holds, as written.
-std::optional<Rev> Stored(const Json::object& row);
-// The revision of the row as it is: its "_rev", or the next generation when
-// its content changed since.
-Rev Of(const Json::object& row);
-std::string Text(const Rev& rev);
-// A revision as "_rev" writes it ("3-9f2c04d1a7be5530-41d0c2aa9b31e7f4",
-// the last part missing when the version it was made on is not known; "0"
-// before the first sending of a row made here).
+// "_rev" as written ("~" for a version of a writer without revisions);
+// nullopt when it is no revision.
 std::optional<Rev> Parse(std::string_view text);
+std::string Text(const Rev& rev);
 
-// < 0: a is older than b; > 0: newer; 0: the same version; nullopt: one of
-// them has no revision.
-std::optional<int> Compare(const Rev& a, const Rev& b);
+// A row of the service's list, as its writer made it.
+Version Listed(const Json::object& row);
+// A row held here that is not changed here (one only marked to be sent
+// again included).
+Version Held(const Json::object& row);
+// A row changed here, as it goes out: the version after the one its
+// revision names.
+Rev Next(const Json::object& row);
+// What the row held here is now: the version it goes out as when it is
+// changed here, otherwise the one it holds.
+Version Current(const Json::object& row);
 
-// The row's content is not the version its revision names: changed here
-// since (or without a revision to tell).
+// Waiting to be sent with content its revision does not name: changed here
+// (or without a revision to tell).
 bool Changed(const Json::object& row);
+// A row changed here meets a version listed: the one it was changed from,
+// or an older one (no news). Without a revision to tell, listedBefore says
+// whether the version listed lies under a stamp this computer had listed.
+bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore);
+
+enum class Order { Same, HeldNewer, ListedNewer, Unordered };
+// By the versions alone: made on top, generation and digest.
+Order Compare(const Version& held, const Version& listed);
+// Whether the version held is newer than the one listed. Versions that do
+// not tell go by the service's order (the version listed is its later
+// write) or, when serviceOrderHolds is false or the version listed is a
+// copy sent again, by their edit times.
+bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds);
+// Whether a version listed is newer than a deletion of version deleted
+// made at time deletedAt (nullopt: not known). A deletion is made on the
+// version deleted and outranks every other version made on it.
+std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed);
+
+// Before a row is changed here: a row without revision notes the version
+// the change is made on.
+void NoteBase(Json::object& row);
 // An edit: the row keeps the revision of the version it was made on (a row
 // without one was made on one without revision).
 void MarkEdited(Json::object& row);
-// The row takes its own revision, as it is sent (a row without one: its
-// digest, as generation 0).
+// The sync sends a row held here again, unchanged: content the program
+// never marked changed goes as the version its revision names (made on it,
+// of its generation: the same version), never as a version newer than it.
+void MarkToSendAgain(Json::object& row);
+// The row takes the revision it goes out with.
 void Settle(Json::object& row);
+// A row listed by the service is taken here, replacing the row held here
+// (if any): its revision as read. A version of a program without revisions
+// is taken as made from the one it replaced here as well, which a computer
+// that held and replaced it knows to be older.
+void Take(Json::object& row, const Json::object* replaced);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
-void MadeOnTopOf(Json::object& row, const Rev& listed);
-
-// Between versions not both with a revision: the edit times, a version never
-// edited older than an edited one.
-bool EditedLater(const Json::object& a, const Json::object& b);
+void MadeOnTopOf(Json::object& row, const Version& listed);
+// The version a change made on version made (if known) is made on once it
+// is kept over the version listed: the one listed, of a generation not
+// below made's.
+Rev OnTopOf(const std::optional<Rev>& made, const Version& listed);
 
 } // namespace RowVersion

@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -50,18 +52,25 @@ class GridDelegate : public CellEditDelegate {
 public:
     explicit GridDelegate(MainDataViewContainer* grid) : CellEditDelegate(grid), m_grid(grid) {}
 
+    // The cell an editor is open on, followed wherever a refill puts its row.
+    static QPersistentModelIndex CellOf(const QWidget* editor)
+    {
+        return editor ? editor->property("gridCell").value<QPersistentModelIndex>() : QPersistentModelIndex();
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         m_grid->SelectEditedRow(index.row());
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        editor->setProperty("gridRow", index.row());
+        editor->setProperty("gridCell", QVariant::fromValue(QPersistentModelIndex(index)));
         editor->setProperty("gridColumn", index.column());
         if (index.column() == 5 || index.column() == 6) {
             MainDataViewContainer* grid = m_grid;
             QObject::connect(editor, &QLineEdit::textEdited, grid, [grid, editor](const QString& text) {
-                grid->DataViewListBox_CellTextTyped(editor->property("gridRow").toInt(),
-                                                    editor->property("gridColumn").toInt(), text);
+                const QPersistentModelIndex cell = CellOf(editor);
+                if (cell.isValid())
+                    grid->DataViewListBox_CellTextTyped(cell.row(), cell.column(), text);
             });
         }
         return editor;
@@ -86,14 +95,15 @@ protected:
             const bool tab = key->key() == Qt::Key_Tab;
             const bool ret = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
             if (editor && (tab || ret)) {
-                const int row = editor->property("gridRow").toInt();
-                const int column = editor->property("gridColumn").toInt();
                 // A refused value keeps its cell: the editor stays with the
                 // text and the key moves nothing.
-                if (!KeepRefused(editor))
+                QPointer<QLineEdit> guard(editor);
+                if (!KeepRefused(editor) || !guard)
                     return true;
+                const QPersistentModelIndex cell = CellOf(editor);
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-                m_grid->DataViewListBox_CellKeyDown(row, column, tab ? 9 : 13);
+                if (cell.isValid())
+                    m_grid->DataViewListBox_CellKeyDown(cell.row(), cell.column(), tab ? 9 : 13);
                 return true;
             }
         }
@@ -613,17 +623,30 @@ bool MainDataViewContainer::RowRender(const Json::object& row, double now) const
     return RowFilter(*this).Passes(row, now);
 }
 
-void MainDataViewContainer::DataViewListBoxRowsPresent()
+void MainDataViewContainer::DataViewListBoxRowsPresent() { RowsPresent(false); }
+
+void MainDataViewContainer::RowsPresentKeepingOrder() { RowsPresent(true); }
+
+void MainDataViewContainer::RowsPresent(bool keepOrder)
 {
     if (m_preventRowPresent)
         return;
-    // The open editor and the current cell stay on their row.
+    // Never under the message of a value being written (a refusal waiting
+    // for the user): the list changes once it is closed.
+    if (CellEditDelegate::Committing()) {
+        CellEditDelegate::AfterCommit(this, [this, keepOrder] { RowsPresent(keepOrder); });
+        return;
+    }
+    // A refill the user asked for writes what is typed first; the open
+    // editor and the current cell stay on their row.
     const CellEditDelegate::KeepAcrossRefill editing(m_list);
-    m_searchTimer->stop();
+    if (!keepOrder)
+        m_searchTimer->stop();
     std::vector<std::string> keep = SelectedIds();
     const QModelIndex current = m_list->currentIndex();
     const std::string currentId = current.isValid() ? m_model->RowTag(current.row()) : std::string();
-    DataViewListBoxClear();
+    m_amountSum->setText(GridFormat::OneDecimal(0));
+    m_totalSum->setText(GridFormat::OneDecimal(0));
     const double now = Utils::Now();
     const RowFilter filter(*this);
     std::vector<std::string> ids;
@@ -639,12 +662,32 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
             at.push_back(i);
         }
     }
-    m_model->ResetIds(std::move(ids), std::move(at));
-    m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-    m_model->sort(0, Qt::AscendingOrder);
+    // An editor on a row that leaves the list closes, writing nothing (see
+    // KeepAcrossRefill for what becomes of its text).
+    if (current.isValid()) {
+        const Json::object* row = FindRow(currentId);
+        if (!row || !filter.Passes(*row, now))
+            CellEditDelegate::CloseEditorUnwritten(m_list, current);
+    }
+    QHeaderView* header = m_list->horizontalHeader();
+    int column = 0;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (keepOrder && header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < m_model->columnCount()) {
+        column = header->sortIndicatorSection();
+        order = header->sortIndicatorOrder();
+    } else {
+        header->setSortIndicator(0, Qt::AscendingOrder);
+    }
+    m_model->Refill(std::move(ids), std::move(at), column, order);
     m_insertMode = false;
-    HideSuggestions();
-    if (!m_rowIdToShow.isEmpty()) {
+    // The suggestions go; a sync's refill leaves them to the cell they were
+    // found for while it is still open.
+    const int suggested = !keepOrder || m_suggestions->isHidden() || m_suggestedRowId.empty()
+                              ? -1
+                              : m_model->IndexOfId(m_suggestedRowId);
+    if (suggested < 0 || !m_list->indexWidget(m_model->index(suggested, m_suggestedColumn)))
+        HideSuggestions();
+    if (!keepOrder && !m_rowIdToShow.isEmpty()) {
         // Consumed here: a row that no refill can list (converted, gone)
         // is not chased again.
         const QString id = m_rowIdToShow;
@@ -654,7 +697,9 @@ void MainDataViewContainer::DataViewListBoxRowsPresent()
     }
     // The rows selected before the refill stay selected while they are
     // listed; the detail views follow what is selected now.
-    RestoreSelection(keep, currentId);
+    RestoreSelection(keep, currentId, !keepOrder);
+    if (keepOrder && m_list->currentIndex().isValid())
+        m_list->scrollTo(m_list->currentIndex());
 }
 
 std::vector<std::string> MainDataViewContainer::SelectedIds() const
@@ -665,7 +710,8 @@ std::vector<std::string> MainDataViewContainer::SelectedIds() const
     return ids;
 }
 
-void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids, const std::string& current)
+void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids, const std::string& current,
+                                             bool scroll)
 {
     const int lastColumn = m_model->columnCount() - 1;
     QItemSelection selection;
@@ -699,9 +745,13 @@ void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids
     }
     m_restoringSelection = true;
     if (first >= 0) {
-        m_list->selectionModel()->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
+        // The current cell stays where it is on that row: moving it would
+        // close an editor open there.
+        const QModelIndex now = m_list->currentIndex();
+        if (!now.isValid() || now.row() != first)
+            m_list->selectionModel()->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
         m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        if (ids.size() == 1)
+        if (scroll && ids.size() == 1)
             m_list->scrollTo(m_model->index(first, 0), QAbstractItemView::PositionAtTop);
     } else {
         m_list->selectionModel()->clearSelection();
@@ -869,6 +919,7 @@ bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
         if (same)
             return true;
     }
+    DataLayer::PersistenceWillChange(*row);
     (*row)[key] = converted;
     if (key != "date")
         RowCalculate(*row);

@@ -100,8 +100,14 @@ public:
     // Loads the shown topic into the list (a blank row for an empty topic).
     void DataLoad();
     void DataViewListBoxClear();
-    // The refill: rebuilds the list from the topic, filtered, by number.
+    // The refill: lists the topic's rows, filtered, by number. The list
+    // reports what changed (MainDataViewModel::Refill): the rows that stay
+    // keep the selection, the current cell and an open editor.
     void DataViewListBoxRowsPresent();
+    // The refill of a sync: the same, in the order shown (the user's sort
+    // kept), the view where it was, and a row to show left for the refill
+    // the filter strip asked for.
+    void RowsPresentKeepingOrder();
     // Lists the row id; with an empty id creates a blank row first.
     // Returns the id listed or created.
     std::string RowAppend(const std::string& id);
@@ -172,10 +178,13 @@ Q_SIGNALS:
 
 private:
     void BuildControls();
+    void RowsPresent(bool keepOrder);
     // Selects the listed rows among ids (none: clears the selection) and
     // tells the detail views what is selected now. The current line is the
     // row current when it is among them, else the first of them.
-    void RestoreSelection(const std::vector<std::string>& ids, const std::string& current = {});
+    // A cell being edited stays current (on its row, when that is among
+    // ids); scroll: the one row selected is scrolled to the top.
+    void RestoreSelection(const std::vector<std::string>& ids, const std::string& current = {}, bool scroll = true);
     void HideSuggestions();
     void DateStep(int direction);
     bool ValidateAndConvert(const Json::object& row, const QString& field, const QVariant& value,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 MainDataViewModel::MainDataViewModel(MainDataViewContainer* grid) : QAbstractTableModel(grid), m_grid(grid)
 {
@@ -85,9 +86,14 @@ QVariant MainDataViewModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
+    if (role == CellEditDelegate::RecordPlaceRole)
+        return QStringLiteral(" topic : ") + m_grid->Topic() + QStringLiteral(", id: ")
+               + Json::ToQString(m_ids.at(size_t(index.row())));
     const Json::object* row = Row(index.row());
     if (!row)
         return {};
+    if (role == CellEditDelegate::RecordTextRole)
+        return QString::fromStdString(Json::WriteCompact(*row));
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -172,12 +178,97 @@ void MainDataViewModel::ResetIds(std::vector<std::string> ids, std::vector<uint3
     m_ids = std::move(ids);
     m_at = std::move(at);
     m_at.resize(m_ids.size(), kNoHint);
+    m_listedTopic = m_grid->Topic();
     endResetModel();
+}
+
+namespace {
+
+// Where id sits in the topic object rows: at hint when it still holds that
+// id, else by the object's own lookup; -1 when it is gone.
+int64_t PlaceIn(const Json::object& rows, const std::string& id, uint32_t hint)
+{
+    if (hint < rows.size() && rows.begin()[hint].key() == id)
+        return int64_t(hint);
+    const auto it = rows.find(id);
+    return it == rows.end() ? -1 : int64_t(it - rows.begin());
+}
+
+} // namespace
+
+void MainDataViewModel::Refill(std::vector<std::string> ids, std::vector<uint32_t> at, int column,
+                               Qt::SortOrder order)
+{
+    at.resize(ids.size(), kNoHint);
+    const QString topic = m_grid->Topic();
+    const bool sorted = column >= 0 && column <= 11;
+    if (topic != m_listedTopic || m_ids.empty() || ids.empty()) {
+        // Another topic, or nothing to keep: the list starts over.
+        beginResetModel();
+        m_ids = std::move(ids);
+        m_at = std::move(at);
+        m_listedTopic = topic;
+        if (sorted && !m_ids.empty())
+            Permute(SortOrder(column, order));
+        endResetModel();
+        return;
+    }
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Only the rows the views hold on to (the current cell, an open editor,
+    // the selection) are followed: each is found by its id among the new
+    // rows, through its place in the topic object.
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int32_t> newOf; // old row -> new row before the sort (-1: gone)
+    if (!from.isEmpty()) {
+        const Json::object& rows = m_grid->DataModel();
+        std::vector<int32_t> byPlace(rows.size(), -1);
+        for (size_t j = 0; j < ids.size(); ++j) {
+            // The refill gives each id's place as it reads the topic object.
+            const int64_t place = at[j] < rows.size() ? int64_t(at[j]) : PlaceIn(rows, ids[j], kNoHint);
+            if (place >= 0)
+                byPlace[size_t(place)] = int32_t(j);
+        }
+        newOf.assign(m_ids.size(), -1);
+        for (const QModelIndex& idx : from) {
+            const size_t i = size_t(idx.row());
+            if (i >= m_ids.size() || newOf[i] >= 0)
+                continue;
+            const int64_t place = PlaceIn(rows, m_ids[i], i < m_at.size() ? m_at[i] : kNoHint);
+            newOf[i] = place < 0 ? -1 : byPlace[size_t(place)];
+        }
+    }
+    m_ids = std::move(ids);
+    m_at = std::move(at);
+    // Where the new row j stands once sorted.
+    std::vector<int32_t> position;
+    if (sorted) {
+        const std::vector<size_t> o = SortOrder(column, order);
+        if (!from.isEmpty()) {
+            position.resize(o.size());
+            for (size_t k = 0; k < o.size(); ++k)
+                position[o[k]] = int32_t(k);
+        }
+        Permute(o);
+    }
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& idx : from) {
+        const size_t i = size_t(idx.row());
+        const int32_t j = i < newOf.size() ? newOf[i] : -1;
+        to << (j < 0 ? QModelIndex() : index(position.empty() ? j : position[size_t(j)], idx.column()));
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Any row may hold another version now: the cells are read again (an
+    // open editor is told too, see CellEditDelegate::setEditorData).
+    Q_EMIT dataChanged(index(0, 0), index(int(m_ids.size()) - 1, 11));
 }
 
 void MainDataViewModel::AppendId(std::string id)
 {
     const int at = int(m_ids.size());
+    if (m_ids.empty())
+        m_listedTopic = m_grid->Topic();
     beginInsertRows(QModelIndex(), at, at);
     m_ids.push_back(std::move(id));
     m_at.resize(m_ids.size(), kNoHint);
@@ -236,6 +327,16 @@ void MainDataViewModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column > 11 || m_ids.empty())
         return;
+    const std::vector<size_t> o = SortOrder(column, order);
+    for (size_t i = 0; i < o.size(); ++i)
+        if (o[i] != i) {
+            ApplyOrder(o);
+            return;
+        }
+}
+
+std::vector<size_t> MainDataViewModel::SortOrder(int column, Qt::SortOrder order) const
+{
     const size_t n = m_ids.size();
     // The records are looked up once; nothing changes the document while
     // the sort runs.
@@ -279,7 +380,7 @@ void MainDataViewModel::sort(int column, Qt::SortOrder order)
     // A refill usually lists the rows in the order asked for already.
     if (!std::is_sorted(order_.begin(), order_.end(), before))
         std::stable_sort(order_.begin(), order_.end(), before);
-    ApplyOrder(order_);
+    return order_;
 }
 
 void MainDataViewModel::ApplyOrder(const std::vector<size_t>& order)
@@ -289,16 +390,9 @@ void MainDataViewModel::ApplyOrder(const std::vector<size_t>& order)
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPos(n);
-    std::vector<std::string> sorted(n);
-    std::vector<uint32_t> sortedAt(n, kNoHint);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         newPos[order[i]] = int(i);
-        sorted[i] = std::move(m_ids[order[i]]);
-        if (order[i] < m_at.size())
-            sortedAt[i] = m_at[order[i]];
-    }
-    m_ids = std::move(sorted);
-    m_at = std::move(sortedAt);
+    Permute(order);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -306,6 +400,20 @@ void MainDataViewModel::ApplyOrder(const std::vector<size_t>& order)
         to << index(newPos[size_t(idx.row())], idx.column());
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void MainDataViewModel::Permute(const std::vector<size_t>& order)
+{
+    const size_t n = m_ids.size();
+    std::vector<std::string> ids(n);
+    std::vector<uint32_t> at(n, kNoHint);
+    for (size_t i = 0; i < n; ++i) {
+        ids[i] = std::move(m_ids[order[i]]);
+        if (order[i] < m_at.size())
+            at[i] = m_at[order[i]];
+    }
+    m_ids = std::move(ids);
+    m_at = std::move(at);
 }
 
 void MainDataViewModel::MoveRows(const std::vector<int>& rows, int before)

@@ -48,9 +48,17 @@ public:
     // The list rows (row tags).
     const std::vector<std::string>& Ids() const { return m_ids; }
     const std::string& RowTag(int row) const { return m_ids.at(size_t(row)); }
-    // Replaces every list row at once; at[i], when given, is the place of
-    // ids[i] in the topic object.
+    // Replaces every list row at once (the list starts over); at[i], when
+    // given, is the place of ids[i] in the topic object.
     void ResetIds(std::vector<std::string> ids, std::vector<uint32_t> at = {});
+    // The refill: the list rows become ids (at[i] the place of ids[i] in
+    // the topic object), put in the order of column. A list of the same
+    // topic is not started over: the rows are matched by id and the views
+    // are told what changed (rows gone, come, changed, in another order),
+    // so that the selection, the current cell and an open editor stay on
+    // their rows. O(n): a row is found again by where it sat in the topic
+    // object, or by the topic object's own hashed lookup.
+    void Refill(std::vector<std::string> ids, std::vector<uint32_t> at, int column, Qt::SortOrder order);
     // Appends one list row at the end.
     void AppendId(std::string id);
     // Removes list rows (indexes in any order).
@@ -70,12 +78,18 @@ public:
 
 private:
     const Json::object* Row(int row) const;
+    // The order of the list rows by column: order[i] is the position of
+    // the row that stands at i.
+    std::vector<size_t> SortOrder(int column, Qt::SortOrder order) const;
     // Puts the list rows in a new order: order[i] is the old position of
     // the row that stands at i. Selection and current row follow.
     void ApplyOrder(const std::vector<size_t>& order);
+    // The same, without telling the views (inside a reset or a layout change).
+    void Permute(const std::vector<size_t>& order);
 
     MainDataViewContainer* m_grid;
     std::vector<std::string> m_ids;
     std::vector<uint32_t> m_at; // hints: where each id sat in the topic object
+    QString m_listedTopic;      // the topic the ids belong to
     QStringList m_headers;
 };

@@ -133,6 +133,8 @@ void MainDataViewContainer::RowConvert()
         if (!father || father->contains("converted"))
             continue;
         Json::object child = *father; // a deep copy
+        // A row of its own: no version of the father's.
+        Json::EraseStable(child, std::unordered_set<std::string>{"_rev", "_sentStamp"});
         child["stage"] = false;
         child["number"] = ++lastNumber;
         child["fatherrowid"] = Json::FromQString(Json::ToQString(id));
@@ -158,6 +160,7 @@ void MainDataViewContainer::RowConvert()
         Json::object* src = DataLayer::RowFind(source, id);
         if (!src)
             continue;
+        DataLayer::PersistenceWillChange(*src);
         (*src)["childrowid"] = Json::FromQString(Json::ToQString(childId));
         (*src)["childtopic"] = Json::FromQString(Json::ToQString(target));
         (*src)["childconvertedon"] = Utils::Now();
@@ -195,6 +198,7 @@ void MainDataViewContainer::RowConvertUndo()
             Dialogs::MessageBox(AppLocalization::kFatherRowNoMorePresent());
             continue;
         }
+        DataLayer::PersistenceWillChange(*father);
         if (father->contains("childrowid"))
             Json::EraseStable(*father, std::unordered_set<std::string>{"childrowid", "childtopic",
                                                                        "childconvertedon", "converted"});
@@ -292,6 +296,7 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
         // Taken before the edit: an account filled in makes a row never
         // sent count, and it must count once.
         const bool countedBefore = DataLayer::RowChangedLocally(*row);
+        DataLayer::PersistenceWillChange(*row);
         if (!account.isEmpty())
             (*row)["account"] = Json::FromQString(account);
         if (!reference.isEmpty())
@@ -376,6 +381,7 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
         Json::object* r = FindRow(other);
         if (!r)
             continue;
+        DataLayer::PersistenceWillChange(*r);
         (*r)["number"] = Json::ReadInt(*r, "number", 0) + (count - 1);
         DataLayer::PersistenceMarkAsChanged(*r);
     }
@@ -384,6 +390,11 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     if (!row)
         return;
     bool rowEdited = false;
+    const Json::value* dated = Json::Find(*row, "date");
+    if (splitAmount || !dated || !Json::ToDouble(*dated)) {
+        DataLayer::PersistenceWillChange(*row); // before the row changes below
+        row = FindRow(id);
+    }
     double amount = Json::ReadDouble(*row, "amount", 0.0);
     double lastAmount = amount;
     if (splitAmount) {
@@ -409,9 +420,10 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
 
     // The copies are rows of their own: no sync marks and no conversion
     // links (an undo on a copy would bring the father back beside the row).
-    Json::EraseStable(original, std::unordered_set<std::string>{"_lastSync", "lastedit", "fatherrowid", "fathertopic",
-                                                                "fatherconvertedon", "childrowid", "childtopic",
-                                                                "childconvertedon", "converted"});
+    Json::EraseStable(original, std::unordered_set<std::string>{"_lastSync", "lastedit", "_rev", "_sentStamp",
+                                                                "fatherrowid", "fathertopic", "fatherconvertedon",
+                                                                "childrowid", "childtopic", "childconvertedon",
+                                                                "converted"});
     if (!copyActions)
         original["actions"] = Json::array();
     const Ymd start = ReadYmd(original);
@@ -459,6 +471,7 @@ void MainDataViewContainer::RowReNumber()
         const std::optional<int64_t> old = n ? Json::ToInt(*n) : std::nullopt;
         if (old && *old == int64_t(i))
             continue;
+        DataLayer::PersistenceWillChange(*r);
         (*r)["number"] = int64_t(i);
         DataLayer::PersistenceMarkAsChanged(*r);
     }
@@ -477,11 +490,13 @@ bool MainDataViewContainer::RowReOrder(int64_t number)
             raise.emplace_back(kv.key());
     for (const std::string& other : raise) {
         if (Json::object* r = FindRow(other)) {
+            DataLayer::PersistenceWillChange(*r);
             (*r)["number"] = Json::ReadInt(*r, "number", 0) + 1;
             DataLayer::PersistenceMarkAsChanged(*r);
         }
     }
     if (Json::object* r = FindRow(id)) {
+        DataLayer::PersistenceWillChange(*r);
         (*r)["number"] = number;
         DataLayer::PersistenceMarkAsChanged(*r);
     }

@@ -54,23 +54,6 @@ const QString kListenerSyncStatus = QStringLiteral("OperationsWindow.SyncStatusC
 const QString kListenerReachable = QStringLiteral("OperationsWindow.ReachableStatus");
 } // namespace
 
-// What a refill caused by a sync answer keeps of the grid.
-struct OperationsWindow::GridViewState {
-    std::vector<std::string> selected; // row ids
-    std::string currentId;
-    int currentColumn = -1;
-    int sortColumn = 0;
-    Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    // The cell editors that were open, in the actions grid and in the grid:
-    // closed before the service's rows are looked at, what was typed in them
-    // unwritten, and opened again after the refill on the same action and
-    // row, with that text.
-    std::unique_ptr<CellEditDelegate::KeepAcrossRefill> actionsEditor;
-    std::unique_ptr<CellEditDelegate::KeepAcrossRefill> editor;
-    // The note being typed in the row detail, likewise unwritten.
-    std::unique_ptr<RowDetailContainer::KeepNoteAcrossSync> note;
-};
-
 OperationsWindow::OperationsWindow()
 {
     setWindowTitle(AppLocalization::kDATAENTRY(QString()));
@@ -147,6 +130,7 @@ OperationsWindow::OperationsWindow()
     m_recount->setInterval(0);
     connect(m_recount, &QTimer::timeout, this, [] { DataLayer::DataChangedLocallyDetect(); });
     connect(m_grid->Model(), &QAbstractItemModel::modelReset, m_recount, qOverload<>(&QTimer::start));
+    connect(m_grid->Model(), &QAbstractItemModel::layoutChanged, m_recount, qOverload<>(&QTimer::start));
 }
 
 OperationsWindow::~OperationsWindow()
@@ -212,82 +196,30 @@ void OperationsWindow::InstallHooks()
     });
 }
 
-void OperationsWindow::TopicRowsChanging(const QString& topic)
-{
-    OperationsWindow* w = Existing();
-    if (!w || w->m_grid->Topic() != topic)
-        return;
-    QPointer<OperationsWindow> alive = w;
-    // What an earlier answer noted and no refill followed (its rows could
-    // not be taken) ends here: its editors open again where they were.
-    w->m_syncView.reset();
-    auto state = std::make_unique<GridViewState>();
-    // A cell being typed in, in the actions grid or in the grid, is not
-    // written: the text is the user's until the cell is left. Its editor is
-    // closed here and opens again after the refill, on the same action or
-    // row as it is then, with the text as typed (see KeepAcrossRefill).
-    // Nothing here writes, shows a message or waits for events.
-    if (w->m_actions->Topic() == topic)
-        state->actionsEditor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(
-            w->m_actions->DataViewListBox(), CellEditDelegate::Typed::Carry, AppLocalization::kEditedActionGone());
-    if (!alive)
-        return;
-    // So is a note being typed: it stays in the note area across the
-    // refill, unwritten (see KeepNoteAcrossSync).
-    state->note = std::make_unique<RowDetailContainer::KeepNoteAcrossSync>(w->m_rowDetail, topic);
-    QTableView* view = w->m_grid->DataViewListBox();
-    MainDataViewModel* model = w->m_grid->Model();
-    for (const QModelIndex& index : view->selectionModel()->selectedRows())
-        if (index.row() < model->rowCount())
-            state->selected.push_back(model->RowTag(index.row()));
-    const QModelIndex current = view->currentIndex();
-    if (current.isValid() && current.row() < model->rowCount()) {
-        state->currentId = model->RowTag(current.row());
-        state->currentColumn = current.column();
-    }
-    state->sortColumn = view->horizontalHeader()->sortIndicatorSection();
-    state->sortOrder = view->horizontalHeader()->sortIndicatorOrder();
-    state->editor = std::make_unique<CellEditDelegate::KeepAcrossRefill>(view, CellEditDelegate::Typed::Carry,
-                                                                       AppLocalization::kEditedRowGone());
-    if (!alive)
-        return;
-    w->m_syncView = std::move(state);
-}
+void OperationsWindow::TopicRowsChanging(const QString&) {}
 
 void OperationsWindow::TopicRowsChanged(const QString& topic)
 {
     OperationsWindow* w = Existing();
     if (!w)
         return;
-    std::unique_ptr<GridViewState> state = std::move(w->m_syncView);
+    // A value being written has its message up (a refusal): the lists are
+    // refilled once the user has closed it, so that nothing is taken from
+    // under the editor it belongs to.
+    if (CellEditDelegate::Committing()) {
+        CellEditDelegate::AfterCommit(w, [topic] { TopicRowsChanged(topic); });
+        return;
+    }
     if (w->m_grid->Topic() != topic)
         return;
-    w->m_grid->DataViewListBoxRowsPresent();
-    if (!state)
-        return;
-    QTableView* view = w->m_grid->DataViewListBox();
-    MainDataViewModel* model = w->m_grid->Model();
-    QHeaderView* header = view->horizontalHeader();
-    if (header->sortIndicatorSection() != state->sortColumn || header->sortIndicatorOrder() != state->sortOrder) {
-        header->setSortIndicator(state->sortColumn, state->sortOrder);
-        model->sort(state->sortColumn, state->sortOrder);
-    }
-    QItemSelection selection;
-    for (const std::string& id : state->selected) {
-        const int row = model->IndexOfId(id);
-        if (row >= 0)
-            selection.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
-    }
-    if (!selection.isEmpty())
-        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    const int row = state->currentId.empty() ? -1 : model->IndexOfId(state->currentId);
-    if (row < 0)
-        return;
-    const QModelIndex current = model->index(row, std::max(0, state->currentColumn));
-    view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-    view->scrollTo(current);
-    // The cell editor opens again (when state goes), with the text and the
-    // cursor where they were.
+    // What is being typed is the user's until the cell or the note is left:
+    // nothing typed is written here, and an item gone is told afterwards.
+    const CellEditDelegate::KeepAcrossRefill actions(w->m_actions->DataViewListBox(), CellEditDelegate::Typed::Carry,
+                                                     AppLocalization::kEditedActionGone());
+    const CellEditDelegate::KeepAcrossRefill grid(w->m_grid->DataViewListBox(), CellEditDelegate::Typed::Carry,
+                                                  AppLocalization::kEditedRowGone());
+    const RowDetailContainer::KeepNoteAcrossSync note(w->m_rowDetail, topic);
+    w->m_grid->RowsPresentKeepingOrder();
 }
 
 bool OperationsWindow::eventFilter(QObject* watched, QEvent* event)

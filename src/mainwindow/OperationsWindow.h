@@ -37,17 +37,19 @@ public:
     // Installs the main-window seam of the data layer (AppState hooks) and
     // the jump from the actions overview to a row.
     static void InstallHooks();
-    // The rows of a topic are about to change under the grid (sync down):
-    // an open cell editor of the grid or of the actions grid is closed
-    // without writing what is typed in it, a note being typed is not
-    // written either, and they, the grid's selection, sort and current cell
-    // are kept for the refill that follows. Nothing typed is written, no
-    // message is shown and no events are waited for (a row gone is told
-    // after the refill).
+    // The rows of a topic are about to change under the grid (sync down).
+    // Nothing is noted: the refill that follows compares the rows it lists
+    // with those the lists hold.
     static void TopicRowsChanging(const QString& topic);
     // The rows of a topic changed under the grid (sync down): the open main
-    // window lists them again when it shows that topic, with the selection,
-    // the sort and the cell editor it had.
+    // window lists them again when it shows that topic, in the order shown.
+    // The lists report what changed, so the selection, the current cells
+    // and the open cell editors (grid, actions grid) stay where they were,
+    // and so does a note being typed; nothing typed is written, and no
+    // message comes in the middle of the typing. An item being edited that
+    // is no longer listed is told, with what was typed, after the refill.
+    // While a typed value's message is up, all of this waits until it is
+    // closed.
     static void TopicRowsChanged(const QString& topic);
 
     MainToolBar* MainToolBar1() const { return m_toolBar; }
@@ -118,8 +120,6 @@ private:
     // it and Tab goes on into its note and attachments.
     void GridTabbedInto();
 
-    struct GridViewState;
-    std::unique_ptr<GridViewState> m_syncView; // kept between the two halves of a sync refill
     QTimer* m_recount = nullptr;
 
     // The selected rows named one a line ("#12   1/20/2027   Rent   1,075.50").

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -122,7 +123,13 @@ RowDetailContainer::RowDetailContainer(QWidget* parent) : QWidget(parent)
 
     // The Save button offers to save a note while it is typed.
     connect(m_note, &QPlainTextEdit::textChanged, this, [] { PendingEdits::TypingChanged(); });
-    connect(m_note->document(), &QTextDocument::modificationChanged, this, [] { PendingEdits::TypingChanged(); });
+    connect(m_note->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+        // Undone back to what it showed: the note area shows that again
+        // (what is shown or written by the program is noted where it is).
+        if (!modified)
+            m_noteShown = m_note->toPlainText();
+        PendingEdits::TypingChanged();
+    });
     connect(m_undo, &QPushButton::clicked, this, &RowDetailContainer::UndoConvertButton_Pressed);
     connect(m_attachments, &QListWidget::itemSelectionChanged, this,
             &RowDetailContainer::AttachmentsListBox_SelectionChanged);
@@ -161,7 +168,10 @@ bool RowDetailContainer::eventFilter(QObject* watched, QEvent* event)
             // menu bar's keyboard mode, unless the focus goes on from there
             // to another control.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::PopupFocusReason)
+            // Another window in front (another program's, or one of this
+            // program) is no leaving either, as for a cell being typed:
+            // the note gets the focus back with its window.
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
                 return QWidget::eventFilter(watched, event);
             if (reason == Qt::MenuBarFocusReason) {
                 QPointer<RowDetailContainer> self(this);
@@ -206,14 +216,24 @@ void RowDetailContainer::NoteTextArea_FocusLost()
     // Entering and leaving the note without typing changes nothing.
     if (!m_note->document()->isModified())
         return;
+    const QString shown = m_noteShown;
     m_note->document()->setModified(false);
     Json::object* row = DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(id));
     if (!row)
         return;
     // A note typed back to what it was is no change.
     const QString text = m_note->toPlainText();
-    if (text == Json::ReadString(*row, "note"))
+    const QString theirs = Json::ReadString(*row, "note");
+    m_noteShown = text;
+    if (text == theirs)
         return;
+    // The row's note changed while this one was typed, to a note the user
+    // never saw: it is replaced, kept in the log and told.
+    if (theirs != shown)
+        PendingEdits::TellTypedOverChange(m_label1->text(), theirs,
+                                          QStringLiteral(" topic : ") + topic + QStringLiteral(", id: ") + id,
+                                          QString::fromStdString(Json::WriteCompact(*row)));
+    DataLayer::PersistenceWillChange(*row);
     (*row)["note"] = Json::FromQString(text);
     DataLayer::PersistenceMarkAsChanged(*row);
 }
@@ -287,8 +307,12 @@ void RowDetailContainer::NoteKeepTyped(const QString& rowNote)
     const QString typed = m_note->toPlainText();
     const QTextCursor was = m_note->textCursor();
     const int anchor = was.anchor(), position = was.position();
+    // The user has not seen that note: what was shown stays the base of
+    // what is typed.
+    const QString shown = m_noteShown;
     m_note->setPlainText(rowNote);
     m_note->document()->setModified(false);
+    m_noteShown = shown;
     m_sync.rowNote = rowNote;
     if (typed != rowNote) {
         QTextCursor all(m_note->document());
@@ -309,11 +333,11 @@ RowDetailContainer::KeepNoteAcrossSync::KeepNoteAcrossSync(RowDetailContainer* d
     SyncCarry& sync = detail->m_sync;
     sync = SyncCarry{};
     sync.active = true;
-    const Json::object* row = DataLayer::RowFind(Json::ToStd(detail->NoteTopic()), Json::ToStd(detail->NoteRowId()));
-    if (!row)
-        return;
-    sync.rowNote = Json::ReadString(*row, "note");
-    sync.typed = detail->m_noteOpen && detail->NoteHoldsChange();
+    // Declared once the rows changed: the note area stands for the note it
+    // showed, and holds typed text when it differs from that.
+    sync.rowNote = detail->m_noteShown;
+    sync.typed = detail->m_noteOpen && detail->m_note->document()->isModified()
+                 && detail->m_note->toPlainText() != detail->m_noteShown;
 }
 
 RowDetailContainer::KeepNoteAcrossSync::~KeepNoteAcrossSync()
@@ -334,6 +358,7 @@ RowDetailContainer::KeepNoteAcrossSync::~KeepNoteAcrossSync()
 
 void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
 {
+    const bool again = m_hasRow && topic == m_topic && rowId == m_rowId;
     const bool sameNote = LeavePendingNote(topic, rowId);
     m_topic = topic;
     m_rowId = rowId;
@@ -356,10 +381,13 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
         NoteKeepTyped(note);
     } else {
         // The same text is not set again: a note being typed keeps its
-        // cursor when a refill shows its row once more.
+        // cursor when a refill shows its row once more. A note the row
+        // shows again with another text keeps its cursor and selection as
+        // far as the new text goes.
         if (m_note->toPlainText() != note)
-            m_note->setPlainText(note);
+            ShowNote(note, again);
         m_note->document()->setModified(false);
+        m_noteShown = note;
     }
     m_note->setEnabled(true);
     if (m_noteCommitted) {
@@ -409,6 +437,20 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
     m_add->setEnabled(true);
 }
 
+void RowDetailContainer::ShowNote(const QString& note, bool inPlace)
+{
+    const QTextCursor was = m_note->textCursor();
+    const int anchor = was.anchor(), position = was.position();
+    m_note->setPlainText(note);
+    if (!inPlace)
+        return;
+    const int n = int(note.size());
+    QTextCursor back(m_note->document());
+    back.setPosition(std::clamp(anchor, 0, n));
+    back.setPosition(std::clamp(position, 0, n), QTextCursor::KeepAnchor);
+    m_note->setTextCursor(back);
+}
+
 void RowDetailContainer::RowUnset()
 {
     LeavePendingNote(QString(), QString());
@@ -420,6 +462,7 @@ void RowDetailContainer::RowUnset()
     m_undo->hide();
     m_note->clear();
     m_note->document()->setModified(false);
+    m_noteShown.clear();
     m_note->setEnabled(false);
     m_number->clear();
     m_histBudget->hide();

@@ -117,6 +117,9 @@ private:
     QString NoteRowId() const { return m_noteOpen ? m_noteRowId : m_rowId; }
     // The synced mark of the shown row, read again after an edit.
     void SyncedMarkShow();
+    // Shows note in the note area; inPlace: the cursor and the selection
+    // stay where they were, as far as the note goes.
+    void ShowNote(const QString& note, bool inPlace);
 
     QString m_topic, m_rowId;
     bool m_hasRow = false;
@@ -125,6 +128,9 @@ private:
     bool m_noteOpen = false;
     // The note was committed by a selection change before its focus loss.
     bool m_noteCommitted = false;
+    // The row's note the note area showed last (as read, written, or come
+    // back to by Undo): what the typing started from.
+    QString m_noteShown;
     // While a sync's refill runs (see KeepNoteAcrossSync).
     struct SyncCarry {
         bool active = false;

@@ -10,6 +10,11 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 const char* const kShownText = "cellShownText";
 // What the item held when the editor took kShownText from it (its EditRole).
@@ -17,9 +22,31 @@ const char* const kShownValue = "cellShownValue";
 // The text the model refused last, while the editor still holds it.
 const char* const kRefusedText = "cellRefusedText";
 const char* const kCellEditor = "cellEditor";
+// The editor's own commit runs (its message may be up).
+const char* const kInCommit = "cellInCommit";
+// The list let the editor go while its commit ran: it goes after it.
+const char* const kReleased = "cellReleasedInCommit";
+// On a list: a KeepAcrossRefill keeps it.
+const char* const kKept = "cellListKept";
 
 int g_commits = 0;             // typed values being written
 bool g_refusedOnLeave = false; // see TakeRefusalOnLeave
+
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& AfterCommitQueue()
+{
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> queue;
+    return queue;
+}
+
+void RunAfterCommit()
+{
+    if (g_commits > 0)
+        return; // another commit began meanwhile: its end runs them
+    const auto queue = std::exchange(AfterCommitQueue(), {});
+    for (const auto& [context, f] : queue)
+        if (context)
+            f();
+}
 
 // The focus goes back to the editor, its window in front (a message box
 // that closed, or a click in another window, may have left it inactive).
@@ -32,13 +59,51 @@ void Refocus(QWidget* editor)
     }
     editor->setFocus(Qt::OtherFocusReason);
 }
+
+// An editor nothing was typed into shows text, the item's value now: the
+// cursor and the selection stay where they were as far as the new text
+// goes (at its end when they were at the end, the whole of it when the
+// whole text was selected).
+void ShowInPlace(QLineEdit* line, const QString& text)
+{
+    const int length = int(line->text().size());
+    const int cursor = line->cursorPosition();
+    const bool selected = line->hasSelectedText();
+    const int start = line->selectionStart();
+    const int count = int(line->selectedText().size());
+    // The end of the selection the cursor is not at.
+    const int anchor = !selected ? cursor : (cursor == start ? start + count : start);
+    line->setText(text);
+    const int n = int(text.size());
+    const auto clamp = [n](int p) { return std::clamp(p, 0, n); };
+    const int to = cursor == length ? n : clamp(cursor);
+    if (selected && count == length)
+        line->setSelection(anchor == 0 ? 0 : n, anchor == 0 ? n : -n);
+    else if (selected)
+        line->setSelection(clamp(anchor), to - clamp(anchor));
+    else
+        line->setCursorPosition(to);
+}
 } // namespace
 
 void CellEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line && line->property(kShownText).isValid()) {
+        // The item changed while its editor is open (a refill, a write):
+        // typed text stays as typed; an editor nothing was typed into shows
+        // what the item holds now.
+        const QVariant value = index.data(Qt::EditRole);
+        if (value == line->property(kShownValue) || HoldsTypedChange(line))
+            return;
+        ShowInPlace(line, value.toString());
+        line->setProperty(kShownText, line->text());
+        line->setProperty(kShownValue, value);
+        return;
+    }
     QStyledItemDelegate::setEditorData(editor, index);
     editor->setProperty(kCellEditor, true);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+    if (line) {
         line->setProperty(kShownText, line->text());
         line->setProperty(kShownValue, index.data(Qt::EditRole));
     }
@@ -58,23 +123,53 @@ void CellEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         line->setProperty(kRefusedText, QVariant());
         return;
     }
+    // What the item holds now, and whether that changed since the editor
+    // showed it (the user typed over a value never seen).
+    const QPersistentModelIndex at(index);
+    const QVariant before = index.data(Qt::EditRole);
+    const QVariant shown = line->property(kShownValue);
+    const bool changedUnder = shown.isValid() && before != shown;
+    const QString record = changedUnder ? index.data(RecordTextRole).toString() : QString();
+    const QString place = changedUnder ? index.data(RecordPlaceRole).toString() : QString();
     QPointer<QLineEdit> guard(line);
     m_committing = true;
     ++g_commits;
+    line->setProperty(kInCommit, true);
     const bool taken = model->setData(index, typed, Qt::EditRole);
     --g_commits;
     m_committing = false;
     if (!taken)
         m_refused = true;
+    if (g_commits == 0 && !AfterCommitQueue().empty())
+        QTimer::singleShot(0, qApp, RunAfterCommit);
+    if (taken && changedUnder && !record.isEmpty() && at.isValid() && at.data(Qt::EditRole) != before)
+        PendingEdits::TellTypedOverChange(model->headerData(at.column(), Qt::Horizontal).toString(),
+                                          before.toString(), place, record);
     if (!guard)
         return;
+    guard->setProperty(kInCommit, QVariant());
+    if (guard->property(kReleased).toBool()) {
+        // The list let it go meanwhile: it goes once this commit is over.
+        guard->deleteLater();
+        return;
+    }
     guard->setProperty(kRefusedText, taken ? QVariant() : QVariant(typed));
     // What was written is what the editor holds now: an editor kept open
     // after it was committed is an edit again only when its text changes.
     if (taken) {
         guard->setProperty(kShownText, typed);
-        guard->setProperty(kShownValue, model->data(index, Qt::EditRole));
+        guard->setProperty(kShownValue, at.isValid() ? at.data(Qt::EditRole) : QVariant());
     }
+}
+
+void CellEditDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (editor && editor->property(kInCommit).toBool()) {
+        editor->setProperty(kReleased, true);
+        editor->hide();
+        return;
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 bool CellEditDelegate::CommitEditor(QWidget* editor) const
@@ -95,6 +190,27 @@ bool CellEditDelegate::KeepRefused(QWidget* editor) const
 }
 
 bool CellEditDelegate::Committing() { return g_commits > 0; }
+
+void CellEditDelegate::AfterCommit(QObject* context, std::function<void()> f)
+{
+    if (!context || !f)
+        return;
+    if (g_commits == 0) {
+        f();
+        return;
+    }
+    AfterCommitQueue().emplace_back(context, std::move(f));
+}
+
+void CellEditDelegate::CloseEditorUnwritten(QAbstractItemView* view, const QModelIndex& at)
+{
+    if (!view || !at.isValid())
+        return;
+    QWidget* editor = view->indexWidget(at);
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(at);
+    if (editor && delegate)
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
 
 bool CellEditDelegate::TakeRefusalOnLeave()
 {
@@ -238,88 +354,99 @@ bool CellEditDelegate::CommitOpenEditor(QAbstractItemView* view, bool keepOpen)
     return false;
 }
 
-namespace {
-// The line of item in a refilled list: by where it stood when its model
-// tells that, else by its key.
-QModelIndexList FindItemAgain(const QAbstractItemModel* model, const QVariant& key, const QVariant& place)
-{
-    if (place.isValid())
-        return model->match(model->index(0, 0), CellEditDelegate::ItemPlaceRole, place, 1, Qt::MatchExactly);
-    return model->match(model->index(0, 0), CellEditDelegate::ItemKeyRole, key, 1, Qt::MatchExactly);
-}
-} // namespace
-
 CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view, Typed typed,
                                                      const QString& goneMessage)
     : m_view(view), m_carry(typed == Typed::Carry), m_goneMessage(goneMessage)
 {
-    const QPersistentModelIndex at(view->currentIndex());
-    if (!at.isValid())
+    if (!view || view->property(kKept).toBool())
+        return; // an outer keeper keeps the list
+    m_active = true;
+    view->setProperty(kKept, true);
+    if (QAbstractItemModel* model = view->model())
+        m_resetWatch = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [this] { m_reset = true; });
+    m_at = view->currentIndex();
+    if (!m_at.isValid())
         return;
-    m_column = at.column();
-    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(at));
-    auto* cell = dynamic_cast<CellEditDelegate*>(view->itemDelegateForIndex(at));
-    if (!editor || !cell) {
-        // No editor: the current cell alone is kept.
-        m_key = at.data(ItemKeyRole);
-        m_place = at.data(ItemPlaceRole);
-        return;
-    }
-    m_editor = true;
+    m_column = m_at.column();
+    m_key = m_at.data(ItemKeyRole);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(m_at));
+    auto* cell = dynamic_cast<CellEditDelegate*>(view->itemDelegateForIndex(m_at));
+    if (!editor || !cell)
+        return; // the current cell alone
+    m_editor = editor;
+    m_hadEditor = true;
     m_text = editor->text();
     m_cursor = editor->cursorPosition();
-    m_focus = editor->hasFocus();
-    // An editor whose text is still the one it was opened with is no edit:
-    // nothing is written, and it opens again on what the item holds then.
+    // The focus its window gives back to it when it is active again counts
+    // (a message box, or another program, in front meanwhile).
+    m_focus = editor->hasFocus() || editor->window()->focusWidget() == editor;
+    // An editor whose text is still the one it was opened with is no edit.
     m_typed = m_text != editor->property(kShownText).toString();
     if (m_typed) {
         const QVariant refused = editor->property(kRefusedText);
         m_refused = refused.isValid() && refused.toString() == m_text;
+        // Asked for by the user: what is typed is written first, the editor
+        // staying open with it (its message may run an event loop).
         if (!m_refused && !m_carry)
             m_refused = !cell->CommitEditor(editor);
     }
-    // Committing may show a message box, whose event loop may have taken
-    // the list or the line away.
-    if (!m_view || !at.isValid())
-        return;
     // The text stands for what the item holds now when it showed it or
-    // was written into it.
-    if (!m_carry && !m_refused && editor && editor->property(kShownValue) == at.data(Qt::EditRole))
-        m_held = at.data(Qt::EditRole);
-    m_key = at.data(ItemKeyRole);
-    m_place = at.data(ItemPlaceRole);
-    // Closed without a commit: the view takes the delegate's event filter
-    // off the editor before the focus leaves it.
-    if (editor && view->indexWidget(at) == editor)
-        Q_EMIT cell->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // was written into it (kept for a list that starts over).
+    if (!m_carry && !m_refused && m_editor && m_at.isValid()
+        && m_editor->property(kShownValue) == m_at.data(Qt::EditRole))
+        m_held = m_at.data(Qt::EditRole);
 }
 
 CellEditDelegate::KeepAcrossRefill::~KeepAcrossRefill()
 {
-    if (!m_view || !m_key.isValid() || !m_view->model())
+    if (!m_active)
         return;
-    const QAbstractItemModel* model = m_view->model();
-    const QModelIndexList found = FindItemAgain(model, m_key, m_place);
-    const QModelIndex cell = found.isEmpty() ? QModelIndex() : model->index(found.first().row(), m_column);
-    if (!cell.isValid()) {
-        // No longer listed. The user, who did not ask for this refill, is
-        // told when a cell was being edited; keys meant for that editor
-        // must not reach another item.
-        if (!m_carry || !m_editor)
-            return;
-        if (m_view->selectionModel())
-            m_view->selectionModel()->clearCurrentIndex();
-        if (m_focus && m_view->hasFocus()) {
-            if (QWidget* container = m_view->parentWidget())
-                container->setFocus(Qt::OtherFocusReason);
-            else
-                m_view->clearFocus();
-        }
-        if (!m_goneMessage.isEmpty())
-            PendingEdits::TellEditedItemGone(m_goneMessage, m_typed ? std::optional<QString>(m_text) : std::nullopt);
+    QObject::disconnect(m_resetWatch);
+    if (!m_view)
+        return;
+    m_view->setProperty(kKept, QVariant());
+    if (!m_key.isValid() || !m_view->model())
+        return; // there was no current cell
+    if (!m_reset) {
+        // The list reported what changed: its line, the current cell and an
+        // open editor on it stayed, unless the line left the list.
+        if (!m_at.isValid())
+            Gone();
         return;
     }
-    if (!m_editor) {
+    FindAgain();
+}
+
+void CellEditDelegate::KeepAcrossRefill::Gone()
+{
+    // The user, who did not ask for this refill, is told when a cell was
+    // being edited; keys meant for that editor must not reach another item.
+    if (!m_carry || !m_hadEditor)
+        return;
+    if (m_view->selectionModel())
+        m_view->selectionModel()->clearCurrentIndex();
+    // Where the window's keys go (now, or when it is active again).
+    const QWidget* keys = m_view->window()->focusWidget();
+    if (m_focus && (!keys || keys == m_view || m_view->isAncestorOf(keys))) {
+        if (QWidget* container = m_view->parentWidget())
+            container->setFocus(Qt::OtherFocusReason);
+        else
+            m_view->clearFocus();
+    }
+    if (!m_goneMessage.isEmpty())
+        PendingEdits::TellEditedItemGone(m_goneMessage, m_typed ? std::optional<QString>(m_text) : std::nullopt);
+}
+
+void CellEditDelegate::KeepAcrossRefill::FindAgain()
+{
+    const QAbstractItemModel* model = m_view->model();
+    const QModelIndexList found = model->match(model->index(0, 0), ItemKeyRole, m_key, 1, Qt::MatchExactly);
+    const QModelIndex cell = found.isEmpty() ? QModelIndex() : model->index(found.first().row(), m_column);
+    if (!cell.isValid()) {
+        Gone();
+        return;
+    }
+    if (!m_hadEditor) {
         // The current cell stays on its item, unless the refill made
         // another line current on purpose (a row to show).
         const QModelIndex now = m_view->currentIndex();
@@ -332,29 +459,17 @@ CellEditDelegate::KeepAcrossRefill::~KeepAcrossRefill()
     auto* editor = qobject_cast<QLineEdit*>(m_view->indexWidget(cell));
     if (!editor)
         return;
-    // The editor shows what the item holds now (setEditorData).
+    // The editor shows what the item holds now (setEditorData). Typed text
+    // not written (refused, or kept unwritten) is put back as typed, still
+    // an edit; a text that stood for what the item holds (written, or as
+    // opened) comes back while the item still holds that.
     bool carried = false;
-    if (m_carry) {
-        // Typed text is put back as typed, on top of what the item holds
-        // now: still an edit, written only when the user leaves the cell.
-        // A text refused already stays marked so.
-        if (m_typed) {
-            editor->setText(m_text);
-            if (m_refused)
-                editor->setProperty(kRefusedText, m_text);
-            carried = true;
-        }
-    } else if (m_refused) {
-        // A refused text is carried over as it is, still to be corrected.
+    if (m_typed && (m_refused || m_carry)) {
         editor->setText(m_text);
-        editor->setProperty(kRefusedText, m_text);
+        if (m_refused)
+            editor->setProperty(kRefusedText, m_text);
         carried = true;
     } else if (m_held.isValid() && cell.data(Qt::EditRole) == m_held) {
-        // Any other text (written, or the one the editor opened with) is
-        // carried over while the item still holds what it held when the
-        // editor closed, and is no edit then; when the item changed
-        // meanwhile (another device's version), the editor shows that,
-        // untouched.
         editor->setText(m_text);
         editor->setProperty(kShownText, m_text);
         editor->setProperty(kShownValue, m_held);

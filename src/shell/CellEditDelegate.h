@@ -11,11 +11,24 @@
 // the next keys correct it. Going to another window, a popup or the menu
 // bar (a menu opened and closed, Alt) leaves the editor as it is, neither
 // committed nor closed.
+//
+// The lists report what a refill changed (rows changed, added, gone, put in
+// another order) rather than starting over, so an open editor stays open
+// across a refill with its text, cursor, selection and undo. When its item
+// changes meanwhile (another device's version), an editor the user typed
+// nothing into shows what the item holds now, its cursor and selection kept
+// as far as the new text goes; typed text stays as it is. Typed text written
+// onto an item whose value changed since the editor showed it replaces a
+// value the user never saw: the value replaced is logged with the record it
+// belonged to, and the user is told once, when the cell is left.
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVariant>
+
+#include <functional>
 
 class QAbstractItemView;
 class QLineEdit;
@@ -24,20 +37,22 @@ class CellEditDelegate : public QStyledItemDelegate {
 public:
     // The role under which the model of an editable list names the item a
     // line shows (a row id, an action, a template), so that the same item
-    // is found again after the list has been refilled.
+    // is found again after a list that starts over has been refilled.
     static constexpr int ItemKeyRole = Qt::UserRole + 64;
-    // Optional, for a model whose item key is what the item holds (an
-    // action): where the item stood and what stood beside it, read before a
-    // refill. The model's match() on this role finds the item again after
-    // its content, or that of the items beside it, was changed meanwhile
-    // (by another device); it finds nothing when the item is gone. When a
-    // line gives it, it is looked up instead of ItemKeyRole.
-    static constexpr int ItemPlaceRole = Qt::UserRole + 65;
+    // Optional: the record an item belongs to as the log writes it (the
+    // row, compact JSON), and where it lies (" topic : T, id: I"), for the
+    // line that keeps a value typed text replaced.
+    static constexpr int RecordTextRole = Qt::UserRole + 66;
+    static constexpr int RecordPlaceRole = Qt::UserRole + 67;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // An editor is never deleted while its own commit runs (its message
+    // may be up, and the list refilled under it): it goes once that commit
+    // has returned.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
     // Commits the cell editor open in view, if any, and closes it (unless
     // keepOpen). When the model refuses the typed value the editor stays
@@ -46,6 +61,10 @@ public:
     static bool CommitOpenEditor(QAbstractItemView* view, bool keepOpen = false);
     // True while a typed value is being written (its message may be up).
     static bool Committing();
+    // Calls f (in context) once no typed value is being written: at once
+    // when none is, else when the last commit has returned. A list is not
+    // refilled under a commit whose message is up.
+    static void AfterCommit(QObject* context, std::function<void()> f);
     // True, once, right after an editor kept a refused value as the focus
     // left it for a click: that click must not act.
     static bool TakeRefusalOnLeave();
@@ -54,31 +73,34 @@ public:
     // Whether editor is a cell editor whose text the user changed from the
     // one it was opened with.
     static bool HoldsTypedChange(const QWidget* editor);
+    // Closes the cell editor open at `at` in view, if any, writing nothing
+    // (its line is about to leave the list).
+    static void CloseEditorUnwritten(QAbstractItemView* view, const QModelIndex& at);
 
-    // The cell editor open in a list is kept across a refill of the list,
-    // and the current cell stays on its item: declared at the start of a
-    // refill, it remembers the item (by ItemPlaceRole or ItemKeyRole) and
-    // the column, and makes that cell current again when the refill is
-    // done. An open editor is closed first and opened again there, with the
-    // focus it had. An editor the user typed nothing into writes nothing
-    // and opens again on what the item holds now.
+    // Declared around a refill of a list: what is typed in its open editor,
+    // and where the current cell is.
     //
     // What happens to typed text depends on who refills:
     // - Commit (a refill the user asked for: a command, a topic, a filter):
-    //   typed text is committed before the list drops its lines and carried
-    //   over; a text that was refused already is carried over as it is,
-    //   without a second message.
+    //   typed text is committed first (the editor stays open with it); a
+    //   text that was refused already is kept as it is, without a second
+    //   message.
     // - Carry (a refill the user did not ask for, such as a sync bringing
     //   another device's rows): typed text is the user's, not the
-    //   document's. Nothing is written; the editor opens again on what the
-    //   item holds now with the typed text in it, still uncommitted, so that
-    //   leaving the cell writes it onto the item as it is then and Escape
-    //   gives it up. A text the model would refuse gets its message only
-    //   when the user leaves the cell. When the item is no longer listed,
+    //   document's. Nothing is written; the editor stays open with the
+    //   text, to be written when the user leaves the cell onto the item as
+    //   it is then (Escape gives it up). A text the model would refuse gets
+    //   its message only then. When the item is no longer listed,
     //   goneMessage (when not empty) tells the user, with the typed text,
     //   once the refill is over, and no cell is left current under the
     //   user's keys: the keyboard focus leaves the list for its container,
     //   where keys meant for the editor do nothing.
+    // A keeper declared while another one keeps the same list does nothing:
+    // the outer one decides (a sync's refill that refills the list again).
+    //
+    // A list whose model starts over (a reset) loses its editor; the keeper
+    // then finds the item again by ItemKeyRole and opens the editor there
+    // again with the text kept as Commit keeps it.
     enum class Typed { Commit, Carry };
     class KeepAcrossRefill {
     public:
@@ -89,14 +111,23 @@ public:
         KeepAcrossRefill& operator=(const KeepAcrossRefill&) = delete;
 
     private:
+        // After a model reset: the item is looked up by its key.
+        void FindAgain();
+        // The item is no longer listed.
+        void Gone();
+
         QPointer<QAbstractItemView> m_view;
-        QVariant m_key; // invalid: no current cell to find again
-        QVariant m_place; // the item's ItemPlaceRole, when its model gives one
+        bool m_active = false; // false: an outer keeper keeps the list
+        bool m_reset = false;  // the model started over meanwhile
+        QMetaObject::Connection m_resetWatch;
+        QPersistentModelIndex m_at; // the current cell
+        QVariant m_key;             // its ItemKeyRole, for a model that starts over
+        int m_column = 0;
         bool m_carry = false; // Typed::Carry
         QString m_goneMessage;
-        bool m_typed = false; // the text differs from the one the editor opened with
-        int m_column = 0;
-        bool m_editor = false;  // an editor was open
+        QPointer<QLineEdit> m_editor; // the editor open on the current cell
+        bool m_hadEditor = false;
+        bool m_typed = false;         // its text differs from the one it opened with
         QString m_text;
         int m_cursor = 0;
         bool m_refused = false;

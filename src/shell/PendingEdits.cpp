@@ -2,6 +2,7 @@
 
 #include "data/AppLocalization.h"
 #include "data/Dialogs.h"
+#include "data/Utils.h"
 #include "mainwindow/RowDetailContainer.h"
 #include "shell/CellEditDelegate.h"
 
@@ -268,6 +269,17 @@ void TellEditedItemGone(const QString& why, const std::optional<QString>& typed)
     QString message = why;
     if (typed)
         message += QStringLiteral("\n\n") + AppLocalization::kTypedTextNotWritten() + QStringLiteral("\n") + *typed;
+    QTimer::singleShot(0, qApp, [message] { Dialogs::MessageBox(message); });
+}
+
+void TellTypedOverChange(const QString& field, const QString& theirs, const QString& place, const QString& record)
+{
+    Utils::LogToOpenWindow(QStringLiteral("???? ") + Utils::LogTimeText()
+                           + QStringLiteral(" : Row changed on another device while it was typed here, the typed value "
+                                            "replaces its ")
+                           + field + QStringLiteral(", the version replaced was, for") + place + QStringLiteral(" | ")
+                           + record);
+    const QString message = AppLocalization::kTypedOverChange().arg(field, theirs);
     QTimer::singleShot(0, qApp, [message] { Dialogs::MessageBox(message); });
 }
 

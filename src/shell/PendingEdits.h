@@ -69,6 +69,14 @@ bool AwaitsMenuBar(const QWidget* typing);
 // sync answer), never from inside it.
 void TellEditedItemGone(const QString& why, const std::optional<QString>& typed);
 
+// Typed text was written over a value that another device stored while it
+// was being typed, one the user never saw: field names what was typed
+// into, theirs is the value replaced as it was shown, place where the
+// record lies (" topic : T, id: I") and record the record before the
+// write, as the log writes rows. The record goes whole to the log with a
+// "????" line, and the user is told once the work of the moment is over.
+void TellTypedOverChange(const QString& field, const QString& theirs, const QString& place, const QString& record);
+
 // The dynamic property that marks a control belonging to the cell being
 // typed (the grid's suggestions for it): a click on it leaves the editor
 // open and commits nothing.

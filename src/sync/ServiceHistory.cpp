@@ -197,6 +197,21 @@ Json::value StampValue(double stamp)
 QStringList Sanitize(Json::object& doc, double now)
 {
     QStringList dropped;
+    // No stamp of the service this computer saw lies above every stamp the
+    // file holds (its rows', the document's). The topics' own stamps are
+    // no witness of themselves: one above the others would hide every row
+    // written below it.
+    double highest = -1;
+    for (const auto& kv : doc) {
+        if (kv.key() == "_lastSync") {
+            highest = std::max(highest, Stamp(&kv.value()).value_or(-1));
+        } else if (DataLayer::IsTopicKey(kv.key())) {
+            if (const Json::object* rows = kv.value().if_object())
+                for (const auto& r : *rows)
+                    if (const Json::object* row = r.value().if_object())
+                        highest = std::max(highest, Stamp(Json::Find(*row, "_lastSync")).value_or(-1));
+        }
+    }
     if (Json::value* stamps = doc.if_contains(kTopicStampsKey)) {
         if (!stamps->is_object()) {
             Json::EraseStable(doc, kTopicStampsKey);
@@ -204,9 +219,11 @@ QStringList Sanitize(Json::object& doc, double now)
         } else {
             Json::object& map = stamps->as_object();
             std::vector<std::string> bad;
-            for (const auto& kv : map)
-                if (!IsTopicOf(doc, kv.key()) || !Stamp(&kv.value()))
+            for (const auto& kv : map) {
+                const std::optional<double> stamp = Stamp(&kv.value());
+                if (!IsTopicOf(doc, kv.key()) || !stamp || *stamp > highest)
                     bad.emplace_back(kv.key());
+            }
             DropKeys(map, bad, QStringLiteral("_lastSyncByTopic/"), dropped);
         }
     }
@@ -217,23 +234,6 @@ QStringList Sanitize(Json::object& doc, double now)
         Json::EraseStable(doc, kStateKey);
         dropped << QStringLiteral("_syncState (not an object)");
         return dropped;
-    }
-    // No stamp of the service this computer saw lies above every stamp the
-    // file holds (its rows', its topics').
-    double highest = -1;
-    for (const auto& kv : doc) {
-        if (kv.key() == "_lastSync" || kv.key() == kTopicStampsKey) {
-            if (const std::optional<double> s = Stamp(&kv.value()))
-                highest = std::max(highest, *s);
-            if (const Json::object* map = kv.value().if_object())
-                for (const auto& t : *map)
-                    highest = std::max(highest, Stamp(&t.value()).value_or(-1));
-        } else if (DataLayer::IsTopicKey(kv.key())) {
-            if (const Json::object* rows = kv.value().if_object())
-                for (const auto& r : *rows)
-                    if (const Json::object* row = r.value().if_object())
-                        highest = std::max(highest, Stamp(Json::Find(*row, "_lastSync")).value_or(-1));
-        }
     }
     auto stampHeld = [highest](const Json::value* v) {
         const std::optional<double> s = Stamp(v);
@@ -549,7 +549,7 @@ Json::object& TopicEntries(std::string_view part, std::string_view topic)
 void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::object& row)
 {
     // Read before the record is written: writing it may add to the document.
-    std::string version = RowVersion::Text(RowVersion::Of(row));
+    std::string version = RowVersion::Text(RowVersion::Current(row).rev);
     Json::object& ids = TopicEntries("deleting", topic);
     Json::EraseStable(ids, id); // the newest last
     ids[id] = std::move(version);
@@ -577,10 +577,16 @@ void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::o
     // The deletion waits (its id is in the topic's map of deletions); the
     // version it was made on is the one noted when it was made, or, for a
     // deletion the sync sent again, the one remembered of it.
-    const RowVersion::Rev version = RowVersion::Of(listed);
+    const RowVersion::Version version = RowVersion::Listed(listed);
     const std::optional<Deletion> made = DeletionFind(topic, id);
-    if (!made || !made->rev || version.generation > made->rev->generation)
-        TopicEntries("deleting", topic)[id] = RowVersion::Text(version);
+    const std::optional<RowVersion::Rev> deleted = made ? made->rev : std::nullopt;
+    if (deleted) {
+        const RowVersion::Order order =
+            RowVersion::Compare(RowVersion::Version{*deleted, false, std::nullopt, false}, version);
+        if (order == RowVersion::Order::HeldNewer || order == RowVersion::Order::Same)
+            return;
+    }
+    TopicEntries("deleting", topic)[id] = RowVersion::Text(RowVersion::OnTopOf(deleted, version));
 }
 
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
@@ -592,7 +598,7 @@ void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, doubl
 void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds)
 {
     // Read before the record is written: writing it may add to the document.
-    Json::array entry{Json::value(seconds), Json::value(RowVersion::Text(RowVersion::Of(row)))};
+    Json::array entry{Json::value(seconds), Json::value(RowVersion::Text(RowVersion::Current(row).rev))};
     Json::object& ids = TopicEntries("removed", topic);
     Json::EraseStable(ids, id); // the newest last
     ids[id] = std::move(entry);
@@ -608,30 +614,27 @@ void ForgetDeletion(std::string_view topic, std::string_view id)
 
 namespace {
 // Whether the version is newer than the deletion this computer remembers of
-// the row: one made here, or with taken, the latest of those it made or
-// took; nullopt: none is remembered. A deletion is the next generation of
-// the version deleted, and outranks every version of that generation. A
-// removal taken here outranked the version held then (whose generation it
-// is taken to have, or the next).
-std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row, bool taken)
+// the row: the latest of those it made (waiting or acknowledged) and the
+// removals by the service it took, which it remembers alike; nullopt: none
+// is remembered, or the versions cannot tell and the deletion's time is not
+// known.
+std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row, bool held)
 {
-    const RowVersion::Rev version = RowVersion::Of(row);
     std::optional<Deletion> d = DeletionFind(topic, id);
-    if (taken)
-        if (std::optional<Deletion> t = DeletionFind(topic, id, "removed");
-            t && (!d || d->time.value_or(0) <= t->time.value_or(0)))
-            d = std::move(t);
+    if (std::optional<Deletion> t = DeletionFind(topic, id, "removed");
+        t && (!d || d->time.value_or(0) <= t->time.value_or(0)))
+        d = std::move(t);
     if (!d)
         return std::nullopt;
-    if (d->rev && d->rev->generation > 0 && version.generation > 0)
-        return version.generation > d->rev->generation + 1;
-    if (d->rev && *d->rev == version)
-        return false;
-    // Without revisions: edited after the deletion was acknowledged.
-    const std::optional<double> edit = Number(Json::Find(row, "lastedit"));
+    // Digested only for a row of which a deletion is remembered.
+    const RowVersion::Version version = held ? RowVersion::Held(row) : RowVersion::Listed(row);
+    if (d->rev)
+        return RowVersion::NewerThanDeletion(*d->rev, d->time, version);
+    // An entry of an earlier version, without revision: edited after the
+    // deletion was acknowledged.
     if (!d->time)
         return std::nullopt;
-    return edit && *edit >= *d->time;
+    return version.lastedit && *version.lastedit >= *d->time;
 }
 } // namespace
 
@@ -642,7 +645,7 @@ bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::ob
 
 bool HeldAfterDeletion(std::string_view topic, std::string_view id, const Json::object& held)
 {
-    return RowVersion::Of(held).generation > 0 && NewerThanDeletion(topic, id, held, true).value_or(false);
+    return NewerThanDeletion(topic, id, held, true).value_or(false);
 }
 
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed)
@@ -650,8 +653,9 @@ bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Js
     const std::optional<Deletion> d = DeletionFind(topic, id);
     if (!d || !d->rev)
         return false;
-    const RowVersion::Rev version = RowVersion::Of(listed);
-    return version == *d->rev || (version.generation > 0 && version.generation < d->rev->generation);
+    const RowVersion::Order order =
+        RowVersion::Compare(RowVersion::Version{*d->rev, false, std::nullopt, false}, RowVersion::Listed(listed));
+    return order == RowVersion::Order::Same || order == RowVersion::Order::HeldNewer;
 }
 
 } // namespace ServiceHistory

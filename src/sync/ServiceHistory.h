@@ -63,11 +63,13 @@
 // version of it listed again that is not newer has its deletion sent
 // again. A removal carries no revision: it is taken over the version held
 // here. The last removals taken of each topic are remembered with the
-// version they removed here; while the service's stamps may lie below those
-// held here, a removal listed for a row that came back here in a version
-// newer than a deletion this computer made or took is taken for that
-// deletion listed again, and the row is kept and sent again (once: a
-// removal listed after that is taken).
+// version they removed here, like the deletions made here: a version of
+// such a row listed again that is not newer has its deletion sent again.
+// While the service's stamps may lie below those held here, a removal
+// listed, under a stamp below the one of the version held here, for a row
+// that came back here in a version newer than a deletion this computer made
+// or took is taken for that deletion listed again, and the row is kept and
+// sent again (once: a removal listed after that is taken).
 //
 // The record is small and bounded, and holds only what can be true: when a
 // document is read, values that cannot be (stamps that are no stamps or lie
@@ -192,17 +194,18 @@ void ForgetCounted();
 // A row is deleted here: the version it is deleted in.
 void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::object& row);
 // The deletion waiting here is kept over the version listed: it is made on
-// top of it, when that one is of a later generation.
+// top of it (and of the version it was made on), unless the version listed
+// is the one deleted or an older one.
 void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::object& listed);
 // The service acknowledged the deletion made here, at time seconds.
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds);
 // The service's removal of the row, held here in that version, was taken.
 void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds);
 void ForgetDeletion(std::string_view topic, std::string_view id);
-// Whether the deletion made here (waiting, or acknowledged) outranks the
-// version listed: it is of the generation of the deletion or an earlier one
-// (the deletion is the next generation of the version deleted; two versions
-// without revision: edited before the deletion).
+// Whether the deletion this computer remembers of the row (one it made,
+// waiting or acknowledged, or a removal by the service it took) outranks
+// the version listed: the version deleted, an older one, or one made on it
+// (RowVersion::NewerThanDeletion).
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed);
 // Whether the listed version is the one deleted here, or an older one.
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed);

@@ -249,19 +249,6 @@ bool WrittenHere(const Json::object& row)
     return a && a == Json::ToDouble(*mark);
 }
 
-// A row changed here meets a listed version: the version it was changed
-// from, or an older one (no news). Without a revision to tell, the version
-// it was changed from lies under a stamp already listed past.
-bool ChangedFrom(const Json::object& local, const RowVersion::Rev& listed, bool listedBefore)
-{
-    const std::optional<RowVersion::Rev> base = RowVersion::Stored(local);
-    if (base && !base->digest.empty() && listed == *base)
-        return true;
-    if (base && base->generation > 0 && listed.generation > 0)
-        return listed.generation < base->generation;
-    return listed.generation == 0 && listedBefore;
-}
-
 // A row that came from the service carries the stamp its sender was given
 // the last time; a service that numbers its rows anew may give the row that
 // very stamp again, which would make it look written here.
@@ -272,6 +259,18 @@ void DropForeignSentStamp(Json::object& row)
 }
 
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
+
+// The row as it goes out, when it differs from the row held: the stamp of
+// the version acknowledged here is this computer's own record, other
+// devices do not get it.
+std::optional<Json::object> SentCopy(const Json::object& row)
+{
+    if (!Json::Find(row, "_sentStamp"))
+        return std::nullopt;
+    Json::object copy = row;
+    Json::EraseStable(copy, "_sentStamp");
+    return copy;
+}
 
 // Ids for a log line, at most a screenful of them.
 QString IdList(const QStringList& ids)
@@ -383,7 +382,7 @@ bool ResendMissing(std::string_view topic, const std::unordered_set<std::string>
             continue;
         if (!WrittenHere(*row))
             g_resentCopies.insert(Key(topic, r.key()));
-        (*row)["_lastSync"] = int64_t(-1);
+        RowVersion::MarkToSendAgain(*row);
         ids << Json::ToQString(r.key());
     }
     if (ids.isEmpty())
@@ -519,7 +518,7 @@ void SendNewestAgain()
                 continue;
             if (!WrittenHere(*row))
                 g_resentCopies.insert(Key(topic, held.id));
-            (*row)["_lastSync"] = int64_t(-1);
+            RowVersion::MarkToSendAgain(*row);
             ids << Json::ToQString(held.id);
         }
         if (ids.isEmpty())
@@ -920,6 +919,413 @@ bool ListAnswerWanted(const Communications::RequestInfo* req, const QString& top
     }
     return true;
 }
+
+// ---------------------------------------------------------------- one list answer
+//
+// A list answer is applied in steps:
+// 1. SignOfGoingBack looks at the answer as a whole for a sign that the
+//    service went back. An answer that shows one changes no row: every row
+//    is fetched again, and that fetch decides.
+// 2. Each row: ReadListedRow gathers what the row listed is to this
+//    computer, Decide says what becomes of it (which of two versions goes
+//    on is RowVersion's to say), and Apply does it and writes its line.
+// 3. NoteWhatTheAnswerDid keeps what the answer did to the rows known here
+//    (the service's count is compared with it), and the topic's stamp moves.
+
+// The topic a list answer is for.
+struct ListedTopic {
+    std::string topic;
+    QString topicText;
+    std::string deletedKey;
+    std::optional<TopicAsk> asked;
+    double received = 0;
+    // The fetch of every row after the service went back.
+    bool fetchAfterWentBack = false;
+    // While the service's stamps may lie below those held here, which of two
+    // versions it wrote last says nothing: versions that do not tell go by
+    // their edit times.
+    bool serviceOrderHolds = true;
+};
+
+// What a listed row is to this computer by its stamp, before anything is
+// changed.
+struct Seen {
+    double stamp = -1;
+    bool removal = false;
+    bool ownVersion = false; // our own update coming back
+    bool localDue = false;
+    bool heldVersion = false; // the very version held here, under its stamp
+    bool otherVersion = false; // another version under the stamp held here
+    bool deletedHere = false; // waiting to be deleted here
+};
+
+Seen See(const ListedTopic& t, std::string_view id, const Json::object& row, const Json::object* local)
+{
+    Seen r;
+    r.stamp = *SyncEngine::ServiceStamp(Json::Find(row, "_lastSync"));
+    r.removal = Json::Find(row, "_deleted") != nullptr;
+    const auto own = g_ownVersions.find(Key(t.topic, id));
+    r.ownVersion = own != g_ownVersions.end() && own->second == r.stamp;
+    r.localDue = local && RowIsDue(*local);
+    // Listed with the stamp of the version held here. A service gives each
+    // stamp to one version: another version under it (another content,
+    // edited at another moment) was given a stamp the service had given
+    // before it went back.
+    const bool sameStamp = local && !r.localDue && Json::ReadDouble(*local, "_lastSync", -1) == r.stamp;
+    r.otherVersion = sameStamp && !SameContent(*local, row)
+                     && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(row, "lastedit", 0);
+    r.heldVersion = sameStamp && !r.otherVersion;
+    const Json::object* deleted = Json::FindObject(DataLayer::Persistence(), t.deletedKey);
+    r.deletedHere = deleted && Json::Find(*deleted, id);
+    return r;
+}
+
+// Why the answer shows a service that went back (empty: it does not), and
+// the stamp given again that showed it.
+struct GoingBack {
+    QString why;
+    double given = -1;
+};
+
+GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
+{
+    GoingBack back;
+    const Json::object& rows = DataLayer::Persistence().at(t.topic).as_object();
+    const std::optional<TopicAsk>& asked = t.asked;
+    std::unordered_set<std::string> probesSeen;
+    for (const auto& kv : data) {
+        const std::string_view id = kv.key();
+        probesSeen.insert(std::string(id)); // listed again, in whatever form
+        const Json::object* row = kv.value().if_object();
+        if (!row || !SyncEngine::RowFault(*row).isEmpty())
+            continue;
+        const QString idText = Json::ToQString(id);
+        const Json::object* local = Json::FindObject(rows, id);
+        const Seen r = See(t, id, *row, local);
+        // A version the service lists again, unchanged under its stamp,
+        // above the stamps it gives again, in the fetch after it went back:
+        // it kept rows above its counter.
+        if (t.fetchAfterWentBack && r.heldVersion && !r.removal && !ServiceHistory::BeforeGivenAgain(r.stamp))
+            g_keptAboveGivenAgain = true;
+        if (!back.why.isEmpty() || !asked)
+            continue;
+        // A service whose stamps only grow lists no row at or below the
+        // stamp asked for (one that lists the row at that stamp again is
+        // forgiven when the row is held here in that very version).
+        if (asked->since >= 0 && r.stamp <= asked->since && !r.heldVersion && !r.ownVersion) {
+            back.why = "row " + idText + " of topic : " + t.topicText + " has the stamp "
+                       + SyncEngine::StampText(r.stamp) + ", asked for rows after " + SyncEngine::StampText(asked->since);
+            back.given = r.stamp;
+        } else if (asked->base >= 0 && r.stamp <= asked->base && !r.heldVersion && !r.ownVersion
+                   && (local ? !r.localDue : !r.removal && !r.deletedHere)) {
+            // Under a stamp this topic was listed up to (listed whole, or the
+            // newest rows asked for again), a version that is not the one
+            // held here (nor one changed here) was given a stamp already
+            // listed past.
+            back.why = "row " + idText + " of topic : " + t.topicText + " is listed with the stamp "
+                       + SyncEngine::StampText(r.stamp) + " in a version not held here, rows up to "
+                       + SyncEngine::StampText(asked->base) + " were listed before";
+            back.given = r.stamp;
+        } else if (r.otherVersion && !g_resetSeen && !(WentBack() && KeptUpTo() && r.stamp > GivenSince())) {
+            back.why = "row " + idText + " of topic : " + t.topicText + " is listed with the stamp "
+                       + SyncEngine::StampText(r.stamp) + " of another version held here";
+            back.given = r.stamp;
+        }
+    }
+    if (asked && back.why.isEmpty())
+        for (const ServiceHistory::HeldRow& probe : asked->probes)
+            if (!probesSeen.count(probe.id)) {
+                back.why = "row " + Json::ToQString(probe.id) + " of topic : " + t.topicText + ", stamp "
+                           + SyncEngine::StampText(probe.stamp) + ", is no longer listed";
+                break;
+            }
+    return back;
+}
+
+// What a listed row is to this computer, with the version held here.
+struct ListedRow {
+    std::string id;
+    QString where; // " topic : ..., id: ..." for the lines
+    Seen seen;
+    // The version listed; not read for a removal, nor for a row listed in
+    // the content held here and not changed here.
+    RowVersion::Version version;
+    bool held = false; // a row held here (not removed by this answer)
+    bool changedHere = false;
+    bool canBeSent = false;
+    bool writtenHere = false;
+    bool sameContent = false;
+    // The version a row changed here was changed from (or an older one).
+    bool changedFrom = false;
+    // The version held (not changed here) is newer than the one listed.
+    bool keepHeld = false;
+    // A row deleted here (or whose removal was taken here), listed again in
+    // a version not newer than the one deleted.
+    bool deletedBefore = false;
+    // The service gave this stamp after it went back.
+    bool givenSince = false;
+};
+
+ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object& row, const Json::object* local,
+                        const std::unordered_set<std::string>& removed)
+{
+    ListedRow r;
+    r.id = std::move(id);
+    r.where = " topic : " + t.topicText + ", id: " + Json::ToQString(r.id);
+    r.seen = See(t, r.id, row, local);
+    const Seen& s = r.seen;
+    r.held = local != nullptr;
+    // Changed here: waiting to be sent in a content its revision does not
+    // name. A row only marked to be sent again holds the version it names,
+    // and is held like any other.
+    r.changedHere = s.localDue && RowVersion::Changed(*local);
+    r.canBeSent = local && RowCanBeSent(*local);
+    r.writtenHere = local && !s.localDue && WrittenHere(*local);
+    r.sameContent = local && SameContent(*local, row);
+    // A row listed in the content held here (most of a listing of every
+    // row) is not digested.
+    if (!s.removal && (!local || !r.sameContent || r.changedHere))
+        r.version = RowVersion::Listed(row);
+    // After the service went back and every row was fetched again, its
+    // counter may still give stamps it had given before.
+    const std::optional<double> kept = KeptUpTo();
+    const bool wentBackBefore = WentBack() && kept;
+    r.givenSince = wentBackBefore && s.stamp > *kept;
+    // Every row held here as the service gave it was fetched again after it
+    // went back: another version (or a removal) of one was written since; so
+    // was a row this computer has never had.
+    if (wentBackBefore && !s.ownVersion
+        && (local ? !s.localDue && !s.heldVersion : !s.removal && !s.deletedHere && !removed.count(r.id)))
+        r.givenSince = true;
+    // In the fetch after it went back: another version of a row held here
+    // under a lower stamp was given that stamp after the one held here, or
+    // the service went back together with its counter; either way its
+    // counter has reached that stamp.
+    if (t.fetchAfterWentBack && local && !s.localDue && !s.removal && !r.sameContent
+        && s.stamp < Json::ReadDouble(*local, "_lastSync", -1))
+        r.givenSince = true;
+    if (r.changedHere && !s.removal)
+        r.changedFrom =
+            RowVersion::ChangedFrom(*local, r.version, t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base);
+    if (local && !r.changedHere && !s.removal && !r.sameContent)
+        r.keepHeld = RowVersion::HeldIsNewer(RowVersion::Held(*local), r.version, t.serviceOrderHolds);
+    r.deletedBefore = !local && !s.removal && !s.deletedHere && !removed.count(r.id)
+                      && ServiceHistory::DeletionIsNewer(t.topic, r.id, row);
+    return r;
+}
+
+// What becomes of a listed row.
+enum class Fate {
+    NothingToRemove,        // a removal of a row not held here
+    KeepChangedOverRemoval, // removed on the service, changed here: kept and sent again
+    KeepOverOlderDeletion,  // an older deletion listed again over a row that came back after it
+    Remove,                 // the removal is taken
+    DeletedVersionListed,   // deleted here: the version deleted (or an older one) is no news
+    KeepDeletion,           // deleted here: the deletion is kept over another version
+    NoNews,                 // our own update back, the version held, the one a change was made from
+    NewStamp,               // the content held here, under another stamp
+    KeepNewer,              // the version held is newer: kept and sent again
+    DeleteAgain,            // deleted here (or removed) after the version listed was made
+    KeepChanged,            // changed here and on the service: this version is sent over it
+    Take,                   // the service's version replaces the one held
+};
+
+Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, const Json::object* local)
+{
+    const Seen& s = r.seen;
+    if (s.removal) {
+        if (!r.held)
+            return Fate::NothingToRemove;
+        if (r.changedHere && r.canBeSent)
+            return Fate::KeepChangedOverRemoval;
+        // An older deletion listed again carries the stamp it had, below the
+        // one the version held here came back with; a removal above it was
+        // made since.
+        if (!r.changedHere && !t.serviceOrderHolds && s.stamp < Json::ReadDouble(*local, "_lastSync", -1)
+            && ServiceHistory::HeldAfterDeletion(t.topic, r.id, *local))
+            return Fate::KeepOverOlderDeletion;
+        return Fate::Remove;
+    }
+    if (s.deletedHere)
+        return ServiceHistory::DeletedVersionOrOlder(t.topic, r.id, row) ? Fate::DeletedVersionListed
+                                                                         : Fate::KeepDeletion;
+    if (r.held && (s.ownVersion || s.heldVersion || r.changedFrom))
+        return Fate::NoNews;
+    if (r.held && !r.changedHere && r.sameContent)
+        return Fate::NewStamp;
+    if (r.keepHeld)
+        return Fate::KeepNewer;
+    if (!r.held && r.deletedBefore)
+        return Fate::DeleteAgain;
+    if (r.changedHere && r.canBeSent && !r.sameContent)
+        return Fate::KeepChanged;
+    return Fate::Take;
+}
+
+// Marks a row held here to be sent again: the service lacks it or holds an
+// older version.
+void SendAgain(const ListedTopic& t, const ListedRow& r, Json::object& local)
+{
+    if (!r.writtenHere)
+        g_resentCopies.insert(Key(t.topic, r.id));
+    RowVersion::MarkToSendAgain(local);
+    g_resendMarked = true;
+}
+
+// Does what Decide said; returns whether the document changed. row is the
+// listed row (taken into the topic by Fate::Take).
+bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& row,
+           std::unordered_set<std::string>& removed)
+{
+    Json::object& doc = DataLayer::Persistence();
+    // Looked up again: storing a stamp may add a key to the document and
+    // move its elements.
+    Json::object& rows = doc[t.topic].as_object();
+    Json::object* local = r.held ? Json::FindObject(rows, r.id) : nullptr;
+    const QString& where = r.where;
+    switch (fate) {
+    case Fate::NothingToRemove:
+    case Fate::DeletedVersionListed:
+    case Fate::NoNews: return false;
+    case Fate::KeepChangedOverRemoval:
+        Log("???? ", " : Row removed on the service but changed here, kept and sent again, for" + where);
+        return false;
+    case Fate::KeepOverOlderDeletion:
+        // The deletion this row came back after, listed again by a service
+        // that went back.
+        Log("???? ", " : Row removed on the service in an older deletion, the version held here is kept and "
+                     "sent again, for" + where);
+        ServiceHistory::ForgetDeletion(t.topic, r.id);
+        SendAgain(t, r, *local);
+        return true;
+    case Fate::Remove:
+        if (r.changedHere)
+            Log("???? ", " : Row removed on the service, the unsent version of this computer was, for" + where + " | "
+                             + RowText(*local));
+        else if (r.writtenHere)
+            Log("???? ", " : Row removed on the service, the version written on this computer was, for" + where
+                             + " | " + RowText(*local));
+        ServiceHistory::NoteRemovalTaken(t.topic, r.id, *local, t.received);
+        removed.insert(r.id);
+        Log("<<<< ", " : Row removed from topic : " + t.topicText + ", id: " + Json::ToQString(r.id));
+        return true;
+    case Fate::KeepDeletion:
+        // The deletion is sent as made on any other version.
+        Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
+                     "the service's version was, for" + where + " | " + RowText(row));
+        ServiceHistory::DeletionKeptOver(t.topic, r.id, row);
+        return false;
+    case Fate::NewStamp: {
+        // What is held here, under another stamp (a service that numbered
+        // its rows anew, a version sent from here stored late): the stamp is
+        // taken, and the newer of the two revisions goes on.
+        const Json::value mark = row.at("_lastSync");
+        (*local)["_lastSync"] = mark;
+        if (r.writtenHere)
+            (*local)["_sentStamp"] = mark;
+        else
+            DropForeignSentStamp(*local);
+        const RowVersion::Version listed = RowVersion::Listed(row);
+        const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), listed);
+        if (order == RowVersion::Order::ListedNewer)
+            (*local)["_rev"] = RowVersion::Text(listed.rev);
+        else if (order == RowVersion::Order::HeldNewer)
+            SendAgain(t, r, *local);
+        return true;
+    }
+    case Fate::KeepNewer:
+        // A version it was made from is no loss; any other is logged whole.
+        if (const RowVersion::Rev held = RowVersion::Held(*local).rev; held.MadeOn(r.version.rev))
+            Log("==== ", " : Row held here is newer than the version the service kept, the one it was made on, "
+                         "it is sent again, for" + where);
+        else if (held.MadeFrom(r.version.rev))
+            Log("==== ", " : Row held here is newer than the version the service kept, one it was made from, "
+                         "it is sent again, for" + where);
+        else
+            Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
+                         "the service's version was, for" + where + " | " + RowText(row));
+        SendAgain(t, r, *local);
+        return true;
+    case Fate::DeleteAgain: {
+        Log("???? ", " : Row deleted is listed again in a version older than the deletion, the deletion is "
+                     "sent again, the service's version was, for" + where + " | " + RowText(row));
+        const double stamp = DataLayer::PersistenceLastSync();
+        Json::value& map = doc[t.deletedKey];
+        if (!map.is_object())
+            map = Json::object();
+        map.as_object()[r.id] = stamp;
+        g_resendMarked = true;
+        return true;
+    }
+    case Fate::KeepChanged:
+        Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
+                     "the service's version was, for" + where + " | " + RowText(row));
+        // Sent as made on top of the service's version, which it replaces on
+        // every computer.
+        RowVersion::MadeOnTopOf(*local, r.version);
+        return true;
+    case Fate::Take: {
+        if (r.changedHere && !r.sameContent)
+            Log("???? ", " : Row changed here and on the service, the service's version is taken, "
+                         "the unsent version of this computer was, for" + where + " | " + RowText(*local));
+        else if (r.writtenHere && !r.version.rev.MadeFrom(RowVersion::Held(*local).rev))
+            // Another computer's version is newer without having been made
+            // on this one (made at the same moment, or on an earlier one):
+            // ours stays in the log.
+            Log("???? ", " : Row replaced by the service's version, the version written on this computer was, for"
+                             + where + " | " + RowText(*local));
+        row["receivedon"] = t.received;
+        DropForeignSentStamp(row);
+        // The revision as its writer made it (a version of a program without
+        // revisions is kept as one, with the digest an edit here is made on).
+        RowVersion::Take(row, local);
+        const QString text = RowText(row);
+        rows[r.id] = std::move(row);
+        removed.erase(r.id);
+        Log("<<<< ", " : Row updated for topic : " + t.topicText + ", id: " + Json::ToQString(r.id) + " | " + text);
+        return true;
+    }
+    }
+    return false;
+}
+
+// A version held here, unchanged, listed again under a stamp this computer
+// did not give it: another device sent it again, as devices do once they
+// found the service gone back. Every topic is listed whole in this sync,
+// which shows the stamps given again below.
+void NoteVersionListedAgain(const ListedTopic& t, const ListedRow& r, const Json::object& row,
+                            const Json::object* local)
+{
+    const Seen& s = r.seen;
+    if (local && !s.localDue && !s.removal && !s.heldVersion && !s.ownVersion && t.asked && !t.asked->whole
+        && !WentBack() && s.stamp > Json::ReadDouble(*local, "_lastSync", -1) && r.sameContent
+        && Json::ReadDouble(*local, "lastedit", 0) == Json::ReadDouble(row, "lastedit", 0) && !g_wholeWanted) {
+        g_wholeWanted = true;
+        g_wholeWhy = QStringLiteral("a version held here was listed again under another stamp");
+    }
+}
+
+// What the answer did to the rows known here, and the rows of the service
+// it leaves not held here (removals of rows held here, rows above the
+// topic's stamp not taken): the service's count is compared with them.
+void NoteWhatTheAnswerDid(TopicAsk& ask, const ListedTopic& t, int64_t listedRows, int64_t knownBefore,
+                          const std::unordered_set<std::string>& removed, const std::vector<std::string>& mayBeUnheld)
+{
+    ask.tallied = true;
+    ask.listedRows = listedRows;
+    ask.knownAdded = ServiceHistory::RowsKnown(t.topic) - knownBefore;
+    const Json::object& doc = DataLayer::Persistence();
+    const Json::object& rows = doc.at(t.topic).as_object();
+    const Json::object* deleted = Json::FindObject(doc, t.deletedKey);
+    auto known = [&](const std::string& id) { return Json::Find(rows, id) || (deleted && Json::Find(*deleted, id)); };
+    for (const std::string& id : removed)
+        if (!known(id))
+            ++ask.unheldListed;
+    for (const std::string& id : mayBeUnheld)
+        if (!removed.count(id) && !known(id))
+            ++ask.unheldListed;
+}
+
 } // namespace
 
 bool PersistenceSyncDownExecute(Json::object& answer, const Communications::RequestInfo* req)
@@ -928,379 +1334,108 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     Json::object* data = Json::FindObject(answer, "data");
     if (!topicValue || !topicValue->is_string() || !data)
         return false;
-    const std::string topic(topicValue->get_string());
-    if (topic.empty() || !IsTopicKey(topic))
+    ListedTopic t;
+    t.topic = std::string(topicValue->get_string());
+    if (t.topic.empty() || !IsTopicKey(t.topic))
         return false;
-    const QString topicText = Json::ToQString(topic);
-    if (req && req->topic != topicText)
+    t.topicText = Json::ToQString(t.topic);
+    if (req && req->topic != t.topicText)
         return false;
-    if (!ListAnswerWanted(req, topicText))
+    if (!ListAnswerWanted(req, t.topicText))
         return true;
     // The windows note what they show of this topic (what is being typed
     // stays unwritten) before the service's rows are looked at.
     if (g_hooks.topicChanging)
-        g_hooks.topicChanging(topicText);
+        g_hooks.topicChanging(t.topicText);
     Json::object& doc = Persistence();
-    if (Json::Find(doc, topic) && !doc.at(topic).is_object())
+    if (Json::Find(doc, t.topic) && !doc.at(t.topic).is_object())
         return false; // never replace a damaged topic by the service's rows
-    Quillmont::TopicItemsGet(topic); // created when the document lacks it
-    const std::string deletedKey = "_deleted_" + topic;
-    const double received = SyncSeconds();
+    Quillmont::TopicItemsGet(t.topic); // created when the document lacks it
+    t.deletedKey = "_deleted_" + t.topic;
+    t.received = SyncSeconds();
+    const auto askedIt = g_asked.find(t.topic);
+    if (askedIt != g_asked.end())
+        t.asked = askedIt->second;
+    t.fetchAfterWentBack = g_fetchAfterWentBack && t.asked && t.asked->since == -1 && WentBack() && !KeptUpTo();
+    t.serviceOrderHolds = !(t.fetchAfterWentBack || WentBack());
     const double stampBefore = PersistenceLastSync();
-    const auto askedIt = g_asked.find(topic);
-    const std::optional<TopicAsk> asked =
-        askedIt != g_asked.end() ? std::optional<TopicAsk>(askedIt->second) : std::nullopt;
+    const int64_t knownBefore = ServiceHistory::RowsKnown(t.topic);
+
+    // 1. A sign that the service went back, found now or by an answer before
+    // in this round: the fetch of every row that follows applies the rows.
+    const GoingBack back = SignOfGoingBack(t, *data);
+    const bool applyRows = (back.why.isEmpty() && !g_resetSeen) || g_fullDone;
+
+    // 2. Each row.
     bool changed = false;
     std::unordered_set<std::string> removed;
     std::unordered_set<std::string> listed;
     // Rows listed above the topic's stamp, or refused: they may be rows of
     // the service this computer does not hold.
     std::vector<std::string> mayBeUnheld;
-    const int64_t knownBefore = ServiceHistory::RowsKnown(topic);
     double newest = -1;
-    // The fetch of every row after the service went back.
-    const bool fetchAfterWentBack = g_fetchAfterWentBack && asked && asked->since == -1 && WentBack() && !KeptUpTo();
-    // While the service's stamps may lie below those held here, every fetch
-    // keeps a version held here that is newer than the one listed.
-    const bool afterWentBackRule = fetchAfterWentBack || WentBack();
-
-    // What a listed row is to this computer, before anything is changed.
-    struct Seen {
-        double stamp = -1;
-        bool removal = false;
-        bool ownVersion = false; // our own update coming back
-        bool localDue = false;
-        bool heldVersion = false; // the very version held here, under its stamp
-        bool otherVersion = false; // another version under the stamp held here
-        bool deletedHere = false; // waiting to be deleted here
-    };
-    auto see = [&](std::string_view id, const Json::object& row, const Json::object* local) {
-        Seen r;
-        r.stamp = *SyncEngine::ServiceStamp(Json::Find(row, "_lastSync"));
-        r.removal = Json::Find(row, "_deleted") != nullptr;
-        const auto own = g_ownVersions.find(Key(topic, id));
-        r.ownVersion = own != g_ownVersions.end() && own->second == r.stamp;
-        r.localDue = local && RowIsDue(*local);
-        // Listed with the stamp of the version held here. A service gives
-        // each stamp to one version: another version under it (another
-        // content, edited at another moment) was given a stamp the service
-        // had given before it went back.
-        const bool sameStamp = local && !r.localDue && Json::ReadDouble(*local, "_lastSync", -1) == r.stamp;
-        r.otherVersion = sameStamp && !SameContent(*local, row)
-                         && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(row, "lastedit", 0);
-        r.heldVersion = sameStamp && !r.otherVersion;
-        const Json::object* deleted = Json::FindObject(doc, deletedKey);
-        r.deletedHere = deleted && Json::Find(*deleted, id);
-        return r;
-    };
-
-    // First the signs of a service that went back. An answer that shows one
-    // changes nothing: every row is fetched again, and that fetch decides.
-    QString wentBack; // why the service appears to have gone back
-    double wentBackGiven = -1; // the stamp that showed it, given again
-    {
-        const Json::object& rows = doc.at(topic).as_object();
-        std::unordered_set<std::string> probesSeen;
-        for (const auto& kv : *data) {
-            const std::string_view id = kv.key();
-            probesSeen.insert(std::string(id)); // listed again, in whatever form
-            const Json::object* row = kv.value().if_object();
-            if (!row || !SyncEngine::RowFault(*row).isEmpty())
+    if (applyRows) {
+        if (!data->empty())
+            KeepTopicStamps();
+        for (auto& kv : *data) {
+            std::string id(kv.key());
+            listed.insert(id);
+            const QString where = " topic : " + t.topicText + ", id: " + Json::ToQString(id);
+            Json::object* row = kv.value().if_object();
+            if (!row) {
+                Log("???? ", " : Row refused, not an object, for" + where);
+                mayBeUnheld.push_back(id);
                 continue;
-            const QString idText = Json::ToQString(id);
-            const Json::object* local = Json::FindObject(rows, id);
-            const Seen r = see(id, *row, local);
-            // A version the service lists again, unchanged under its stamp,
-            // above the stamps it gives again, in the fetch after it went
-            // back: it kept rows above its counter.
-            if (fetchAfterWentBack && r.heldVersion && !r.removal && !ServiceHistory::BeforeGivenAgain(r.stamp))
-                g_keptAboveGivenAgain = true;
-            if (!wentBack.isEmpty() || !asked)
+            }
+            if (const QString fault = SyncEngine::RowFault(*row); !fault.isEmpty()) {
+                Log("???? ", " : Row refused, " + fault + ", for" + where + " | " + RowText(*row));
+                mayBeUnheld.push_back(id);
                 continue;
-            // A service whose stamps only grow lists no row at or below the
-            // stamp asked for (one that lists the row at that stamp again is
-            // forgiven when the row is held here in that very version).
-            if (asked->since >= 0 && r.stamp <= asked->since && !r.heldVersion && !r.ownVersion) {
-                wentBack = "row " + idText + " of topic : " + topicText + " has the stamp "
-                           + SyncEngine::StampText(r.stamp) + ", asked for rows after "
-                           + SyncEngine::StampText(asked->since);
-                wentBackGiven = r.stamp;
-            } else if (asked->base >= 0 && r.stamp <= asked->base && !r.heldVersion && !r.ownVersion
-                       && (local ? !r.localDue : !r.removal && !r.deletedHere)) {
-                // Under a stamp this topic was listed up to (listed whole, or
-                // the newest rows asked for again), a version that is not
-                // the one held here (nor one changed here) was given a stamp
-                // already listed past.
-                wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
-                           + SyncEngine::StampText(r.stamp) + " in a version not held here, rows up to "
-                           + SyncEngine::StampText(asked->base) + " were listed before";
-                wentBackGiven = r.stamp;
-            } else if (r.otherVersion && !g_resetSeen && !(WentBack() && KeptUpTo() && r.stamp > GivenSince())) {
-                wentBack = "row " + idText + " of topic : " + topicText + " is listed with the stamp "
-                           + SyncEngine::StampText(r.stamp) + " of another version held here";
-                wentBackGiven = r.stamp;
             }
+            const Json::object* local =
+                removed.count(id) ? nullptr : Json::FindObject(doc.at(t.topic).as_object(), id);
+            const ListedRow r = ReadListedRow(t, std::move(id), *row, local, removed);
+            const double stamp = r.seen.stamp;
+            if (!t.asked || stamp > t.asked->base)
+                mayBeUnheld.push_back(r.id);
+            NoteVersionListedAgain(t, r, *row, local);
+            changed = Apply(t, r, Decide(t, r, *row, local), *row, removed) || changed;
+            newest = std::max(newest, stamp);
+            g_roundNewest = std::max(g_roundNewest, stamp);
+            if (r.givenSince)
+                ServiceHistory::NoteGiven(stamp);
+            SetPersistenceLastSync(stamp);
         }
-        if (asked && wentBack.isEmpty())
-            for (const ServiceHistory::HeldRow& probe : asked->probes)
-                if (!probesSeen.count(probe.id)) {
-                    wentBack = "row " + Json::ToQString(probe.id) + " of topic : " + topicText + ", stamp "
-                               + SyncEngine::StampText(probe.stamp) + ", is no longer listed";
-                    break;
-                }
-    }
-    // Found now, or by an answer before in this round: the fetch of every
-    // row that follows applies the rows.
-    const bool applyRows = (wentBack.isEmpty() && !g_resetSeen) || g_fullDone;
-    if (!data->empty() && applyRows)
-        KeepTopicStamps();
-    Json::object nothing;
-    for (auto& kv : applyRows ? *data : nothing) {
-        const std::string id(kv.key());
-        listed.insert(id);
-        const QString idText = Json::ToQString(id);
-        const QString where = " topic : " + topicText + ", id: " + idText;
-        Json::object* row = kv.value().if_object();
-        if (!row) {
-            Log("???? ", " : Row refused, not an object, for" + where);
-            mayBeUnheld.push_back(id);
-            continue;
-        }
-        const QString fault = SyncEngine::RowFault(*row);
-        if (!fault.isEmpty()) {
-            Log("???? ", " : Row refused, " + fault + ", for" + where + " | " + RowText(*row));
-            mayBeUnheld.push_back(id);
-            continue;
-        }
-        const std::string key = Key(topic, id);
-        // The topic and the deleted map are looked up for every row: storing
-        // the stamp may add a key to the document and move its elements.
-        Json::object& rows = doc[topic].as_object();
-        Json::object* local = removed.count(id) ? nullptr : Json::FindObject(rows, id);
-        const Seen r = see(id, *row, local);
-        const double stamp = r.stamp;
-        if (!asked || stamp > asked->base)
-            mayBeUnheld.push_back(id);
-        const bool removal = r.removal;
-        const bool ownVersion = r.ownVersion;
-        const bool localDue = r.localDue;
-        // Changed here: waiting to be sent in a content its revision does not
-        // name. A row only marked to be sent again holds the version it
-        // names, and is held like any other.
-        const bool changedHere = localDue && RowVersion::Changed(*local);
-        const bool heldVersion = r.heldVersion;
-        const bool deletedHere = r.deletedHere;
-        // After the service went back and every row was fetched again, its
-        // counter may still give stamps it had given before.
-        const std::optional<double> kept = KeptUpTo();
-        const bool wentBackBefore = WentBack() && kept;
-        // The service gave this stamp after it went back (noted once the
-        // row is dealt with).
-        bool givenSince = wentBackBefore && stamp > *kept;
-        const bool writtenHere = local && !localDue && WrittenHere(*local);
-        // Every row held here as the service gave it was fetched again after
-        // it went back: another version (or a removal) of one was written
-        // since; so was a row this computer has never had.
-        if (wentBackBefore && !ownVersion
-            && (local ? !localDue && !heldVersion : !removal && !deletedHere && !removed.count(id)))
-            givenSince = true;
-        // In the fetch after it went back: another version of a row held here
-        // under a lower stamp was given that stamp after the one held here,
-        // or the service went back together with its counter; either way its
-        // counter has reached that stamp.
-        if (fetchAfterWentBack && local && !localDue && !removal && !SameContent(*local, *row)
-            && stamp < Json::ReadDouble(*local, "_lastSync", -1))
-            givenSince = true;
-        const RowVersion::Rev version = removal ? RowVersion::Rev{} : RowVersion::Of(*row);
-        // The version a row changed here was changed from (or an older one)
-        // listed again.
-        const bool changedFrom =
-            changedHere && !removal && ChangedFrom(*local, version, asked && asked->base >= 0 && stamp <= asked->base);
-        // Another version than the one held here: which is newer is the
-        // revisions' to say; between two versions without one, the
-        // service's later write, or, while its stamps may lie below those
-        // held here, the edit times.
-        std::optional<int> heldOrder;
-        if (local && !changedHere && !removal && !SameContent(*local, *row)) {
-            heldOrder = RowVersion::Compare(RowVersion::Of(*local), version);
-            if (!heldOrder)
-                heldOrder = afterWentBackRule && RowVersion::EditedLater(*local, *row) ? 1 : -1;
-        }
-        const bool keepHeld = heldOrder && *heldOrder > 0;
-        // A row deleted here, listed again in a version that is not newer
-        // than the deletion.
-        const bool deletedBefore = !local && !removal && !deletedHere && !removed.count(id)
-                                   && ServiceHistory::DeletionIsNewer(topic, id, *row);
-        // A version held here, unchanged, listed again under a stamp this
-        // computer did not give it: another device sent it again, as devices
-        // do once they found the service gone back. Every topic is listed
-        // whole in this sync, which shows the stamps given again below.
-        if (local && !localDue && !removal && !heldVersion && !ownVersion && asked && !asked->whole && !WentBack()
-            && stamp > Json::ReadDouble(*local, "_lastSync", -1) && SameContent(*local, *row)
-            && Json::ReadDouble(*local, "lastedit", 0) == Json::ReadDouble(*row, "lastedit", 0) && !g_wholeWanted) {
-            g_wholeWanted = true;
-            g_wholeWhy = QStringLiteral("a version held here was listed again under another stamp");
-        }
-        if (removal) {
-            if (!local) {
-                // Not here (or deleted here as well): nothing to remove.
-            } else if (changedHere && RowCanBeSent(*local)) {
-                Log("???? ", " : Row removed on the service but changed here, kept and sent again, for" + where);
-            } else if (!changedHere && afterWentBackRule && ServiceHistory::HeldAfterDeletion(topic, id, *local)) {
-                // The deletion this row came back after, listed again by a
-                // service that went back.
-                Log("???? ", " : Row removed on the service in an older deletion, the version held here is kept and "
-                             "sent again, for" + where);
-                ServiceHistory::ForgetDeletion(topic, id);
-                if (!writtenHere)
-                    g_resentCopies.insert(key);
-                (*local)["_lastSync"] = int64_t(-1);
-                g_resendMarked = true;
-                changed = true;
-            } else {
-                if (changedHere)
-                    Log("???? ", " : Row removed on the service, the unsent version of this computer was, for"
-                                     + where + " | " + RowText(*local));
-                else if (writtenHere)
-                    Log("???? ", " : Row removed on the service, the version written on this computer was, for"
-                                     + where + " | " + RowText(*local));
-                ServiceHistory::NoteRemovalTaken(topic, id, *local, received);
-                removed.insert(id);
-                changed = true;
-                Log("<<<< ", " : Row removed from topic : " + topicText + ", id: " + idText);
-            }
-        } else if (deletedHere) {
-            // The version deleted here (or an older one) is no news; the
-            // deletion is sent as made on any other.
-            if (!ServiceHistory::DeletedVersionOrOlder(topic, id, *row)) {
-                Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
-                             "the service's version was, for"
-                                 + where + " | " + RowText(*row));
-                ServiceHistory::DeletionKeptOver(topic, id, *row);
-            }
-        } else if (local && (ownVersion || heldVersion || changedFrom)) {
-            // Our own update coming back, a version already here, or the one
-            // a row changed here was changed from.
-        } else if (local && !changedHere && SameContent(*local, *row)) {
-            // What is held here, under another stamp (a service that numbered
-            // its rows anew, a version sent from here stored late): the stamp
-            // is taken, and the newer of the two revisions goes on.
-            const Json::value mark = row->at("_lastSync");
-            (*local)["_lastSync"] = mark;
-            if (writtenHere)
-                (*local)["_sentStamp"] = mark;
-            else
-                DropForeignSentStamp(*local);
-            if (const std::optional<int> order = RowVersion::Compare(RowVersion::Of(*local), version); order && *order < 0)
-                (*local)["_rev"] = RowVersion::Text(version);
-            else if (order && *order > 0) {
-                (*local)["_lastSync"] = int64_t(-1);
-                g_resendMarked = true;
-            }
-            changed = true;
-        } else if (keepHeld) {
-            // The version it was made on is no loss; any other is logged whole.
-            if (RowVersion::Of(*local).MadeOn(version))
-                Log("==== ", " : Row held here is newer than the version the service kept, the one it was made on, "
-                             "it is sent again, for" + where);
-            else
-                Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
-                             "the service's version was, for" + where + " | " + RowText(*row));
-            if (!writtenHere)
-                g_resentCopies.insert(key);
-            (*local)["_lastSync"] = int64_t(-1);
-            g_resendMarked = true;
-            changed = true;
-        } else if (!local && deletedBefore) {
-            // Deleted here after that version was made: deleted again.
-            Log("???? ", " : Row deleted is listed again in a version older than the deletion, the deletion is "
-                         "sent again, the service's version was, for" + where + " | " + RowText(*row));
-            Json::value& map = doc[deletedKey];
-            if (!map.is_object())
-                map = Json::object();
-            map.as_object()[id] = PersistenceLastSync();
-            g_resendMarked = true;
-            changed = true;
-        } else if (changedHere && RowCanBeSent(*local) && !SameContent(*local, *row)) {
-            Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
-                         "the service's version was, for"
-                             + where + " | " + RowText(*row));
-            // Sent as made on top of the service's version, which it replaces
-            // on every computer.
-            RowVersion::MadeOnTopOf(*local, version);
-            changed = true;
-        } else {
-            if (changedHere && !SameContent(*local, *row))
-                Log("???? ", " : Row changed here and on the service, the service's version is taken, "
-                             "the unsent version of this computer was, for"
-                                 + where + " | " + RowText(*local));
-            else if (writtenHere && !version.MadeOn(RowVersion::Of(*local)))
-                // Another computer's version is newer without having been
-                // made on this one (made at the same moment, or on an
-                // earlier one): ours stays in the log.
-                Log("???? ", " : Row replaced by the service's version, the version written on this computer was, for"
-                                 + where + " | " + RowText(*local));
-            (*row)["receivedon"] = received;
-            DropForeignSentStamp(*row);
-            // The revision as its content says (another program may have
-            // kept the key and changed the content; a row without one keeps
-            // the digest of what an edit here is made on).
-            (*row)["_rev"] = RowVersion::Text(version);
-            const QString text = RowText(*row);
-            rows[id] = std::move(*row);
-            removed.erase(id);
-            changed = true;
-            Log("<<<< ", " : Row updated for topic : " + topicText + ", id: " + idText + " | " + text);
-        }
-        newest = std::max(newest, stamp);
-        g_roundNewest = std::max(g_roundNewest, stamp);
-        if (givenSince)
-            ServiceHistory::NoteGiven(stamp);
-        SetPersistenceLastSync(stamp);
     }
     if (!removed.empty())
-        Json::EraseStable(doc[topic].as_object(), removed);
+        Json::EraseStable(doc[t.topic].as_object(), removed);
     // Every row of the topic was listed: what the service lacks goes up again.
-    if (applyRows && asked && asked->recover && ResendMissing(topic, listed))
+    if (applyRows && t.asked && t.asked->recover && ResendMissing(t.topic, listed))
         changed = true;
-    if (applyRows && wentBack.isEmpty() && askedIt != g_asked.end()) {
-        // What the answer did to the rows known here, and the rows of the
-        // service it leaves not held here: removals of rows held here, rows
-        // above the topic's stamp not taken.
-        TopicAsk& ask = askedIt->second;
-        ask.tallied = true;
-        ask.listedRows = int64_t(data->size());
-        ask.knownAdded = ServiceHistory::RowsKnown(topic) - knownBefore;
-        const Json::object& rows = doc.at(topic).as_object();
-        const Json::object* deleted = Json::FindObject(doc, deletedKey);
-        auto known = [&](const std::string& id) { return Json::Find(rows, id) || (deleted && Json::Find(*deleted, id)); };
-        for (const std::string& id : removed)
-            if (!known(id))
-                ++ask.unheldListed;
-        for (const std::string& id : mayBeUnheld)
-            if (!removed.count(id) && !known(id))
-                ++ask.unheldListed;
-    }
+
+    // 3. What the answer did, and the topic's stamp.
+    if (applyRows && back.why.isEmpty() && askedIt != g_asked.end())
+        NoteWhatTheAnswerDid(askedIt->second, t, int64_t(data->size()), knownBefore, removed, mayBeUnheld);
     if (askedIt != g_asked.end())
         askedIt->second.listed = std::max(askedIt->second.listed, newest);
     bool stampMoved = PersistenceLastSync() != stampBefore;
-    if (!wentBack.isEmpty()) {
-        ServiceWentBack(wentBack, wentBackGiven);
+    if (!back.why.isEmpty()) {
+        ServiceWentBack(back.why, back.given);
         stampMoved = true;
     } else if (applyRows) {
-        ServiceHistory::NoteSeen(topic, newest);
+        ServiceHistory::NoteSeen(t.topic, newest);
         // Not while a round that found the service gone back is still
         // answering: the full round sets the stamps. While the service's
         // counter may lie below stamps it kept, not above the highest
         // stamp it is known to have given since.
         const double upTo = WentBack() ? std::min(newest, GivenSince()) : newest;
-        if ((!g_resetSeen || g_fullDone) && upTo > TopicStamp(topic)) {
-            SetTopicStamp(topic, upTo);
+        if ((!g_resetSeen || g_fullDone) && upTo > TopicStamp(t.topic)) {
+            SetTopicStamp(t.topic, upTo);
             stampMoved = true;
         }
     }
     if (g_hooks.topicChanged)
-        g_hooks.topicChanged(topicText);
+        g_hooks.topicChanged(t.topicText);
     if (changed || stampMoved)
         SetPersistenceDirty(true);
     g_queueCount -= 1;
@@ -1344,14 +1479,8 @@ void PersistenceSyncUpStart()
                 const QString id = Json::ToQString(r.key());
                 // The version sent carries its revision.
                 RowVersion::Settle(*row);
-                // The stamp of the version acknowledged here is this
-                // computer's own record: other devices do not get it.
-                std::optional<Json::object> withoutOwnStamp;
-                if (Json::Find(*row, "_sentStamp")) {
-                    withoutOwnStamp = *row;
-                    Json::EraseStable(*withoutOwnStamp, "_sentStamp");
-                }
-                const Json::object& sent = withoutOwnStamp ? *withoutOwnStamp : *row;
+                const std::optional<Json::object> copy = SentCopy(*row);
+                const Json::object& sent = copy ? *copy : *row;
                 Communications::Update(keyText, id, sent);
                 g_queueCount += 1;
                 g_sentRows[Key(key, r.key())] = Json::ReadDouble(*row, "lastedit", 0);

@@ -47,9 +47,11 @@ FakeSyncService::FakeSyncService(bool tls) : m_tls(tls)
 
 FakeSyncService::~FakeSyncService()
 {
-    for (const auto& s : m_hanging)
-        if (s)
-            s->abort();
+    // The sockets go first, while what they are looked up in still exists;
+    // a client still waiting sees its connection closed.
+    const QList<QTcpSocket*> sockets = findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+    for (QTcpSocket* s : sockets)
+        delete s;
     close();
 }
 
@@ -81,18 +83,32 @@ void FakeSyncService::incomingConnection(qintptr fd)
         s->setSocketDescriptor(fd);
     }
     connect(s, &QTcpSocket::readyRead, this, [this, s] { ReadFrom(s); });
-    connect(s, &QTcpSocket::disconnected, this, [this, s] {
+    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    // Only the address is used here: the socket is being destroyed.
+    connect(s, &QObject::destroyed, this, [this, s] {
         m_buffers.remove(s);
-        s->deleteLater();
+        m_reading.remove(s);
     });
 }
 
+namespace {
+bool Waiting(const QPointer<QTcpSocket>& socket)
+{
+    return socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+} // namespace
+
 void FakeSyncService::ReadFrom(QTcpSocket* s)
 {
-    // Answering may close the socket (and drop its buffer): work on a copy.
-    QPointer<QTcpSocket> alive(s);
-    QByteArray buf = m_buffers.value(s) + s->readAll();
-    for (;;) {
+    // A handler may run an event loop: the bytes that arrive meanwhile wait
+    // in the socket for the loop below, which reads again after each answer.
+    if (m_reading.contains(s))
+        return;
+    m_reading.insert(s);
+    const QPointer<QTcpSocket> socket(s);
+    QByteArray buf = m_buffers.take(s);
+    while (socket) {
+        buf += socket->readAll();
         const qsizetype end = buf.indexOf("\r\n\r\n");
         if (end < 0)
             break;
@@ -125,39 +141,42 @@ void FakeSyncService::ReadFrom(QTcpSocket* s)
         std::optional<Reply> reply;
         if (handler)
             reply = handler(r);
-        Answer(s, reply ? *reply : Serve(r));
-        if (!alive || alive->state() != QAbstractSocket::ConnectedState)
-            return;
+        // A request received whole is served (a write stored) even when its
+        // client went away while the handler ran; the answer then goes nowhere.
+        Answer(socket, reply ? *reply : Serve(r));
+        if (!Waiting(socket))
+            break;
     }
-    if (alive)
+    m_reading.remove(s);
+    if (socket)
         m_buffers[s] = buf;
 }
 
-void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
+void FakeSyncService::Answer(const QPointer<QTcpSocket>& socket, const Reply& reply)
 {
     if (reply.hold || reply.delayMs > 0) {
         Reply pending = reply;
         pending.hold = false;
         pending.delayMs = 0;
         if (reply.hold) {
-            m_held.append({QPointer<QTcpSocket>(s), pending});
+            if (socket || pending.later)
+                m_held.append({socket, pending});
             return;
         }
-        m_hanging << s;
-        QPointer<QTcpSocket> socket(s);
         QTimer::singleShot(reply.delayMs, this, [this, socket, pending] {
+            // later() may change the store and run an event loop: the
+            // client is looked at only after it.
             Reply now = pending.later ? pending.later() : pending;
             now.delayMs = 0;
             now.hold = false;
-            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            if (Waiting(socket))
                 Answer(socket, now);
         });
         return;
     }
-    if (reply.hang) {
-        m_hanging << s;
+    if (!socket || reply.hang)
         return;
-    }
+    QTcpSocket* s = socket.data();
     if (reply.drop) {
         s->abort();
         return;
@@ -172,23 +191,22 @@ void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
         s->disconnectFromHost();
         return;
     }
-    // A service that answers at once and then takes its time over every byte.
+    // A service that answers at once and then takes its time over every
+    // byte. The timer belongs to the socket and goes with it.
     s->write(out);
-    m_hanging << s;
     auto* drip = new QTimer(s);
-    QPointer<QTcpSocket> socket(s);
     auto rest = std::make_shared<QByteArray>(reply.body);
     const qsizetype piece = std::max(1, reply.dripBytes);
-    QObject::connect(drip, &QTimer::timeout, s, [socket, drip, rest, piece] {
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+    QObject::connect(drip, &QTimer::timeout, s, [s, drip, rest, piece] {
+        if (s->state() != QAbstractSocket::ConnectedState) {
             drip->stop();
             return;
         }
-        socket->write(rest->left(piece));
+        s->write(rest->left(piece));
         rest->remove(0, std::min(piece, rest->size()));
         if (rest->isEmpty()) {
             drip->stop();
-            socket->disconnectFromHost();
+            s->disconnectFromHost();
         }
     });
     drip->start(reply.dripMs);
@@ -197,9 +215,23 @@ void FakeSyncService::Answer(QTcpSocket* s, const Reply& reply)
 void FakeSyncService::ReleaseHeld()
 {
     const auto held = std::exchange(m_held, {});
-    for (const auto& [socket, reply] : held)
-        if (socket && socket->state() == QAbstractSocket::ConnectedState)
-            Answer(socket, reply.later ? reply.later() : reply);
+    for (const auto& [socket, reply] : held) {
+        if (!reply.later && !Waiting(socket))
+            continue;
+        // later() may change the store and run an event loop: the client is
+        // looked at only after it.
+        Reply now = reply.later ? reply.later() : reply;
+        now.hold = false;
+        now.delayMs = 0;
+        if (Waiting(socket))
+            Answer(socket, now);
+    }
+}
+
+int FakeSyncService::HeldCount() const
+{
+    return int(std::count_if(m_held.begin(), m_held.end(),
+                             [](const auto& held) { return held.second.later || Waiting(held.first); }));
 }
 
 void FakeSyncService::Put(const QString& topic, const QString& id, Json::object row)
@@ -247,6 +279,14 @@ FakeSyncService::Reply FakeSyncService::Late(const Request& r, int ms)
 {
     Reply reply;
     reply.delayMs = ms;
+    reply.later = [this, r] { return Serve(r); };
+    return reply;
+}
+
+FakeSyncService::Reply FakeSyncService::HeldStore(const Request& r)
+{
+    Reply reply;
+    reply.hold = true;
     reply.later = [this, r] { return Serve(r); };
     return reply;
 }

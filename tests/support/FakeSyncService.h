@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStringList>
@@ -39,10 +40,13 @@ public:
         int dripBytes = 1;
         bool noLength = false; // no Content-Length: the end of the body is the end of the connection
         // > 0: the answer goes out after delayMs; when later is set, the
-        // reply is made only then (a write that lands at that moment).
+        // reply is made only then (a write that lands at that moment), also
+        // when the client went away meanwhile.
         int delayMs = 0;
         std::function<Reply()> later = nullptr;
-        bool hold = false;     // kept back until ReleaseHeld() (a service that is slow on cue)
+        // Kept back until ReleaseHeld() (a service that is slow on cue); a
+        // later is made then, also when the client went away meanwhile.
+        bool hold = false;
     };
 
     explicit FakeSyncService(bool tls = false);
@@ -91,6 +95,12 @@ public:
     // The built-in answer to r, made (and the store changed) only after ms:
     // an update stored after the client stopped waiting for it.
     Reply Late(const Request& r, int ms);
+    // The built-in answer to r (an update or a delete) kept back with its
+    // write: the store changes, and a client that still waits gets its
+    // answer, only at ReleaseHeld(). A client that stops waiting first gets
+    // none: a write the service stores after the client gave up, at the
+    // moment the test chooses.
+    Reply HeldStore(const Request& r);
 
     Reply Serve(const Request& r);
     // The built-in service's answer as it would have been with an earlier
@@ -99,21 +109,32 @@ public:
     // A reply that closes the connection without an answer.
     static Reply Dropped();
 
-    // The answers kept back (Reply::hold) go out now, in order of arrival.
+    // The answers kept back (Reply::hold) go out now, in order of arrival,
+    // to the clients that still wait; the writes kept back (HeldStore) are
+    // stored now, whether their clients wait or not.
     void ReleaseHeld();
-    int HeldCount() const { return int(m_held.size()); }
+    // The answers and writes kept back: the answers of clients that went
+    // away count no more, the writes count until ReleaseHeld().
+    int HeldCount() const;
 
 protected:
     void incomingConnection(qintptr fd) override;
 
 private:
+    // A client goes away at any moment the event loop runs (a handler, a
+    // later, a timer): its socket is then deleted, and its answer, held or
+    // delayed, goes nowhere. Every socket is reached through a QPointer
+    // checked after whatever may have run the loop.
     void ReadFrom(QTcpSocket* s);
-    void Answer(QTcpSocket* s, const Reply& reply);
+    // Sends reply to socket, or keeps it for later (hold, delayMs); a
+    // socket that is gone gets nothing.
+    void Answer(const QPointer<QTcpSocket>& socket, const Reply& reply);
 
     bool m_tls;
     QSslCertificate m_cert;
     QSslKey m_key;
-    QMap<QTcpSocket*, QByteArray> m_buffers;
-    QList<QPointer<QTcpSocket>> m_hanging;
+    // Keyed by the socket's address, dropped when it is destroyed.
+    QMap<QTcpSocket*, QByteArray> m_buffers; // the start of a request not complete yet
+    QSet<QTcpSocket*> m_reading;             // a handler runs for it (the loop may run meanwhile)
     QList<QPair<QPointer<QTcpSocket>, Reply>> m_held;
 };

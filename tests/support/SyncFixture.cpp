@@ -8,7 +8,9 @@
 #include "data/DataLayer.h"
 #include "TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -34,7 +36,7 @@ SyncEnvBase::~SyncEnvBase()
 
 void WaitForSyncIdle()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(Communications::ConnectionsInFlight(), 0, 10000);
+    QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
     Communications::SetRequestTimeoutForTests(0);
 }
 
@@ -44,12 +46,29 @@ Json::object FileDocument(const QString& path)
     return v && v->is_object() ? v->as_object() : Json::object();
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    // Woken by the events themselves (the answers on their sockets), not by
+    // a polling step: a sync of a few requests costs what its requests cost.
+    // The timer only makes sure that the deadline is looked at.
+    QTimer tick;
+    tick.start(100);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 // Runs one sync to its end.
 void Sync()
 {
     DataLayer::PersistenceSyncDownStart();
-    QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
-    QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+    QVERIFY2(WaitUntil([] { return !DataLayer::SyncStatusSyncing() && Communications::ConnectionsInFlight() == 0; }),
+             "the sync did not end");
 }
 
 const Json::object* StoreRow(const FakeSyncService& server, const char* topic, const char* id)
@@ -88,6 +107,7 @@ void Edit(Device& d, const char* id, const char* note)
         rows[id] = Fixture::Object(QStringLiteral("{\"account\":\"ACC\"}"));
     Json::object& row = rows[id].as_object();
     const bool before = DataLayer::RowChangedLocally(row);
+    DataLayer::PersistenceWillChange(row);
     row["note"] = note;
     DataLayer::PersistenceMarkAsChanged(row, before);
     d.doc = DataLayer::Persistence();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Fixture {
 
 // The API key the tests' service is set to accept.
@@ -31,6 +33,9 @@ void WaitForSyncIdle();
 
 // The data file at path as a JSON object (empty when unreadable).
 Json::object FileDocument(const QString& path);
+// Runs the event loop until done() holds (true) or timeoutMs passed
+// (false). It wakes when an event arrives, not at fixed steps.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 // Runs one sync of the open document to its end.
 void Sync();
 // The row of the service's store, or null.

@@ -1,0 +1,89 @@
+#include "SyncDevices.h"
+
+#include "DocFixture.h"
+#include "data/DataLayer.h"
+#include "data/Utils.h"
+#include "sync/Communications.h"
+
+namespace Fixture {
+
+const QString kWentBack = QStringLiteral(" : The sync service appears to have been reset or restored from an older state (");
+
+DevicesEnv::DevicesEnv(FakeSyncService& server) : SyncEnvBase(server)
+{
+    Communications::SetURL(server.BaseUrl());
+    DataLayer::SetRealm(QStringLiteral("realm1"));
+    Communications::ReachableRegister({nullptr, "DataLayer.ReachableChanged",
+                                       [](bool r) { DataLayer::ReachableChanged(r); }});
+}
+
+Json::object Held(const Device& d, const char* id)
+{
+    const Json::object* rows = Json::FindObject(d.doc, "actual");
+    const Json::object* row = rows ? Json::FindObject(*rows, id) : nullptr;
+    return row ? *row : Json::object();
+}
+
+void SendAsAnotherDevice(FakeSyncService& server, const QString& id, Json::object row)
+{
+    Json::EraseStable(row, "_sentStamp");
+    server.Put(QStringLiteral("actual"), id, std::move(row));
+}
+
+Json::object NewVersion(const char* note, double lastedit)
+{
+    Json::object row = Object("{\"account\":\"ACC\",\"transactionid\":\"\"}");
+    row["note"] = note;
+    row["lastedit"] = lastedit;
+    return row;
+}
+
+QStringList Warnings(const QStringList& log) { return log.filter(QStringLiteral("???? ")); }
+
+QString LastLine(const Device& d) { return d.log.isEmpty() ? QString() : d.log.last().section(" : ", 1); }
+
+void Delete(Device& d, const char* id)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    if (DataLayer::RowFind("actual", id)) {
+        DataLayer::PersistenceMarkAsDeleted(QStringLiteral("actual"), QString::fromLatin1(id));
+        Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
+    }
+    d.doc = DataLayer::Persistence();
+}
+
+const char* StartName(Start start)
+{
+    switch (start) {
+    case Start::Revised: return "rows made here";
+    case Start::Published: return "rows of a file without revisions, sent";
+    case Start::Upgraded: return "rows without revision everywhere";
+    }
+    return "";
+}
+
+void PutUnrevised(Device& d, const char* id, const char* note)
+{
+    Json::object row = Object("{\"account\":\"ACC\",\"_lastSync\":-1}");
+    row["note"] = note;
+    row["lastedit"] = Utils::Now();
+    Json::value& rows = d.doc["actual"];
+    if (!rows.is_object())
+        rows = Json::object();
+    rows.as_object()[id] = std::move(row);
+}
+
+void DropRevisions(FakeSyncService& server, std::initializer_list<Device*> devices)
+{
+    auto drop = [](Json::object& doc) {
+        if (Json::object* rows = Json::FindObject(doc, "actual"))
+            for (auto& r : *rows)
+                if (Json::object* row = r.value().if_object())
+                    Json::EraseStable(*row, "_rev");
+    };
+    drop(server.store);
+    for (Device* d : devices)
+        drop(d->doc);
+}
+
+} // namespace Fixture

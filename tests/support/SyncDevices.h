@@ -1,0 +1,50 @@
+// Devices of one realm against the tests' service, as the tests of the
+// sync after the service went back use them: each holds its own document
+// and file, edits and deletes rows as the windows do, and syncs in turn.
+#pragma once
+
+#include "FakeSyncService.h"
+#include "SyncFixture.h"
+#include "data/Json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace Fixture {
+
+// The line that says the service went back.
+extern const QString kWentBack;
+// A document of the realm the tests' devices share, without rows.
+inline constexpr const char* kEmptyRealmDocument = "{\"actual\":{},\"_config\":{\"realm\":\"realm1\"}}";
+
+// The client pointed at server, for realm1.
+struct DevicesEnv : SyncEnvBase {
+    explicit DevicesEnv(FakeSyncService& server);
+};
+
+// The row of "actual" that d holds, or an empty object.
+Json::object Held(const Device& d, const char* id);
+// Another device sends a row of "actual" as it holds it.
+void SendAsAnotherDevice(FakeSyncService& server, const QString& id, Json::object row);
+// A row another device made, with that note and edit time.
+Json::object NewVersion(const char* note, double lastedit);
+// The "???? " lines of a log.
+QStringList Warnings(const QStringList& log);
+// The last line of d's last sync, after its time.
+QString LastLine(const Device& d);
+// Deletes a row of "actual" on d, as the grid does.
+void Delete(Device& d, const char* id);
+
+// Where the rows of a test start from: made with this program; rows of a
+// file of an earlier version (no "_rev") that this program sends; or, as
+// after an upgrade, rows without revision in every file and on the service.
+enum class Start { Revised, Published, Upgraded };
+const char* StartName(Start start);
+// A row of a file of an earlier version, waiting to be sent.
+void PutUnrevised(Device& d, const char* id, const char* note);
+// No row of the devices' files or of the service carries "_rev".
+void DropRevisions(FakeSyncService& server, std::initializer_list<Device*> devices);
+
+} // namespace Fixture
