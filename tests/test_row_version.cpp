@@ -156,6 +156,14 @@ private Q_SLOTS:
             << Taken(p1) << plain << int(Order::HeldNewer);
         QTest::newRow("another program's edit and an edit made beside it")
             << Taken(p1) << f1 << int(Order::Unordered);
+        // A writer that drops "_rev" edits a file this program then sends:
+        // generation 0 of its content, made on no version it names.
+        Json::object dropped = Row("dropped");
+        dropped["_rev"] = "0-" + RowVersion::Digest(dropped);
+        QTest::newRow("another program's edit and a row sent without the revision it had")
+            << Taken(p1) << dropped << int(Order::Unordered);
+        QTest::newRow("a row sent without the revision it had, another program's edit listed")
+            << dropped << p1 << int(Order::Unordered);
     }
     void versionsAreOrdered()
     {

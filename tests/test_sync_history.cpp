@@ -694,7 +694,8 @@ private Q_SLOTS:
     // row. Its versions are ordered by the service: every device takes each
     // edit, ends with the second, and writes no "???? " line. A version
     // this program makes on top of one of them is newer than it, and that
-    // program's edit of that version again goes on everywhere.
+    // program's edit of that version again goes on everywhere, and so does
+    // an edit by a program that drops "_rev".
     void anotherProgramsEditsGoByTheServiceOrder_data()
     {
         StartColumn();
@@ -747,6 +748,24 @@ private Q_SLOTS:
             QVERIFY2(Warnings(d->log).isEmpty(), qPrintable(d->log.join('\n')));
         }
         QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "S0"), "note"), QStringLiteral("P3"));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+
+        // A program that drops the keys it does not know edits B's file: S1
+        // is due without "_rev". B sends it as a version that names no
+        // ancestor; it is the service's latest write, and A takes it.
+        {
+            Json::object& row = (*Json::FindObject(b.doc, "actual"))["S1"].as_object();
+            row.erase("_rev");
+            row["note"] = "dropped";
+            row["lastedit"] = Utils::Now();
+            row["_lastSync"] = -1;
+        }
+        for (Device* d : {&b, &a, &b, &a}) {
+            SyncOn(env, *d);
+            QVERIFY2(Warnings(d->log).isEmpty(), qPrintable(d->log.join('\n')));
+        }
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "S1"), "note"), QStringLiteral("dropped"));
         QCOMPARE(Notes(a.doc), Notes(server.store));
         QCOMPARE(Notes(b.doc), Notes(server.store));
     }
