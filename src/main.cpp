@@ -49,8 +49,7 @@ int main(int argc, char** argv)
                              w->show();
                              w->raise();
                          },
-                         [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); },
-                         [](const QString& topic) { OperationsWindow::TopicRowsChanging(topic); }});
+                         [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); }});
 
     const int rc = app.exec();
     Dialogs::SetBackend(nullptr);

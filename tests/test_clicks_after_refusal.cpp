@@ -195,8 +195,7 @@ private Q_SLOTS:
         Communications::SetURL(m_server->BaseUrl());
         m_syncStarts = 0;
         SyncEngine::SetHooks({[this] { ++m_syncStarts; },
-                              [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); },
-                              [](const QString& topic) { OperationsWindow::TopicRowsChanging(topic); }});
+                              [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); }});
         OperationsWindow::InstallHooks();
         m_file = QDir(TestEnv::Documents()).filePath(QStringLiteral("clicks.json"));
         QFile::remove(m_file);

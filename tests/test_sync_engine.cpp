@@ -25,12 +25,10 @@ struct Env : Fixture::SyncEnvBase {
     int available = 0;
     int statusCalls = 0;
 
-    QStringList changing;
 
     explicit Env(FakeSyncService& server) : SyncEnvBase(server)
     {
-        SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; },
-                              [this](const QString& t) { changing << t; }});
+        SyncEngine::SetHooks({{}, [this](const QString& t) { refreshed << t; }});
         Communications::SetURL(server.BaseUrl());
         // Long enough for any answer of a loaded machine; a test that keeps
         // a request hanging sets a short one of its own.
@@ -233,8 +231,6 @@ private Q_SLOTS:
         QCOMPARE(DataLayer::PersistenceLastSync(), 64.0);
         QCOMPARE(env.refreshed.size(), 2);
         QVERIFY(env.refreshed.contains("actual") && env.refreshed.contains("order"));
-        // Every answer first lets an open editor of its topic commit.
-        QCOMPARE(env.changing.size(), 2);
 
         // Nothing was due: the sync ends at once, saved because rows came.
         // Beside the two lists, each topic was counted from the start.

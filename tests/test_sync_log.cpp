@@ -75,7 +75,7 @@ private Q_SLOTS:
         DataLayer::SetRealm(QStringLiteral("realm1"));
         Utils::SetLogOn(true);
         LogWindow::InstallLogHook();
-        SyncEngine::SetHooks({[] { LogWindow::Instance()->show(); }, {}, {}});
+        SyncEngine::SetHooks({[] { LogWindow::Instance()->show(); }, {}});
         ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
         dialogs.Reset();
 

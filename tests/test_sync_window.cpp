@@ -110,8 +110,7 @@ private Q_SLOTS:
                                   w->show();
                                   w->raise();
                               },
-                              [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); },
-                              [](const QString& topic) { OperationsWindow::TopicRowsChanging(topic); }});
+                              [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); }});
         m_file = QDir(TestEnv::Documents()).filePath(QStringLiteral("window.json"));
         QFile::remove(m_file);
         Fixture::InstallDocument(Document());

@@ -66,7 +66,7 @@ public:
                 .join(QChar(0x1f));
         }
         if (role == CellEditDelegate::RecordPlaceRole)
-            return QStringLiteral(" topic : ") + m_owner->Topic() + QStringLiteral(", id: ") + m_owner->RowId();
+            return Utils::LogRowPlace(m_owner->Topic(), m_owner->RowId());
         if (role == CellEditDelegate::RecordTextRole) {
             const Json::object* row = m_owner->Row();
             return row ? QString::fromStdString(Json::WriteCompact(*row)) : QString();

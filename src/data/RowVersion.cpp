@@ -305,7 +305,7 @@ bool Changed(const Json::object& row)
 bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore)
 {
     if (const std::optional<Rev> base = Stored(changed); base && !base->digest.empty()) {
-        const Order order = Compare(Version{*base, false, std::nullopt, false}, listed);
+        const Order order = Compare(*base, listed);
         if (order == Order::Same || order == Order::HeldNewer)
             return true;
         if (order == Order::ListedNewer)
@@ -349,6 +349,13 @@ Order Compare(const Version& held, const Version& listed)
     return h.Origin() > l.Origin() ? Order::HeldNewer : Order::ListedNewer;
 }
 
+Order Compare(const Rev& held, const Version& listed)
+{
+    Version v;
+    v.rev = held;
+    return Compare(v, listed);
+}
+
 bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds)
 {
     switch (Compare(held, listed)) {
@@ -364,7 +371,7 @@ bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHo
 
 std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed)
 {
-    switch (Compare(Version{deleted, false, std::nullopt, false}, listed)) {
+    switch (Compare(deleted, listed)) {
     case Order::Same:
     case Order::HeldNewer: return false;
     case Order::ListedNewer:
@@ -438,13 +445,15 @@ void Take(Json::object& row, const Json::object* replaced)
     row[kRevKey] = Text(rev);
 }
 
-Rev OnTopOf(const std::optional<Rev>& made, const Version& listed)
+std::optional<Rev> KeptOver(const std::optional<Rev>& made, const Version& listed)
 {
-    Rev base = listed.rev;
     if (!made || made->Origin().empty())
-        return base;
+        return listed.rev;
+    if (const Order order = Compare(*made, listed); order == Order::HeldNewer || order == Order::Same)
+        return std::nullopt;
     // What is made on top of both is newer than both: never of a generation
     // below the one made here, and made from both.
+    Rev base = listed.rev;
     base.generation = std::max(base.generation, made->generation);
     base.lineage = Interleave(LineageAfter(*made), listed.rev.lineage, base.Origin());
     return base;
@@ -452,13 +461,8 @@ Rev OnTopOf(const std::optional<Rev>& made, const Version& listed)
 
 void MadeOnTopOf(Json::object& row, const Version& listed)
 {
-    const std::optional<Rev> stored = Stored(row);
-    if (stored && !stored->digest.empty()) {
-        const Order order = Compare(Version{*stored, false, std::nullopt, false}, listed);
-        if (order == Order::HeldNewer || order == Order::Same)
-            return;
-    }
-    row[kRevKey] = Text(OnTopOf(stored, listed));
+    if (const std::optional<Rev> rev = KeptOver(Stored(row), listed))
+        row[kRevKey] = Text(*rev);
 }
 
 } // namespace RowVersion

@@ -136,6 +136,9 @@ bool ChangedFrom(const Json::object& changed, const Version& listed, bool listed
 enum class Order { Same, HeldNewer, ListedNewer, Unordered };
 // By the versions alone: made on top, generation and digest.
 Order Compare(const Version& held, const Version& listed);
+// The same for a version known by its revision alone (the one a change was
+// made on, the one a deletion deleted).
+Order Compare(const Rev& held, const Version& listed);
 // Whether the version held is newer than the one listed. Versions that do
 // not tell go by the service's order (the version listed is its later
 // write) or, when serviceOrderHolds is false or the version listed is a
@@ -168,7 +171,7 @@ void Take(Json::object& row, const Json::object* replaced);
 void MadeOnTopOf(Json::object& row, const Version& listed);
 // The version a change made on version made (if known) is made on once it
 // is kept over the version listed: the one listed, of a generation not
-// below made's.
-Rev OnTopOf(const std::optional<Rev>& made, const Version& listed);
+// below made's; nullopt when made is the version listed or a newer one.
+std::optional<Rev> KeptOver(const std::optional<Rev>& made, const Version& listed);
 
 } // namespace RowVersion

@@ -614,6 +614,11 @@ void LogToOpenWindow(const QString& text)
 
 void SetLogOpenWindowHook(std::function<void(const QString&)> hook) { g_logOpenWindowHook = std::move(hook); }
 
+QString LogRowPlace(const QString& topic, const QString& id)
+{
+    return QStringLiteral(" topic : ") + topic + QStringLiteral(", id: ") + id;
+}
+
 // ---------------------------------------------------------------- CSV export
 
 QString CsvField(const QString& text)

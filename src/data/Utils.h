@@ -101,6 +101,9 @@ void SetLogWindowHook(std::function<void(const QString&)> hook);
 // (hook set by the window; without it the line goes to the log file only).
 void LogToOpenWindow(const QString& text);
 void SetLogOpenWindowHook(std::function<void(const QString&)> hook);
+// Where a row lies, as every log line about it names it:
+// " topic : actual, id: 17..." (the row's text follows after " | ").
+QString LogRowPlace(const QString& topic, const QString& id);
 // The log file's path once the first line was written; empty before.
 QString LogFilePath();
 

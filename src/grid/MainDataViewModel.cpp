@@ -87,8 +87,7 @@ QVariant MainDataViewModel::data(const QModelIndex& index, int role) const
         }
     }
     if (role == CellEditDelegate::RecordPlaceRole)
-        return QStringLiteral(" topic : ") + m_grid->Topic() + QStringLiteral(", id: ")
-               + Json::ToQString(m_ids.at(size_t(index.row())));
+        return Utils::LogRowPlace(m_grid->Topic(), Json::ToQString(m_ids.at(size_t(index.row()))));
     const Json::object* row = Row(index.row());
     if (!row)
         return {};
@@ -327,12 +326,9 @@ void MainDataViewModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column > 11 || m_ids.empty())
         return;
-    const std::vector<size_t> o = SortOrder(column, order);
-    for (size_t i = 0; i < o.size(); ++i)
-        if (o[i] != i) {
-            ApplyOrder(o);
-            return;
-        }
+    // A permutation in ascending order leaves every row where it is.
+    if (const std::vector<size_t> o = SortOrder(column, order); !std::is_sorted(o.begin(), o.end()))
+        ApplyOrder(o);
 }
 
 std::vector<size_t> MainDataViewModel::SortOrder(int column, Qt::SortOrder order) const

@@ -196,8 +196,6 @@ void OperationsWindow::InstallHooks()
     });
 }
 
-void OperationsWindow::TopicRowsChanging(const QString&) {}
-
 void OperationsWindow::TopicRowsChanged(const QString& topic)
 {
     OperationsWindow* w = Existing();

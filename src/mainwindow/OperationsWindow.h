@@ -37,10 +37,6 @@ public:
     // Installs the main-window seam of the data layer (AppState hooks) and
     // the jump from the actions overview to a row.
     static void InstallHooks();
-    // The rows of a topic are about to change under the grid (sync down).
-    // Nothing is noted: the refill that follows compares the rows it lists
-    // with those the lists hold.
-    static void TopicRowsChanging(const QString& topic);
     // The rows of a topic changed under the grid (sync down): the open main
     // window lists them again when it shows that topic, in the order shown.
     // The lists report what changed, so the selection, the current cells

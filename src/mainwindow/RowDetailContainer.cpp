@@ -231,7 +231,7 @@ void RowDetailContainer::NoteTextArea_FocusLost()
     // never saw: it is replaced, kept in the log and told.
     if (theirs != shown)
         PendingEdits::TellTypedOverChange(m_label1->text(), theirs,
-                                          QStringLiteral(" topic : ") + topic + QStringLiteral(", id: ") + id,
+                                          Utils::LogRowPlace(topic, id),
                                           QString::fromStdString(Json::WriteCompact(*row)));
     DataLayer::PersistenceWillChange(*row);
     (*row)["note"] = Json::FromQString(text);

@@ -579,14 +579,8 @@ void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::o
     // deletion the sync sent again, the one remembered of it.
     const RowVersion::Version version = RowVersion::Listed(listed);
     const std::optional<Deletion> made = DeletionFind(topic, id);
-    const std::optional<RowVersion::Rev> deleted = made ? made->rev : std::nullopt;
-    if (deleted) {
-        const RowVersion::Order order =
-            RowVersion::Compare(RowVersion::Version{*deleted, false, std::nullopt, false}, version);
-        if (order == RowVersion::Order::HeldNewer || order == RowVersion::Order::Same)
-            return;
-    }
-    TopicEntries("deleting", topic)[id] = RowVersion::Text(RowVersion::OnTopOf(deleted, version));
+    if (const std::optional<RowVersion::Rev> rev = RowVersion::KeptOver(made ? made->rev : std::nullopt, version))
+        TopicEntries("deleting", topic)[id] = RowVersion::Text(*rev);
 }
 
 void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
@@ -654,7 +648,7 @@ bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Js
     if (!d || !d->rev)
         return false;
     const RowVersion::Order order =
-        RowVersion::Compare(RowVersion::Version{*d->rev, false, std::nullopt, false}, RowVersion::Listed(listed));
+        RowVersion::Compare(*d->rev, RowVersion::Listed(listed));
     return order == RowVersion::Order::Same || order == RowVersion::Order::HeldNewer;
 }
 

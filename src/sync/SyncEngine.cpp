@@ -1071,7 +1071,7 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
 {
     ListedRow r;
     r.id = std::move(id);
-    r.where = " topic : " + t.topicText + ", id: " + Json::ToQString(r.id);
+    r.where = Utils::LogRowPlace(t.topicText, Json::ToQString(r.id));
     r.seen = See(t, r.id, row, local);
     const Seen& s = r.seen;
     r.held = local != nullptr;
@@ -1343,10 +1343,6 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         return false;
     if (!ListAnswerWanted(req, t.topicText))
         return true;
-    // The windows note what they show of this topic (what is being typed
-    // stays unwritten) before the service's rows are looked at.
-    if (g_hooks.topicChanging)
-        g_hooks.topicChanging(t.topicText);
     Json::object& doc = Persistence();
     if (Json::Find(doc, t.topic) && !doc.at(t.topic).is_object())
         return false; // never replace a damaged topic by the service's rows
@@ -1380,7 +1376,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         for (auto& kv : *data) {
             std::string id(kv.key());
             listed.insert(id);
-            const QString where = " topic : " + t.topicText + ", id: " + Json::ToQString(id);
+            const QString where = Utils::LogRowPlace(t.topicText, Json::ToQString(id));
             Json::object* row = kv.value().if_object();
             if (!row) {
                 Log("???? ", " : Row refused, not an object, for" + where);

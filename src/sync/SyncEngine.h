@@ -109,11 +109,6 @@ struct Hooks {
     // The rows of topic changed: the main grid presents them again when it
     // shows that topic.
     std::function<void(const QString& topic)> topicChanged;
-    // The rows of topic are about to change: the windows note what they
-    // show of that topic (an open cell editor, the selection) to show it
-    // again after topicChanged. What is being typed is not written: it is
-    // the user's until the cell is left.
-    std::function<void(const QString& topic)> topicChanging;
 };
 
 // Installs the availability check as the data layer's check starter,

@@ -200,8 +200,7 @@ protected:
         Utils::SetLogOpenWindowHook([this](const QString& line) { m_log << line; });
         // As the program wires the engine to its windows.
         SyncEngine::SetHooks({[] { LogWindow::Instance()->show(); },
-                              [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); },
-                              [](const QString& topic) { OperationsWindow::TopicRowsChanging(topic); }});
+                              [](const QString& topic) { OperationsWindow::TopicRowsChanged(topic); }});
         m_file = QDir(TestEnv::Documents()).filePath(QStringLiteral("refills.json"));
         QFile::remove(m_file);
         Fixture::InstallDocument(SyncTyping::Document());
