@@ -1,9 +1,11 @@
 // Which of two versions of a row is newer, read from their rows alone: a
-// version made from another is newer whatever its generation, a change the
-// program never marked is the version it was, a version of a program that
-// keeps no revision is placed by what its "_rev" names and otherwise left to
-// the service's order, and a revision is never written past what it reads
-// back.
+// version made from another is newer whatever its generation, a content put
+// back to what it was is a new version, a chain of edits stays newer than
+// the row without revision it started from however long it grows, a change
+// the program never marked is the version it was, a version of a program
+// that keeps no revision goes by the service's order while that holds and
+// is otherwise placed by what its "_rev" names, and a revision is never
+// written past what it reads back.
 #include "TestMain.h"
 
 #include "DocFixture.h"
@@ -71,30 +73,53 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
+        // What it is written as again; empty: the text itself.
+        QTest::addColumn<QString>("written");
         const QString d = QStringLiteral("0123456789abcdef");
         const QString e = QStringLiteral("fedcba9876543210");
-        QTest::newRow("marker of an edit on a row without revision") << "0" << true;
-        QTest::newRow("generation 0 with its digest") << "0-" + d << true;
-        QTest::newRow("made on another") << "3-" + d + "-" + e << true;
-        QTest::newRow("made from four") << "3-" + d + "-" + e + "-" + d + "-" + e + "-" + d << true;
-        QTest::newRow("a variant") << "2-" + d + "=" + e + "-" + d << true;
-        QTest::newRow("another program's version") << "~2-" + d + "-" + e << true;
-        QTest::newRow("the highest generation") << "9007199254740992-" + d << true;
-        QTest::newRow("past the highest generation") << "9007199254740993-" + d << false;
-        QTest::newRow("a digest too short") << "1-0123" << false;
-        QTest::newRow("upper-case digits") << "1-0123456789ABCDEF" << false;
-        QTest::newRow("text after the digests") << "1-" + d + "x" << false;
-        QTest::newRow("another program's marker alone") << "~0" << false;
-        QTest::newRow("no generation") << "-" + d << false;
+        const QString f = QStringLiteral("00112233445566ff");
+        QTest::newRow("marker of an edit on a row without revision") << "0" << true << "";
+        QTest::newRow("generation 0 with its digest") << "0-" + d << true << "";
+        QTest::newRow("made on another") << "3-" + d + "-2:" + e << true << "";
+        QTest::newRow("made from four") << "5-" + d + "-4:" + e + "-3:" + d + "-2:" + e + "-1:" + f << true << "";
+        QTest::newRow("made from four, and the rows without revision it started from")
+            << "9-" + d + "-8:" + e + "-7:" + d + "-6:" + e + "-5:" + f + "-0:" + f + "-0:" + e << true << "";
+        QTest::newRow("an undo: one content at two generations") << "2-" + d + "-1:" + e + "-0:" + d << true << "";
+        QTest::newRow("a variant") << "2-" + d + "=" + e + "-1:" + d << true << "";
+        QTest::newRow("another program's version") << "~2-" + d + "-1:" + e << true << "";
+        QTest::newRow("the highest generation") << "9007199254740992-" + d << true << "";
+        QTest::newRow("an ancestor at the highest generation")
+            << "9007199254740992-" + d + "-9007199254740991:" + e << true << "";
+        // Revisions written before ancestors carried their generation: the
+        // nearest first, one generation each.
+        QTest::newRow("an earlier form, made on another") << "3-" + d + "-" + e << true << "3-" + d + "-2:" + e;
+        QTest::newRow("an earlier form, an undo")
+            << "2-" + d + "-" + e + "-" + d << true << "2-" + d + "-1:" + e + "-0:" + d;
+        QTest::newRow("an earlier form, deeper than its generation")
+            << "1-" + d + "-" + e + "-" + f << true << "1-" + d + "-0:" + e + "-0:" + f;
+        QTest::newRow("past the highest generation") << "9007199254740993-" + d << false << "";
+        QTest::newRow("an ancestor past the highest generation") << "3-" + d + "-9007199254740993:" + e << false << "";
+        QTest::newRow("an ancestor without its generation's digits") << "3-" + d + "-:" + e << false << "";
+        QTest::newRow("an ancestor of a negative generation") << "3-" + d + "--1:" + e << false << "";
+        QTest::newRow("a digest too short") << "1-0123" << false << "";
+        QTest::newRow("an ancestor's digest too short") << "1-" + d + "-0:0123" << false << "";
+        QTest::newRow("upper-case digits") << "1-0123456789ABCDEF" << false << "";
+        QTest::newRow("text after the digests") << "1-" + d + "x" << false << "";
+        QTest::newRow("more ancestors than a revision names")
+            << "9-" + d + "-8:" + e + "-7:" + d + "-6:" + e + "-5:" + f + "-0:" + f + "-0:" + e + "-0:" + d << false
+            << "";
+        QTest::newRow("another program's marker alone") << "~0" << false << "";
+        QTest::newRow("no generation") << "-" + d << false << "";
     }
     void revisionTextRoundTrips()
     {
         QFETCH(QString, text);
         QFETCH(bool, valid);
+        QFETCH(QString, written);
         const std::optional<RowVersion::Rev> rev = RowVersion::Parse(text.toStdString());
         QCOMPARE(rev.has_value(), valid);
         if (rev)
-            QCOMPARE(QString::fromStdString(RowVersion::Text(*rev)), text);
+            QCOMPARE(QString::fromStdString(RowVersion::Text(*rev)), written.isEmpty() ? text : written);
     }
 
     // A version at the highest generation edited again stays one that reads
@@ -130,6 +155,44 @@ private Q_SLOTS:
             << int(RowVersion::Digest(e1) > RowVersion::Digest(f1) ? Order::HeldNewer : Order::ListedNewer);
         QTest::newRow("two rows without revision") << plain << Row("v0 elsewhere") << int(Order::Unordered);
         QTest::newRow("one content") << published << plain << int(Order::Same);
+
+        // A content put back to what it was is a new version: the version
+        // undone is older than it, and it is not older than itself.
+        const Json::object undo = EditOf(e1, "v0");
+        const Json::object e2undo = EditOf(e2, "E1");
+        QTest::newRow("an undo over the version it undid") << undo << e1 << int(Order::HeldNewer);
+        QTest::newRow("the version undone under the undo") << e1 << undo << int(Order::ListedNewer);
+        QTest::newRow("an undo back two versions over the one it undid") << e2undo << e2 << int(Order::HeldNewer);
+        QTest::newRow("an undo back two versions over the version of its content") << e2undo << e1 << int(Order::HeldNewer);
+        QTest::newRow("the version of an undo's content under the undo") << e1 << e2undo << int(Order::ListedNewer);
+        QTest::newRow("an edit of an undo over the version undone")
+            << EditOf(undo, "E after the undo") << e1 << int(Order::HeldNewer);
+        Json::object undoInEarlierForm = undo; // written before ancestors carried their generation
+        undoInEarlierForm["_rev"] = "2-" + RowVersion::Digest(undo) + "-" + RowVersion::Digest(e1) + "-"
+                                    + RowVersion::Digest(plain);
+        QTest::newRow("an undo in a revision of the earlier form over the version it undid")
+            << undoInEarlierForm << e1 << int(Order::HeldNewer);
+
+        // However many edits followed, the row without revision they
+        // started from is older.
+        Json::object chain = plain;
+        for (int i = 1; i <= 7; ++i)
+            chain = EditOf(chain, qPrintable("C" + QString::number(i)));
+        QTest::newRow("seven edits over the row without revision they started from")
+            << chain << plain << int(Order::HeldNewer);
+        QTest::newRow("the row without revision under seven edits made on it")
+            << plain << chain << int(Order::ListedNewer);
+        // Changed here on E1 while the seven edits were made elsewhere: kept
+        // over them, made from both.
+        Json::object kept = e1;
+        kept["note"] = "kept";
+        kept["_lastSync"] = int64_t(-1);
+        RowVersion::MadeOnTopOf(kept, RowVersion::Listed(chain));
+        RowVersion::Settle(kept);
+        kept["_lastSync"] = int64_t(9);
+        QTest::newRow("a version kept over seven edits, over them") << kept << chain << int(Order::HeldNewer);
+        QTest::newRow("a version kept over another, over the row without revision both started from")
+            << kept << plain << int(Order::HeldNewer);
 
         // A change never marked: the version it was, any other listed wins.
         Json::object drift = e1;
@@ -192,6 +255,121 @@ private Q_SLOTS:
         QVERIFY(RowVersion::HeldIsNewer(p2, p1, true));
     }
 
+    // A writer without revisions can write an earlier content again (its
+    // undo): while the service's order holds, its versions, and any version
+    // compared with one of them, go by the service's later write (the
+    // version listed); once the service went back, what the revisions name
+    // decides. Between versions of this program the revisions decide
+    // either way, an undo included.
+    void versionsOfWritersWithoutRevisionsGoByTheService_data()
+    {
+        QTest::addColumn<Json::object>("held");
+        QTest::addColumn<Json::object>("listed");
+        QTest::addColumn<bool>("heldNewerWhileTheOrderHolds");
+        QTest::addColumn<bool>("heldNewerAfterItWentBack");
+        const Json::object n0 = Row("n0");
+        Json::object pa = Row("Pa", std::nullopt, 200); // another program's edit, taken here
+        RowVersion::Take(pa, &n0);
+        const Json::object n0Again = Row("n0", std::nullopt, 300);
+        QTest::newRow("another program's undo of its own edit, no revisions")
+            << pa << n0Again << false << true;
+        const Json::object e1 = EditOf(n0, "E1");
+        QTest::newRow("another program's undo of this program's edit, \"_rev\" dropped")
+            << e1 << n0Again << false << true;
+        // A program that keeps "_rev" edits E1 and puts it back: E1's very
+        // revision and content, written again.
+        Json::object p = ForeignEditOf(e1, "P", 200);
+        RowVersion::Take(p, &e1);
+        Json::object e1Again = e1;
+        e1Again["lastedit"] = 300.0;
+        QTest::newRow("another program's undo, \"_rev\" kept, over its edit held here")
+            << p << e1Again << false << true;
+        QTest::newRow("another program's edit over the version it names") << e1 << ForeignEditOf(e1, "P", 200) << false
+                                                                            << false;
+        // This program's undo and the version it undid, written again by a
+        // writer that keeps "_rev" (a stale copy): the revisions tell.
+        const Json::object undo = EditOf(e1, "n0");
+        QTest::newRow("this program's undo, the version undone written again") << undo << e1 << true << true;
+        QTest::newRow("this program's edit, an older version of it written again")
+            << EditOf(e1, "E2") << e1 << true << true;
+        // Another program's version as a device of this program sent it
+        // again: a copy, not a later write.
+        Json::object copy = p;
+        copy["_lastSync"] = int64_t(-1);
+        RowVersion::MarkToSendAgain(copy);
+        copy["_lastSync"] = int64_t(11);
+        QTest::newRow("an edit made here on another program's version, that version sent again")
+            << EditOf(p, "E on P") << copy << true << true;
+    }
+    void versionsOfWritersWithoutRevisionsGoByTheService()
+    {
+        QFETCH(Json::object, held);
+        QFETCH(Json::object, listed);
+        QFETCH(bool, heldNewerWhileTheOrderHolds);
+        QFETCH(bool, heldNewerAfterItWentBack);
+        QCOMPARE(RowVersion::HeldIsNewer(RowVersion::Held(held), RowVersion::Listed(listed), true),
+                 heldNewerWhileTheOrderHolds);
+        QCOMPARE(RowVersion::HeldIsNewer(RowVersion::Held(held), RowVersion::Listed(listed), false),
+                 heldNewerAfterItWentBack);
+    }
+
+    // A row changed here meets another program's undo: while the service's
+    // order holds it is news (the change is kept over it, which is logged),
+    // unless it was listed before or is the very version the change was
+    // made on; after a restore the revisions place it.
+    void changeMadeHereMeetsAnUndoOfAnotherProgram()
+    {
+        const Json::object n0 = Row("n0");
+        Json::object changed = Row("Pa", std::nullopt, 200);
+        RowVersion::Take(changed, &n0);
+        const RowVersion::Version pa = RowVersion::Listed(Row("Pa", std::nullopt, 200));
+        changed["note"] = "X";
+        changed["_lastSync"] = int64_t(-1);
+        RowVersion::MarkEdited(changed);
+        const RowVersion::Version n0Again = RowVersion::Listed(Row("n0", std::nullopt, 300));
+        QVERIFY(!RowVersion::ChangedFrom(changed, n0Again, false, true));
+        QVERIFY(RowVersion::ChangedFrom(changed, n0Again, true, true));
+        QVERIFY(RowVersion::ChangedFrom(changed, n0Again, false, false));
+        QVERIFY(RowVersion::ChangedFrom(changed, pa, false, true));
+    }
+
+    // Whether a version listed replaces the one held without losing it: one
+    // made on it does; a version of a writer without revisions written
+    // after it, as the service's order tells, does unless it was edited
+    // before it; a change held here that no sync sent never does.
+    void replacedVersionIsLostOrNot_data()
+    {
+        QTest::addColumn<Json::object>("held");
+        QTest::addColumn<Json::object>("listed");
+        QTest::addColumn<bool>("serviceOrderHolds");
+        QTest::addColumn<bool>("withoutLoss");
+        const Json::object e1 = EditOf(Row("v0"), "E1"); // lastedit 100
+        QTest::newRow("an edit made on it") << e1 << EditOf(e1, "E2") << true << true;
+        QTest::newRow("two edits made on one version") << e1 << EditOf(Row("v0"), "F1") << true << false;
+        QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", std::nullopt, 300) << true << true;
+        QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", std::nullopt, 50) << true << false;
+        QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", std::nullopt, 100) << true << true;
+        Json::object noTime = Row("D");
+        noTime.erase("lastedit");
+        QTest::newRow("\"_rev\" dropped, no edit time") << e1 << noTime << true << false;
+        QTest::newRow("\"_rev\" dropped, edited later, the service went back")
+            << e1 << Row("D", std::nullopt, 300) << false << false;
+        QTest::newRow("\"_rev\" kept, edited") << e1 << ForeignEditOf(e1, "P", 50) << true << true;
+        Json::object drift = e1;
+        drift["transactionid"] = "";
+        QTest::newRow("a change never sent, an edit made on its version") << drift << EditOf(e1, "E2") << true << false;
+        QTest::newRow("a change never sent, its own version") << drift << e1 << true << false;
+    }
+    void replacedVersionIsLostOrNot()
+    {
+        QFETCH(Json::object, held);
+        QFETCH(Json::object, listed);
+        QFETCH(bool, serviceOrderHolds);
+        QFETCH(bool, withoutLoss);
+        QCOMPARE(RowVersion::ReplacesWithoutLoss(RowVersion::Held(held), RowVersion::Listed(listed), serviceOrderHolds),
+                 withoutLoss);
+    }
+
     // A version of another program taken over the one held here is made
     // from it: that one coming back is older.
     void versionTakenIsNewerThanTheOneItReplaced()
@@ -212,12 +390,27 @@ private Q_SLOTS:
         const Json::object e1 = EditOf(Row("v0"), "E1");
         const RowVersion::Rev deleted = RowVersion::Held(e1).rev;
         const Json::object e2 = EditOf(e1, "E2");
-        QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(e1)), std::optional<bool>(false));
-        QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(e2)), std::optional<bool>(false));
-        QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(EditOf(e2, "E3"))),
-                 std::optional<bool>(true));
-        QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(Row("v0"))),
+        for (bool serviceOrderHolds : {true, false}) {
+            auto newer = [&](const Json::object& listed) {
+                return RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(listed), serviceOrderHolds);
+            };
+            QCOMPARE(newer(e1), std::optional<bool>(false));
+            QCOMPARE(newer(e2), std::optional<bool>(false));
+            QCOMPARE(newer(EditOf(e2, "E3")), std::optional<bool>(true));
+            // Another program's edit of the version deleted.
+            QCOMPARE(newer(ForeignEditOf(e1, "P", 300)), std::optional<bool>(false));
+        }
+        // The row without revision the version deleted was made on, listed
+        // again: after a restore an old copy; while the service's order
+        // holds, another program that wrote it again.
+        QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(Row("v0")), false),
                  std::optional<bool>(false));
+        // A row made again under that id by a program without revisions,
+        // on a slow clock: the service's later write while its order holds,
+        // the edit time after a restore.
+        const RowVersion::Version madeAgain = RowVersion::Listed(Row("made again", std::nullopt, 50));
+        QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, madeAgain, true), std::optional<bool>(true));
+        QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, madeAgain, false), std::optional<bool>(false));
     }
 
     // Noting the version a change is made on writes nothing to a row that

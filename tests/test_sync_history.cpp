@@ -634,10 +634,11 @@ private Q_SLOTS:
     // A holds rows S0 .. S7 and changes each in a way the program never
     // marks: an empty action added and left ("+", then Escape), or a key
     // completed when the file was read. B edits every row and syncs. A's
-    // next sync takes B's versions, whatever their digests, without a line;
-    // so it does after the service was put back to a copy from before B's
-    // edits: A's rows go out, if at all, as the versions they name, never
-    // as newer ones, and B's edits stay everywhere.
+    // next sync takes B's versions, whatever their digests, and tells each
+    // change it replaced with its "???? " line, once; so it does after the
+    // service was put back to a copy from before B's edits: A's rows go
+    // out, if at all, as the versions they name, never as newer ones, and
+    // B's edits stay everywhere.
     void unmarkedChangeIsNoNewVersion_data()
     {
         QTest::addColumn<QString>("change");
@@ -664,6 +665,9 @@ private Q_SLOTS:
         const FakeSyncService::Copy copy = server.Snapshot();
         for (auto& r : *Json::FindObject(a.doc, "actual")) {
             Json::object& row = r.value().as_object();
+            // Like every change of a row held here, it notes the version it
+            // is made on first.
+            DataLayer::PersistenceWillChange(row);
             if (change == "empty action")
                 row["actions"] = Json::array{Fixture::Object("{\"completed\":false,\"owner\":\"\",\"description\":\"\"}")};
             else
@@ -674,14 +678,24 @@ private Q_SLOTS:
         SyncOn(env, b);
         if (restore)
             server.Restore(copy);
+        const QString unsentReplaced = QStringLiteral(" : Row replaced by the service's version, a change held here "
+                                                      "that no sync sent was, for topic : actual, id: ");
+        QStringList told;
         for (int round = 0; round < 2; ++round)
             for (Device* d : {&a, &b}) {
                 SyncOn(env, *d);
                 QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
-                // Nothing is lost: no line but the one about the restore.
+                // Nothing else is lost: no line but the one about the
+                // restore and those that tell A's changes.
                 const QStringList warnings = LossLines(d->log, Start(start));
-                QVERIFY2(warnings.size() == warnings.filter(kWentBack).size(), qPrintable(d->log.join('\n')));
+                if (d == &a)
+                    told << warnings.filter(unsentReplaced);
+                QVERIFY2(warnings.size() == warnings.filter(kWentBack).size() + (d == &a ? warnings.filter(unsentReplaced).size() : 0),
+                         qPrintable(d->log.join('\n')));
             }
+        QCOMPARE(told.size(), kRows);
+        for (int i = 0; i < kRows; ++i)
+            QCOMPARE(told.filter(unsentReplaced + "S" + QString::number(i) + " | ").size(), 1);
         for (int i = 0; i < kRows; ++i)
             QVERIFY2(Notes(server.store).contains("S" + QString::number(i) + "=B's " + QString::number(i)),
                      qPrintable(Notes(server.store).join(',')));

@@ -11,6 +11,7 @@
 #include "UiFixture.h"
 #include "data/AppLocalization.h"
 #include "data/DataLayer.h"
+#include "data/RowVersion.h"
 #include "data/Settings.h"
 #include "data/Utils.h"
 #include "shell/SyncLogWindow.h"
@@ -125,6 +126,7 @@ private Q_SLOTS:
         // Written here again and acknowledged, then replaced by the service.
         Json::object& row = Quillmont::TopicItemsGet("actual")["r"].as_object();
         row["note"] = "again";
+        RowVersion::Settle(row); // as it went out
         row["_sentStamp"] = Json::ReadDouble(row, "_lastSync", 0);
         server.Put("actual", "r", Fixture::Object(QStringLiteral("{\"account\":\"A\",\"note\":\"there again\"}")));
         Sync();

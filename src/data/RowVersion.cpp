@@ -144,7 +144,7 @@ Version With(Rev rev, const Json::object& row, bool drift = false)
     return v;
 }
 
-Rev Make(int64_t generation, std::string digest, bool revised, std::vector<std::string> lineage = {})
+Rev Make(int64_t generation, std::string digest, bool revised, std::vector<Ancestor> lineage = {})
 {
     Rev rev;
     rev.generation = generation;
@@ -154,31 +154,52 @@ Rev Make(int64_t generation, std::string digest, bool revised, std::vector<std::
     return rev;
 }
 
+// The versions a revision names, from a list of the nearest first: the
+// first kLineage, then the versions of generation 0 further back (where a
+// chain of revisions started), at most kRoots. Never `self`, never one
+// twice.
+std::vector<Ancestor> Trimmed(const std::vector<Ancestor>& nearestFirst, const Ancestor& self = {-1, {}})
+{
+    std::vector<Ancestor> out;
+    std::size_t roots = 0;
+    for (const Ancestor& a : nearestFirst) {
+        if (a == self || a.digest.empty() || std::find(out.begin(), out.end(), a) != out.end())
+            continue;
+        if (out.size() < kLineage)
+            out.push_back(a);
+        else if (a.generation == 0 && roots < kRoots) {
+            out.push_back(a);
+            ++roots;
+        }
+    }
+    return out;
+}
+
 // The versions a version made on `base` is made from, the nearest first:
 // base itself, then the ones it was made from.
-std::vector<std::string> LineageAfter(const Rev& base)
+std::vector<Ancestor> LineageAfter(const Rev& base)
 {
-    std::vector<std::string> out;
     if (base.Origin().empty())
-        return out;
-    out.push_back(base.Origin());
-    for (const std::string& d : base.lineage)
-        if (out.size() < kLineage && std::find(out.begin(), out.end(), d) == out.end())
-            out.push_back(d);
-    return out;
+        return {};
+    std::vector<Ancestor> all{{base.generation, base.Origin()}};
+    all.insert(all.end(), base.lineage.begin(), base.lineage.end());
+    return Trimmed(all);
 }
 
 } // namespace
 
-bool Rev::MadeOn(const Rev& o) const
+bool Rev::Names(const Ancestor& a, const Rev& o)
 {
-    return !lineage.empty() && (lineage.front() == o.Origin() || lineage.front() == o.digest);
+    if (a.digest != o.Origin() && a.digest != o.digest)
+        return false;
+    return !o.revised || a.generation == o.generation;
 }
+
+bool Rev::MadeOn(const Rev& o) const { return !lineage.empty() && Names(lineage.front(), o); }
 
 bool Rev::MadeFrom(const Rev& o) const
 {
-    return std::any_of(lineage.begin(), lineage.end(),
-                       [&](const std::string& d) { return d == o.Origin() || d == o.digest; });
+    return std::any_of(lineage.begin(), lineage.end(), [&](const Ancestor& a) { return Names(a, o); });
 }
 
 std::optional<Rev> Parse(std::string_view text)
@@ -201,8 +222,10 @@ std::optional<Rev> Parse(std::string_view text)
     rev.generation = g;
     if (dash == std::string_view::npos)
         return rev.revised ? std::optional<Rev>(rev) : std::nullopt;
-    // "<digest>", then "=<origin>" for a variant, then "-<digest>" for each
-    // version it was made from, the nearest first.
+    // "<digest>", then "=<origin>" for a variant, then "-<generation>:<digest>"
+    // for each version it was made from, the nearest first. Revisions
+    // written before versions were named with their generation hold
+    // "-<digest>": the nearest first, one generation each.
     std::string_view rest = text.substr(dash + 1);
     auto digestAt = [&](std::string_view& out) {
         if (rest.size() < 16 || !isDigest(rest.substr(0, 16)))
@@ -219,12 +242,24 @@ std::optional<Rev> Parse(std::string_view text)
         if (!digestAt(origin))
             return std::nullopt;
     }
-    while (!rest.empty() && rest.front() == '-' && rev.lineage.size() < kLineage) {
+    while (!rest.empty() && rest.front() == '-' && rev.lineage.size() < kLineage + kRoots) {
         rest.remove_prefix(1);
+        Ancestor a;
+        const std::size_t colon = rest.find(':');
+        if (colon != std::string_view::npos && colon < 17) {
+            const auto n = std::from_chars(rest.data(), rest.data() + colon, a.generation);
+            if (colon == 0 || n.ec != std::errc() || n.ptr != rest.data() + colon || a.generation < 0
+                || a.generation > kGenerationMax)
+                return std::nullopt;
+            rest.remove_prefix(colon + 1);
+        } else {
+            a.generation = std::max<int64_t>(0, g - 1 - int64_t(rev.lineage.size()));
+        }
         std::string_view d;
         if (!digestAt(d))
             return std::nullopt;
-        rev.lineage.emplace_back(d);
+        a.digest = std::string(d);
+        rev.lineage.push_back(std::move(a));
     }
     if (!rest.empty())
         return std::nullopt;
@@ -242,8 +277,8 @@ std::string Text(const Rev& rev)
     text += "-" + rev.digest;
     if (!rev.origin.empty())
         text += "=" + rev.origin;
-    for (std::size_t i = 0; i < rev.lineage.size() && i < kLineage; ++i)
-        text += "-" + rev.lineage[i];
+    for (std::size_t i = 0; i < rev.lineage.size() && i < kLineage + kRoots; ++i)
+        text += "-" + std::to_string(rev.lineage[i].generation) + ":" + rev.lineage[i].digest;
     return text;
 }
 
@@ -302,10 +337,15 @@ bool Changed(const Json::object& row)
     return !stored || stored->digest.empty() || stored->digest != Digest(row);
 }
 
-bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore)
+bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore, bool serviceOrderHolds)
 {
     if (const std::optional<Rev> base = Stored(changed); base && !base->digest.empty()) {
         const Order order = Compare(*base, listed);
+        // Only the very version it was made from, or one listed before, is
+        // no news: another write of a writer without revisions may hold an
+        // earlier content again.
+        if (serviceOrderHolds && ServiceDecides(*base, listed))
+            return order == Order::Same || listedBefore;
         if (order == Order::Same || order == Order::HeldNewer)
             return true;
         if (order == Order::ListedNewer)
@@ -356,8 +396,15 @@ Order Compare(const Rev& held, const Version& listed)
     return Compare(v, listed);
 }
 
+bool ServiceDecides(const Rev& held, const Version& listed)
+{
+    return !listed.copy && (!held.revised || !listed.rev.revised);
+}
+
 bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds)
 {
+    if (serviceOrderHolds && ServiceDecides(held.rev, listed))
+        return false;
     switch (Compare(held, listed)) {
     case Order::HeldNewer: return true;
     case Order::Same:
@@ -369,9 +416,28 @@ bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHo
     return held.lastedit && (!listed.lastedit || *held.lastedit > *listed.lastedit);
 }
 
-std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed)
+bool ReplacesWithoutLoss(const Version& held, const Version& listed, bool serviceOrderHolds)
 {
-    switch (Compare(deleted, listed)) {
+    if (held.drift)
+        return false;
+    if (listed.rev.MadeFrom(held.rev))
+        return true;
+    // Written after the version held was stored, as the service's order
+    // tells, and edited after it (or with its edit time as it was): made on
+    // it. Without edit times nothing tells.
+    return serviceOrderHolds && ServiceDecides(held.rev, listed) && held.lastedit && listed.lastedit
+           && *listed.lastedit >= *held.lastedit;
+}
+
+std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed,
+                                      bool serviceOrderHolds)
+{
+    const Order order = Compare(deleted, listed);
+    // A version that is neither the one deleted nor made on it, made again
+    // by a writer without revisions: the service's later write.
+    if (serviceOrderHolds && ServiceDecides(deleted, listed) && order != Order::Same && !listed.rev.MadeFrom(deleted))
+        return true;
+    switch (order) {
     case Order::Same:
     case Order::HeldNewer: return false;
     case Order::ListedNewer:
@@ -415,18 +481,16 @@ void MarkToSendAgain(Json::object& row)
 void Settle(Json::object& row) { row[kRevKey] = Text(Next(row)); }
 
 namespace {
-// The versions two lineages name, the nearest of each first, at most
-// kLineage, without `self`.
-std::vector<std::string> Interleave(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                                    const std::string& self)
+// The versions two lineages name, the nearest of each first, without
+// `self` (the version they are the lineage of).
+std::vector<Ancestor> Interleave(const std::vector<Ancestor>& a, const std::vector<Ancestor>& b, const Ancestor& self)
 {
-    std::vector<std::string> both;
-    for (std::size_t i = 0; both.size() < kLineage && (i < a.size() || i < b.size()); ++i)
-        for (const std::vector<std::string>* from : {&a, &b})
-            if (i < from->size() && both.size() < kLineage && (*from)[i] != self
-                && std::find(both.begin(), both.end(), (*from)[i]) == both.end())
+    std::vector<Ancestor> both;
+    for (std::size_t i = 0; i < a.size() || i < b.size(); ++i)
+        for (const std::vector<Ancestor>* from : {&a, &b})
+            if (i < from->size())
                 both.push_back((*from)[i]);
-    return both;
+    return Trimmed(both, self);
 }
 } // namespace
 
@@ -438,8 +502,8 @@ void Take(Json::object& row, const Json::object* replaced)
     if (!rev.revised && replaced) {
         const Rev held = Held(*replaced).rev;
         if (!held.Origin().empty() && held.Origin() != rev.Origin()) {
-            rev.lineage = Interleave(rev.lineage, LineageAfter(held), rev.Origin());
             rev.generation = std::max(rev.generation, After(held.generation));
+            rev.lineage = Interleave(rev.lineage, LineageAfter(held), {rev.generation, rev.Origin()});
         }
     }
     row[kRevKey] = Text(rev);
@@ -455,7 +519,7 @@ std::optional<Rev> KeptOver(const std::optional<Rev>& made, const Version& liste
     // below the one made here, and made from both.
     Rev base = listed.rev;
     base.generation = std::max(base.generation, made->generation);
-    base.lineage = Interleave(LineageAfter(*made), listed.rev.lineage, base.Origin());
+    base.lineage = Interleave(LineageAfter(*made), listed.rev.lineage, {base.generation, base.Origin()});
     return base;
 }
 

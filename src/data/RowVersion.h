@@ -1,15 +1,20 @@
 // Which of two versions of a row is the newer one. Every order between
 // versions is decided here: the sync engine and the record of deletions
 // ask, and never read an order from the service's stamps or a clock
-// themselves.
+// themselves. docs/sync.md states the whole rule and why it is so.
 //
 // A row sent by this program carries its revision under "_rev": the
 // generation of the version ("3": the third version this row has had, as
-// far as the computer that made it knew), a digest of its content, and the
-// digests of the version it was made on and of a few it comes from, the
-// nearest first: "3-9f2c04d1a7be5530-41d0c2aa9b31e7f4-07aa...". A version
-// kept over another one (changed here and on the service) comes from both.
-// A row of a file without revisions goes out as the version "0-<digest>".
+// far as the computer that made it knew), a digest of its content, then the
+// versions it comes from, each as its generation and digest, the one it was
+// made on first: "3-9f2c04d1a7be5530-2:41d0c2aa9b31e7f4-1:07aa...-0:...".
+// A version is its generation and its digest together: a content put back
+// to what it was (an undo) is a new version, not the earlier one. Beside
+// the few nearest versions, the revision keeps the versions of generation 0
+// a chain started from (the row as it was before any revision), however far
+// back. A version kept over another one (changed here and on the service)
+// comes from both. A row of a file without revisions goes out as the
+// version "0-<digest>".
 //
 // Versions come from three kinds of writers:
 // - this program (a revision whose digest is the row's content): "revised";
@@ -17,23 +22,23 @@
 //   content no longer matches the digest of the "_rev" it kept (it changed
 //   the row and sent the key back as it found it). Such a version was made
 //   on the one its "_rev" names, if any. It is kept (and sent) as "~"
-//   followed by its revision as counted here ("~2-<its digest>-<the one it
-//   was made on>"), which such a program sends back as it found it;
+//   followed by its revision as counted here;
 // - nobody: content the program never marked changed (an empty action
-//   added and left, a key completed at open). That drift is no version of
-//   its own: the row is still the version its "_rev" names, and loses to
-//   any other version listed. Sent again, it goes as a variant of that
-//   version ("3-<its digest>=<the version's digest>-<the version's
-//   parent>"), ordered as that version, and a version made on it is made
-//   on that version.
+//   added and left, a key completed at open, a hand edit of the file).
+//   That drift is no version of its own: the row is still the version its
+//   "_rev" names, and loses to any other version listed. Sent again, it
+//   goes as a variant of that version ("3-<its digest>=<the version's
+//   digest>-..."), ordered as that version.
 //
 // The newer of two versions:
-// - a version made on top of another is newer than it (its revision names
-//   the other's digest): this holds for every version with a digest,
-//   generation 0 and versions of other programs included. A version of a
+// - while the service's order holds (no sign that it went back), a version
+//   of a writer without revisions, or one compared with such a version,
+//   goes by the service's later write: such a writer can write an earlier
+//   content again (its undo), which no revision tells from an old copy;
+// - otherwise a version made on top of another is newer than it (its
+//   revision names the other's generation and digest). A version of a
 //   program without revisions is taken here as made from the one it
-//   replaced here as well (a version a computer held and replaced is older
-//   than what replaced it);
+//   replaced here as well;
 // - a version of a program without revisions counts one generation above
 //   the newest version of this program it comes from, and is newer than
 //   any version of this program of a generation below that one;
@@ -41,9 +46,9 @@
 //   of one generation (made at the same time on one version), the higher
 //   digest: the same on every computer. Two versions of generation 0 are
 //   not ordered so;
-// - anything else (a version of another program, unrelated to the other):
-//   the service's later write, that is the version it lists; while the
-//   service's order cannot be trusted (it went back), the later edit.
+// - anything else: the service's later write, that is the version it
+//   lists; while the service's order cannot be trusted (it went back), the
+//   later edit.
 #pragma once
 
 #include "data/Json.h"
@@ -64,8 +69,18 @@ bool SameContent(const Json::object& a, const Json::object& b);
 // Generations stay whole numbers a double holds exactly.
 inline constexpr int64_t kGenerationMax = int64_t(1) << 53;
 
-// How many of the versions a version was made from its revision names.
+// How many of the nearest versions a version was made from its revision
+// names, and how many of the versions of generation 0 it comes from beyond
+// those.
 inline constexpr std::size_t kLineage = 4;
+inline constexpr std::size_t kRoots = 2;
+
+// A version a version comes from.
+struct Ancestor {
+    int64_t generation = 0;
+    std::string digest;
+    bool operator==(const Ancestor&) const = default;
+};
 
 struct Rev {
     int64_t generation = 0;
@@ -74,9 +89,10 @@ struct Rev {
     std::string digest;
     // Made by a writer that keeps revisions.
     bool revised = true;
-    // The digests of the versions it was made from, the one it was made on
-    // first, then that one's, at most kLineage.
-    std::vector<std::string> lineage;
+    // The versions it was made from, the one it was made on first, then
+    // that one's, at most kLineage, then at most kRoots of generation 0
+    // further back.
+    std::vector<Ancestor> lineage;
     // Content the program never marked changed, sent again as the version
     // whose digest this is ("3-<digest>=<origin>-<...>"): that version.
     std::string origin;
@@ -89,6 +105,10 @@ struct Rev {
     bool MadeOn(const Rev& o) const;
     // Made on top of it, or of one made from it, as far as its lineage goes.
     bool MadeFrom(const Rev& o) const;
+    // The ancestor is that version: its generation and digest. A version of
+    // a program without revisions is counted a generation that depends on
+    // what the computer held: its digest names it.
+    static bool Names(const Ancestor& a, const Rev& o);
 };
 
 // A version as the order needs it.
@@ -129,9 +149,10 @@ Version Current(const Json::object& row);
 // (or without a revision to tell).
 bool Changed(const Json::object& row);
 // A row changed here meets a version listed: the one it was changed from,
-// or an older one (no news). Without a revision to tell, listedBefore says
+// or an older one (no news). Without a revision to tell (or, while
+// serviceOrderHolds, with versions the service decides), listedBefore says
 // whether the version listed lies under a stamp this computer had listed.
-bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore);
+bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore, bool serviceOrderHolds);
 
 enum class Order { Same, HeldNewer, ListedNewer, Unordered };
 // By the versions alone: made on top, generation and digest.
@@ -139,15 +160,29 @@ Order Compare(const Version& held, const Version& listed);
 // The same for a version known by its revision alone (the one a change was
 // made on, the one a deletion deleted).
 Order Compare(const Rev& held, const Version& listed);
+// Whether the service's later write decides between a version held and
+// one listed while its order holds: one of them comes from a writer without
+// revisions, and the one listed is no copy of such a version that this
+// program sent again.
+bool ServiceDecides(const Rev& held, const Version& listed);
 // Whether the version held is newer than the one listed. Versions that do
-// not tell go by the service's order (the version listed is its later
-// write) or, when serviceOrderHolds is false or the version listed is a
-// copy sent again, by their edit times.
+// not tell, and those the service decides while serviceOrderHolds, go by
+// the service's order (the version listed is its later write) or, when
+// serviceOrderHolds is false or the version listed is a copy sent again,
+// by their edit times.
 bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds);
+// Whether a version listed replaces the one held here without losing it:
+// made on it, or, a version the service decides, written after it and
+// edited after it (its edit time not older). A version held here with
+// content never sent (drift) is always lost.
+bool ReplacesWithoutLoss(const Version& held, const Version& listed, bool serviceOrderHolds);
 // Whether a version listed is newer than a deletion of version deleted
 // made at time deletedAt (nullopt: not known). A deletion is made on the
-// version deleted and outranks every other version made on it.
-std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed);
+// version deleted and outranks every other version made on it; a version
+// the service decides that is neither the one deleted nor made on it is
+// the service's later write while serviceOrderHolds.
+std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed,
+                                      bool serviceOrderHolds);
 
 // Before a row is changed here: a row without revision notes the version
 // the change is made on.

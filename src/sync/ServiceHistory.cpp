@@ -612,7 +612,8 @@ namespace {
 // removals by the service it took, which it remembers alike; nullopt: none
 // is remembered, or the versions cannot tell and the deletion's time is not
 // known.
-std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row, bool held)
+std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row, bool held,
+                                      bool serviceOrderHolds)
 {
     std::optional<Deletion> d = DeletionFind(topic, id);
     if (std::optional<Deletion> t = DeletionFind(topic, id, "removed");
@@ -623,7 +624,7 @@ std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view i
     // Digested only for a row of which a deletion is remembered.
     const RowVersion::Version version = held ? RowVersion::Held(row) : RowVersion::Listed(row);
     if (d->rev)
-        return RowVersion::NewerThanDeletion(*d->rev, d->time, version);
+        return RowVersion::NewerThanDeletion(*d->rev, d->time, version, serviceOrderHolds);
     // An entry of an earlier version, without revision: edited after the
     // deletion was acknowledged.
     if (!d->time)
@@ -632,14 +633,14 @@ std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view i
 }
 } // namespace
 
-bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed)
+bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed, bool serviceOrderHolds)
 {
-    return !NewerThanDeletion(topic, id, listed, false).value_or(true);
+    return !NewerThanDeletion(topic, id, listed, false, serviceOrderHolds).value_or(true);
 }
 
 bool HeldAfterDeletion(std::string_view topic, std::string_view id, const Json::object& held)
 {
-    return NewerThanDeletion(topic, id, held, true).value_or(false);
+    return NewerThanDeletion(topic, id, held, true, false).value_or(false);
 }
 
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed)

@@ -206,7 +206,7 @@ void ForgetDeletion(std::string_view topic, std::string_view id);
 // waiting or acknowledged, or a removal by the service it took) outranks
 // the version listed: the version deleted, an older one, or one made on it
 // (RowVersion::NewerThanDeletion).
-bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed);
+bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed, bool serviceOrderHolds);
 // Whether the listed version is the one deleted here, or an older one.
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed);
 // Whether the version held here came back after a deletion this computer

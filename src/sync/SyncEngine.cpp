@@ -1106,11 +1106,12 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
         r.givenSince = true;
     if (r.changedHere && !s.removal)
         r.changedFrom =
-            RowVersion::ChangedFrom(*local, r.version, t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base);
+            RowVersion::ChangedFrom(*local, r.version, t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base,
+                                    t.serviceOrderHolds);
     if (local && !r.changedHere && !s.removal && !r.sameContent)
         r.keepHeld = RowVersion::HeldIsNewer(RowVersion::Held(*local), r.version, t.serviceOrderHolds);
     r.deletedBefore = !local && !s.removal && !s.deletedHere && !removed.count(r.id)
-                      && ServiceHistory::DeletionIsNewer(t.topic, r.id, row);
+                      && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
     return r;
 }
 
@@ -1205,6 +1206,9 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         else if (r.writtenHere)
             Log("???? ", " : Row removed on the service, the version written on this computer was, for" + where
                              + " | " + RowText(*local));
+        else if (RowVersion::Held(*local).drift)
+            Log("???? ", " : Row removed on the service, a change held here that no sync sent was, for" + where
+                             + " | " + RowText(*local));
         ServiceHistory::NoteRemovalTaken(t.topic, r.id, *local, t.received);
         removed.insert(r.id);
         Log("<<<< ", " : Row removed from topic : " + t.topicText + ", id: " + Json::ToQString(r.id));
@@ -1268,12 +1272,20 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         if (r.changedHere && !r.sameContent)
             Log("???? ", " : Row changed here and on the service, the service's version is taken, "
                          "the unsent version of this computer was, for" + where + " | " + RowText(*local));
-        else if (r.writtenHere && !r.version.rev.MadeFrom(RowVersion::Held(*local).rev))
-            // Another computer's version is newer without having been made
-            // on this one (made at the same moment, or on an earlier one):
-            // ours stays in the log.
-            Log("???? ", " : Row replaced by the service's version, the version written on this computer was, for"
-                             + where + " | " + RowText(*local));
+        else if (local) {
+            const RowVersion::Version held = RowVersion::Held(*local);
+            if (held.drift)
+                // Content nobody marked changed (a hand edit of the file
+                // among them): no version holds it but this one.
+                Log("???? ", " : Row replaced by the service's version, a change held here that no sync sent was, for"
+                                 + where + " | " + RowText(*local));
+            else if (r.writtenHere && !RowVersion::ReplacesWithoutLoss(held, r.version, t.serviceOrderHolds))
+                // Another computer's version is newer without having been
+                // made on this one (made at the same moment, or on an
+                // earlier one): ours stays in the log.
+                Log("???? ", " : Row replaced by the service's version, the version written on this computer was, for"
+                                 + where + " | " + RowText(*local));
+        }
         row["receivedon"] = t.received;
         DropForeignSentStamp(row);
         // The revision as its writer made it (a version of a program without
