@@ -86,4 +86,46 @@ void DropRevisions(FakeSyncService& server, std::initializer_list<Device*> devic
         drop(d->doc);
 }
 
+const char* OtherFormName(OtherForm form)
+{
+    switch (form) {
+    case OtherForm::KeepsEveryKey: return "another program that keeps every key";
+    case OtherForm::DropsRev: return "another program that drops \"_rev\"";
+    case OtherForm::FieldsOnly: return "another program that keeps the row's fields only";
+    }
+    return "";
+}
+
+bool OtherWriter::Fetch(const FakeSyncService& server, const QString& id)
+{
+    const Json::object* row = StoreRow(server, "actual", qPrintable(id));
+    if (!row || row->contains("_deleted"))
+        return false;
+    Json::object kept = *row;
+    if (form != OtherForm::KeepsEveryKey)
+        Json::EraseStable(kept, "_rev");
+    if (form == OtherForm::FieldsOnly)
+        for (const char* mark : {"_lastSync", "_sentStamp", "receivedon", "senton"})
+            Json::EraseStable(kept, mark);
+    holds[id] = std::move(kept);
+    return true;
+}
+
+void OtherWriter::Write(FakeSyncService& server, const QString& id, std::string_view key, const Json::value& value,
+                        double lastedit)
+{
+    auto it = holds.find(id);
+    if (it == holds.end())
+        it = holds.emplace(id, Object("{\"account\":\"ACC\"}")).first;
+    it->second[key] = value;
+    it->second["lastedit"] = lastedit;
+    SendAgain(server, id);
+}
+
+void OtherWriter::SendAgain(FakeSyncService& server, const QString& id)
+{
+    if (const auto it = holds.find(id); it != holds.end())
+        SendAsAnotherDevice(server, id, it->second);
+}
+
 } // namespace Fixture

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <map>
+#include <string_view>
 
 namespace Fixture {
 
@@ -46,5 +48,26 @@ const char* StartName(Start start);
 void PutUnrevised(Device& d, const char* id, const char* note);
 // No row of the devices' files or of the service carries "_rev".
 void DropRevisions(FakeSyncService& server, std::initializer_list<Device*> devices);
+
+// Another program that writes rows of "actual" through the service and
+// keeps no revision of its own, in one of the forms such programs take:
+// it sends back every key it received ("_rev" as it found it, like an
+// earlier version of this program), it drops "_rev", or it keeps only the
+// row's own fields (none of the marks of the sync).
+enum class OtherForm { KeepsEveryKey, DropsRev, FieldsOnly };
+const char* OtherFormName(OtherForm form);
+struct OtherWriter {
+    OtherForm form = OtherForm::KeepsEveryKey;
+    // The rows as it last fetched them (and wrote them since).
+    std::map<QString, Json::object> holds;
+    // Takes the service's row as this program keeps it; false: none.
+    bool Fetch(const FakeSyncService& server, const QString& id);
+    // Sets a key of the row it holds and sends the row, with that edit
+    // time; a row it does not hold is made.
+    void Write(FakeSyncService& server, const QString& id, std::string_view key, const Json::value& value,
+               double lastedit);
+    // Sends the row it holds again, unchanged (its copy stored once more).
+    void SendAgain(FakeSyncService& server, const QString& id);
+};
 
 } // namespace Fixture

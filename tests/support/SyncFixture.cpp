@@ -99,7 +99,9 @@ void SyncOn(Fixture::SyncEnvBase& env, Device& d)
 }
 
 // Changes the note of a row of d (adding the row when missing), as typed.
-void Edit(Device& d, const char* id, const char* note)
+void Edit(Device& d, const char* id, const char* note) { EditKey(d, id, "note", Json::value(note)); }
+
+void EditKey(Device& d, const char* id, std::string_view key, const Json::value& value)
 {
     DataLayer::PersistenceReplace(d.doc);
     Json::object& rows = Quillmont::TopicItemsGet("actual");
@@ -108,7 +110,7 @@ void Edit(Device& d, const char* id, const char* note)
     Json::object& row = rows[id].as_object();
     const bool before = DataLayer::RowChangedLocally(row);
     DataLayer::PersistenceWillChange(row);
-    row["note"] = note;
+    row[key] = value;
     DataLayer::PersistenceMarkAsChanged(row, before);
     d.doc = DataLayer::Persistence();
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string_view>
 
 namespace Fixture {
 
@@ -58,6 +59,8 @@ void SyncOn(SyncEnvBase& env, Device& d);
 // Changes the note of a row of "actual" on d (adding the row when missing),
 // as typed.
 void Edit(Device& d, const char* id, const char* note);
+// The same for any key of the row, with any value (a number, a tick).
+void EditKey(Device& d, const char* id, std::string_view key, const Json::value& value);
 // The rows of "actual" with their notes ("id=note"), sorted.
 QStringList Notes(const Json::object& doc);
 // Two computers of one realm that both hold the rows r1 ("one") and r2

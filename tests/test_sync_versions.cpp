@@ -1,0 +1,395 @@
+// Values put back to what they were, against the test service: an undo made
+// here is a new version that no copy of the version it undid replaces (a
+// restore, a late store, another program's copy written again); another
+// program's undo, or its row made again under a deleted id, goes by the
+// service's order, whichever of the three forms such programs take; a chain
+// of edits stays newer than the copy from before revisions it started from
+// however long it grows; and a version replaced is told when, and only
+// when, nothing holds it any more.
+#include "TestMain.h"
+
+#include "DocFixture.h"
+#include "FakeSyncService.h"
+#include "SyncDevices.h"
+#include "SyncFixture.h"
+#include "data/DataLayer.h"
+#include "data/Utils.h"
+
+#include <vector>
+
+namespace {
+
+using Fixture::Delete;
+using Fixture::Device;
+using Fixture::DropRevisions;
+using Fixture::EditKey;
+using Fixture::Held;
+using Fixture::kWentBack;
+using Fixture::LastLine;
+using Fixture::MakeDevice;
+using Fixture::OtherForm;
+using Fixture::OtherFormName;
+using Fixture::OtherWriter;
+using Fixture::Start;
+using Fixture::StartName;
+using Fixture::StoreRow;
+using Fixture::SyncOn;
+using Fixture::Warnings;
+using Env = Fixture::DevicesEnv;
+
+const char* const kEmpty = Fixture::kEmptyRealmDocument;
+const char* const kRow = "{\"account\":\"ACC\",\"note\":\"first\",\"amount\":100,\"stage\":false}";
+
+// A and B hold S0 .. S3 as A made them (note "first", amount 100, no tick):
+// made with this program, or without revisions everywhere (as after an
+// upgrade).
+void BothHold(Env& env, FakeSyncService& server, Device& a, Device& b, Start start)
+{
+    const Json::object made = Fixture::Object(kRow);
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray id = "S" + QByteArray::number(i);
+        for (const auto& kv : made)
+            EditKey(a, id.constData(), kv.key(), kv.value());
+    }
+    SyncOn(env, a);
+    SyncOn(env, b);
+    if (start == Start::Upgraded)
+        DropRevisions(server, {&a, &b});
+}
+
+// The value of key in a row, as JSON text ("-": no row).
+QString ValueOf(const Json::object* row, const QString& key)
+{
+    if (!row || row->contains("_deleted"))
+        return QStringLiteral("-");
+    const Json::value* v = Json::Find(*row, Json::ToStd(key));
+    return v ? QString::fromStdString(Json::WriteCompact(*v)) : QStringLiteral("absent");
+}
+QString ValueOf(const Device& d, const QString& key)
+{
+    const Json::object row = Held(d, "S0");
+    return ValueOf(row.empty() ? nullptr : &row, key);
+}
+
+// Another value for key than the row was made with.
+Json::value Changed(const QString& key)
+{
+    if (key == "amount")
+        return Json::value(200);
+    if (key == "stage")
+        return Json::value(true);
+    return Json::value("200");
+}
+
+// The "???? " lines of a sync, but the one that says the service went back.
+QStringList Losses(const Device& d)
+{
+    QStringList lines = Warnings(d.log);
+    lines.removeIf([](const QString& l) { return l.contains(kWentBack); });
+    return lines;
+}
+
+// Syncs each device in turn, twice: each sync ends, and tells no loss.
+void SyncAllTwice(Env& env, std::initializer_list<Device*> devices)
+{
+    for (int round = 0; round < 2; ++round)
+        for (Device* d : devices) {
+            SyncOn(env, *d);
+            QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+            QVERIFY2(Losses(*d).isEmpty(), qPrintable(d->log.join('\n')));
+        }
+}
+
+} // namespace
+
+class TestSyncVersions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { Fixture::WaitForSyncIdle(); }
+
+    // A changes S0 and syncs, then puts the value back and syncs: the
+    // service acknowledges the undo. Then the version it undid comes back:
+    // the service is put back to a copy taken in between, or A's first
+    // sending of it is stored late, or another program that keeps "_rev"
+    // writes its unchanged copy of it again. The undo stays on A, B and the
+    // service, with no line of a loss: a content put back is a new version,
+    // not the one it was.
+    void undoHereIsANewVersion_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("start");
+        for (Start start : {Start::Revised, Start::Upgraded}) {
+            for (const char* key : {"note", "amount", "stage"})
+                QTest::addRow("a restore, %s, %s", key, StartName(start)) << "restore" << key << int(start);
+            QTest::addRow("a late store, %s", StartName(start)) << "late store" << "amount" << int(start);
+            QTest::addRow("another program's copy written again, %s", StartName(start))
+                << "copy written again" << "stage" << int(start);
+        }
+    }
+    void undoHereIsANewVersion()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, key);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHold(env, server, a, b, Start(start));
+        const QString was = ValueOf(a, key);
+        const Json::value before = Held(a, "S0").at(Json::ToStd(key));
+        // The first sending of the change is stored only later: its sender
+        // stops waiting for it.
+        std::vector<FakeSyncService::Request> late;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (how != "late store" || r.method != "POST" || !late.empty())
+                return std::nullopt;
+            late.push_back(r);
+            return FakeSyncService::Dropped();
+        };
+        EditKey(a, "S0", Json::ToStd(key), Changed(key));
+        SyncOn(env, a);
+        if (how == "late store")
+            SyncOn(env, a); // sent again, acknowledged
+        const QString changed = ValueOf(StoreRow(server, "actual", "S0"), key);
+        QVERIFY(changed != was);
+        const FakeSyncService::Copy copy = server.Snapshot();
+        OtherWriter keeper;
+        QVERIFY(keeper.Fetch(server, "S0"));
+        SyncOn(env, b);
+        QCOMPARE(ValueOf(b, key), changed);
+
+        EditKey(a, "S0", Json::ToStd(key), before);
+        SyncOn(env, a);
+        QVERIFY(!DataLayer::RowAwaitsSync(Held(a, "S0")));
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), was);
+        if (how == "restore") {
+            server.Restore(copy);
+        } else if (how == "late store") {
+            QCOMPARE(late.size(), std::size_t(1));
+            server.handler = nullptr;
+            server.Serve(late.front());
+        } else {
+            keeper.SendAgain(server, "S0");
+        }
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), changed);
+        SyncAllTwice(env, {&a, &b});
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), was);
+        QCOMPARE(ValueOf(a, key), was);
+        QCOMPARE(ValueOf(b, key), was);
+    }
+
+    // Another program, in each of its forms, puts a value back: its own
+    // change (made on the row as A made it, or on A's edit of it), or A's
+    // edit. The service acknowledges it; A and B take it, send nothing
+    // over it and write no "???? " line (A's edit it undid was made on A's
+    // version, as the service's order and the edit times tell).
+    void undoOfAnotherProgramGoesByTheServiceOrder_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("undone");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("start");
+        const std::pair<OtherForm, const char*> forms[] = {
+            {OtherForm::KeepsEveryKey, "note"}, {OtherForm::DropsRev, "amount"}, {OtherForm::FieldsOnly, "stage"}};
+        for (Start start : {Start::Revised, Start::Upgraded})
+            for (const auto& [form, key] : forms)
+                for (const char* undone : {"its own change", "its own change of A's edit", "A's edit"})
+                    QTest::addRow("%s, %s, %s, %s", OtherFormName(form), undone, key, StartName(start))
+                        << int(form) << undone << key << int(start);
+    }
+    void undoOfAnotherProgramGoesByTheServiceOrder()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, undone);
+        QFETCH(QString, key);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHold(env, server, a, b, Start(start));
+        const std::string k = Json::ToStd(key);
+        OtherWriter other{OtherForm(form), {}};
+        if (undone == "its own change of A's edit") {
+            EditKey(a, "S0", "reference", Json::value("A's"));
+            SyncOn(env, a);
+        }
+        const Json::value was = StoreRow(server, "actual", "S0")->at(k);
+        const QString wasText = ValueOf(StoreRow(server, "actual", "S0"), key);
+        double clock = Utils::Now();
+        if (undone == "A's edit") {
+            EditKey(a, "S0", k, Changed(key));
+            SyncOn(env, a);
+            QVERIFY(other.Fetch(server, "S0"));
+        } else {
+            QVERIFY(other.Fetch(server, "S0"));
+            other.Write(server, "S0", k, Changed(key), clock += 1);
+            SyncOn(env, a);
+            QVERIFY2(ValueOf(a, key) != wasText, qPrintable(a.log.join('\n')));
+        }
+        SyncOn(env, b);
+        other.Write(server, "S0", k, was, clock + 60);
+        SyncAllTwice(env, {&a, &b});
+        for (const Device* d : {&a, &b})
+            QVERIFY2(d->log.filter(" : Row held here is newer than the version the service kept").isEmpty(),
+                     qPrintable(d->log.join('\n')));
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), wasText);
+        QCOMPARE(ValueOf(a, key), wasText);
+        QCOMPARE(ValueOf(b, key), wasText);
+    }
+
+    // The service is put back to a copy taken before any "_rev" was
+    // written, after A made seven synced edits of S0 on top of it. The copy
+    // is the older version however its edit time stands: later than the
+    // edits', or the edits made on a clock an hour slow. The last edit stays
+    // everywhere.
+    void chainOfEditsOutranksACopyFromBeforeRevisions_data()
+    {
+        QTest::addColumn<bool>("copyEditedLater");
+        QTest::newRow("the copy's edit time later than the edits'") << true;
+        QTest::newRow("the edits made on a clock an hour slow") << false;
+    }
+    void chainOfEditsOutranksACopyFromBeforeRevisions()
+    {
+        QFETCH(bool, copyEditedLater);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHold(env, server, a, b, Start::Upgraded);
+        if (copyEditedLater)
+            (*Json::FindObject(server.store, "actual"))["S0"].as_object()["lastedit"] = Utils::Now() + 3600;
+        const FakeSyncService::Copy copy = server.Snapshot();
+        for (int i = 1; i <= 7; ++i) {
+            EditKey(a, "S0", "note", Json::value(("E" + std::to_string(i)).c_str()));
+            if (!copyEditedLater)
+                (*Json::FindObject(a.doc, "actual"))["S0"].as_object()["lastedit"] = Utils::Now() - 3600;
+            SyncOn(env, a);
+        }
+        SyncOn(env, b);
+        server.Restore(copy);
+        SyncAllTwice(env, {&a, &b});
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"E7\""));
+        QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"E7\""));
+        QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"E7\""));
+    }
+
+    // A's version of S0 is replaced by another one. It is told with its
+    // "???? " line when nothing holds it any more: a change made in the data
+    // file that no sync sent (a hand edit under the revision it had), or
+    // A's version written over by another program that had not seen it
+    // (its edit is older). A version another program made on A's (it
+    // fetched A's version and edited it later) is no loss and is not told.
+    void replacedVersionIsToldWhenLost_data()
+    {
+        QTest::addColumn<QString>("replaced");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("start");
+        // A row without revision changed by hand names no content to tell
+        // the change from.
+        QTest::addRow("a hand edit, another device's edit, %s", StartName(Start::Revised))
+            << "hand edit"
+            << " : Row replaced by the service's version, a change held here that no sync sent was, "
+               "for topic : actual, id: S0 | "
+            << int(Start::Revised);
+        for (Start start : {Start::Revised, Start::Upgraded}) {
+            QTest::addRow("A's edit, another program's later edit of it, %s", StartName(start))
+                << "edited on it" << "" << int(start);
+            QTest::addRow("A's edit, another program's older edit, %s", StartName(start))
+                << "edited before it"
+                << " : Row replaced by the service's version, the version written on this computer was, "
+                   "for topic : actual, id: S0 | "
+                << int(start);
+        }
+    }
+    void replacedVersionIsToldWhenLost()
+    {
+        QFETCH(QString, replaced);
+        QFETCH(QString, told);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHold(env, server, a, b, Start(start));
+        OtherWriter other{OtherForm::DropsRev, {}};
+        QString lost;
+        if (replaced == "hand edit") {
+            // Another program changes A's file and keeps "_rev" as it was.
+            (*Json::FindObject(a.doc, "actual"))["S0"].as_object()["note"] = "by hand";
+            lost = QStringLiteral("\"note\":\"by hand\"");
+            EditKey(b, "S0", "note", Json::value("B's"));
+            SyncOn(env, b);
+        } else {
+            if (replaced == "edited before it")
+                QVERIFY(other.Fetch(server, "S0"));
+            EditKey(a, "S0", "note", Json::value("A's"));
+            SyncOn(env, a);
+            lost = QStringLiteral("\"note\":\"A's\"");
+            if (replaced == "edited on it")
+                QVERIFY(other.Fetch(server, "S0"));
+            const double aEdited = Json::ReadDouble(Held(a, "S0"), "lastedit", 0);
+            other.Write(server, "S0", "amount", Json::value(7), replaced == "edited on it" ? aEdited + 5 : aEdited - 5);
+        }
+        SyncOn(env, a);
+        QCOMPARE(LastLine(a), QStringLiteral("Sync done"));
+        const QStringList lines = Warnings(a.log);
+        if (told.isEmpty()) {
+            QVERIFY2(lines.isEmpty(), qPrintable(a.log.join('\n')));
+        } else {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines[0].contains(told) && lines[0].contains(lost), qPrintable(lines[0]));
+        }
+        QCOMPARE(Fixture::Notes(a.doc), Fixture::Notes(server.store));
+    }
+
+    // A deletes S0; the service acknowledges it and B takes the removal.
+    // Another program that keeps no revision makes a row under that id
+    // again, with new content, on a slow clock or a right one: it is the
+    // service's later write, neither the version deleted nor one made on
+    // it, and every device takes it.
+    void rowMadeAgainUnderADeletedIdGoesByTheServiceOrder_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<double>("clock");
+        QTest::addColumn<int>("start");
+        for (Start start : {Start::Revised, Start::Upgraded})
+            for (OtherForm form : {OtherForm::DropsRev, OtherForm::FieldsOnly}) {
+                QTest::addRow("%s, a clock an hour slow, %s", OtherFormName(form), StartName(start))
+                    << int(form) << -3600.0 << int(start);
+                QTest::addRow("%s, a right clock, %s", OtherFormName(form), StartName(start))
+                    << int(form) << 0.0 << int(start);
+            }
+    }
+    void rowMadeAgainUnderADeletedIdGoesByTheServiceOrder()
+    {
+        QFETCH(int, form);
+        QFETCH(double, clock);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHold(env, server, a, b, Start(start));
+        Delete(a, "S0");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QCOMPARE(ValueOf(b, "note"), QStringLiteral("-"));
+        OtherWriter other{OtherForm(form), {}};
+        other.Write(server, "S0", "note", Json::value("made again"), Utils::Now() + clock);
+        SyncAllTwice(env, {&a, &b});
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"made again\""));
+        QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"made again\""));
+        QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"made again\""));
+    }
+};
+
+QM_TEST_MAIN(TestSyncVersions)
+#include "test_sync_versions.moc"
