@@ -333,41 +333,60 @@ private Q_SLOTS:
         QVERIFY(RowVersion::ChangedFrom(changed, pa, false, true));
     }
 
-    // Whether a version listed replaces the one held without losing it: one
-    // made on it does; a version of a writer without revisions written
-    // after it, as the service's order tells, does unless it was edited
-    // before it; a change held here that no sync sent never does.
+    // Whether taking a version listed loses the one held here: one made on
+    // it does not; a version of a writer without revisions written after
+    // it, as the service's order tells, does not unless it was edited
+    // before it; a version of this program written elsewhere and replaced
+    // by a newer one is its writer's to tell, but not one newer by its
+    // revision that the service's order replaced; a change held here that
+    // no sync sent always is.
     void replacedVersionIsLostOrNot_data()
     {
         QTest::addColumn<Json::object>("held");
         QTest::addColumn<Json::object>("listed");
         QTest::addColumn<bool>("serviceOrderHolds");
-        QTest::addColumn<bool>("withoutLoss");
+        QTest::addColumn<bool>("writtenHere");
+        QTest::addColumn<bool>("lost");
         const Json::object e1 = EditOf(Row("v0"), "E1"); // lastedit 100
-        QTest::newRow("an edit made on it") << e1 << EditOf(e1, "E2") << true << true;
-        QTest::newRow("two edits made on one version") << e1 << EditOf(Row("v0"), "F1") << true << false;
-        QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", std::nullopt, 300) << true << true;
-        QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", std::nullopt, 50) << true << false;
-        QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", std::nullopt, 100) << true << true;
+        QTest::newRow("an edit made on it") << e1 << EditOf(e1, "E2") << true << true << false;
+        QTest::newRow("two edits made on one version") << e1 << EditOf(Row("v0"), "F1") << true << true << true;
+        QTest::newRow("two edits made on one version, written elsewhere")
+            << e1 << EditOf(Row("v0"), "F1") << true << false << false;
+        QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", std::nullopt, 300) << true << true << false;
+        QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", std::nullopt, 50) << true << true << true;
+        QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", std::nullopt, 100) << true << true << false;
         Json::object noTime = Row("D");
         noTime.erase("lastedit");
-        QTest::newRow("\"_rev\" dropped, no edit time") << e1 << noTime << true << false;
+        QTest::newRow("\"_rev\" dropped, no edit time") << e1 << noTime << true << true << true;
         QTest::newRow("\"_rev\" dropped, edited later, the service went back")
-            << e1 << Row("D", std::nullopt, 300) << false << false;
-        QTest::newRow("\"_rev\" kept, edited") << e1 << ForeignEditOf(e1, "P", 50) << true << true;
+            << e1 << Row("D", std::nullopt, 300) << false << true << true;
+        QTest::newRow("\"_rev\" kept, edited") << e1 << ForeignEditOf(e1, "P", 50) << true << true << false;
+        // Another program's version held here, made on E1; E1 comes back:
+        // that program's undo (edited later) or an older copy.
+        Json::object p = ForeignEditOf(e1, "P", 200);
+        RowVersion::Take(p, &e1);
+        Json::object e1Later = e1;
+        e1Later["lastedit"] = 300.0;
+        QTest::newRow("another program's version, the one it was made on, edited later")
+            << p << e1Later << true << false << false;
+        QTest::newRow("another program's version, the one it was made on, an older copy")
+            << p << e1 << true << false << true;
         Json::object drift = e1;
         drift["transactionid"] = "";
-        QTest::newRow("a change never sent, an edit made on its version") << drift << EditOf(e1, "E2") << true << false;
-        QTest::newRow("a change never sent, its own version") << drift << e1 << true << false;
+        QTest::newRow("a change never sent, an edit made on its version")
+            << drift << EditOf(e1, "E2") << true << false << true;
+        QTest::newRow("a change never sent, its own version") << drift << e1 << true << false << true;
     }
     void replacedVersionIsLostOrNot()
     {
         QFETCH(Json::object, held);
         QFETCH(Json::object, listed);
         QFETCH(bool, serviceOrderHolds);
-        QFETCH(bool, withoutLoss);
-        QCOMPARE(RowVersion::ReplacesWithoutLoss(RowVersion::Held(held), RowVersion::Listed(listed), serviceOrderHolds),
-                 withoutLoss);
+        QFETCH(bool, writtenHere);
+        QFETCH(bool, lost);
+        QCOMPARE(RowVersion::LostWhenReplaced(RowVersion::Held(held), RowVersion::Listed(listed), serviceOrderHolds,
+                                              writtenHere),
+                 lost);
     }
 
     // A version of another program taken over the one held here is made

@@ -416,17 +416,21 @@ bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHo
     return held.lastedit && (!listed.lastedit || *held.lastedit > *listed.lastedit);
 }
 
-bool ReplacesWithoutLoss(const Version& held, const Version& listed, bool serviceOrderHolds)
+bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOrderHolds, bool writtenHere)
 {
     if (held.drift)
-        return false;
-    if (listed.rev.MadeFrom(held.rev))
         return true;
+    if (listed.rev.MadeFrom(held.rev))
+        return false;
     // Written after the version held was stored, as the service's order
     // tells, and edited after it (or with its edit time as it was): made on
     // it. Without edit times nothing tells.
-    return serviceOrderHolds && ServiceDecides(held.rev, listed) && held.lastedit && listed.lastedit
-           && *listed.lastedit >= *held.lastedit;
+    if (serviceOrderHolds && ServiceDecides(held.rev, listed) && held.lastedit && listed.lastedit
+        && *listed.lastedit >= *held.lastedit)
+        return false;
+    // Another computer's version replaced by a newer one is told by the
+    // computer that wrote it.
+    return writtenHere || Compare(held, listed) == Order::HeldNewer;
 }
 
 std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed,

@@ -171,11 +171,14 @@ bool ServiceDecides(const Rev& held, const Version& listed);
 // serviceOrderHolds is false or the version listed is a copy sent again,
 // by their edit times.
 bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds);
-// Whether a version listed replaces the one held here without losing it:
-// made on it, or, a version the service decides, written after it and
-// edited after it (its edit time not older). A version held here with
-// content never sent (drift) is always lost.
-bool ReplacesWithoutLoss(const Version& held, const Version& listed, bool serviceOrderHolds);
+// Whether taking a version listed over the one held here loses the held
+// one, which nothing else holds then: content never sent (drift); a
+// version written here that the one listed was not made on; a version
+// newer by what the revisions name that the service's order replaced (an
+// older copy come back late, or an undo of a program without revisions).
+// A version the service decides that was written after it and edited after
+// it (its edit time not older) counts as made on it.
+bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOrderHolds, bool writtenHere);
 // Whether a version listed is newer than a deletion of version deleted
 // made at time deletedAt (nullopt: not known). A deletion is made on the
 // version deleted and outranks every other version made on it; a version

@@ -1273,18 +1273,17 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
             Log("???? ", " : Row changed here and on the service, the service's version is taken, "
                          "the unsent version of this computer was, for" + where + " | " + RowText(*local));
         else if (local) {
+            // Content nobody marked changed (a hand edit of the file among
+            // them), a version of ours another was not made on, one the
+            // service's order replaced though newer by its revision: no
+            // version holds it but this one, which stays in the log.
             const RowVersion::Version held = RowVersion::Held(*local);
-            if (held.drift)
-                // Content nobody marked changed (a hand edit of the file
-                // among them): no version holds it but this one.
-                Log("???? ", " : Row replaced by the service's version, a change held here that no sync sent was, for"
-                                 + where + " | " + RowText(*local));
-            else if (r.writtenHere && !RowVersion::ReplacesWithoutLoss(held, r.version, t.serviceOrderHolds))
-                // Another computer's version is newer without having been
-                // made on this one (made at the same moment, or on an
-                // earlier one): ours stays in the log.
-                Log("???? ", " : Row replaced by the service's version, the version written on this computer was, for"
-                                 + where + " | " + RowText(*local));
+            if (RowVersion::LostWhenReplaced(held, r.version, t.serviceOrderHolds, r.writtenHere))
+                Log("???? ", " : Row replaced by the service's version, "
+                                 + QString(held.drift        ? "a change held here that no sync sent was"
+                                           : r.writtenHere ? "the version written on this computer was"
+                                                           : "the version held here was")
+                                 + ", for" + where + " | " + RowText(*local));
         }
         row["receivedon"] = t.received;
         DropForeignSentStamp(row);
