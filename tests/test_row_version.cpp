@@ -420,10 +420,11 @@ private Q_SLOTS:
             QCOMPARE(newer(ForeignEditOf(e1, "P", 300)), std::optional<bool>(false));
         }
         // The row without revision the version deleted was made on, listed
-        // again: after a restore an old copy; while the service's order
-        // holds, another program that wrote it again.
-        QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(Row("v0")), false),
-                 std::optional<bool>(false));
+        // again (an old copy, or another program's copy sent again): older.
+        for (bool serviceOrderHolds : {true, false})
+            QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(Row("v0", std::nullopt, 300)),
+                                                   serviceOrderHolds),
+                     std::optional<bool>(false));
         // A row made again under that id by a program without revisions,
         // on a slow clock: the service's later write while its order holds,
         // the edit time after a restore.

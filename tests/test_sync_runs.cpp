@@ -3,9 +3,10 @@
 // service, and no edit or deletion that its writer saw acknowledged is
 // rolled back. Runs start from rows made with this program or from rows
 // without revision (as users' files and the service hold them after an
-// upgrade); besides the devices, another program that keeps no revision
-// (it sends "_rev" back as it found it) edits rows, and the devices change
-// rows in ways the program never marks.
+// upgrade); the devices put values back to what they were and change rows
+// in ways the program never marks; besides them, other programs that keep
+// no revision (in each of the forms such programs take) edit and undo rows
+// and send their copies again.
 //
 // CI runs a few seeds of each table; SYNC_RUNS_FROM and SYNC_RUNS_TO run a
 // long sweep by hand (SYNC_TRACE shows each step).
@@ -93,6 +94,66 @@ QStringList UpgradedRows(Env& env, FakeSyncService& server, std::vector<Device>&
     return ids;
 }
 
+// The fields the random runs change, with "done" the tick of the row's
+// first action: as a row starts.
+Json::object FirstFields()
+{
+    return Fixture::Object(
+        "{\"note\":\"first\",\"reference\":\"ref0\",\"amount\":0,\"day\":1,\"stage\":false,\"done\":false}");
+}
+
+// Writes the fields into a row (the tick into its first action).
+void SetFields(Json::object& row, const Json::object& fields)
+{
+    for (const auto& kv : fields) {
+        if (kv.key() != "done") {
+            row[kv.key()] = kv.value();
+            continue;
+        }
+        Json::value& actions = row["actions"];
+        if (!actions.is_array())
+            actions = Json::array();
+        if (actions.as_array().empty())
+            actions.as_array().emplace_back(Fixture::Object("{\"owner\":\"\",\"description\":\"call\"}"));
+        actions.as_array()[0].as_object()["completed"] = kv.value();
+    }
+}
+
+// Whether the row holds those fields.
+bool SameFields(const Json::object& row, const Json::object& fields)
+{
+    Json::object now = row;
+    SetFields(now, fields);
+    return Json::WriteCompact(now) == Json::WriteCompact(row);
+}
+
+// The rows of "actual" with the fields the runs change ("id={...}"),
+// sorted.
+QStringList Contents(const Json::object& doc)
+{
+    QStringList out;
+    if (const Json::object* rows = Json::FindObject(doc, "actual"))
+        for (const auto& kv : *rows) {
+            const Json::object* row = kv.value().if_object();
+            if (!row || row->contains("_deleted"))
+                continue;
+            Json::object fields;
+            for (const auto& f : FirstFields()) {
+                if (f.key() == "done") {
+                    const Json::array* actions = Json::FindArray(*row, "actions");
+                    const Json::object* first = actions && !actions->empty() ? (*actions)[0].if_object() : nullptr;
+                    const Json::value* done = first ? Json::Find(*first, "completed") : nullptr;
+                    fields["done"] = done ? *done : Json::value();
+                } else if (const Json::value* v = Json::Find(*row, f.key())) {
+                    fields[f.key()] = *v;
+                }
+            }
+            out << Json::ToQString(kv.key()) + "=" + QString::fromStdString(Json::WriteCompact(fields));
+        }
+    out.sort();
+    return out;
+}
+
 // A change the program never marks: an empty action added and left ("+",
 // then Escape), or a key completed when the file was read. Like every
 // change of a row held here, it notes the version it is made on first.
@@ -122,18 +183,27 @@ private Q_SLOTS:
 
     // Three devices work as users do: they edit and delete the rows they
     // hold and make rows of their own, one with its clock a day ahead, one
-    // an hour behind, and change rows in ways the program never marks.
-    // Another program edits rows as it last fetched them and sends them with
-    // "_rev" as it found it. Between the syncs the service loses rows, is
-    // put back to earlier copies of its store, sets its counter back and
-    // stores an update after its sender stopped waiting. Then each device
-    // syncs a few times, also a day later: every device and the service hold
-    // the same rows, no version that its writer saw acknowledged is replaced
-    // by one it was made on top of (no acknowledged deletion by the version
-    // it deleted), and every "???? " line about a row changed here (or
-    // deleted here) and on the service names a version the change was not
-    // made from (as far as the revisions name the versions a version comes
-    // from).
+    // an hour behind, change rows in ways the program never marks, and put
+    // values back to what they were: a field changed back (a text, a
+    // number, a day, a tick in the grid, a tick of an action), or the whole
+    // row undone to the version it was made on. Three other programs that
+    // keep no revision (one sends "_rev" back as it found it, one drops it,
+    // one keeps only the row's fields) edit and undo rows as they last
+    // fetched them, and send their copies again unchanged. Between the syncs
+    // the service loses rows, is put back to earlier copies of its store,
+    // sets its counter back and stores an update after its sender stopped
+    // waiting. Then each device syncs a few times, also a day later: every
+    // device and the service hold the same rows; no version that its writer
+    // saw acknowledged is replaced by one it was made on top of (no
+    // acknowledged deletion by the version it deleted) unless a "???? " line
+    // keeps it and another program's copy or undo was in play (what the
+    // service's order decides); and every "???? " line about a row changed
+    // here (or deleted here) and on the service names a version the change
+    // was not made from (as far as the revisions name the versions a
+    // version comes from).
+    //
+    // Values repeat, so a version is known by its edit time, which every
+    // writer sets to a time of its own and no revision counts.
     void devicesRollNoAcknowledgedEditBack_data()
     {
         // Runs 5, 34, 256, 348 and 383 of a long sweep once failed.
@@ -150,24 +220,62 @@ private Q_SLOTS:
         auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
         std::vector<Device> devices = ThreeDevices();
         const double clockOffset[3] = {25 * 3600.0, -3600.0, 0.0};
-        // The other program is writer 3.
-        constexpr size_t kOther = 3;
-        // Every version (a note "vN", a deletion "dN") and the one it was made on.
+        // The other programs are writers 3, 4 and 5.
+        constexpr size_t kOthers = 3;
+        std::vector<Fixture::OtherWriter> others{{Fixture::OtherForm::KeepsEveryKey, {}},
+                                                 {Fixture::OtherForm::DropsRev, {}},
+                                                 {Fixture::OtherForm::FieldsOnly, {}}};
+        auto isOther = [](size_t w) { return w >= kOthers; };
+        // Every version (an edit "vN", a deletion "dN"): the one it was made
+        // on, its writer, its row, its fields and its edit time.
         std::map<QString, QString> parent;
         std::map<QString, size_t> writer;
         std::map<QString, QString> rowOf;
+        std::map<QString, Json::object> fieldsOf;
+        std::map<double, QString> versionAt;
         std::set<QString> acknowledged;
         std::map<std::pair<size_t, QString>, QString> waitingDeletion;
         int versions = 0;
-        if (Start(start) == Start::Upgraded)
-            UpgradedRows(env, server, devices, 6, [&](const QString& id) {
+        // A new version's edit time: its writer's clock, never one given before.
+        auto newTime = [&](double clock, const QString& v) {
+            double t = Utils::Now() + clock;
+            while (versionAt.count(t))
+                t += 0.001;
+            versionAt[t] = v;
+            return t;
+        };
+        auto versionOf = [&](const Json::object* row) {
+            if (!row)
+                return QString();
+            const auto it = versionAt.find(Json::ReadDouble(*row, "lastedit", -1));
+            return it != versionAt.end() ? it->second : QString();
+        };
+        auto rowIn = [](const Json::object& doc, const QString& id) -> const Json::object* {
+            const Json::object* rows = Json::FindObject(doc, "actual");
+            const Json::object* row = rows ? Json::FindObject(*rows, Json::ToStd(id)) : nullptr;
+            return row && !row->contains("_deleted") ? row : nullptr;
+        };
+        if (Start(start) == Start::Upgraded) {
+            // Rows of a file of an earlier version, sent by the first device
+            // and fetched by the others; then no file and not the service
+            // holds "_rev".
+            for (int r = 0; r < 6; ++r) {
+                const QString id = "S" + QString::number(r);
                 const QString v = "v" + QString::number(++versions);
                 parent[v] = QString();
                 writer[v] = 0;
                 rowOf[v] = id;
+                fieldsOf[v] = FirstFields();
                 acknowledged.insert(v);
-                return v;
-            });
+                Json::object row = Fixture::Object("{\"account\":\"ACC\",\"_lastSync\":-1}");
+                SetFields(row, fieldsOf[v]);
+                row["lastedit"] = newTime(0, v);
+                devices[0].doc["actual"].as_object()[Json::ToStd(id)] = std::move(row);
+            }
+            for (Device& d : devices)
+                SyncOn(env, d);
+            Fixture::DropRevisions(server, {&devices[0], &devices[1], &devices[2]});
+        }
         auto olderOrSame = [&](const QString& x, QString of) { // x is of or one it was made on
             for (; !of.isEmpty(); of = parent[of])
                 if (of == x)
@@ -181,24 +289,13 @@ private Q_SLOTS:
                     return true;
             return false;
         };
-        auto noteOf = [](const Json::object& doc, const QString& id) {
-            const Json::object* rows = Json::FindObject(doc, "actual");
-            const Json::object* row = rows ? Json::FindObject(*rows, Json::ToStd(id)) : nullptr;
-            return row && !row->contains("_deleted") ? Json::ReadString(*row, "note") : QString();
-        };
-        auto loggedNote = [](const QString& line) {
-            const QRegularExpressionMatch m = QRegularExpression("\"note\":\"(v\\d+)\"").match(line.section(" | ", -1));
-            return m.captured(1);
-        };
-        // The rows as the other program last fetched them, "_rev" and all.
-        std::map<QString, Json::object> otherHolds;
-        auto otherFetches = [&] {
-            if (const Json::object* rows = Json::FindObject(server.store, "actual"))
-                for (const auto& kv : *rows)
-                    if (!kv.value().as_object().contains("_deleted"))
-                        otherHolds[Json::ToQString(kv.key())] = kv.value().as_object();
+        // The version whose row a "???? " line writes out.
+        auto loggedVersion = [&](const QString& line) {
+            const std::optional<Json::value> row = Json::Parse(line.section(" | ", -1).toStdString());
+            return row && row->is_object() ? versionOf(&row->as_object()) : QString();
         };
         QStringList falseLines;
+        std::set<QString> told;
         std::vector<FakeSyncService::Request> late;
         bool lateNext = false;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
@@ -214,7 +311,7 @@ private Q_SLOTS:
             std::map<QString, QString> changedHere;
             for (const QString& id : Notes(d.doc)) {
                 const QString row = id.section('=', 0, 0);
-                changedHere[row] = noteOf(d.doc, row);
+                changedHere[row] = versionOf(rowIn(d.doc, row));
             }
             const auto deletionsBefore = waitingDeletion;
             SyncOn(env, d);
@@ -224,35 +321,37 @@ private Q_SLOTS:
                                   << QString::fromStdString(Json::WriteCompact(d.doc["_syncState"]));
             for (const QString& line : Warnings(d.log)) {
                 const QString id = QRegularExpression("id: (\\w+)").match(line).captured(1);
-                const QString listed = loggedNote(line);
-                // A version of the program without revisions names at most
+                const QString listed = loggedVersion(line);
+                if (!listed.isEmpty())
+                    told.insert(listed);
+                // A version of a program without revisions names at most
                 // the version it was made on: one it comes from further
                 // back may be told as another version (so may one a version
                 // of that program comes from).
-                if (writer.count(listed) && writer[listed] == kOther)
+                if (writer.count(listed) && isOther(writer[listed]))
                     continue;
                 if (line.contains(" : Row changed here and on the service, this version is kept")) {
                     const QString base = parent[changedHere[id]];
-                    if (namedOrSame(listed, changedHere[id]) && !(writer.count(base) && writer[base] == kOther))
+                    if (namedOrSame(listed, changedHere[id]) && !(writer.count(base) && isOther(writer[base])))
                         falseLines << d.file + ": " + line;
                 } else if (line.contains(" : Row deleted here and changed on the service")) {
                     const auto w = deletionsBefore.find({i, id});
                     const QString deleted = w != deletionsBefore.end() ? parent[w->second] : QString();
                     if (w != deletionsBefore.end() && namedOrSame(listed, deleted)
-                        && !(writer.count(deleted) && writer[deleted] == kOther))
+                        && !(writer.count(deleted) && isOther(writer[deleted])))
                         falseLines << d.file + ": " + line;
                 }
             }
-            // A device's own version once the service acknowledged it; the
-            // other program's once a device holds it (a version the service
-            // lost before anyone fetched it is nobody's to keep).
+            // A device's own version once the service acknowledged it; another
+            // program's once a device holds it (a version the service lost
+            // before anyone fetched it is nobody's to keep).
             if (const Json::object* rows = Json::FindObject(d.doc, "actual"))
                 for (const auto& kv : *rows) {
-                    const QString note = Json::ReadString(kv.value().as_object(), "note");
-                    if (writer.count(note)
-                        && (writer[note] == kOther
-                            || (writer[note] == i && !DataLayer::RowAwaitsSync(kv.value().as_object()))))
-                        acknowledged.insert(note);
+                    const QString v = versionOf(&kv.value().as_object());
+                    if (writer.count(v)
+                        && (isOther(writer[v])
+                            || (writer[v] == i && !DataLayer::RowAwaitsSync(kv.value().as_object()))))
+                        acknowledged.insert(v);
                 }
             const Json::object* waiting = Json::FindObject(d.doc, "_deleted_actual");
             for (auto it = waitingDeletion.begin(); it != waitingDeletion.end();) {
@@ -264,7 +363,41 @@ private Q_SLOTS:
                 }
             }
         };
-        otherFetches();
+        // The fields a writer's edit sets, made on the version it holds: a
+        // field changed to a new value or back to the one before, or the
+        // whole row undone to the version it was made on.
+        auto nextFields = [&](const QString& held) {
+            Json::object fields = held.isEmpty() ? FirstFields() : fieldsOf[held];
+            const QString before = held.isEmpty() ? QString() : parent[held];
+            if (pick(4) == 0 && !before.isEmpty() && fieldsOf.count(before))
+                return fieldsOf[before];
+            const int n = versions;
+            switch (pick(6)) {
+            case 0: fields["note"] = Json::FromQString("n" + QString::number(n)); break;
+            case 1: fields["reference"] = pick(2) ? Json::value("ref0") : Json::FromQString("R" + QString::number(n)); break;
+            case 2: fields["amount"] = pick(2) ? 0 : n; break;
+            case 3: fields["day"] = 1 + pick(3); break;
+            case 4: fields["stage"] = !fields["stage"].as_bool(); break;
+            default: fields["done"] = !fields["done"].as_bool(); break;
+            }
+            return fields;
+        };
+        auto edit = [&](Device& d, const QString& id, const Json::object& fields, double t) {
+            DataLayer::PersistenceReplace(d.doc);
+            Json::object& rows = Quillmont::TopicItemsGet("actual");
+            if (!rows.contains(Json::ToStd(id)))
+                rows[Json::ToStd(id)] = Fixture::Object("{\"account\":\"ACC\"}");
+            Json::object& row = rows[Json::ToStd(id)].as_object();
+            const bool before = DataLayer::RowChangedLocally(row);
+            DataLayer::PersistenceWillChange(row);
+            SetFields(row, fields);
+            DataLayer::PersistenceMarkAsChanged(row, before);
+            row["lastedit"] = t;
+            d.doc = DataLayer::Persistence();
+        };
+        for (size_t o = 0; o < others.size(); ++o)
+            for (const QString& id : Notes(server.store))
+                others[o].Fetch(server, id.section('=', 0, 0));
         int rowsMade = 0;
         std::optional<FakeSyncService::Copy> copy;
         for (int step = 0; step < 90; ++step) {
@@ -273,22 +406,22 @@ private Q_SLOTS:
             QStringList held = Notes(d.doc);
             for (QString& h : held)
                 h = h.section('=', 0, 0);
-            const int what = pick(28);
+            const int what = pick(30);
             if (qEnvironmentVariableIsSet("SYNC_TRACE"))
                 qInfo() << "step" << step << "device" << i << "what" << what << "versions" << versions;
             if (what < 8 && (what >= 6 || !held.isEmpty())) {
                 const QString id = what < 6 ? held[pick(int(held.size()))] : "n" + QString::number(++rowsMade);
+                const QString base = what < 6 ? versionOf(rowIn(d.doc, id)) : QString();
                 const QString v = "v" + QString::number(++versions);
-                parent[v] = what < 6 ? noteOf(d.doc, id) : QString();
+                parent[v] = base;
                 writer[v] = i;
                 rowOf[v] = id;
-                Edit(d, qPrintable(id), qPrintable(v));
-                (*Json::FindObject(d.doc, "actual"))[Json::ToStd(id)].as_object()["lastedit"] =
-                    Utils::Now() + clockOffset[i];
+                fieldsOf[v] = nextFields(base);
+                edit(d, id, fieldsOf[v], newTime(clockOffset[i], v));
             } else if ((what == 8 || what == 22) && !held.isEmpty()) {
                 const QString id = held[pick(int(held.size()))];
                 const QString token = "d" + QString::number(++versions);
-                parent[token] = noteOf(d.doc, id);
+                parent[token] = versionOf(rowIn(d.doc, id));
                 rowOf[token] = id;
                 Delete(d, qPrintable(id));
                 waitingDeletion[{i, id}] = token;
@@ -312,20 +445,35 @@ private Q_SLOTS:
             } else if ((what == 23 || what == 24) && !held.isEmpty()) {
                 UnmarkedChange(d, held[pick(int(held.size()))]);
             } else if (what == 25) {
-                otherFetches();
-            } else if ((what == 26 || what == 27) && !otherHolds.empty()) {
-                // The other program edits a row as it holds it; the service
-                // stores it at once (its edit is acknowledged).
-                auto it = otherHolds.begin();
-                std::advance(it, pick(int(otherHolds.size())));
+                Fixture::OtherWriter& other = others[size_t(pick(3))];
+                for (const QString& id : Notes(server.store))
+                    other.Fetch(server, id.section('=', 0, 0));
+            } else if ((what == 26 || what == 27) && !others[size_t(what - 26)].holds.empty()) {
+                // Another program edits (or undoes) a row as it holds it;
+                // the service stores it at once (its edit is acknowledged).
+                const size_t o = what == 26 ? size_t(pick(3)) : size_t(pick(2)) + 1;
+                Fixture::OtherWriter& other = others[o];
+                if (other.holds.empty())
+                    continue;
+                auto it = other.holds.begin();
+                std::advance(it, pick(int(other.holds.size())));
+                const QString base = versionOf(&it->second);
                 const QString v = "v" + QString::number(++versions);
-                Json::object& row = it->second;
-                parent[v] = Json::ReadString(row, "note");
-                writer[v] = kOther;
+                parent[v] = base;
+                writer[v] = kOthers + o;
                 rowOf[v] = it->first;
-                row["note"] = Json::FromQString(v);
-                row["lastedit"] = Utils::Now();
-                Fixture::SendAsAnotherDevice(server, it->first, row);
+                fieldsOf[v] = nextFields(base);
+                SetFields(it->second, fieldsOf[v]);
+                it->second["lastedit"] = newTime(0, v);
+                other.SendAgain(server, it->first);
+            } else if (what == 28) {
+                // Another program sends its copy of a row again, unchanged.
+                Fixture::OtherWriter& other = others[size_t(pick(3))];
+                if (!other.holds.empty()) {
+                    auto it = other.holds.begin();
+                    std::advance(it, pick(int(other.holds.size())));
+                    other.SendAgain(server, it->first);
+                }
             } else {
                 sync(i);
             }
@@ -344,22 +492,42 @@ private Q_SLOTS:
                 sync(i);
             }
         for (const Device& d : devices)
-            QVERIFY2(Notes(d.doc) == Notes(server.store),
-                     qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
-        const QStringList final = Notes(server.store);
+            QVERIFY2(Contents(d.doc) == Contents(server.store),
+                     qPrintable(Contents(d.doc).join(',') + " / " + Contents(server.store).join(',')));
         for (const QString& v : acknowledged) {
             const QString row = rowOf[v];
-            const QString now = final.filter(QRegularExpression("^" + row + "=")).value(0).section('=', 1);
+            const Json::object* now = rowIn(server.store, row);
+            // The versions of the row that hold what it holds now.
+            std::vector<QString> asNow;
+            if (now)
+                for (const auto& [w, fields] : fieldsOf)
+                    if (rowOf[w] == row && SameFields(*now, fields))
+                        asNow.push_back(w);
+            QVERIFY2(!now || !asNow.empty(), qPrintable(row + ": holds what no writer wrote"));
+            auto allOlderOrSame = [&](const QString& than) {
+                return std::all_of(asNow.begin(), asNow.end(), [&](const QString& w) { return olderOrSame(w, than); });
+            };
             bool rolledBack;
             if (v.startsWith('d'))
-                rolledBack = !now.isEmpty() && olderOrSame(now, parent[v]);
-            else if (now.isEmpty())
+                rolledBack = now && allOlderOrSame(parent[v]);
+            else if (!now)
                 rolledBack = std::none_of(parent.begin(), parent.end(), [&](const auto& p) {
                     return p.first.startsWith('d') && rowOf[p.first] == row;
                 });
             else
-                rolledBack = now != v && olderOrSame(now, v);
-            QVERIFY2(!rolledBack, qPrintable(row + ": acknowledged " + v + ", held " + (now.isEmpty() ? "nothing" : now)));
+                rolledBack = !SameFields(*now, fieldsOf[v])
+                             && std::all_of(asNow.begin(), asNow.end(),
+                                            [&](const QString& w) { return w != v && olderOrSame(w, v); });
+            // Where another program's version, or its copy, meets a version
+            // newer by the revisions, the service's order decides: an older
+            // copy then replaces the newer version, which a line keeps.
+            const bool othersInPlay =
+                (writer.count(v) && isOther(writer[v]))
+                || std::any_of(asNow.begin(), asNow.end(), [&](const QString& w) { return isOther(writer[w]); });
+            if (rolledBack && othersInPlay && told.count(v))
+                continue;
+            QVERIFY2(!rolledBack,
+                     qPrintable(row + ": acknowledged " + v + ", held " + (now ? versionOf(now) : QStringLiteral("nothing"))));
         }
         QVERIFY2(falseLines.isEmpty(), qPrintable(falseLines.join('\n')));
         for (size_t i = 0; i < devices.size(); ++i) {
@@ -368,9 +536,9 @@ private Q_SLOTS:
         }
     }
 
-    // Three devices edit, delete and sync in a random order while the
-    // service is put back to earlier copies of its store or sets its counter
-    // back. Then, the same day, each syncs a few times: every device and the
+    // Three devices edit (putting a note back to the one before, at times),
+    // delete and sync in a random order while the service is put back to
+    // earlier copies of its store or sets its counter back. Then, the same day, each syncs a few times: every device and the
     // service hold the same rows, and the last thing done to each row is
     // there, or a "???? " line on some device names what could not be kept.
     void devicesKeepEveryEditTheSameDay_data()
@@ -393,6 +561,8 @@ private Q_SLOTS:
         QStringList warnings;
         // The last thing done to each row: its note, or "" when deleted.
         std::map<std::string, QString> last;
+        // The notes written into each row, in order.
+        std::map<std::string, std::vector<QString>> written;
         int version = 0;
         if (Start(start) == Start::Upgraded)
             for (const QString& id : UpgradedRows(env, server, devices, 10, [&](const QString&) {
@@ -412,9 +582,13 @@ private Q_SLOTS:
             const int what = pick(20);
             const std::string id = prefix + std::to_string(pick(10));
             if (what < 7) {
-                const QString note = "v" + QString::number(++version);
+                // A new note, or the one before the last written put back.
+                std::vector<QString>& notes = written[id];
+                const QString note =
+                    what < 2 && notes.size() >= 2 ? notes[notes.size() - 2] : "v" + QString::number(++version);
                 Edit(d, id.c_str(), qPrintable(note));
                 last[id] = note;
+                notes.push_back(note);
             } else if (what < 9) {
                 DataLayer::PersistenceReplace(d.doc);
                 if (DataLayer::RowFind("actual", id)) {

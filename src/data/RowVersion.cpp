@@ -437,9 +437,11 @@ std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> 
                                       bool serviceOrderHolds)
 {
     const Order order = Compare(deleted, listed);
-    // A version that is neither the one deleted nor made on it, made again
-    // by a writer without revisions: the service's later write.
-    if (serviceOrderHolds && ServiceDecides(deleted, listed) && order != Order::Same && !listed.rev.MadeFrom(deleted))
+    // A version that is neither the one deleted, nor one it was made from,
+    // nor made on it (a row made again by a writer without revisions): the
+    // service's later write.
+    if (serviceOrderHolds && ServiceDecides(deleted, listed) && order != Order::Same && !listed.rev.MadeFrom(deleted)
+        && !deleted.MadeFrom(listed.rev))
         return true;
     switch (order) {
     case Order::Same:

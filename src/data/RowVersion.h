@@ -182,8 +182,9 @@ bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOr
 // Whether a version listed is newer than a deletion of version deleted
 // made at time deletedAt (nullopt: not known). A deletion is made on the
 // version deleted and outranks every other version made on it; a version
-// the service decides that is neither the one deleted nor made on it is
-// the service's later write while serviceOrderHolds.
+// the service decides that is neither the one deleted, nor one it was made
+// from, nor made on it is the service's later write while
+// serviceOrderHolds.
 std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed,
                                       bool serviceOrderHolds);
 

@@ -1108,8 +1108,16 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
         r.changedFrom =
             RowVersion::ChangedFrom(*local, r.version, t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base,
                                     t.serviceOrderHolds);
-    if (local && !r.changedHere && !s.removal && !r.sameContent)
-        r.keepHeld = RowVersion::HeldIsNewer(RowVersion::Held(*local), r.version, t.serviceOrderHolds);
+    // A version not newer than a deletion of the row (the one deleted, or
+    // an older one, come back late) is older than a row held here that came
+    // after that deletion.
+    if (local && !r.changedHere && !s.removal && !r.sameContent) {
+        const RowVersion::Version held = RowVersion::Held(*local);
+        r.keepHeld = RowVersion::HeldIsNewer(held, r.version, t.serviceOrderHolds)
+                     || (RowVersion::Compare(held, r.version) != RowVersion::Order::ListedNewer
+                         && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds)
+                         && ServiceHistory::HeldAfterDeletion(t.topic, r.id, *local));
+    }
     r.deletedBefore = !local && !s.removal && !s.deletedHere && !removed.count(r.id)
                       && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
     return r;
