@@ -334,12 +334,13 @@ private Q_SLOTS:
     }
 
     // Whether taking a version listed loses the one held here: one made on
-    // it does not; a version of a writer without revisions written after
-    // it, as the service's order tells, does not unless it was edited
+    // it does not; one newer by its revision that the service's order
+    // replaced does (an older copy, or an undo, whatever the clocks say); a
+    // version of a writer without revisions written after one written
+    // here, as the service's order tells, does not unless it was edited
     // before it; a version of this program written elsewhere and replaced
-    // by a newer one is its writer's to tell, but not one newer by its
-    // revision that the service's order replaced; a change held here that
-    // no sync sent always is.
+    // by a newer one is its writer's to tell; a change held here that no
+    // sync sent always is.
     void replacedVersionIsLostOrNot_data()
     {
         QTest::addColumn<Json::object>("held");
@@ -355,6 +356,8 @@ private Q_SLOTS:
         QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", std::nullopt, 300) << true << true << false;
         QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", std::nullopt, 50) << true << true << true;
         QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", std::nullopt, 100) << true << true << false;
+        QTest::newRow("\"_rev\" dropped, put back to the row it was made on, edited later")
+            << e1 << Row("v0", std::nullopt, 300) << true << true << true;
         Json::object noTime = Row("D");
         noTime.erase("lastedit");
         QTest::newRow("\"_rev\" dropped, no edit time") << e1 << noTime << true << true << true;
@@ -368,7 +371,7 @@ private Q_SLOTS:
         Json::object e1Later = e1;
         e1Later["lastedit"] = 300.0;
         QTest::newRow("another program's version, the one it was made on, edited later")
-            << p << e1Later << true << false << false;
+            << p << e1Later << true << false << true;
         QTest::newRow("another program's version, the one it was made on, an older copy")
             << p << e1 << true << false << true;
         Json::object drift = e1;

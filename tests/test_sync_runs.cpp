@@ -234,6 +234,8 @@ private Q_SLOTS:
         std::map<QString, Json::object> fieldsOf;
         std::map<double, QString> versionAt;
         std::set<QString> acknowledged;
+        // Versions another program sent again, unchanged.
+        std::set<QString> sentAgainByOthers;
         std::map<std::pair<size_t, QString>, QString> waitingDeletion;
         int versions = 0;
         // A new version's edit time: its writer's clock, never one given before.
@@ -328,7 +330,7 @@ private Q_SLOTS:
                 // the version it was made on: one it comes from further
                 // back may be told as another version (so may one a version
                 // of that program comes from).
-                if (writer.count(listed) && isOther(writer[listed]))
+                if ((writer.count(listed) && isOther(writer[listed])) || sentAgainByOthers.count(listed))
                     continue;
                 if (line.contains(" : Row changed here and on the service, this version is kept")) {
                     const QString base = parent[changedHere[id]];
@@ -472,6 +474,7 @@ private Q_SLOTS:
                 if (!other.holds.empty()) {
                     auto it = other.holds.begin();
                     std::advance(it, pick(int(other.holds.size())));
+                    sentAgainByOthers.insert(versionOf(&it->second));
                     other.SendAgain(server, it->first);
                 }
             } else {
@@ -491,9 +494,14 @@ private Q_SLOTS:
                     Fixture::WholeListingDue(devices[i]);
                 sync(i);
             }
-        for (const Device& d : devices)
-            QVERIFY2(Contents(d.doc) == Contents(server.store),
-                     qPrintable(Contents(d.doc).join(',') + " / " + Contents(server.store).join(',')));
+        for (const Device& d : devices) {
+            // The rows that differ, each side's.
+            QStringList held = Contents(d.doc), there = Contents(server.store);
+            const QStringList heldBefore = held;
+            held.removeIf([&](const QString& x) { return there.contains(x); });
+            there.removeIf([&](const QString& x) { return heldBefore.contains(x); });
+            QVERIFY2(held.isEmpty() && there.isEmpty(), qPrintable(d.file + ": " + held.join(',') + " / service: " + there.join(',')));
+        }
         for (const QString& v : acknowledged) {
             const QString row = rowOf[v];
             const Json::object* now = rowIn(server.store, row);
@@ -508,8 +516,14 @@ private Q_SLOTS:
                 return std::all_of(asNow.begin(), asNow.end(), [&](const QString& w) { return olderOrSame(w, than); });
             };
             bool rolledBack;
+            // A deletion that another writer's row made again after it
+            // followed: what became of the row is that row's to answer for.
+            const int number = v.mid(1).toInt();
+            const bool followed = std::any_of(acknowledged.begin(), acknowledged.end(), [&](const QString& w) {
+                return w.startsWith('v') && rowOf[w] == row && w.mid(1).toInt() > number && isOther(writer[w]);
+            });
             if (v.startsWith('d'))
-                rolledBack = now && allOlderOrSame(parent[v]);
+                rolledBack = now && allOlderOrSame(parent[v]) && !followed;
             else if (!now)
                 rolledBack = std::none_of(parent.begin(), parent.end(), [&](const auto& p) {
                     return p.first.startsWith('d') && rowOf[p.first] == row;
@@ -522,8 +536,9 @@ private Q_SLOTS:
             // newer by the revisions, the service's order decides: an older
             // copy then replaces the newer version, which a line keeps.
             const bool othersInPlay =
-                (writer.count(v) && isOther(writer[v]))
-                || std::any_of(asNow.begin(), asNow.end(), [&](const QString& w) { return isOther(writer[w]); });
+                (writer.count(v) && isOther(writer[v])) || std::any_of(asNow.begin(), asNow.end(), [&](const QString& w) {
+                    return isOther(writer[w]) || sentAgainByOthers.count(w);
+                });
             if (rolledBack && othersInPlay && told.count(v))
                 continue;
             QVERIFY2(!rolledBack,

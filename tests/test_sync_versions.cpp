@@ -183,9 +183,11 @@ private Q_SLOTS:
 
     // Another program, in each of its forms, puts a value back: its own
     // change (made on the row as A made it, or on A's edit of it), or A's
-    // edit. The service acknowledges it; A and B take it, send nothing
-    // over it and write no "???? " line (A's edit it undid was made on A's
-    // version, as the service's order and the edit times tell).
+    // edit. The service acknowledges it; A and B take it and send nothing
+    // over it. No revision tells that program's undo from an older copy of
+    // the version it undid: a device that held a version newer by what the
+    // revisions name writes it to the log once, and nothing else (A does,
+    // unless the undo names A's version as the one it was made on).
     void undoOfAnotherProgramGoesByTheServiceOrder_data()
     {
         QTest::addColumn<int>("form");
@@ -232,11 +234,25 @@ private Q_SLOTS:
             QVERIFY2(ValueOf(a, key) != wasText, qPrintable(a.log.join('\n')));
         }
         SyncOn(env, b);
+        const QString undoneValue = ValueOf(b, key);
         other.Write(server, "S0", k, was, clock + 60);
-        SyncAllTwice(env, {&a, &b});
-        for (const Device* d : {&a, &b})
-            QVERIFY2(d->log.filter(" : Row held here is newer than the version the service kept").isEmpty(),
-                     qPrintable(d->log.join('\n')));
+        const QRegularExpression replaced(" : Row replaced by the service's version, the version (written on this "
+                                          "computer|held here) was, for topic : actual, id: S0 \\| ");
+        for (Device* d : {&a, &b}) {
+            QStringList told;
+            for (int round = 0; round < 2; ++round) {
+                SyncOn(env, *d);
+                QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+                QVERIFY2(d->log.filter(" : Row held here is newer than the version the service kept").isEmpty(),
+                         qPrintable(d->log.join('\n')));
+                told << Losses(*d);
+            }
+            QVERIFY2(told.size() <= 1, qPrintable(told.join('\n')));
+            if (d == &a)
+                QCOMPARE(told.size(), OtherForm(form) == OtherForm::KeepsEveryKey && undone == "A's edit" ? 0 : 1);
+            for (const QString& line : told)
+                QVERIFY2(line.contains(replaced) && line.contains("\"" + key + "\":" + undoneValue), qPrintable(line));
+        }
         QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), wasText);
         QCOMPARE(ValueOf(a, key), wasText);
         QCOMPARE(ValueOf(b, key), wasText);
@@ -305,6 +321,12 @@ private Q_SLOTS:
                 << " : Row replaced by the service's version, the version written on this computer was, "
                    "for topic : actual, id: S0 | "
                 << int(start);
+            // The service's order decides between another program's version
+            // and A's: A's version stored late replaces the one made on it.
+            QTest::addRow("another program's edit of A's, A's stored late, %s", StartName(start))
+                << "stored late"
+                << " : Row replaced by the service's version, the version held here was, for topic : actual, id: S0 | "
+                << int(start);
         }
     }
     void replacedVersionIsToldWhenLost()
@@ -318,9 +340,29 @@ private Q_SLOTS:
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
         BothHold(env, server, a, b, Start(start));
-        OtherWriter other{OtherForm::DropsRev, {}};
+        OtherWriter other{replaced == "stored late" ? OtherForm::KeepsEveryKey : OtherForm::DropsRev, {}};
         QString lost;
-        if (replaced == "hand edit") {
+        if (replaced == "stored late") {
+            std::vector<FakeSyncService::Request> late;
+            server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+                if (r.method != "POST" || !late.empty())
+                    return std::nullopt;
+                late.push_back(r);
+                return FakeSyncService::Dropped();
+            };
+            EditKey(a, "S0", "note", Json::value("A's"));
+            SyncOn(env, a);
+            SyncOn(env, a); // sent again, acknowledged
+            QVERIFY(other.Fetch(server, "S0"));
+            other.Write(server, "S0", "note", Json::value("P"), Json::ReadDouble(Held(a, "S0"), "lastedit", 0) + 5);
+            SyncOn(env, a);
+            QVERIFY2(Warnings(a.log).isEmpty(), qPrintable(a.log.join('\n')));
+            QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"P\""));
+            server.handler = nullptr;
+            QCOMPARE(late.size(), std::size_t(1));
+            server.Serve(late.front());
+            lost = QStringLiteral("\"note\":\"P\"");
+        } else if (replaced == "hand edit") {
             // Another program changes A's file and keeps "_rev" as it was.
             (*Json::FindObject(a.doc, "actual"))["S0"].as_object()["note"] = "by hand";
             lost = QStringLiteral("\"note\":\"by hand\"");
@@ -353,7 +395,10 @@ private Q_SLOTS:
     // Another program that keeps no revision makes a row under that id
     // again, with new content, on a slow clock or a right one: it is the
     // service's later write, neither the version deleted nor one made on
-    // it, and every device takes it.
+    // it, and every device takes it. The version A deleted, stored late, is
+    // then the service's later write over another program's version: it
+    // goes on everywhere, and each device writes the row it replaced to the
+    // log.
     void rowMadeAgainUnderADeletedIdGoesByTheServiceOrder_data()
     {
         QTest::addColumn<int>("form");
@@ -378,6 +423,19 @@ private Q_SLOTS:
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
         BothHold(env, server, a, b, Start(start));
+        // A's last edit before the deletion is first stored only later.
+        std::vector<FakeSyncService::Request> late;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.method != "POST" || !late.empty())
+                return std::nullopt;
+            late.push_back(r);
+            return FakeSyncService::Dropped();
+        };
+        EditKey(a, "S0", "note", Json::value("A's"));
+        SyncOn(env, a);
+        SyncOn(env, a);
+        server.handler = nullptr;
+        SyncOn(env, b);
         Delete(a, "S0");
         SyncOn(env, a);
         SyncOn(env, b);
@@ -388,6 +446,23 @@ private Q_SLOTS:
         QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"made again\""));
         QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"made again\""));
         QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"made again\""));
+
+        // The version A deleted is stored now.
+        QCOMPARE(late.size(), std::size_t(1));
+        server.Serve(late.front());
+        for (Device* d : {&a, &b}) {
+            SyncOn(env, *d);
+            const QStringList told = Losses(*d);
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told[0].contains(" : Row replaced by the service's version, the version held here was, for topic : "
+                                      "actual, id: S0 | ")
+                         && told[0].contains("\"note\":\"made again\""),
+                     qPrintable(told[0]));
+        }
+        SyncAllTwice(env, {&a, &b});
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"A's\""));
+        QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"A's\""));
+        QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"A's\""));
     }
 };
 

@@ -422,15 +422,20 @@ bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOr
         return true;
     if (listed.rev.MadeFrom(held.rev))
         return false;
+    // Newer by what the revisions name, replaced by the service's order: an
+    // older copy come back, or another program's undo, which no clock tells
+    // apart.
+    if (Compare(held, listed) == Order::HeldNewer)
+        return true;
+    // Another computer's version replaced by a newer one is told by the
+    // computer that wrote it.
+    if (!writtenHere)
+        return false;
     // Written after the version held was stored, as the service's order
     // tells, and edited after it (or with its edit time as it was): made on
     // it. Without edit times nothing tells.
-    if (serviceOrderHolds && ServiceDecides(held.rev, listed) && held.lastedit && listed.lastedit
-        && *listed.lastedit >= *held.lastedit)
-        return false;
-    // Another computer's version replaced by a newer one is told by the
-    // computer that wrote it.
-    return writtenHere || Compare(held, listed) == Order::HeldNewer;
+    return !(serviceOrderHolds && ServiceDecides(held.rev, listed) && held.lastedit && listed.lastedit
+             && *listed.lastedit >= *held.lastedit);
 }
 
 std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed,

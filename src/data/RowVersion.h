@@ -173,11 +173,12 @@ bool ServiceDecides(const Rev& held, const Version& listed);
 bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds);
 // Whether taking a version listed over the one held here loses the held
 // one, which nothing else holds then: content never sent (drift); a
-// version written here that the one listed was not made on; a version
-// newer by what the revisions name that the service's order replaced (an
-// older copy come back late, or an undo of a program without revisions).
-// A version the service decides that was written after it and edited after
-// it (its edit time not older) counts as made on it.
+// version newer by what the revisions name that the service's order
+// replaced (an older copy come back late, or an undo of a program without
+// revisions: no clock tells them apart); a version written here that the
+// one listed was not made on. A version the service decides, written after
+// one written here and edited after it (its edit time not older), counts
+// as made on it.
 bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOrderHolds, bool writtenHere);
 // Whether a version listed is newer than a deletion of version deleted
 // made at time deletedAt (nullopt: not known). A deletion is made on the

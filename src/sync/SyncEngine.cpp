@@ -1062,6 +1062,8 @@ struct ListedRow {
     // A row deleted here (or whose removal was taken here), listed again in
     // a version not newer than the one deleted.
     bool deletedBefore = false;
+    // The same for a row held here, which came back after that deletion.
+    bool olderThanDeletion = false;
     // The service gave this stamp after it went back.
     bool givenSince = false;
 };
@@ -1108,15 +1110,13 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
         r.changedFrom =
             RowVersion::ChangedFrom(*local, r.version, t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base,
                                     t.serviceOrderHolds);
-    // A version not newer than a deletion of the row (the one deleted, or
-    // an older one, come back late) is older than a row held here that came
-    // after that deletion.
     if (local && !r.changedHere && !s.removal && !r.sameContent) {
-        const RowVersion::Version held = RowVersion::Held(*local);
-        r.keepHeld = RowVersion::HeldIsNewer(held, r.version, t.serviceOrderHolds)
-                     || (RowVersion::Compare(held, r.version) != RowVersion::Order::ListedNewer
-                         && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds)
-                         && ServiceHistory::HeldAfterDeletion(t.topic, r.id, *local));
+        r.keepHeld = RowVersion::HeldIsNewer(RowVersion::Held(*local), r.version, t.serviceOrderHolds);
+        // A row held here that a deletion is remembered of came back after
+        // that deletion: a version not newer than the deletion (the one
+        // deleted, or an older one, come back late) that replaces it loses
+        // it.
+        r.olderThanDeletion = !r.keepHeld && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
     }
     r.deletedBefore = !local && !s.removal && !s.deletedHere && !removed.count(r.id)
                       && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
@@ -1283,10 +1283,11 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         else if (local) {
             // Content nobody marked changed (a hand edit of the file among
             // them), a version of ours another was not made on, one the
-            // service's order replaced though newer by its revision: no
-            // version holds it but this one, which stays in the log.
+            // service's order replaced though newer by its revision or by a
+            // deletion: no version holds it but this one, which stays in the
+            // log.
             const RowVersion::Version held = RowVersion::Held(*local);
-            if (RowVersion::LostWhenReplaced(held, r.version, t.serviceOrderHolds, r.writtenHere))
+            if (r.olderThanDeletion || RowVersion::LostWhenReplaced(held, r.version, t.serviceOrderHolds, r.writtenHere))
                 Log("???? ", " : Row replaced by the service's version, "
                                  + QString(held.drift        ? "a change held here that no sync sent was"
                                            : r.writtenHere ? "the version written on this computer was"
