@@ -227,6 +227,12 @@ private Q_SLOTS:
             << Taken(p1) << dropped << int(Order::Unordered);
         QTest::newRow("a row sent without the revision it had, another program's edit listed")
             << dropped << p1 << int(Order::Unordered);
+        // Another program puts E1 back to the row it was made on; taken over
+        // E1, that undo is not the row E1 started from.
+        Json::object undoneByAnother = Row("v0", std::nullopt, 300);
+        RowVersion::Take(undoneByAnother, &e1);
+        QTest::newRow("another program's undo taken over the version it undid, that version listed")
+            << undoneByAnother << e1 << int(Order::HeldNewer);
     }
     void versionsAreOrdered()
     {

@@ -77,13 +77,21 @@ void BothHoldRows(Env& env, FakeSyncService& server, Device& a, Device& b, int c
 // written here without revision, changed since in a way the program never
 // marks (or replaced by a program without revisions), cannot be told from
 // one replaced without being made on: the line about it tells what it held.
+// A row without revision that comes back under a version made on it may be
+// another program's undo as well as an old copy: the line about it tells
+// what the service held.
 QStringList LossLines(const QStringList& log, Start start)
 {
     QStringList lines = Warnings(log);
     static const QRegularExpression replacedUnrevised(" : Row replaced by the service's version, the version written "
                                                       "on this computer was, for topic : actual, id: S\\d+ \\| (?!.*_rev)");
+    static const QRegularExpression keptOverUnrevised(" : Row held here is newer than the version the service kept, it "
+                                                      "is kept and sent again, the service's version was, for topic : "
+                                                      "actual, id: S\\d+ \\| (?!.*_rev)");
     if (start == Start::Upgraded)
-        lines.removeIf([](const QString& line) { return replacedUnrevised.match(line).hasMatch(); });
+        lines.removeIf([](const QString& line) {
+            return replacedUnrevised.match(line).hasMatch() || keptOverUnrevised.match(line).hasMatch();
+        });
     return lines;
 }
 
@@ -236,9 +244,14 @@ private Q_SLOTS:
         Device& second = slowFirst ? a : b;
         SyncOn(env, first);
         QCOMPARE(first.log.filter(kWentBack).size(), 1);
-        // The version the service kept is the one F1 was made on.
-        QCOMPARE(first.log.filter(" : Row held here is newer than the version the service kept, the one it was made on, "
-                                  "it is sent again, for topic : actual, id: S0")
+        // The version the service kept is the one F1 was made on; without
+        // revision, it might be another program's undo as well, and its row
+        // is told.
+        QCOMPARE(first.log.filter(Start(start) == Start::Upgraded
+                                      ? " : Row held here is newer than the version the service kept, it is kept and "
+                                        "sent again, the service's version was, for topic : actual, id: S0 | "
+                                      : " : Row held here is newer than the version the service kept, the one it was "
+                                        "made on, it is sent again, for topic : actual, id: S0")
                      .size(),
                  1);
         QCOMPARE(LastLine(first), QStringLiteral("Sync done"));

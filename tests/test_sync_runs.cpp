@@ -419,6 +419,9 @@ private Q_SLOTS:
                 writer[v] = i;
                 rowOf[v] = id;
                 fieldsOf[v] = nextFields(base);
+                // A value typed again over the one held is no edit.
+                if (const Json::object* row = rowIn(d.doc, id); row && SameFields(*row, fieldsOf[v]))
+                    fieldsOf[v]["note"] = Json::FromQString("n" + QString::number(versions));
                 edit(d, id, fieldsOf[v], newTime(clockOffset[i], v));
             } else if ((what == 8 || what == 22) && !held.isEmpty()) {
                 const QString id = held[pick(int(held.size()))];
@@ -465,6 +468,8 @@ private Q_SLOTS:
                 writer[v] = kOthers + o;
                 rowOf[v] = it->first;
                 fieldsOf[v] = nextFields(base);
+                if (SameFields(it->second, fieldsOf[v]))
+                    fieldsOf[v]["note"] = Json::FromQString("n" + QString::number(versions));
                 SetFields(it->second, fieldsOf[v]);
                 it->second["lastedit"] = newTime(0, v);
                 other.SendAgain(server, it->first);
@@ -534,12 +539,17 @@ private Q_SLOTS:
                                             [&](const QString& w) { return w != v && olderOrSame(w, v); });
             // Where another program's version, or its copy, meets a version
             // newer by the revisions, the service's order decides: an older
-            // copy then replaces the newer version, which a line keeps.
+            // copy then replaces the newer version, which a line keeps (or
+            // a line keeps a version made on it since).
             const bool othersInPlay =
                 (writer.count(v) && isOther(writer[v])) || std::any_of(asNow.begin(), asNow.end(), [&](const QString& w) {
                     return isOther(writer[w]) || sentAgainByOthers.count(w);
                 });
-            if (rolledBack && othersInPlay && told.count(v))
+            // The newest version that followed v a line keeps covers v.
+            const bool toldSince = std::any_of(told.begin(), told.end(), [&](const QString& t) {
+                return rowOf[t] == row && olderOrSame(v, t);
+            });
+            if (rolledBack && othersInPlay && toldSince)
                 continue;
             QVERIFY2(!rolledBack,
                      qPrintable(row + ": acknowledged " + v + ", held " + (now ? versionOf(now) : QStringLiteral("nothing"))));
@@ -597,10 +607,14 @@ private Q_SLOTS:
             const int what = pick(20);
             const std::string id = prefix + std::to_string(pick(10));
             if (what < 7) {
-                // A new note, or the one before the last written put back.
+                // A new note, or the one before the last written put back
+                // (when the device does not hold it: a value typed again is
+                // no edit).
                 std::vector<QString>& notes = written[id];
-                const QString note =
-                    what < 2 && notes.size() >= 2 ? notes[notes.size() - 2] : "v" + QString::number(++version);
+                const Json::object held = Fixture::Held(d, id.c_str());
+                const bool back = what < 2 && notes.size() >= 2 && !held.empty()
+                                  && Json::ReadString(held, "note") != notes[notes.size() - 2];
+                const QString note = back ? notes[notes.size() - 2] : "v" + QString::number(++version);
                 Edit(d, id.c_str(), qPrintable(note));
                 last[id] = note;
                 notes.push_back(note);

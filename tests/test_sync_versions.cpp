@@ -262,7 +262,8 @@ private Q_SLOTS:
     // written, after A made seven synced edits of S0 on top of it. The copy
     // is the older version however its edit time stands: later than the
     // edits', or the edits made on a clock an hour slow. The last edit stays
-    // everywhere.
+    // everywhere; the copy, which might have been another program's undo, is
+    // written to the log, and nothing else.
     void chainOfEditsOutranksACopyFromBeforeRevisions_data()
     {
         QTest::addColumn<bool>("copyEditedLater");
@@ -289,7 +290,19 @@ private Q_SLOTS:
         }
         SyncOn(env, b);
         server.Restore(copy);
-        SyncAllTwice(env, {&a, &b});
+        QStringList told;
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&a, &b}) {
+                SyncOn(env, *d);
+                QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+                told << Losses(*d);
+            }
+        QVERIFY(!told.isEmpty());
+        for (const QString& line : told)
+            QVERIFY2(line.contains(" : Row held here is newer than the version the service kept, it is kept and sent "
+                                   "again, the service's version was, for topic : actual, id: S0 | ")
+                         && line.contains("\"note\":\"first\""),
+                     qPrintable(line));
         QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"E7\""));
         QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"E7\""));
         QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"E7\""));

@@ -192,7 +192,13 @@ bool Rev::Names(const Ancestor& a, const Rev& o)
 {
     if (a.digest != o.Origin() && a.digest != o.digest)
         return false;
-    return !o.revised || a.generation == o.generation;
+    if (o.revised)
+        return a.generation == o.generation;
+    // A version of a writer without revisions is counted a generation that
+    // depends on what each computer held before it (and one listed without
+    // "_rev" none at all); but one counted above another is never the row a
+    // chain started from (generation 0).
+    return o.generation == 0 || a.generation > 0;
 }
 
 bool Rev::MadeOn(const Rev& o) const { return !lineage.empty() && Names(lineage.front(), o); }

@@ -107,7 +107,8 @@ struct Rev {
     bool MadeFrom(const Rev& o) const;
     // The ancestor is that version: its generation and digest. A version of
     // a program without revisions is counted a generation that depends on
-    // what the computer held: its digest names it.
+    // what the computer held: its digest names it, but one counted above
+    // another is never named by a version of generation 0.
     static bool Names(const Ancestor& a, const Rev& o);
 };
 

@@ -1246,8 +1246,14 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         return true;
     }
     case Fate::KeepNewer:
-        // A version it was made from is no loss; any other is logged whole.
-        if (const RowVersion::Rev held = RowVersion::Held(*local).rev; held.MadeOn(r.version.rev))
+        // A version of this program it was made from is no loss; any other
+        // is logged whole. A version of a writer without revisions may be
+        // an earlier content that writer wrote again (its undo), which no
+        // revision tells from an old copy.
+        if (const RowVersion::Rev held = RowVersion::Held(*local).rev; !r.version.rev.revised)
+            Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
+                         "the service's version was, for" + where + " | " + RowText(row));
+        else if (held.MadeOn(r.version.rev))
             Log("==== ", " : Row held here is newer than the version the service kept, the one it was made on, "
                          "it is sent again, for" + where);
         else if (held.MadeFrom(r.version.rev))
