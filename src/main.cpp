@@ -4,33 +4,19 @@
 #include "mainwindow/OperationsWindow.h"
 #include "shell/App.h"
 #include "shell/BusyCursor.h"
+#include "shell/DisplayCheck.h"
 #include "shell/SyncLogWindow.h"
 #include "shell/WidgetDialogs.h"
 #include "data/FileTypeGroup1.h"
 #include "sync/SyncEngine.h"
 
 #include <cstdio>
-#include <cstdlib>
-
-namespace {
-bool HasDisplay()
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-#else
-    return true;
-#endif
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
-    if (!HasDisplay()) {
-        std::fputs("Quillmont needs a graphical display: set DISPLAY (or run under Xvfb).\n", stderr);
+    const QString noDisplay = DisplayCheck::Problem();
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
         return 1;
     }
     // The embedded HTML view shares its drawing contexts with the windows.

@@ -1156,6 +1156,71 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir + "/fresh.json"));
     }
 
+    // A name chosen without ".json" whose file is there: the dialog is told
+    // the suffix (its own question is then about that file); a name that
+    // comes back as typed replaces the file only when the user says so, and
+    // Return keeps it. Every command that asks for a name; the name typed
+    // whole was asked about by the dialog and is not asked about again.
+    void aNameTypedWithoutItsSuffixReplacesNoFileUnasked_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("replace");
+        for (const char* command : {"new", "save as", "save without a file", "duplicate without a file"}) {
+            QTest::addRow("%s, kept", command) << command << "Budget" << false;
+            QTest::addRow("%s, replaced", command) << command << "Budget" << true;
+        }
+        QTest::newRow("save as, typed whole") << "save as" << "Budget.json" << true;
+    }
+    void aNameTypedWithoutItsSuffixReplacesNoFileUnasked()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, typed);
+        QFETCH(bool, replace);
+        QByteArray theirs = complete();
+        theirs.replace("inv-1", "theirs-1");
+        const QString budget = Fixture::WriteFile(dir, "Budget.json", theirs);
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        if (command.endsWith("without a file"))
+            PersistenceNew(); // its save dialog cancelled
+        const QString before = PersistenceFolderItem();
+        dialogs().Reset();
+        dialogs().saveAnswers.enqueue(dir + "/" + typed);
+        dialogs().askAnswers.enqueue(replace);
+        if (command == "new")
+            PersistenceNew();
+        else if (command == "save as")
+            QCOMPARE(PersistenceSaveAs(), replace);
+        else if (command == "save without a file")
+            QCOMPARE(PersistenceSave(), replace);
+        else
+            QCOMPARE(PersistenceDuplicate(), replace);
+        QCOMPARE(dialogs().saveRequests.size(), 1);
+        QCOMPARE(dialogs().saveRequests[0].defaultSuffix, QString("json"));
+        if (typed.endsWith(".json")) {
+            QVERIFY(dialogs().questions.isEmpty());
+        } else {
+            QCOMPARE(dialogs().questions.size(), 1);
+            const Dialogs::Question& q = dialogs().questions[0];
+            QCOMPARE(q.message, AppLocalization::kFileExistsReplace().arg("Budget.json"));
+            QCOMPARE(q.actionCaption, AppLocalization::kReplace());
+            QVERIFY(q.cancelIsDefault);
+        }
+        QVERIFY(!QFile::exists(dir + "/Budget"));
+        if (replace) {
+            QCOMPARE(PersistenceFolderItem(), budget);
+            QVERIFY(!PersistenceDirty());
+            const Json::object written = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(budget)));
+            QCOMPARE(Json::ReadString(*Json::FindObject(written, "_config"), "realm"), DataLayer::Realm());
+            QCOMPARE(Fixture::ReadFile(budget).contains("inv-1"), command == "save as");
+        } else {
+            QCOMPARE(Fixture::ReadFile(budget), theirs);
+            QCOMPARE(PersistenceFolderItem(), command == "save as" ? before : QString());
+        }
+        QCOMPARE(Fixture::ReadFile(a), complete());
+    }
+
     void newDocument()
     {
         QVERIFY(PersistenceOpen(Fixture::WriteFile(dir, "n.json", complete())));

@@ -62,12 +62,14 @@ QPointer<QTcpSocket> ServiceSide(const FakeSyncService& server)
     return sockets.size() == 1 ? QPointer<QTcpSocket>(sockets[0]) : QPointer<QTcpSocket>();
 }
 
-// The client goes away, and the service's end of its connection is
-// deleted (as it is when the service's event loop sees it closed).
+// The client goes away, until the service has seen its end of the
+// connection closed (deleted, once the service is done with it, or closed
+// while the service still reads the request on it).
 bool LeaveAndWaitUntilGone(Client& client, QPointer<QTcpSocket> serviceSide)
 {
     client.socket.abort();
-    return QTest::qWaitFor([&] { return serviceSide.isNull(); }, kWaitMs);
+    return QTest::qWaitFor(
+        [&] { return serviceSide.isNull() || serviceSide->state() == QAbstractSocket::UnconnectedState; }, kWaitMs);
 }
 
 QString Note(const FakeSyncService& server, const char* id)
@@ -149,6 +151,8 @@ private Q_SLOTS:
         };
         QTRY_COMPARE(server.requests.size(), 1);
         QVERIFY(left);
+        // The service's end of the connection goes once the handler is done.
+        QTRY_VERIFY(server.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).isEmpty());
         QCOMPARE(Note(server, "r1"), stored);
         QCOMPARE(server.HeldCount(), reply == "held store" ? 1 : 0);
         if (reply == "delayed")

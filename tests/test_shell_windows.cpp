@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -167,7 +168,8 @@ private Q_SLOTS:
             {"ToolItem1", "Untitled", "", true},
             {"HelpButton", "Help", "icons8add_to_favorites_filled", true},
             {"SaveButton", "Save", "icons8save_filled", false},
-            {"SyncButton", "Sync", "icons8rotate_right_filled", true},
+            // No service is set here: disabled, and its tooltip says why.
+            {"SyncButton", "Sync", "icons8rotate_right_filled", false},
         };
         QCOMPARE(tb->actions().size(), 13);
         QCOMPARE(tb->actions(), tb->Items());
@@ -186,12 +188,20 @@ private Q_SLOTS:
                 QVERIFY2(QFile::exists(QStringLiteral(":/icons/") + e.picture + ".svg"), e.picture);
                 QVERIFY2(!a->icon().pixmap(24, 24).isNull(), e.picture);
                 QCOMPARE(a->icon().cacheKey(), Pictures::Named(e.picture).cacheKey());
-                // No item has a tooltip (Qt would fall back to the caption).
+                // No item has a tooltip (Qt would fall back to the caption)
+                // but the disabled Sync button.
                 QWidget* button = tb->widgetForAction(a);
                 QVERIFY(button);
                 QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
                 QApplication::sendEvent(button, &help);
-                QVERIFY2(!QToolTip::isVisible(), e.name);
+                if (a == tb->SyncButton) {
+                    QTRY_VERIFY(QToolTip::isVisible());
+                    QCOMPARE(QToolTip::text(), AppLocalization::kSyncNotSet());
+                    QToolTip::hideText();
+                    QTRY_VERIFY(!QToolTip::isVisible());
+                } else {
+                    QVERIFY2(!QToolTip::isVisible(), e.name);
+                }
             }
         }
         for (const char* absent : {"PivotButton", "ConfigButton", "ComboButton", "ActionViewToggleButton",
@@ -623,6 +633,65 @@ private Q_SLOTS:
         QCOMPARE(titles, QStringList({"Select a folder for attachments", "Select files to attach"}));
         QCOMPARE(prompts, QStringList({"This folder will be populated with attachments received on sync",
                                        "<b>Selected</b> files will be attached"}));
+    }
+
+    // The save dialog given a default suffix completes the name typed
+    // without one before it asks whether to replace the file: Return on the
+    // suggested "Quillmont" asks about Quillmont.json, which is there; No
+    // keeps the dialog open, Yes gives the completed name.
+    void widgetSaveDialogAsksAboutTheCompletedName_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void widgetSaveDialogAsksAboutTheCompletedName()
+    {
+        QFETCH(bool, replace);
+        const QString folder = TestEnv::Home() + "/saving";
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString existing = Fixture::WriteFile(folder, "Quillmont.json", "{}");
+        WidgetDialogs dialogs;
+        QStringList asked;
+        bool returnPressed = false;
+        QTimer driver;
+        driver.setInterval(0);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+                asked << box->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (returnPressed) {
+                if (!asked.isEmpty())
+                    dialog->reject(); // still open after No
+                return;
+            }
+            returnPressed = true;
+            QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        });
+        driver.start();
+        Dialogs::FileRequest r;
+        r.initialFolder = folder;
+        r.suggestedName = QStringLiteral("Quillmont");
+        r.defaultSuffix = QStringLiteral("json");
+        r.filter = DataLayer::DataFileFilter();
+        const QString chosen = dialogs.SaveFile(r);
+        driver.stop();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains("Quillmont.json"), qPrintable(asked[0]));
+        if (replace)
+            QCOMPARE(QFileInfo(chosen).absoluteFilePath(), existing);
+        else
+            QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
+        QCOMPARE(Fixture::ReadFile(existing), QByteArray("{}"));
     }
 
     void logWindowComesBackAfterClosing()

@@ -285,6 +285,35 @@ private Q_SLOTS:
         QCOMPARE(env.Count(" for url: " + server.BaseUrl() + "/list/1700000000-0000000000000001-00001/actual/-1"), 1);
     }
 
+    // No service set: the built-in address is a placeholder. The check, a
+    // sync and a request made all the same send nothing (no name is looked
+    // up), and no line says that the service cannot be reached.
+    void nothingIsSentWithoutAService()
+    {
+        FakeSyncService server;
+        Fixture::SyncEnvBase env(server);
+        Communications::SetURL(QString());
+        QCOMPARE(Communications::URL(), Communications::DefaultURL());
+        DataLayer::PersistenceReplace(Fixture::Object("{\"actual\":{},\"order\":{}}"));
+        DataLayer::SetRealm(QStringLiteral("1700000000-0000000000000001-00001"));
+        DataLayer::SetDataAvailableChecking(false);
+
+        DataLayer::PersistenceSyncCheckForAvailableStart();
+        QCOMPARE(Communications::ConnectionsInFlight(), 0);
+        QVERIFY(!DataLayer::DataAvailableChecking());
+
+        DataLayer::PersistenceSyncDownStart();
+        QCOMPARE(Communications::ConnectionsInFlight(), 0);
+        QVERIFY(!DataLayer::SyncStatusSyncing());
+        QCOMPARE(env.log.filter(" : Sync not started, no sync service is set").size(), 1);
+
+        Communications::Count(QStringLiteral("actual"), -1);
+        QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        QCOMPARE(env.log.filter(" request not sent, no sync service is set, for topic : actual").size(), 1);
+        QCOMPARE(Communications::CurrentProblem(), Communications::Problem::None);
+        QVERIFY2(env.log.filter("cannot be reached").isEmpty(), qPrintable(env.log.join('\n')));
+    }
+
     void connectionRefusedMakesTheServiceUnreachable()
     {
         FakeSyncService server;

@@ -4,7 +4,9 @@
 
 #include "DocFixture.h"
 #include "FakeSyncService.h"
+#include "FileSizeLimit.h"
 #include "SyncFixture.h"
+#include "data/AppLocalization.h"
 #include "data/DataLayer.h"
 #include "data/RowVersion.h"
 #include "data/Settings.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 namespace {
@@ -1695,19 +1698,33 @@ private Q_SLOTS:
     }
 
     // A document without a file is given one once, before anything is sent.
+    // A name typed without ".json" whose file is there replaces it only
+    // when the user says so.
     void syncWithoutFileAsksForOneOnce_data()
     {
-        QTest::addColumn<bool>("chosen");
-        QTest::newRow("file chosen") << true;
-        QTest::newRow("dialog cancelled") << false;
+        QTest::addColumn<QString>("answer"); // the name chosen, relative to Documents; empty: cancelled
+        QTest::addColumn<bool>("taken");     // sync.json is there before
+        QTest::addColumn<bool>("replace");   // the answer to the question about it
+        QTest::addColumn<bool>("started");
+        QTest::newRow("file chosen") << "sync.json" << false << false << true;
+        QTest::newRow("dialog cancelled") << "" << false << false << false;
+        QTest::newRow("name typed without .json") << "sync" << false << false << true;
+        QTest::newRow("name typed without .json, its file kept") << "sync" << true << false << false;
+        QTest::newRow("name typed without .json, its file replaced") << "sync" << true << true << true;
     }
     void syncWithoutFileAsksForOneOnce()
     {
-        QFETCH(bool, chosen);
+        QFETCH(QString, answer);
+        QFETCH(bool, taken);
+        QFETCH(bool, replace);
+        QFETCH(bool, started);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
         const QString path = DataFile();
+        const QByteArray theirs = "{\"actual\":{},\"_config\":{\"realm\":\"theirs\"}}";
+        if (taken)
+            Fixture::WriteFile(TestEnv::Documents(), "sync.json", theirs);
         DataLayer::SetPersistenceFolderItem(QString());
         DataLayer::PersistenceReplace(Fixture::Object(
             "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"));
@@ -1715,19 +1732,26 @@ private Q_SLOTS:
         server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}"));
         ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
         dialogs.Reset();
-        if (chosen)
-            dialogs.saveAnswers.enqueue(path);
+        if (!answer.isEmpty())
+            dialogs.saveAnswers.enqueue(QDir(TestEnv::Documents()).filePath(answer));
+        dialogs.askAnswers.enqueue(replace);
         Sync();
         QCOMPARE(dialogs.saveRequests.size(), 1);
-        if (chosen) {
+        QCOMPARE(dialogs.questions.size(), taken ? 1 : 0);
+        if (started) {
             QCOMPARE(env.Count(" : Sync done"), 1);
             QCOMPARE(Posts(server), QStringList{"update/actual/a"});
+            QCOMPARE(DataLayer::PersistenceFolderItem(), path);
             QVERIFY(Json::FindObject(*Json::FindObject(FileDocument(path), "actual"), "r"));
         } else {
             QCOMPARE(env.Count(" : Sync not started, the document has no data file"), 1);
             QCOMPARE(env.Count(" : Sync done"), 0);
             QVERIFY(server.requests.isEmpty());
-            QVERIFY(!QFile::exists(path));
+            QCOMPARE(DataLayer::PersistenceFolderItem(), QString());
+            if (taken)
+                QCOMPARE(Fixture::ReadFile(path), theirs);
+            else
+                QVERIFY(!QFile::exists(path));
         }
     }
 
@@ -1773,9 +1797,18 @@ private Q_SLOTS:
 
     // The save right after sending fails and its message box turns the event
     // loop, in which every acknowledgement arrives: the end of the sync waits
-    // for that box instead of stacking a second save and message on it.
+    // for that box instead of stacking a second save and message on it. The
+    // save at the end fails the same way: one failure, one message (the log
+    // says the rest), whether the file's place is taken or the disk is full.
+    void failedSaveWhileSendingStacksNoSecondMessage_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("a folder where the file goes") << false;
+        QTest::newRow("a full disk") << true;
+    }
     void failedSaveWhileSendingStacksNoSecondMessage()
     {
+        QFETCH(bool, diskFull);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
@@ -1784,23 +1817,46 @@ private Q_SLOTS:
             "{\"actual\":{\"a\":{\"account\":\"A\",\"_lastSync\":-1}},\"_lastSync\":50}"));
         server.stamp = 60;
         server.Put("actual", "r", Fixture::Object("{\"account\":\"R\"}")); // makes the document dirty
-        QDir().mkpath(path); // no write can succeed there
+        // Another device writes while this one sends: the round after
+        // sending brings it, and the end of the sync saves again.
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.segments.value(0) == "update" && r.segments.value(3) == "a")
+                server.Put("actual", "w", Fixture::Object("{\"account\":\"W\"}"));
+            return std::nullopt;
+        };
+        std::optional<FileSizeLimit> full;
+        if (diskFull) {
+            Fixture::WriteFile(TestEnv::Documents(), "sync.json", "{}");
+            full.emplace(2); // the file and the log grow no more
+            QVERIFY(full->ok());
+        } else {
+            QDir().mkpath(path); // no write can succeed there
+        }
         ScriptedDialogs& dialogs = ScriptedDialogs::Instance();
         dialogs.Reset();
+        // The save's messages open at once (the log's own one about a full
+        // disk may come up over one of them).
         int open = 0, most = 0;
-        dialogs.whileMessageShown = [&](const QString&) {
-            most = std::max(most, ++open);
+        dialogs.whileMessageShown = [&](const QString& text) {
+            const bool save = text.startsWith(AppLocalization::kErrorWritingPersistenceFile());
+            most = std::max(most, open += save ? 1 : 0);
             QVERIFY(QTest::qWaitFor([] { return Communications::ConnectionsInFlight() == 0; }, 20000));
-            --open;
+            open -= save ? 1 : 0;
         };
         Sync();
+        full.reset();
         dialogs.whileMessageShown = nullptr;
-        QDir(path).removeRecursively();
+        if (!diskFull)
+            QDir(path).removeRecursively();
         QCOMPARE(most, 1);
-        QCOMPARE(dialogs.messages.size(), 2); // after sending, then at the end
+        QVERIFY2(dialogs.messages.filter(AppLocalization::kErrorWritingPersistenceFile()).size() == 1,
+                 qPrintable(dialogs.messages.join("\n----\n")));
+        QVERIFY(DataLayer::RowFind("actual", "w")); // the end of the sync had something to save
         QCOMPARE(env.Count(" : Sync not saved, the data file was not written"), 1);
         QCOMPARE(env.Count(" : Sync done"), 0);
         QVERIFY(Json::ReadInt(Row("actual", "a"), "_lastSync", 0) > 60);
+        if (diskFull)
+            QCOMPARE(Fixture::ReadFile(path), QByteArray("{}"));
     }
 
     // The changed count and the sync read a stored sync mark alike: the rows

@@ -755,6 +755,42 @@ private Q_SLOTS:
         QCOMPARE(ScriptedDialogs::Instance().messages.last(), "Data exported to file: " + QDir::toNativeSeparators(path));
     }
 
+    // A cell a spreadsheet would run as a formula (an account, a reference
+    // or a note that came through the sync) is written as text: quoted,
+    // after an apostrophe. Figures, negative ones too, stay as they are.
+    void csvCellsASpreadsheetWouldRunAreWrittenAsText_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("=") << "=1+2" << "\"'=1+2\"";
+        QTest::newRow("+") << "+1+2" << "\"'+1+2\"";
+        QTest::newRow("@") << "@SUM(A1:A9)" << "\"'@SUM(A1:A9)\"";
+        QTest::newRow("- before a formula") << "-2+3" << "\"'-2+3\"";
+        QTest::newRow("- before a command") << "-cmd|' /C calc'!A0" << "\"'-cmd|' /C calc'!A0\"";
+        QTest::newRow("- alone") << "-" << "\"'-\"";
+        QTest::newRow("tab") << "\t=1+2" << "\"'\t=1+2\"";
+        QTest::newRow("carriage return") << "\r=1+2" << "\"'\r=1+2\"";
+        QTest::newRow("with a quote and a semicolon") << "=HYPERLINK(\"x\";1)" << "\"'=HYPERLINK(\"\"x\"\";1)\"";
+        QTest::newRow("negative amount") << Fixture::Num("-1,234.50") << Fixture::Num("-1,234.50");
+        QTest::newRow("negative whole number") << "-7" << "-7";
+        QTest::newRow("negative amount in thousands") << Fixture::Num("-12,345,678.00") << Fixture::Num("-12,345,678.00");
+        QTest::newRow("= inside") << "a=b+c" << "a=b+c";
+        QTest::newRow("a date") << "2026-12-13" << "2026-12-13";
+        QTest::newRow("empty") << "" << "";
+    }
+    void csvCellsASpreadsheetWouldRunAreWrittenAsText()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, written);
+        QCOMPARE(Utils::CsvField(cell), written);
+        // The same in an export of a list, and in its heading row.
+        QStandardItemModel model(1, 2);
+        model.setHorizontalHeaderLabels({cell, "Amount"});
+        model.setItem(0, 0, new QStandardItem(cell));
+        model.setItem(0, 1, new QStandardItem(Utils::AmountText(-1234.5)));
+        QCOMPARE(Utils::CsvFromModel(model, nullptr), written + ";Amount\r" + written + ";" + Fixture::Num("-1,234.50"));
+    }
+
     void failedWriteKeepsTheOldFile()
     {
         const QString dir = TestEnv::Home() + "/ro";

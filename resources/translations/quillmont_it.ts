@@ -429,6 +429,16 @@
         <translation>Il file non esiste</translation>
     </message>
     <message>
+        <source>AppLocalization.kFileExistsReplace</source>
+        <extracomment>A file named &quot;%1&quot; already exists. Do you want to replace it?</extracomment>
+        <translation>Un file di nome &quot;%1&quot; esiste già. Sostituirlo?</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileExistsReplaceExplanation</source>
+        <extracomment>Replacing it overwrites what it holds.</extracomment>
+        <translation>Sostituendolo, il suo contenuto viene sovrascritto.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFileMenu</source>
         <extracomment>&amp;File</extracomment>
         <translation>&amp;File</translation>
@@ -749,6 +759,11 @@
         <translation>Data di riferimento</translation>
     </message>
     <message>
+        <source>AppLocalization.kReplace</source>
+        <extracomment>Replace</extracomment>
+        <translation>Sostituisci</translation>
+    </message>
+    <message>
         <source>AppLocalization.kRowRenumberAndResend</source>
         <extracomment>Row re-number and re-send</extracomment>
         <translation>Rinumera e reinvia le righe</translation>
@@ -947,6 +962,11 @@
         <source>AppLocalization.kSyncNotSecure</source>
         <extracomment>Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it</extracomment>
         <translation>Sincronizzazione non disponibile: l'indirizzo del servizio di sincronizzazione non è HTTPS, la chiave API non gli viene inviata</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kSyncNotSet</source>
+        <extracomment>Sync is not available: no sync service is set (&quot;syncurl&quot; and &quot;syncapikey&quot; in the settings file)</extracomment>
+        <translation>Sincronizzazione non disponibile: nessun servizio di sincronizzazione impostato (&quot;syncurl&quot; e &quot;syncapikey&quot; nel file delle impostazioni)</translation>
     </message>
     <message>
         <source>AppLocalization.kSyncTimedOut</source>

@@ -291,6 +291,8 @@ QM_LOCALIZED_TEXT(kFileChangedByAnotherProgram, "The file was changed by another
 QM_LOCALIZED_TEXT(kFileChangedByAnotherProgramExplanation, "Overwrite it with the data shown here, save the data under another name, or cancel.")
 QM_LOCALIZED_TEXT(kFileCouldNotBeWritten, "The file could not be written")
 QM_LOCALIZED_TEXT(kFileDoesNotExist, "File does not exist")
+QM_LOCALIZED_TEXT(kFileExistsReplace, "A file named \"%1\" already exists. Do you want to replace it?")
+QM_LOCALIZED_TEXT(kFileExistsReplaceExplanation, "Replacing it overwrites what it holds.")
 QM_LOCALIZED_TEXT(kFileMenu, "&File")
 QM_LOCALIZED_TEXT(kFileNew, "New")
 QM_LOCALIZED_TEXT(kFileOpen, "Open")
@@ -355,6 +357,7 @@ QM_LOCALIZED_TEXT(kRecentFiles, "Recent files")
 QM_LOCALIZED_TEXT(kRecentSearches, "Recent Searches")
 QM_LOCALIZED_TEXT(kReference, "Reference")
 QM_LOCALIZED_TEXT(kReferenceDate, "Reference date")
+QM_LOCALIZED_TEXT(kReplace, "Replace")
 QM_LOCALIZED_TEXT(kRowRenumberAndResend, "Row re-number and re-send")
 QM_LOCALIZED_TEXT(kRowRenunber, "RowRenumber")
 QM_LOCALIZED_TEXT(kRows, "Rows")
@@ -395,6 +398,7 @@ QM_LOCALIZED_TEXT(kSyncKeyRefused, "Sync is not available: the sync service refu
 QM_LOCALIZED_TEXT(kSyncKeyRefusedHint, "Check the key \"syncapikey\" in the settings file %1.")
 QM_LOCALIZED_TEXT(kSyncLog, "Sync Log")
 QM_LOCALIZED_TEXT(kSyncNotSecure, "Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it")
+QM_LOCALIZED_TEXT(kSyncNotSet, "Sync is not available: no sync service is set (\"syncurl\" and \"syncapikey\" in the settings file)")
 QM_LOCALIZED_TEXT(kSyncTimedOut, "Sync is not available: the sync service did not answer in time")
 QM_LOCALIZED_TEXT(kSyncUnreachable, "Sync is not available: the sync service cannot be reached")
 QM_LOCALIZED_TEXT(kSystem, "System")
@@ -522,6 +526,8 @@ const Entry kEntries[] = {
     {"kFileChangedByAnotherProgramExplanation", "Overwrite it with the data shown here, save the data under another name, or cancel.", &kFileChangedByAnotherProgramExplanation},
     {"kFileCouldNotBeWritten", "The file could not be written", &kFileCouldNotBeWritten},
     {"kFileDoesNotExist", "File does not exist", &kFileDoesNotExist},
+    {"kFileExistsReplace", "A file named \"%1\" already exists. Do you want to replace it?", &kFileExistsReplace},
+    {"kFileExistsReplaceExplanation", "Replacing it overwrites what it holds.", &kFileExistsReplaceExplanation},
     {"kFileMenu", "&File", &kFileMenu},
     {"kFileNew", "New", &kFileNew},
     {"kFileOpen", "Open", &kFileOpen},
@@ -586,6 +592,7 @@ const Entry kEntries[] = {
     {"kRecentSearches", "Recent Searches", &kRecentSearches},
     {"kReference", "Reference", &kReference},
     {"kReferenceDate", "Reference date", &kReferenceDate},
+    {"kReplace", "Replace", &kReplace},
     {"kRowRenumberAndResend", "Row re-number and re-send", &kRowRenumberAndResend},
     {"kRowRenunber", "RowRenumber", &kRowRenunber},
     {"kRows", "Rows", &kRows},
@@ -626,6 +633,7 @@ const Entry kEntries[] = {
     {"kSyncKeyRefusedHint", "Check the key \"syncapikey\" in the settings file %1.", &kSyncKeyRefusedHint},
     {"kSyncLog", "Sync Log", &kSyncLog},
     {"kSyncNotSecure", "Sync is not available: the address of the sync service is not HTTPS, the API key is not sent to it", &kSyncNotSecure},
+    {"kSyncNotSet", "Sync is not available: no sync service is set (\"syncurl\" and \"syncapikey\" in the settings file)", &kSyncNotSet},
     {"kSyncTimedOut", "Sync is not available: the sync service did not answer in time", &kSyncTimedOut},
     {"kSyncUnreachable", "Sync is not available: the sync service cannot be reached", &kSyncUnreachable},
     {"kSystem", "System", &kSystem},

@@ -370,11 +370,11 @@ bool PersistenceUnsavedChangesGiveUp()
 
 bool PreventPersistenceSave() { return g_preventSave; }
 
-void SetPreventPersistenceSave(bool value)
+void SetPreventPersistenceSave(bool value, SaveMessages* messages)
 {
     g_preventSave = value;
     if (!value && g_dirty)
-        PersistenceSave();
+        PersistenceSave(messages);
 }
 
 // ---------------------------------------------------------------- synchronisation state

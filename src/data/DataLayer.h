@@ -205,10 +205,17 @@ bool PersistenceReadFile();
 // document and the current file stay as they were.
 bool PersistenceOpen(const QString& path);
 void PersistenceNew();
+// What the saves of one piece of work that saves on its own more than once
+// (a sync) have shown the user: a write that fails is reported at its
+// first failure only, not again at each save of that work after it.
+struct SaveMessages {
+    bool failureShown = false;
+};
 // Returns true when the document was written. A save asked for while
 // saves are held (another save waits for the user, or the user is asked
-// about the unsaved changes) is not made and returns false.
-bool PersistenceSave();
+// about the unsaved changes) is not made and returns false. A failure is
+// reported unless messages says one was shown already.
+bool PersistenceSave(SaveMessages* messages = nullptr);
 bool PersistenceSaveAs();
 // Writes the document to its file without a dialog, only when the document
 // has no unsaved changes and the file is still the one read or last saved
@@ -230,7 +237,9 @@ public:
 };
 
 bool PreventPersistenceSave();
-void SetPreventPersistenceSave(bool value);
+// Lifting the switch saves a document with unsaved changes (see
+// PersistenceSave for messages).
+void SetPreventPersistenceSave(bool value, SaveMessages* messages = nullptr);
 
 // The filter of the data-file type for the file dialogs.
 QString DataFileFilter();

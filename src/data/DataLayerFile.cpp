@@ -334,13 +334,18 @@ void RecordWritten(const QString& path, const Utils::FileStamp& written)
 }
 
 // Writes the document to path; on success records it, on failure reports
-// it (with the file and the system's reason) and changes nothing.
-bool WriteAndRecord(const QString& path)
+// it (with the file and the system's reason, unless messages shows one was
+// reported already) and changes nothing.
+bool WriteAndRecord(const QString& path, SaveMessages* messages)
 {
     QString reason;
     Utils::FileStamp written;
     if (!WriteDocument(path, &reason, &written)) {
-        Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(QString()), path, reason));
+        if (!messages || !messages->failureShown)
+            Dialogs::MessageBox(
+                Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(QString()), path, reason));
+        if (messages)
+            messages->failureShown = true;
         return false;
     }
     RecordWritten(path, written);
@@ -423,20 +428,44 @@ QString ChooseDataFile(const QString& initialFolder)
     return Dialogs::OpenFile(r);
 }
 
+// Whether path may be written over: when something is there already, the
+// user decides; Return and Escape keep it.
+bool ReplaceConfirmed(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    Dialogs::Question q;
+    q.icon = Dialogs::Icon::Caution;
+    q.message = AppLocalization::kFileExistsReplace().arg(info.fileName());
+    q.explanation = AppLocalization::kFileExistsReplaceExplanation();
+    q.actionCaption = AppLocalization::kReplace();
+    q.cancelCaption = AppLocalization::kCancel();
+    q.cancelVisible = true;
+    q.cancelIsDefault = true;
+    return Dialogs::Ask(q);
+}
+
 // Asks for a file to save under and writes the document there. The chosen
 // file becomes the current one only when it was written.
-bool SaveToChosenFile()
+bool SaveToChosenFile(SaveMessages* messages = nullptr)
 {
     Dialogs::FileRequest r;
     r.initialFolder = Utils::DocumentsFolder();
     r.suggestedName = QStringLiteral("Quillmont");
     r.filter = DataFileFilter();
+    r.defaultSuffix = QStringLiteral("json");
     QString chosen = Dialogs::SaveFile(r);
     if (chosen.isEmpty())
         return false;
-    if (QFileInfo(chosen).suffix().isEmpty())
+    if (QFileInfo(chosen).suffix().isEmpty()) {
+        // The dialog returned the name as typed: whatever it asked was
+        // about that name, not about the file written now.
         chosen += QStringLiteral(".json");
-    if (!WriteAndRecord(chosen))
+        if (!ReplaceConfirmed(chosen))
+            return false;
+    }
+    if (!WriteAndRecord(chosen, messages))
         return false;
     AdoptFile(chosen, LockIfFree(chosen));
     AppState::MainWindowSetTitle(DisplayName(chosen));
@@ -591,20 +620,20 @@ int g_savesHeld = 0;
 SavesHeld::SavesHeld() { ++g_savesHeld; }
 SavesHeld::~SavesHeld() { --g_savesHeld; }
 
-bool PersistenceSave()
+bool PersistenceSave(SaveMessages* messages)
 {
     if (PreventPersistenceSave() || g_savesHeld > 0)
         return false;
     SavesHeld open;
     const QString path = PersistenceFolderItem();
     if (path.isEmpty())
-        return SaveToChosenFile();
+        return SaveToChosenFile(messages);
     switch (ConfirmOverwrite(path)) {
     case Overwrite::Write: break;
-    case Overwrite::SaveAs: return SaveToChosenFile();
+    case Overwrite::SaveAs: return SaveToChosenFile(messages);
     case Overwrite::Cancel: return false;
     }
-    if (!WriteAndRecord(path))
+    if (!WriteAndRecord(path, messages))
         return false;
     AppState::MainWindowSetTitle(DisplayName(path));
     Utils::FilePrefixSet(DisplayName(path));

@@ -30,6 +30,10 @@ struct FileRequest {
     QString actionCaption;
     QString initialFolder;   // native path, may be empty
     QString suggestedName;   // save dialog only
+    // Save dialog only: the suffix (without its dot) a name typed without
+    // one is given before the dialog asks whether to replace the file, so
+    // that the question is about the file then written.
+    QString defaultSuffix;
     QString filter;          // Qt name filter, e.g. "Quillmont data file (*.json)"
     bool multiple = false;   // open dialog only
 };

@@ -621,13 +621,35 @@ QString LogRowPlace(const QString& topic, const QString& id)
 
 // ---------------------------------------------------------------- CSV export
 
+namespace {
+// Whether a spreadsheet that opens the file would take text for a formula
+// and run it: a text that starts with "=", "+", "@", a tab or a carriage
+// return, or with "-" unless the whole text is a number ("-1,234.50").
+bool ReadAsFormula(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    switch (text.front().unicode()) {
+    case '=':
+    case '+':
+    case '@':
+    case '\t':
+    case '\r': return true;
+    case '-': return !ValFromStringChecked(text).has_value();
+    default: return false;
+    }
+}
+} // namespace
+
 QString CsvField(const QString& text)
 {
-    if (!text.contains(';') && !text.contains('"') && !text.contains('\r') && !text.contains('\n'))
+    const bool formula = ReadAsFormula(text);
+    if (!formula && !text.contains(';') && !text.contains('"') && !text.contains('\r') && !text.contains('\n'))
         return text;
     QString quoted = text;
     quoted.replace('"', QStringLiteral("\"\""));
-    return '"' + quoted + '"';
+    // What would run is written as text: after an apostrophe, quoted.
+    return '"' + (formula ? QStringLiteral("'") : QString()) + quoted + '"';
 }
 
 QString CsvFromModel(const QAbstractItemModel& model, const QItemSelectionModel* selection)

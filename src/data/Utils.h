@@ -119,7 +119,10 @@ void CSVExportFromListBox(const QString& listName, const QAbstractItemModel& mod
 // Returns the path written, or empty on failure.
 QString ExportFileSave(const QString& listName, const QString& text);
 // A CSV field: quoted (inner quotes doubled) when it holds ";", a double
-// quote, CR or LF; otherwise unchanged.
+// quote, CR or LF; otherwise unchanged. A text that a spreadsheet would
+// run as a formula (one starting with "=", "+", "@", a tab, a carriage
+// return, or "-" when it is no number) is quoted with an apostrophe before
+// it, so that it opens as text. Every CSV export writes its cells here.
 QString CsvField(const QString& text);
 
 // ---------------------------------------------------------------- dates and numbers

@@ -261,6 +261,9 @@ void OperationsWindow::Opening()
     DataLayer::PersistenceSyncStatusRegister({this, kListenerSyncStatus, [this] { SyncStatusChanged(); }});
     Communications::ReachableRegister({this, kListenerReachable, [this](bool r) { ReachableStatus(r); }});
     m_listening = true;
+    // As the service was last found (without a service, disabled: no check
+    // comes to say so).
+    SyncButtonStateSet(true);
     Start();
 }
 
@@ -601,6 +604,8 @@ void OperationsWindow::ReachableStatus(bool reachable)
 QString OperationsWindow::SyncUnavailableReason() const
 {
     using Communications::Problem;
+    if (!Communications::ServiceSet())
+        return AppLocalization::kSyncNotSet();
     switch (Communications::CurrentProblem()) {
     case Problem::Unreachable: return AppLocalization::kSyncUnreachable();
     case Problem::KeyRefused: return AppLocalization::kSyncKeyRefused();

@@ -130,22 +130,9 @@ CashflowWindow::CashflowWindow()
     setWindowTitle(AppLocalization::kCashflow(QString()));
     MainMenuBar::Instance().AttachTo(this);
     CreateControls();
-    const QSize size = DefaultSize();
-    Reports::PlaceCentred(this, size.width(), size.height());
-}
-
-QSize CashflowWindow::DefaultSize() const
-{
-    // The design size, wider when the widest view (up to budget) needs it
-    // to show every heading and figures up to the hundreds of thousands,
-    // the flow and its bars, without scrolling sideways.
-    const int budget = 3;
-    std::vector<int> figures(std::size_t(3 * budget + 7),
-                             ColumnFit::TextCellWidth(m_summary, Reports::AmountText(-888888.88)));
-    figures.front() = ColumnFit::TextCellWidth(m_summary, QStringLiteral("8888-88-88"));
-    figures.back() = FlowBarColumnWidth();
-    const int width = Reports::WindowWidthFor(m_summary, Headings(budget), figures, 2 * kMargin);
-    return QSize(std::max(992, width), 478);
+    // A view wider than the window scrolls sideways; the headings give
+    // way first (ColumnFit).
+    Reports::PlaceCentred(this, 992, 478);
 }
 
 QStringList CashflowWindow::Headings(int k)

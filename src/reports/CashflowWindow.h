@@ -34,11 +34,6 @@ public:
     // The open window, or nullptr (creates nothing).
     static CashflowWindow* Existing();
 
-    // The size the window opens at when none is stored (no wider than the
-    // screen): the design size, widened so that the widest view shows its
-    // headings, flow and bars whole.
-    QSize DefaultSize() const;
-
     // Controls.
     QLabel* Label1() const { return m_label1; }
     SegmentedButton* ResolutionSegmentedButton() const { return m_resolution; }

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
-#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -37,18 +36,6 @@ void SetUpList(QTableView* view, bool headerShown, bool multiSelect)
     view->horizontalHeader()->setSectionsMovable(false);
     view->horizontalHeader()->setSectionsClickable(false);
     view->horizontalHeader()->setHighlightSections(false);
-}
-
-int WindowWidthFor(const QTableView* list, const QStringList& headings, const std::vector<int>& figures, int margins)
-{
-    int width = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + margins;
-    for (int c = 0; c < headings.size(); ++c) {
-        int column = ColumnFit::HeadingWidth(list, headings.at(c));
-        if (std::size_t(c) < figures.size())
-            column = std::max(column, figures[std::size_t(c)]);
-        width += column;
-    }
-    return width;
 }
 
 void PlaceCentred(QWidget* window, int width, int height)

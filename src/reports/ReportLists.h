@@ -31,11 +31,6 @@ void SetUpList(QTableView* view, bool headerShown, bool multiSelect);
 // screen, centred on it (a stored geometry, restored at opening, wins
 // over it).
 void PlaceCentred(QWidget* window, int width, int height);
-// The width of a report window whose list shows every column whole
-// without scrolling sideways: each column as wide as its heading and as
-// the width its figures need, the list's frame and vertical scroll bar,
-// and the window's side margins.
-int WindowWidthFor(const QTableView* list, const QStringList& headings, const std::vector<int>& figures, int margins);
 // A caption in black beside a choice.
 QLabel* NewCaption(const QString& text, const QString& objectName, QWidget* parent);
 // A choice of the report windows: segments at least segmentWidth wide that

@@ -164,6 +164,13 @@ QString WidgetDialogs::SaveFile(const Dialogs::FileRequest& r)
     GiveRoom(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!r.defaultSuffix.isEmpty()) {
+        dialog.setDefaultSuffix(r.defaultSuffix);
+        // Qt's own dialog completes the name before it asks whether to
+        // replace the file; a system dialog asks about the name as typed,
+        // and the suffix would be added only after it has returned.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    }
     if (!r.actionCaption.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -92,6 +92,12 @@ QString URL()
 
 void SetURL(const QString& url) { g_url = url; }
 
+namespace {
+bool NamesAService(const QString& baseURL) { return baseURL != DefaultURL(); }
+} // namespace
+
+bool ServiceSet() { return NamesAService(URL()); }
+
 bool AddressMayCarryKey(const QString& baseURL)
 {
     const QUrl url(baseURL);
@@ -259,6 +265,11 @@ void CustomURLConnection::Refuse(Problem problem, const QString& line)
 void CustomURLConnection::Send(const QByteArray& method, const QUrl& url)
 {
     ++g_inFlight;
+    if (!NamesAService(baseURL)) {
+        Refuse(Problem::None, "???? " + Utils::LogTimeText() + " request not sent, no sync service is set, for topic : "
+                                  + topic);
+        return;
+    }
     if (!AddressMayCarryKey(baseURL)) {
         Refuse(Problem::NotSecure, QString());
         return;

@@ -43,6 +43,11 @@ QString DefaultApiKey();
 QString URL();
 void SetURL(const QString& url);
 
+// False while the address is the built-in one: a placeholder that names no
+// service. Then nothing is sent (no request, not even a name lookup) and no
+// sync starts.
+bool ServiceSet();
+
 // True when the API key may be sent to baseURL: https, or http to a loopback
 // address (127.0.0.0/8, ::1).
 bool AddressMayCarryKey(const QString& baseURL);

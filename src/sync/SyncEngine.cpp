@@ -183,6 +183,10 @@ std::unordered_map<std::string, double> g_ownVersions;
 
 SyncEngine::Hooks g_hooks;
 bool g_savingWhileSending = false;
+// The saves of the sync that runs (the one that gives the document a file,
+// after sending, at its end): a write that fails is reported once, the
+// log's end line says the rest.
+DataLayer::SaveMessages g_saveMessages;
 // A sync that sent something asks the topics once more afterwards (the
 // catch-up), from the stamps it started the sending with: rows other
 // clients wrote meanwhile arrive in the same sync, and our own rows come
@@ -472,7 +476,7 @@ void FinishSync(bool withErrors)
     // What was acknowledged was not counted again.
     if (withErrors)
         ServiceHistory::ForgetCounted();
-    const bool saved = DataLayer::PersistenceSave();
+    const bool saved = DataLayer::PersistenceSave(&g_saveMessages);
     LogSyncEnd(withErrors, saved);
     SyncEnded();
 }
@@ -818,8 +822,8 @@ void PersistenceSyncCheckForAvailableStartNow()
 {
     if (SyncStatusSyncing() || DataAvailableChecking())
         return;
-    if (!RealmIsSet(Realm()))
-        return; // no data file: nothing to ask for
+    if (!RealmIsSet(Realm()) || !Communications::ServiceSet())
+        return; // no data file, or no service: nothing to ask for
     SetDataAvailableChecking(true);
     g_queueCount = 0;
     SetDataAvailableCount(0);
@@ -880,15 +884,21 @@ void PersistenceSyncDownStart()
     if (g_hooks.showLogWindow)
         g_hooks.showLogWindow();
     Log("==== ", QStringLiteral(" : Sync Started"));
+    g_saveMessages = {};
     if (!RealmIsSet(Realm())) {
         Log("???? ", QStringLiteral(" : Sync not started, no data file is open"));
+        SyncEnded();
+        return;
+    }
+    if (!Communications::ServiceSet()) {
+        Log("???? ", QStringLiteral(" : Sync not started, no sync service is set"));
         SyncEnded();
         return;
     }
     if (PersistenceFolderItem().isEmpty()) {
         // The result of a sync goes to the data file: a document without
         // one is given one now, once, before anything is sent.
-        if (!PersistenceSave() || PersistenceFolderItem().isEmpty()) {
+        if (!PersistenceSave(&g_saveMessages) || PersistenceFolderItem().isEmpty()) {
             Log("???? ", QStringLiteral(" : Sync not started, the document has no data file"));
             SyncEnded();
             return;
@@ -1534,7 +1544,7 @@ void PersistenceSyncUpStart()
     const bool sent = g_queueCount > 0;
     const bool savesNow = PersistenceDirty();
     g_savingWhileSending = true;
-    SetPreventPersistenceSave(false);
+    SetPreventPersistenceSave(false, &g_saveMessages);
     g_savingWhileSending = false;
     if (g_phase == Phase::Up && g_serial == serial && g_queueCount == 0) {
         if (sent) {
@@ -1729,6 +1739,7 @@ void ResetForTests()
     g_deleteAcks.clear();
     g_ownVersions.clear();
     g_savingWhileSending = false;
+    g_saveMessages = {};
     RoundsForget();
     g_acknowledged = 0;
     g_hooks = {};

@@ -83,12 +83,26 @@ void FakeSyncService::incomingConnection(qintptr fd)
         s->setSocketDescriptor(fd);
     }
     connect(s, &QTcpSocket::readyRead, this, [this, s] { ReadFrom(s); });
-    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    connect(s, &QTcpSocket::disconnected, this, [this, s] { Release(s); });
     // Only the address is used here: the socket is being destroyed.
     connect(s, &QObject::destroyed, this, [this, s] {
         m_buffers.remove(s);
         m_reading.remove(s);
+        m_released.remove(s);
     });
+}
+
+void FakeSyncService::Release(QTcpSocket* s)
+{
+    // A socket whose request is being read is deleted only once the reading
+    // is over: the reading runs inside the socket's own readyRead, and an
+    // event loop turned by a handler (QTest::qWait deletes what waits for
+    // deletion) would otherwise delete the socket under it.
+    if (m_reading.contains(s)) {
+        m_released.insert(s);
+        return;
+    }
+    s->deleteLater();
 }
 
 namespace {
@@ -148,8 +162,13 @@ void FakeSyncService::ReadFrom(QTcpSocket* s)
             break;
     }
     m_reading.remove(s);
-    if (socket)
-        m_buffers[s] = buf;
+    if (!socket)
+        return;
+    if (m_released.remove(s)) {
+        s->deleteLater();
+        return;
+    }
+    m_buffers[s] = buf;
 }
 
 void FakeSyncService::Answer(const QPointer<QTcpSocket>& socket, const Reply& reply)
@@ -174,7 +193,7 @@ void FakeSyncService::Answer(const QPointer<QTcpSocket>& socket, const Reply& re
         });
         return;
     }
-    if (!socket || reply.hang)
+    if (!Waiting(socket) || reply.hang)
         return;
     QTcpSocket* s = socket.data();
     if (reply.drop) {

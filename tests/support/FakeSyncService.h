@@ -126,8 +126,11 @@ private:
     // delayed, goes nowhere. Every socket is reached through a QPointer
     // checked after whatever may have run the loop.
     void ReadFrom(QTcpSocket* s);
+    // A socket whose client went away goes (deleted later), not before its
+    // request is read to the end.
+    void Release(QTcpSocket* s);
     // Sends reply to socket, or keeps it for later (hold, delayMs); a
-    // socket that is gone gets nothing.
+    // socket whose client is gone gets nothing.
     void Answer(const QPointer<QTcpSocket>& socket, const Reply& reply);
 
     bool m_tls;
@@ -136,5 +139,6 @@ private:
     // Keyed by the socket's address, dropped when it is destroyed.
     QMap<QTcpSocket*, QByteArray> m_buffers; // the start of a request not complete yet
     QSet<QTcpSocket*> m_reading;             // a handler runs for it (the loop may run meanwhile)
+    QSet<QTcpSocket*> m_released;            // closed while read: deleted when the reading ends
     QList<QPair<QPointer<QTcpSocket>, Reply>> m_held;
 };
