@@ -1121,6 +1121,99 @@ private Q_SLOTS:
         Flush();
         QCOMPARE(model->index(at.row(), column).data().toString(), QStringLiteral("Z-54QQ7"));
     }
+
+    // The row whose actions are shown leaves the grid with a sync while one
+    // of its actions is open, typed into ("soon") or only opened: another
+    // device deleted it, marked it paid while the grid lists the rows not
+    // paid, or converted it. No other row is chosen for the user: the grid
+    // has none selected, the actions grid shows none, and "+" and the keys
+    // write nothing anywhere. The user is told that the row left the list,
+    // with what was typed and not written.
+    void aRowThatLeavesLeavesNoOtherChosen_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("typed");
+        for (const char* why : {"deleted", "paid", "converted"})
+            for (const bool typed : {false, true})
+                QTest::addRow("%s, %s", why, typed ? "typed" : "only opened") << why << typed;
+    }
+    void aRowThatLeavesLeavesNoOtherChosen()
+    {
+        QFETCH(QString, why);
+        QFETCH(bool, typed);
+        auto& dialogs = ScriptedDialogs::Instance();
+        // Gamma stands after beta.
+        Json::object doc = Document();
+        Json::object gamma = RowOf(3, "GAMMA", 300);
+        gamma["_lastSync"] = 32;
+        doc["order"].as_object()["gamma"] = std::move(gamma);
+        ShowBetaOf(std::move(doc));
+        if (QTest::currentTestFailed())
+            return;
+        if (why == "paid") {
+            // The grid lists the rows not paid.
+            Click(m_grid->StagedFilterSegmentedButton()->Segment(1));
+            m_grid->DataViewListBoxRowsPresent();
+            Flush();
+            QCOMPARE(m_grid->Model()->rowCount(), 3);
+            QCOMPARE(ActionsGrid()->RowId(), QStringLiteral("beta"));
+        }
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        if (why == "deleted") {
+            m_server->PutDeleted("order", "beta");
+        } else {
+            Json::object theirs = Beta();
+            if (why == "paid")
+                theirs["stage"] = true;
+            else
+                theirs["converted"] = true;
+            m_server->Put("order", "beta", theirs);
+        }
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        ClickCell(Actions(), Actions()->model()->index(TwinLine(false), 3));
+        QLineEdit* editor = Fixture::OpenEditor(Actions());
+        QVERIFY(editor);
+        if (typed) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("soon"));
+        }
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(m_grid->Model()->IndexOfId("beta"), -1);
+        const QString rows = Compact(Quillmont::TopicItemsGet("order"));
+
+        // Nothing is selected, nothing shown in the actions grid.
+        QCOMPARE(m_grid->SelectedCount(), 0);
+        QVERIFY(Grid()->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(ActionsGrid()->RowId().isEmpty());
+        QCOMPARE(Actions()->model()->rowCount(), 0);
+        QVERIFY(!Actions()->currentIndex().isValid());
+        QVERIFY(!EditorNow(Actions()));
+        // Told that the row left, with what was typed.
+        QTRY_VERIFY(!dialogs.messages.isEmpty());
+        QVERIFY2(dialogs.messages.size() == 1, qPrintable(dialogs.messages.join("\n---\n")));
+        QVERIFY2(dialogs.messages.first().startsWith(AppLocalization::kEditedActionRowGone()),
+                 qPrintable(dialogs.messages.first()));
+        QCOMPARE(dialogs.messages.first().contains(AppLocalization::kTypedTextNotWritten()), typed);
+        QCOMPARE(dialogs.messages.first().contains(QStringLiteral("soon")), typed);
+
+        // "+" and the keys after it act on nothing.
+        Click(ActionsGrid()->ActionAddButton());
+        Flush();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(!CellEditDelegate::IsCellEditor(focus));
+        QTest::keyClicks(focus, QStringLiteral("soon"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus, Qt::Key_Return);
+        Flush();
+        QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), rows);
+        QCOMPARE(m_grid->SelectedCount(), 0);
+        QVERIFY(ActionsGrid()->RowId().isEmpty());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QCOMPARE(dialogs.messages.size(), 1);
+    }
 };
 
 QM_TEST_MAIN(TestRefillsKeepEditing)
