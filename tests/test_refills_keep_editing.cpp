@@ -664,7 +664,10 @@ private Q_SLOTS:
     // the very field (600, "BOB", "new note": texts as long as before). The
     // editor comes back as the user left it: its text (the field's new one
     // when nothing was typed), its cursor and its selection; "5" and Tab
-    // then write what the user sees, onto beta as it is then.
+    // then write what the user sees, onto beta as it is then. Typed over
+    // the very field's new value, that other device's version is logged
+    // with a "????" line and told once (test_typing_during_a_sync tells
+    // more).
     void editorComesBackAsLeft_data()
     {
         QTest::addColumn<QString>("place");
@@ -797,7 +800,11 @@ private Q_SLOTS:
         QCOMPARE(now().text, expected);
         QTest::keyClick(typing, Qt::Key_Tab);
         Flush();
-        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), sameField ? 1 : 0);
+        QCOMPARE(ConflictLines().size(), sameField ? 1 : 0);
+        if (sameField)
+            QVERIFY2(ScriptedDialogs::Instance().messages.first().contains(left.text),
+                     qPrintable(ScriptedDialogs::Instance().messages.first()));
         if (place == "grid")
             QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), Utils::ValFromStringChecked(expected).value_or(-1.0));
         else if (place == "actions grid")
