@@ -101,9 +101,11 @@ public:
     // A keeper declared while another one keeps the same list does nothing:
     // the outer one decides (a sync's refill that refills the list again).
     //
-    // A list whose model starts over (a reset) loses its editor; the keeper
+    // A list whose model starts over (a reset) loses its editor: the keeper
+    // closes it first, writing nothing, the keys staying with the list,
     // then finds the item again by ItemKeyRole and opens the editor there
-    // again with the text kept as Commit keeps it.
+    // again with the text kept as Commit keeps it (and the value the typing
+    // began from).
     enum class Typed { Commit, Carry };
     class KeepAcrossRefill {
     public:
