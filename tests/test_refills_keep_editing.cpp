@@ -35,6 +35,7 @@
 #include "shell/SegmentedButton.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -663,7 +664,10 @@ private Q_SLOTS:
     // the very field (600, "BOB", "new note": texts as long as before). The
     // editor comes back as the user left it: its text (the field's new one
     // when nothing was typed), its cursor and its selection; "5" and Tab
-    // then write what the user sees, onto beta as it is then.
+    // then write what the user sees, onto beta as it is then. Typed over
+    // the very field's new value, that other device's version is logged
+    // with a "????" line and told once (test_typing_during_a_sync tells
+    // more).
     void editorComesBackAsLeft_data()
     {
         QTest::addColumn<QString>("place");
@@ -796,7 +800,11 @@ private Q_SLOTS:
         QCOMPARE(now().text, expected);
         QTest::keyClick(typing, Qt::Key_Tab);
         Flush();
-        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(ScriptedDialogs::Instance().messages.size(), sameField ? 1 : 0);
+        QCOMPARE(ConflictLines().size(), sameField ? 1 : 0);
+        if (sameField)
+            QVERIFY2(ScriptedDialogs::Instance().messages.first().contains(left.text),
+                     qPrintable(ScriptedDialogs::Instance().messages.first()));
         if (place == "grid")
             QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), Utils::ValFromStringChecked(expected).value_or(-1.0));
         else if (place == "actions grid")
@@ -973,6 +981,245 @@ private Q_SLOTS:
                                                                                                                : 3]));
         }
         QVERIFY(DataLayer::RowChangedLocally(Beta()));
+    }
+
+    // A long list near its end on screen (120 rows in the grid, 40 actions
+    // in the actions grid), its current row on the last screenful: a cell
+    // open on it with "Z-54QQ" typed, or in the grid the row only selected.
+    // A sync adds nine rows above it (numbered before it, or put above it by
+    // the user's sort while their numbers come after it), deletes nine above
+    // it, or adds nine below it. The current row stays where it was on
+    // screen, with its editor, and the next keys go into that editor.
+    void theUsersRowStaysInView_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("editing");
+        for (const char* change : {"added above", "sorted above", "deleted above", "added below"})
+            for (const bool editing : {true, false})
+                QTest::addRow("grid, %s, %s", change, editing ? "editor" : "selected")
+                    << "grid" << change << editing;
+        for (const char* change : {"added above", "deleted above", "added below"})
+            QTest::addRow("actions grid, %s, editor", change) << "actions grid" << change << true;
+    }
+    void theUsersRowStaysInView()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, change);
+        QFETCH(bool, editing);
+        const bool grid = list == "grid";
+        const bool sorted = change == "sorted above";
+        const int kMoved = 9;
+        // The grid: alpha and beta, then rows numbered 100 to 217 whose
+        // amounts grow with their numbers. Beta's actions: one a day, from
+        // the tenth day on, each with an owner of its own.
+        const auto fill = [](int number, double amount) {
+            Json::object row = RowOf(number, "FILL", amount);
+            row["day"] = 1;
+            return row;
+        };
+        const auto action = [](int day) {
+            const QByteArray owner = "O" + QByteArray::number(day);
+            return Action(false, "follow up", kDue + 86400.0 * day, owner.constData());
+        };
+        Json::object doc = Document();
+        Json::object& order = doc["order"].as_object();
+        const int fillRows = 118;
+        for (int i = 0; i < fillRows; ++i) {
+            Json::object row = fill(100 + i, 1000.0 + i);
+            row["_lastSync"] = 41 + i;
+            order["f" + std::to_string(100 + i)] = std::move(row);
+        }
+        Json::array actions;
+        for (int day = 10; day < 50; ++day)
+            actions.push_back(action(day));
+        order["beta"].as_object()["actions"] = actions;
+        doc["_lastSync"] = 41 + fillRows;
+        ShowBetaOf(std::move(doc));
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        m_server->stamp = 41 + fillRows;
+        DataLayer::PersistenceSave();
+        // A sync first, as the user's earlier ones: the next one lists only
+        // what changed since.
+        DataLayer::PersistenceSyncDownStart();
+        QVERIFY(SyncEnds());
+        QTableView* view = grid ? Grid() : Actions();
+        QAbstractItemModel* model = view->model();
+        QCOMPARE(model->rowCount(), grid ? 120 : 40);
+        if (sorted) {
+            // By amount, as the user sorts it with a click on the header.
+            Click(Grid()->horizontalHeader()->viewport(),
+                  QPoint(Grid()->horizontalHeader()->sectionViewportPosition(9) + 5, 5));
+            Flush();
+            QCOMPARE(Grid()->horizontalHeader()->sortIndicatorSection(), 9);
+            QCOMPARE(m_grid->Model()->RowTag(model->rowCount() - 1), std::string("f217"));
+        }
+
+        // Another device's change, on the service.
+        if (grid) {
+            for (int i = 0; i < kMoved; ++i) {
+                const QString id = QStringLiteral("n%1").arg(i);
+                if (change == "added above")
+                    m_server->Put("order", id, fill(10 + i, 1000.0 + i));
+                else if (sorted)
+                    m_server->Put("order", id, fill(300 + i, 1.0 + i));
+                else if (change == "added below")
+                    m_server->Put("order", id, fill(300 + i, 5000.0 + i));
+                else
+                    m_server->PutDeleted("order", QStringLiteral("f%1").arg(100 + i));
+            }
+        } else {
+            Json::object theirs = Beta();
+            Json::array& theirActions = theirs["actions"].as_array();
+            if (change == "deleted above")
+                theirActions.erase(theirActions.begin(), theirActions.begin() + kMoved);
+            for (int i = 0; i < kMoved && change != "deleted above"; ++i)
+                theirActions.push_back(action(change == "added above" ? i : 60 + i));
+            m_server->Put("order", "beta", theirs);
+        }
+
+        // The user works near the end meanwhile: the last row when the list
+        // is sorted by amount, else the third row from the end.
+        QVERIFY(SyncWithTheAnswerHeld());
+        const int line = model->rowCount() - (sorted ? 1 : 3);
+        const int column = !editing ? 0 : grid ? 6 : 3;
+        ClickCell(view, model->index(line, column));
+        Flush();
+        QCOMPARE(view->currentIndex(), model->index(line, column));
+        const QVariant item = grid ? QVariant(Json::ToQString(m_grid->Model()->RowTag(line)))
+                                   : model->index(line, 2).data();
+        if (editing) {
+            QLineEdit* editor = Fixture::OpenEditor(view);
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("Z-54QQ"));
+        } else {
+            QVERIFY(!EditorNow(view));
+            QCOMPARE(m_grid->SelectedCount(), 1);
+        }
+        const int top = view->visualRect(view->currentIndex()).top();
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(model->rowCount(), (grid ? 120 : 40) + (change == "deleted above" ? -kMoved : kMoved));
+        // The same row is current, where it was on screen.
+        const QModelIndex at = view->currentIndex();
+        QVERIFY(at.isValid());
+        QCOMPARE(at.column(), column);
+        QCOMPARE(grid ? QVariant(Json::ToQString(m_grid->Model()->RowTag(at.row()))) : model->index(at.row(), 2).data(),
+                 item);
+        QCOMPARE(view->visualRect(at).top(), top);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(at)));
+        if (!editing) {
+            QCOMPARE(m_grid->SelectedCount(), 1);
+            return;
+        }
+        // Its editor is shown there, with the text and the keys.
+        QLineEdit* open = Fixture::OpenEditor(view);
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("Z-54QQ"));
+        QVERIFY(open->isVisible());
+        QVERIFY(view->viewport()->rect().contains(open->geometry()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+        QTest::keyClicks(open, QStringLiteral("7"));
+        QTest::keyClick(open, Qt::Key_Tab);
+        Flush();
+        QCOMPARE(model->index(at.row(), column).data().toString(), QStringLiteral("Z-54QQ7"));
+    }
+
+    // The row whose actions are shown leaves the grid with a sync while one
+    // of its actions is open, typed into ("soon") or only opened: another
+    // device deleted it, marked it paid while the grid lists the rows not
+    // paid, or converted it. No other row is chosen for the user: the grid
+    // has none selected, the actions grid shows none, and "+" and the keys
+    // write nothing anywhere. The user is told that the row left the list,
+    // with what was typed and not written.
+    void aRowThatLeavesLeavesNoOtherChosen_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("typed");
+        for (const char* why : {"deleted", "paid", "converted"})
+            for (const bool typed : {false, true})
+                QTest::addRow("%s, %s", why, typed ? "typed" : "only opened") << why << typed;
+    }
+    void aRowThatLeavesLeavesNoOtherChosen()
+    {
+        QFETCH(QString, why);
+        QFETCH(bool, typed);
+        auto& dialogs = ScriptedDialogs::Instance();
+        // Gamma stands after beta.
+        Json::object doc = Document();
+        Json::object gamma = RowOf(3, "GAMMA", 300);
+        gamma["_lastSync"] = 32;
+        doc["order"].as_object()["gamma"] = std::move(gamma);
+        ShowBetaOf(std::move(doc));
+        if (QTest::currentTestFailed())
+            return;
+        if (why == "paid") {
+            // The grid lists the rows not paid.
+            Click(m_grid->StagedFilterSegmentedButton()->Segment(1));
+            m_grid->DataViewListBoxRowsPresent();
+            Flush();
+            QCOMPARE(m_grid->Model()->rowCount(), 3);
+            QCOMPARE(ActionsGrid()->RowId(), QStringLiteral("beta"));
+        }
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        if (why == "deleted") {
+            m_server->PutDeleted("order", "beta");
+        } else {
+            Json::object theirs = Beta();
+            if (why == "paid")
+                theirs["stage"] = true;
+            else
+                theirs["converted"] = true;
+            m_server->Put("order", "beta", theirs);
+        }
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        ClickCell(Actions(), Actions()->model()->index(TwinLine(false), 3));
+        QLineEdit* editor = Fixture::OpenEditor(Actions());
+        QVERIFY(editor);
+        if (typed) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("soon"));
+        }
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(m_grid->Model()->IndexOfId("beta"), -1);
+        const QString rows = Compact(Quillmont::TopicItemsGet("order"));
+
+        // Nothing is selected, nothing shown in the actions grid.
+        QCOMPARE(m_grid->SelectedCount(), 0);
+        QVERIFY(Grid()->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(ActionsGrid()->RowId().isEmpty());
+        QCOMPARE(Actions()->model()->rowCount(), 0);
+        QVERIFY(!Actions()->currentIndex().isValid());
+        QVERIFY(!EditorNow(Actions()));
+        // Told that the row left, with what was typed.
+        QTRY_VERIFY(!dialogs.messages.isEmpty());
+        QVERIFY2(dialogs.messages.size() == 1, qPrintable(dialogs.messages.join("\n---\n")));
+        QVERIFY2(dialogs.messages.first().startsWith(AppLocalization::kEditedActionRowGone()),
+                 qPrintable(dialogs.messages.first()));
+        QCOMPARE(dialogs.messages.first().contains(AppLocalization::kTypedTextNotWritten()), typed);
+        QCOMPARE(dialogs.messages.first().contains(QStringLiteral("soon")), typed);
+
+        // "+" and the keys after it act on nothing.
+        Click(ActionsGrid()->ActionAddButton());
+        Flush();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(!CellEditDelegate::IsCellEditor(focus));
+        QTest::keyClicks(focus, QStringLiteral("soon"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus, Qt::Key_Return);
+        Flush();
+        QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), rows);
+        QCOMPARE(m_grid->SelectedCount(), 0);
+        QVERIFY(ActionsGrid()->RowId().isEmpty());
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        QCOMPARE(dialogs.messages.size(), 1);
     }
 };
 

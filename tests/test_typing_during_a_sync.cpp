@@ -667,20 +667,25 @@ private Q_SLOTS:
     // Another device changed the very field being typed (beta's amount to
     // 777, the description of the action, beta's note): "43" is typed while
     // the service's answer is held back, "21" once it has landed, then Tab.
-    // 4321 is written, the user's; the value it replaced, which the user
-    // never saw, goes whole to the log with a "????" line, and the user is
-    // told once, when the cell (or the note) is left, never in the middle
-    // of the typing. The next sync sends 4321 and tells nothing more.
+    // Or the field is only open, its whole text selected, when the answer
+    // lands: it shows the other device's value, and "4321" typed over it
+    // replaces it. 4321 is written, the user's; the value it replaced,
+    // another device's, goes whole to the log with a "????" line, and the
+    // user is told once, when the cell (or the note) is left, never in the
+    // middle of the typing. The next sync sends 4321 and tells nothing more.
     void typingOverAChangedField_data()
     {
         QTest::addColumn<QString>("place");
-        QTest::newRow("grid") << "grid";
-        QTest::newRow("actions grid") << "actions grid";
-        QTest::newRow("note") << "note";
+        QTest::addColumn<bool>("shown");
+        for (const char* place : {"grid", "actions grid", "note"}) {
+            QTest::addRow("%s, typed before it landed", place) << place << false;
+            QTest::addRow("%s, typed over it shown", place) << place << true;
+        }
     }
     void typingOverAChangedField()
     {
         QFETCH(QString, place);
+        QFETCH(bool, shown);
         auto& dialogs = ScriptedDialogs::Instance();
         ShowBeta();
         if (QTest::currentTestFailed())
@@ -711,16 +716,17 @@ private Q_SLOTS:
 
         QVERIFY(SyncWithTheAnswerHeld());
         QPointer<QWidget> typing = note;
+        const QString first = shown ? QString() : QStringLiteral("43");
         if (place == "note") {
             Click(note);
-            QTest::keyClicks(note, QStringLiteral("43"));
+            QTest::keyClicks(note, first);
         } else {
             QTableView* view = place == "grid" ? Grid() : Actions();
             ClickCell(view, place == "grid" ? BetaCell(9) : Actions()->model()->index(TwinLine(false), 3));
             QLineEdit* editor = Fixture::OpenEditor(view);
             QVERIFY(editor);
             editor->selectAll();
-            QTest::keyClicks(editor, QStringLiteral("43"));
+            QTest::keyClicks(editor, first);
             typing = editor;
         }
         QVERIFY(ReleaseTheAnswer());
@@ -728,7 +734,18 @@ private Q_SLOTS:
         QVERIFY(!DataLayer::RowChangedLocally(Beta()));
         QVERIFY(typing); // the very editor, or note area, typed into
         QTRY_COMPARE(QApplication::focusWidget(), typing.data());
-        QTest::keyClicks(typing, QStringLiteral("21"));
+        if (shown) {
+            // The untouched field shows the other device's value, and the
+            // user types over the whole of it.
+            if (auto* editor = qobject_cast<QLineEdit*>(typing.data())) {
+                QCOMPARE(editor->text(), place == "grid" ? Fixture::Num("777.00") : theirValue);
+                QCOMPARE(editor->selectedText(), editor->text());
+            } else {
+                QCOMPARE(note->toPlainText(), theirValue);
+                note->selectAll();
+            }
+        }
+        QTest::keyClicks(typing, shown ? QStringLiteral("4321") : QStringLiteral("21"));
         Flush();
         QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(ConflictLines().size(), 0);

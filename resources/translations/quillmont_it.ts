@@ -344,6 +344,11 @@
         <translation>L'azione in modifica non è più nell'elenco: è stata cambiata o rimossa su un altro dispositivo.</translation>
     </message>
     <message>
+        <source>AppLocalization.kEditedActionRowGone</source>
+        <extracomment>The row whose action was being edited is no longer in the list: it was changed or deleted on another device.</extracomment>
+        <translation>La riga dell'azione in modifica non è più nell'elenco: è stata cambiata o eliminata su un altro dispositivo.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kEditedRowGone</source>
         <extracomment>The row being edited is no longer in the list: it was changed or deleted on another device.</extracomment>
         <translation>La riga in modifica non è più nell'elenco: è stata cambiata o eliminata su un altro dispositivo.</translation>

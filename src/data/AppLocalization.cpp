@@ -274,6 +274,7 @@ QM_LOCALIZED_TEXT(kDueDateOn, "Due date")
 QM_LOCALIZED_TEXT(kDueOn, "Due on")
 QM_LOCALIZED_TEXT(kDuplicate, "Duplicate")
 QM_LOCALIZED_TEXT(kEditedActionGone, "The action being edited is no longer in the list: it was changed or removed on another device.")
+QM_LOCALIZED_TEXT(kEditedActionRowGone, "The row whose action was being edited is no longer in the list: it was changed or deleted on another device.")
 QM_LOCALIZED_TEXT(kEditedRowGone, "The row being edited is no longer in the list: it was changed or deleted on another device.")
 QM_LOCALIZED_TEXT(kEditMenu, "&Edit")
 QM_LOCALIZED_TEXT(kErrorAccessingLogFile, "Error accessing L file:")
@@ -509,6 +510,7 @@ const Entry kEntries[] = {
     {"kDueOn", "Due on", &kDueOn},
     {"kDuplicate", "Duplicate", &kDuplicate},
     {"kEditedActionGone", "The action being edited is no longer in the list: it was changed or removed on another device.", &kEditedActionGone},
+    {"kEditedActionRowGone", "The row whose action was being edited is no longer in the list: it was changed or deleted on another device.", &kEditedActionRowGone},
     {"kEditedRowGone", "The row being edited is no longer in the list: it was changed or deleted on another device.", &kEditedRowGone},
     {"kEditMenu", "&Edit", &kEditMenu},
     {"kErrorAccessingLogFile", "Error accessing L file:", &kErrorAccessingLogFile},

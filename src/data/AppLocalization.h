@@ -130,6 +130,7 @@ QString kDueDateOn(const QString& language = QString());
 QString kDueOn(const QString& language = QString());
 QString kDuplicate(const QString& language = QString());
 QString kEditedActionGone(const QString& language = QString());
+QString kEditedActionRowGone(const QString& language = QString());
 QString kEditedRowGone(const QString& language = QString());
 QString kEditMenu(const QString& language = QString());
 QString kErrorAccessingLogFile(const QString& language = QString());

@@ -12,6 +12,7 @@
 #include "shell/PendingEdits.h"
 #include "shell/RecentSearches.h"
 #include "shell/RowDrag.h"
+#include "shell/RowInView.h"
 #include "shell/SegmentedButton.h"
 #include "data/AppLocalization.h"
 
@@ -678,7 +679,11 @@ void MainDataViewContainer::RowsPresent(bool keepOrder)
     } else {
         header->setSortIndicator(0, Qt::AscendingOrder);
     }
-    m_model->Refill(std::move(ids), std::move(at), column, order);
+    {
+        // The current row stays where it was on screen.
+        const KeepRowInView place(m_list);
+        m_model->Refill(std::move(ids), std::move(at), column, order);
+    }
     m_insertMode = false;
     // The suggestions go; a sync's refill leaves them to the cell they were
     // found for while it is still open.
@@ -698,8 +703,6 @@ void MainDataViewContainer::RowsPresent(bool keepOrder)
     // The rows selected before the refill stay selected while they are
     // listed; the detail views follow what is selected now.
     RestoreSelection(keep, currentId, !keepOrder);
-    if (keepOrder && m_list->currentIndex().isValid())
-        m_list->scrollTo(m_list->currentIndex());
 }
 
 std::vector<std::string> MainDataViewContainer::SelectedIds() const

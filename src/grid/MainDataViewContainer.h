@@ -102,7 +102,9 @@ public:
     void DataViewListBoxClear();
     // The refill: lists the topic's rows, filtered, by number. The list
     // reports what changed (MainDataViewModel::Refill): the rows that stay
-    // keep the selection, the current cell and an open editor.
+    // keep the selection, the current cell and an open editor, and the
+    // current row stays where it stood on screen (KeepRowInView); one row
+    // left selected is then scrolled to the top.
     void DataViewListBoxRowsPresent();
     // The refill of a sync: the same, in the order shown (the user's sort
     // kept), the view where it was, and a row to show left for the refill

@@ -212,10 +212,16 @@ void OperationsWindow::TopicRowsChanged(const QString& topic)
         return;
     // What is being typed is the user's until the cell or the note is left:
     // nothing typed is written here, and an item gone is told afterwards.
-    const CellEditDelegate::KeepAcrossRefill actions(w->m_actions->DataViewListBox(), CellEditDelegate::Typed::Carry,
-                                                     AppLocalization::kEditedActionGone());
+    // An action goes with its row when the row leaves the grid: the actions
+    // grid then shows no row.
+    const QPointer<ActionsDataViewContainer> actionsGrid = w->m_actions;
+    const CellEditDelegate::KeepAcrossRefill actions(
+        w->m_actions->DataViewListBox(), CellEditDelegate::Typed::Carry, [actionsGrid] {
+            return actionsGrid && actionsGrid->RowId().isEmpty() ? AppLocalization::kEditedActionRowGone()
+                                                                 : AppLocalization::kEditedActionGone();
+        });
     const CellEditDelegate::KeepAcrossRefill grid(w->m_grid->DataViewListBox(), CellEditDelegate::Typed::Carry,
-                                                  AppLocalization::kEditedRowGone());
+                                                  [] { return AppLocalization::kEditedRowGone(); });
     const RowDetailContainer::KeepNoteAcrossSync note(w->m_rowDetail, topic);
     w->m_grid->RowsPresentKeepingOrder();
 }

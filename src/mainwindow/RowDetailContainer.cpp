@@ -216,7 +216,7 @@ void RowDetailContainer::NoteTextArea_FocusLost()
     // Entering and leaving the note without typing changes nothing.
     if (!m_note->document()->isModified())
         return;
-    const QString shown = m_noteShown;
+    const QString base = m_noteBase;
     m_note->document()->setModified(false);
     Json::object* row = DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(id));
     if (!row)
@@ -225,11 +225,12 @@ void RowDetailContainer::NoteTextArea_FocusLost()
     const QString text = m_note->toPlainText();
     const QString theirs = Json::ReadString(*row, "note");
     m_noteShown = text;
+    m_noteBase = text;
     if (text == theirs)
         return;
-    // The row's note changed while this one was typed, to a note the user
-    // never saw: it is replaced, kept in the log and told.
-    if (theirs != shown)
+    // The row's note changed since the typing began, on another device: it
+    // is replaced, kept in the log and told.
+    if (PendingEdits::TypedOverAnotherVersion(base, theirs))
         PendingEdits::TellTypedOverChange(m_label1->text(), theirs,
                                           Utils::LogRowPlace(topic, id),
                                           QString::fromStdString(Json::WriteCompact(*row)));
@@ -388,6 +389,10 @@ void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)
             ShowNote(note, again);
         m_note->document()->setModified(false);
         m_noteShown = note;
+        // The note being typed into, shown again (a sync's refill), goes on
+        // from the note the typing began with.
+        if (!again || !m_noteOpen)
+            m_noteBase = note;
     }
     m_note->setEnabled(true);
     if (m_noteCommitted) {
@@ -463,6 +468,7 @@ void RowDetailContainer::RowUnset()
     m_note->clear();
     m_note->document()->setModified(false);
     m_noteShown.clear();
+    m_noteBase.clear();
     m_note->setEnabled(false);
     m_number->clear();
     m_histBudget->hide();

@@ -129,8 +129,12 @@ private:
     // The note was committed by a selection change before its focus loss.
     bool m_noteCommitted = false;
     // The row's note the note area showed last (as read, written, or come
-    // back to by Undo): what the typing started from.
+    // back to by Undo): what its untyped text stands for.
     QString m_noteShown;
+    // The row's note when the typing began (shown as the note area was
+    // entered, or last written from it); another device's note shown in
+    // the area meanwhile leaves it (PendingEdits::TypedOverAnotherVersion).
+    QString m_noteBase;
     // While a sync's refill runs (see KeepNoteAcrossSync).
     struct SyncCarry {
         bool active = false;

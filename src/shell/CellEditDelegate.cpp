@@ -19,6 +19,11 @@ namespace {
 const char* const kShownText = "cellShownText";
 // What the item held when the editor took kShownText from it (its EditRole).
 const char* const kShownValue = "cellShownValue";
+// What the item held when the typing began: as the editor opened, or last
+// wrote it. The editor showing the item's new value while nothing is typed
+// into it leaves it: what is typed over that value replaces another
+// device's version (PendingEdits::TypedOverAnotherVersion).
+const char* const kBaseValue = "cellBaseValue";
 // The text the model refused last, while the editor still holds it.
 const char* const kRefusedText = "cellRefusedText";
 const char* const kCellEditor = "cellEditor";
@@ -106,6 +111,7 @@ void CellEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     if (line) {
         line->setProperty(kShownText, line->text());
         line->setProperty(kShownValue, index.data(Qt::EditRole));
+        line->setProperty(kBaseValue, index.data(Qt::EditRole));
     }
 }
 
@@ -123,12 +129,11 @@ void CellEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         line->setProperty(kRefusedText, QVariant());
         return;
     }
-    // What the item holds now, and whether that changed since the editor
-    // showed it (the user typed over a value never seen).
+    // What the item holds now, and whether that is another device's version
+    // the typing replaces.
     const QPersistentModelIndex at(index);
     const QVariant before = index.data(Qt::EditRole);
-    const QVariant shown = line->property(kShownValue);
-    const bool changedUnder = shown.isValid() && before != shown;
+    const bool changedUnder = PendingEdits::TypedOverAnotherVersion(line->property(kBaseValue), before);
     const QString record = changedUnder ? index.data(RecordTextRole).toString() : QString();
     const QString place = changedUnder ? index.data(RecordPlaceRole).toString() : QString();
     QPointer<QLineEdit> guard(line);
@@ -157,8 +162,10 @@ void CellEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     // What was written is what the editor holds now: an editor kept open
     // after it was committed is an edit again only when its text changes.
     if (taken) {
+        const QVariant written = at.isValid() ? at.data(Qt::EditRole) : QVariant();
         guard->setProperty(kShownText, typed);
-        guard->setProperty(kShownValue, at.isValid() ? at.data(Qt::EditRole) : QVariant());
+        guard->setProperty(kShownValue, written);
+        guard->setProperty(kBaseValue, written);
     }
 }
 
@@ -355,15 +362,24 @@ bool CellEditDelegate::CommitOpenEditor(QAbstractItemView* view, bool keepOpen)
 }
 
 CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view, Typed typed,
-                                                     const QString& goneMessage)
-    : m_view(view), m_carry(typed == Typed::Carry), m_goneMessage(goneMessage)
+                                                     std::function<QString()> goneMessage)
+    : m_view(view), m_carry(typed == Typed::Carry), m_goneMessage(std::move(goneMessage))
 {
     if (!view || view->property(kKept).toBool())
         return; // an outer keeper keeps the list
     m_active = true;
     view->setProperty(kKept, true);
     if (QAbstractItemModel* model = view->model())
-        m_resetWatch = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [this] { m_reset = true; });
+        m_resetWatch = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [this] {
+            m_reset = true;
+            // The editor goes with the lines. It is closed first, writing
+            // nothing (what it held is kept here), as when its line leaves
+            // the list: the keys it had stay with the list rather than pass
+            // on along the window's Tab order to another list, which would
+            // make one of its lines current.
+            if (m_editor && m_view && m_at.isValid() && m_view->indexWidget(m_at) == m_editor)
+                CloseEditorUnwritten(m_view, m_at);
+        });
     m_at = view->currentIndex();
     if (!m_at.isValid())
         return;
@@ -390,6 +406,7 @@ CellEditDelegate::KeepAcrossRefill::KeepAcrossRefill(QAbstractItemView* view, Ty
         if (!m_refused && !m_carry)
             m_refused = !cell->CommitEditor(editor);
     }
+    m_base = m_editor ? m_editor->property(kBaseValue) : QVariant();
     // The text stands for what the item holds now when it showed it or
     // was written into it (kept for a list that starts over).
     if (!m_carry && !m_refused && m_editor && m_at.isValid()
@@ -433,8 +450,9 @@ void CellEditDelegate::KeepAcrossRefill::Gone()
         else
             m_view->clearFocus();
     }
-    if (!m_goneMessage.isEmpty())
-        PendingEdits::TellEditedItemGone(m_goneMessage, m_typed ? std::optional<QString>(m_text) : std::nullopt);
+    const QString why = m_goneMessage ? m_goneMessage() : QString();
+    if (!why.isEmpty())
+        PendingEdits::TellEditedItemGone(why, m_typed ? std::optional<QString>(m_text) : std::nullopt);
 }
 
 void CellEditDelegate::KeepAcrossRefill::FindAgain()
@@ -477,6 +495,9 @@ void CellEditDelegate::KeepAcrossRefill::FindAgain()
     }
     if (carried)
         editor->setCursorPosition(m_cursor);
+    // The typing goes on from where it began.
+    if (m_base.isValid())
+        editor->setProperty(kBaseValue, m_base);
     if (m_focus)
         editor->setFocus(Qt::OtherFocusReason);
 }

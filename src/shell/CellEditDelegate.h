@@ -18,9 +18,11 @@
 // changes meanwhile (another device's version), an editor the user typed
 // nothing into shows what the item holds now, its cursor and selection kept
 // as far as the new text goes; typed text stays as it is. Typed text written
-// onto an item whose value changed since the editor showed it replaces a
-// value the user never saw: the value replaced is logged with the record it
-// belonged to, and the user is told once, when the cell is left.
+// onto an item whose value changed since the typing began (the editor
+// opened, or last wrote) replaces another device's version, whether the
+// untouched editor showed it meanwhile or the user never saw it: the value
+// replaced is logged with the record it belonged to, and the user is told
+// once, when the cell is left.
 #pragma once
 
 #include <QPersistentModelIndex>
@@ -90,22 +92,25 @@ public:
     //   document's. Nothing is written; the editor stays open with the
     //   text, to be written when the user leaves the cell onto the item as
     //   it is then (Escape gives it up). A text the model would refuse gets
-    //   its message only then. When the item is no longer listed,
-    //   goneMessage (when not empty) tells the user, with the typed text,
-    //   once the refill is over, and no cell is left current under the
-    //   user's keys: the keyboard focus leaves the list for its container,
-    //   where keys meant for the editor do nothing.
+    //   its message only then. When the item is no longer listed, the text
+    //   goneMessage gives once the refill is over (when not empty) tells the
+    //   user why, with the typed text, and no cell is left current under
+    //   the user's keys: the keyboard focus leaves the list for its
+    //   container, where keys meant for the editor do nothing, and no other
+    //   list gets it on the way.
     // A keeper declared while another one keeps the same list does nothing:
     // the outer one decides (a sync's refill that refills the list again).
     //
-    // A list whose model starts over (a reset) loses its editor; the keeper
+    // A list whose model starts over (a reset) loses its editor: the keeper
+    // closes it first, writing nothing, the keys staying with the list,
     // then finds the item again by ItemKeyRole and opens the editor there
-    // again with the text kept as Commit keeps it.
+    // again with the text kept as Commit keeps it (and the value the typing
+    // began from).
     enum class Typed { Commit, Carry };
     class KeepAcrossRefill {
     public:
         explicit KeepAcrossRefill(QAbstractItemView* view, Typed typed = Typed::Commit,
-                                  const QString& goneMessage = QString());
+                                  std::function<QString()> goneMessage = nullptr);
         ~KeepAcrossRefill();
         KeepAcrossRefill(const KeepAcrossRefill&) = delete;
         KeepAcrossRefill& operator=(const KeepAcrossRefill&) = delete;
@@ -124,7 +129,7 @@ public:
         QVariant m_key;             // its ItemKeyRole, for a model that starts over
         int m_column = 0;
         bool m_carry = false; // Typed::Carry
-        QString m_goneMessage;
+        std::function<QString()> m_goneMessage;
         QPointer<QLineEdit> m_editor; // the editor open on the current cell
         bool m_hadEditor = false;
         bool m_typed = false;         // its text differs from the one it opened with
@@ -134,6 +139,9 @@ public:
         // What the item held when the editor closed, when its text stood
         // for it (written, or as opened); invalid otherwise.
         QVariant m_held;
+        // What the item held when the typing began (see
+        // PendingEdits::TypedOverAnotherVersion).
+        QVariant m_base;
         bool m_focus = false;
     };
 

@@ -272,6 +272,8 @@ void TellEditedItemGone(const QString& why, const std::optional<QString>& typed)
     QTimer::singleShot(0, qApp, [message] { Dialogs::MessageBox(message); });
 }
 
+bool TypedOverAnotherVersion(const QVariant& base, const QVariant& now) { return base.isValid() && now != base; }
+
 void TellTypedOverChange(const QString& field, const QString& theirs, const QString& place, const QString& record)
 {
     Utils::LogToOpenWindow(QStringLiteral("???? ") + Utils::LogTimeText()

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -69,12 +70,21 @@ bool AwaitsMenuBar(const QWidget* typing);
 // sync answer), never from inside it.
 void TellEditedItemGone(const QString& why, const std::optional<QString>& typed);
 
-// Typed text was written over a value that another device stored while it
-// was being typed, one the user never saw: field names what was typed
-// into, theirs is the value replaced as it was shown, place where the
-// record lies (" topic : T, id: I") and record the record before the
-// write, as the log writes rows. The record goes whole to the log with a
-// "????" line, and the user is told once the work of the moment is over.
+// Whether typed text written over now, the value its field holds as it is
+// written, replaces another device's version: base is what the field held
+// when the typing began (as a cell editor or the note was opened for it, or
+// last wrote it), and any other value was stored by another device since.
+// That the field showed it meanwhile (a field nothing was typed into shows
+// what its item holds) changes nothing: the typed text replaces it all the
+// same. An invalid base (nothing known) replaces nothing.
+bool TypedOverAnotherVersion(const QVariant& base, const QVariant& now);
+
+// Typed text was written over another device's version (see
+// TypedOverAnotherVersion): field names what was typed into, theirs is the
+// value replaced as it was shown, place where the record lies (" topic : T,
+// id: I") and record the record before the write, as the log writes rows.
+// The record goes whole to the log with a "????" line, and the user is told
+// once the work of the moment is over.
 void TellTypedOverChange(const QString& field, const QString& theirs, const QString& place, const QString& record);
 
 // The dynamic property that marks a control belonging to the cell being
