@@ -239,11 +239,13 @@ private Q_SLOTS:
         std::map<std::pair<size_t, QString>, QString> waitingDeletion;
         int versions = 0;
         // A new version's edit time: its writer's clock, never one given before.
+        std::map<QString, double> editedAt;
         auto newTime = [&](double clock, const QString& v) {
             double t = Utils::Now() + clock;
             while (versionAt.count(t))
                 t += 0.001;
             versionAt[t] = v;
+            editedAt[v] = t;
             return t;
         };
         auto versionOf = [&](const Json::object* row) {
@@ -549,7 +551,16 @@ private Q_SLOTS:
             const bool toldSince = std::any_of(told.begin(), told.end(), [&](const QString& t) {
                 return rowOf[t] == row && olderOrSame(v, t);
             });
-            if (rolledBack && othersInPlay && toldSince)
+            // What the service's order decides without a line: a version of
+            // another program stored after v with a later edit time is taken
+            // as made on it (whatever the clocks), and a deletion of another
+            // program's version goes by the service's order as well.
+            const bool otherEditedLater = std::any_of(writer.begin(), writer.end(), [&](const auto& w) {
+                return isOther(w.second) && rowOf[w.first] == row && w.first.mid(1).toInt() > number
+                       && editedAt[w.first] >= editedAt[v] && !olderOrSame(v, w.first);
+            });
+            const bool otherDeleted = v.startsWith('d') && writer.count(parent[v]) && isOther(writer[parent[v]]);
+            if (rolledBack && othersInPlay && (toldSince || otherEditedLater || otherDeleted))
                 continue;
             QVERIFY2(!rolledBack,
                      qPrintable(row + ": acknowledged " + v + ", held " + (now ? versionOf(now) : QStringLiteral("nothing"))));
@@ -561,7 +572,7 @@ private Q_SLOTS:
         }
     }
 
-    // Three devices edit (putting a note back to the one before, at times),
+    // Three devices edit (undoing their last edit of a row, at times),
     // delete and sync in a random order while the service is put back to
     // earlier copies of its store or sets its counter back. Then, the same day, each syncs a few times: every device and the
     // service hold the same rows, and the last thing done to each row is
@@ -586,8 +597,8 @@ private Q_SLOTS:
         QStringList warnings;
         // The last thing done to each row: its note, or "" when deleted.
         std::map<std::string, QString> last;
-        // The notes written into each row, in order.
-        std::map<std::string, std::vector<QString>> written;
+        // What each device's last edit of a row replaced.
+        std::map<std::pair<const Device*, std::string>, QString> noteBefore;
         int version = 0;
         if (Start(start) == Start::Upgraded)
             for (const QString& id : UpgradedRows(env, server, devices, 10, [&](const QString&) {
@@ -606,18 +617,21 @@ private Q_SLOTS:
             Device& d = devices[size_t(pick(3))];
             const int what = pick(20);
             const std::string id = prefix + std::to_string(pick(10));
+            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
+                qInfo() << "step" << step << d.file << "what" << what << "row" << id.c_str();
             if (what < 7) {
-                // A new note, or the one before the last written put back
-                // (when the device does not hold it: a value typed again is
-                // no edit).
-                std::vector<QString>& notes = written[id];
+                // A new note, or the device's edit of the row undone once it
+                // was sent: the note it held before put back (when it does
+                // not hold that note now: a value typed again is no edit).
                 const Json::object held = Fixture::Held(d, id.c_str());
-                const bool back = what < 2 && notes.size() >= 2 && !held.empty()
-                                  && Json::ReadString(held, "note") != notes[notes.size() - 2];
-                const QString note = back ? notes[notes.size() - 2] : "v" + QString::number(++version);
+                const auto before = noteBefore.find({&d, id});
+                const bool back = what < 2 && before != noteBefore.end() && !held.empty()
+                                  && !DataLayer::RowAwaitsSync(held) && Json::ReadString(held, "note") != before->second;
+                const QString note = back ? before->second : "v" + QString::number(++version);
+                if (!held.empty())
+                    noteBefore[{&d, id}] = Json::ReadString(held, "note");
                 Edit(d, id.c_str(), qPrintable(note));
                 last[id] = note;
-                notes.push_back(note);
             } else if (what < 9) {
                 DataLayer::PersistenceReplace(d.doc);
                 if (DataLayer::RowFind("actual", id)) {

@@ -513,15 +513,17 @@ std::vector<Ancestor> Interleave(const std::vector<Ancestor>& a, const std::vect
 
 void Take(Json::object& row, const Json::object* replaced)
 {
+    Take(row, replaced ? std::optional<Rev>(Held(*replaced).rev) : std::nullopt);
+}
+
+void Take(Json::object& row, const std::optional<Rev>& replaced)
+{
     Rev rev = Listed(row).rev;
     // A version of a program without revisions replaced the one held here:
     // that one is older than it, and so is every one it came from.
-    if (!rev.revised && replaced) {
-        const Rev held = Held(*replaced).rev;
-        if (!held.Origin().empty() && held.Origin() != rev.Origin()) {
-            rev.generation = std::max(rev.generation, After(held.generation));
-            rev.lineage = Interleave(rev.lineage, LineageAfter(held), {rev.generation, rev.Origin()});
-        }
+    if (!rev.revised && replaced && !replaced->Origin().empty() && replaced->Origin() != rev.Origin()) {
+        rev.generation = std::max(rev.generation, After(replaced->generation));
+        rev.lineage = Interleave(rev.lineage, LineageAfter(*replaced), {rev.generation, rev.Origin()});
     }
     row[kRevKey] = Text(rev);
 }

@@ -205,8 +205,10 @@ void Settle(Json::object& row);
 // A row listed by the service is taken here, replacing the row held here
 // (if any): its revision as read. A version of a program without revisions
 // is taken as made from the one it replaced here as well, which a computer
-// that held and replaced it knows to be older.
+// that held and replaced it knows to be older: the row held, or for a row
+// that comes back after a deletion, the version deleted.
 void Take(Json::object& row, const Json::object* replaced);
+void Take(Json::object& row, const std::optional<Rev>& replaced);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
 void MadeOnTopOf(Json::object& row, const Version& listed);

@@ -607,18 +607,25 @@ void ForgetDeletion(std::string_view topic, std::string_view id)
 }
 
 namespace {
-// Whether the version is newer than the deletion this computer remembers of
-// the row: the latest of those it made (waiting or acknowledged) and the
-// removals by the service it took, which it remembers alike; nullopt: none
-// is remembered, or the versions cannot tell and the deletion's time is not
-// known.
-std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row, bool held,
-                                      bool serviceOrderHolds)
+// The latest of the deletions this computer made of the row (waiting or
+// acknowledged) and the removals by the service it took, which it
+// remembers alike.
+std::optional<Deletion> LatestDeletion(std::string_view topic, std::string_view id)
 {
     std::optional<Deletion> d = DeletionFind(topic, id);
     if (std::optional<Deletion> t = DeletionFind(topic, id, "removed");
         t && (!d || d->time.value_or(0) <= t->time.value_or(0)))
         d = std::move(t);
+    return d;
+}
+
+// Whether the version is newer than the latest deletion this computer
+// remembers of the row; nullopt: none is remembered, or the versions
+// cannot tell and the deletion's time is not known.
+std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view id, const Json::object& row, bool held,
+                                      bool serviceOrderHolds)
+{
+    const std::optional<Deletion> d = LatestDeletion(topic, id);
     if (!d)
         return std::nullopt;
     // Digested only for a row of which a deletion is remembered.
@@ -632,6 +639,12 @@ std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view i
     return version.lastedit && *version.lastedit >= *d->time;
 }
 } // namespace
+
+std::optional<RowVersion::Rev> DeletedVersion(std::string_view topic, std::string_view id)
+{
+    const std::optional<Deletion> d = LatestDeletion(topic, id);
+    return d ? d->rev : std::nullopt;
+}
 
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed, bool serviceOrderHolds)
 {

@@ -82,6 +82,7 @@
 #pragma once
 
 #include "data/Json.h"
+#include "data/RowVersion.h"
 
 #include <QString>
 #include <QStringList>
@@ -207,6 +208,9 @@ void ForgetDeletion(std::string_view topic, std::string_view id);
 // the version listed: the version deleted, an older one, or one made on it
 // (RowVersion::NewerThanDeletion).
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed, bool serviceOrderHolds);
+// The version of the latest deletion this computer remembers of the row
+// (made here, or a removal by the service taken), if its revision is known.
+std::optional<RowVersion::Rev> DeletedVersion(std::string_view topic, std::string_view id);
 // Whether the listed version is the one deleted here, or an older one.
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed);
 // Whether the version held here came back after a deletion this computer

@@ -1313,8 +1313,13 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         row["receivedon"] = t.received;
         DropForeignSentStamp(row);
         // The revision as its writer made it (a version of a program without
-        // revisions is kept as one, with the digest an edit here is made on).
-        RowVersion::Take(row, local);
+        // revisions is kept as one, with the digest an edit here is made on,
+        // made from what it replaced here: the row held, or the version
+        // deleted).
+        if (local)
+            RowVersion::Take(row, local);
+        else
+            RowVersion::Take(row, ServiceHistory::DeletedVersion(t.topic, r.id));
         const QString text = RowText(row);
         rows[r.id] = std::move(row);
         removed.erase(r.id);
