@@ -89,6 +89,24 @@ QStringList Losses(const Device& d)
     return lines;
 }
 
+// Edits S0 on d and syncs until the service acknowledged the edit: its first
+// sending is kept in late and stored only when the test serves it (an
+// update stored after its sender stopped waiting for it).
+void EditSentLate(Env& env, FakeSyncService& server, Device& d, std::string_view key, const Json::value& value,
+                  std::vector<FakeSyncService::Request>& late)
+{
+    server.handler = [&late](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+        if (r.method != "POST" || !late.empty())
+            return std::nullopt;
+        late.push_back(r);
+        return FakeSyncService::Dropped();
+    };
+    EditKey(d, "S0", key, value);
+    SyncOn(env, d);
+    SyncOn(env, d); // sent again, acknowledged
+    server.handler = nullptr;
+}
+
 // Syncs each device in turn, twice: each sync ends, and tells no loss.
 void SyncAllTwice(Env& env, std::initializer_list<Device*> devices)
 {
@@ -140,19 +158,15 @@ private Q_SLOTS:
         BothHold(env, server, a, b, Start(start));
         const QString was = ValueOf(a, key);
         const Json::value before = Held(a, "S0").at(Json::ToStd(key));
-        // The first sending of the change is stored only later: its sender
-        // stops waiting for it.
+        // With a late store, the first sending of the change is stored only
+        // later.
         std::vector<FakeSyncService::Request> late;
-        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (how != "late store" || r.method != "POST" || !late.empty())
-                return std::nullopt;
-            late.push_back(r);
-            return FakeSyncService::Dropped();
-        };
-        EditKey(a, "S0", Json::ToStd(key), Changed(key));
-        SyncOn(env, a);
-        if (how == "late store")
-            SyncOn(env, a); // sent again, acknowledged
+        if (how == "late store") {
+            EditSentLate(env, server, a, Json::ToStd(key), Changed(key), late);
+        } else {
+            EditKey(a, "S0", Json::ToStd(key), Changed(key));
+            SyncOn(env, a);
+        }
         const QString changed = ValueOf(StoreRow(server, "actual", "S0"), key);
         QVERIFY(changed != was);
         const FakeSyncService::Copy copy = server.Snapshot();
@@ -169,7 +183,6 @@ private Q_SLOTS:
             server.Restore(copy);
         } else if (how == "late store") {
             QCOMPARE(late.size(), std::size_t(1));
-            server.handler = nullptr;
             server.Serve(late.front());
         } else {
             keeper.SendAgain(server, "S0");
@@ -357,21 +370,12 @@ private Q_SLOTS:
         QString lost;
         if (replaced == "stored late") {
             std::vector<FakeSyncService::Request> late;
-            server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-                if (r.method != "POST" || !late.empty())
-                    return std::nullopt;
-                late.push_back(r);
-                return FakeSyncService::Dropped();
-            };
-            EditKey(a, "S0", "note", Json::value("A's"));
-            SyncOn(env, a);
-            SyncOn(env, a); // sent again, acknowledged
+            EditSentLate(env, server, a, "note", Json::value("A's"), late);
             QVERIFY(other.Fetch(server, "S0"));
             other.Write(server, "S0", "note", Json::value("P"), Json::ReadDouble(Held(a, "S0"), "lastedit", 0) + 5);
             SyncOn(env, a);
             QVERIFY2(Warnings(a.log).isEmpty(), qPrintable(a.log.join('\n')));
             QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"P\""));
-            server.handler = nullptr;
             QCOMPARE(late.size(), std::size_t(1));
             server.Serve(late.front());
             lost = QStringLiteral("\"note\":\"P\"");
@@ -438,16 +442,7 @@ private Q_SLOTS:
         BothHold(env, server, a, b, Start(start));
         // A's last edit before the deletion is first stored only later.
         std::vector<FakeSyncService::Request> late;
-        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (r.method != "POST" || !late.empty())
-                return std::nullopt;
-            late.push_back(r);
-            return FakeSyncService::Dropped();
-        };
-        EditKey(a, "S0", "note", Json::value("A's"));
-        SyncOn(env, a);
-        SyncOn(env, a);
-        server.handler = nullptr;
+        EditSentLate(env, server, a, "note", Json::value("A's"), late);
         SyncOn(env, b);
         Delete(a, "S0");
         SyncOn(env, a);
