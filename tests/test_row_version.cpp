@@ -233,6 +233,12 @@ private Q_SLOTS:
         RowVersion::Take(undoneByAnother, &e1);
         QTest::newRow("another program's undo taken over the version it undid, that version listed")
             << undoneByAnother << e1 << int(Order::HeldNewer);
+        // A row another program made again after E1 was deleted here is made
+        // from the version deleted.
+        Json::object madeAgain = Row("made again", std::nullopt, 300);
+        RowVersion::Take(madeAgain, std::optional<RowVersion::Rev>(RowVersion::Held(e1).rev));
+        QTest::newRow("a row made again after a deletion, the version deleted listed")
+            << madeAgain << e1 << int(Order::HeldNewer);
     }
     void versionsAreOrdered()
     {
