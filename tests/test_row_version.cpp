@@ -18,14 +18,15 @@ namespace {
 using RowVersion::Order;
 
 // A row of "actual" with that note (and "_lastSync", so that it is held as
-// the service gave it, not waiting to be sent).
-Json::object Row(const char* note, std::optional<std::string> rev = std::nullopt, double lastedit = 100)
+// the service gave it, not waiting to be sent), with "_rev" when rev is
+// not empty.
+Json::object Row(const char* note, const std::string& rev = {}, double lastedit = 100)
 {
     Json::object row = Fixture::Object("{\"account\":\"ACC\",\"_lastSync\":7}");
     row["note"] = note;
     row["lastedit"] = lastedit;
-    if (rev)
-        row["_rev"] = *rev;
+    if (!rev.empty())
+        row["_rev"] = rev;
     return row;
 }
 
@@ -229,13 +230,13 @@ private Q_SLOTS:
             << dropped << p1 << int(Order::Unordered);
         // Another program puts E1 back to the row it was made on; taken over
         // E1, that undo is not the row E1 started from.
-        Json::object undoneByAnother = Row("v0", std::nullopt, 300);
+        Json::object undoneByAnother = Row("v0", {}, 300);
         RowVersion::Take(undoneByAnother, &e1);
         QTest::newRow("another program's undo taken over the version it undid, that version listed")
             << undoneByAnother << e1 << int(Order::HeldNewer);
         // A row another program made again after E1 was deleted here is made
         // from the version deleted.
-        Json::object madeAgain = Row("made again", std::nullopt, 300);
+        Json::object madeAgain = Row("made again", {}, 300);
         RowVersion::Take(madeAgain, std::optional<RowVersion::Rev>(RowVersion::Held(e1).rev));
         QTest::newRow("a row made again after a deletion, the version deleted listed")
             << madeAgain << e1 << int(Order::HeldNewer);
@@ -280,9 +281,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("heldNewerWhileTheOrderHolds");
         QTest::addColumn<bool>("heldNewerAfterItWentBack");
         const Json::object n0 = Row("n0");
-        Json::object pa = Row("Pa", std::nullopt, 200); // another program's edit, taken here
+        Json::object pa = Row("Pa", {}, 200); // another program's edit, taken here
         RowVersion::Take(pa, &n0);
-        const Json::object n0Again = Row("n0", std::nullopt, 300);
+        const Json::object n0Again = Row("n0", {}, 300);
         QTest::newRow("another program's undo of its own edit, no revisions")
             << pa << n0Again << false << true;
         const Json::object e1 = EditOf(n0, "E1");
@@ -332,13 +333,13 @@ private Q_SLOTS:
     void changeMadeHereMeetsAnUndoOfAnotherProgram()
     {
         const Json::object n0 = Row("n0");
-        Json::object changed = Row("Pa", std::nullopt, 200);
+        Json::object changed = Row("Pa", {}, 200);
         RowVersion::Take(changed, &n0);
-        const RowVersion::Version pa = RowVersion::Listed(Row("Pa", std::nullopt, 200));
+        const RowVersion::Version pa = RowVersion::Listed(Row("Pa", {}, 200));
         changed["note"] = "X";
         changed["_lastSync"] = int64_t(-1);
         RowVersion::MarkEdited(changed);
-        const RowVersion::Version n0Again = RowVersion::Listed(Row("n0", std::nullopt, 300));
+        const RowVersion::Version n0Again = RowVersion::Listed(Row("n0", {}, 300));
         QVERIFY(!RowVersion::ChangedFrom(changed, n0Again, false, true));
         QVERIFY(RowVersion::ChangedFrom(changed, n0Again, true, true));
         QVERIFY(RowVersion::ChangedFrom(changed, n0Again, false, false));
@@ -365,16 +366,16 @@ private Q_SLOTS:
         QTest::newRow("two edits made on one version") << e1 << EditOf(Row("v0"), "F1") << true << true << true;
         QTest::newRow("two edits made on one version, written elsewhere")
             << e1 << EditOf(Row("v0"), "F1") << true << false << false;
-        QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", std::nullopt, 300) << true << true << false;
-        QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", std::nullopt, 50) << true << true << true;
-        QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", std::nullopt, 100) << true << true << false;
+        QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", {}, 300) << true << true << false;
+        QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", {}, 50) << true << true << true;
+        QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", {}, 100) << true << true << false;
         QTest::newRow("\"_rev\" dropped, put back to the row it was made on, edited later")
-            << e1 << Row("v0", std::nullopt, 300) << true << true << true;
+            << e1 << Row("v0", {}, 300) << true << true << true;
         Json::object noTime = Row("D");
         noTime.erase("lastedit");
         QTest::newRow("\"_rev\" dropped, no edit time") << e1 << noTime << true << true << true;
         QTest::newRow("\"_rev\" dropped, edited later, the service went back")
-            << e1 << Row("D", std::nullopt, 300) << false << true << true;
+            << e1 << Row("D", {}, 300) << false << true << true;
         QTest::newRow("\"_rev\" kept, edited") << e1 << ForeignEditOf(e1, "P", 50) << true << true << false;
         // Another program's version held here, made on E1; E1 comes back:
         // that program's undo (edited later) or an older copy.
@@ -409,7 +410,7 @@ private Q_SLOTS:
     void versionTakenIsNewerThanTheOneItReplaced()
     {
         const Json::object e1 = EditOf(Row("v0"), "E1");
-        Json::object plainWrite = Row("written without revision", std::nullopt, 50);
+        Json::object plainWrite = Row("written without revision", {}, 50);
         RowVersion::Take(plainWrite, &e1);
         QCOMPARE(RowVersion::Compare(RowVersion::Held(plainWrite), RowVersion::Listed(e1)), Order::HeldNewer);
         // An edit made on it here comes from both.
@@ -437,13 +438,13 @@ private Q_SLOTS:
         // The row without revision the version deleted was made on, listed
         // again (an old copy, or another program's copy sent again): older.
         for (bool serviceOrderHolds : {true, false})
-            QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(Row("v0", std::nullopt, 300)),
+            QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, RowVersion::Listed(Row("v0", {}, 300)),
                                                    serviceOrderHolds),
                      std::optional<bool>(false));
         // A row made again under that id by a program without revisions,
         // on a slow clock: the service's later write while its order holds,
         // the edit time after a restore.
-        const RowVersion::Version madeAgain = RowVersion::Listed(Row("made again", std::nullopt, 50));
+        const RowVersion::Version madeAgain = RowVersion::Listed(Row("made again", {}, 50));
         QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, madeAgain, true), std::optional<bool>(true));
         QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, madeAgain, false), std::optional<bool>(false));
     }

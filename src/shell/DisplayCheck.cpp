@@ -67,13 +67,14 @@ QString Problem()
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
     const QString needed = QStringLiteral("Quillmont needs a graphical display: ");
+    const QString setOne = needed + QStringLiteral("set DISPLAY (or run under Xvfb).");
     const QByteArray display = Env("DISPLAY");
     if (display.isEmpty() && Env("WAYLAND_DISPLAY").isEmpty() && Env("QT_QPA_PLATFORM").isEmpty())
-        return needed + QStringLiteral("set DISPLAY (or run under Xvfb).");
+        return setOne;
     if (!OnlyX() || TryXDisplay() != XDisplay::Fails)
         return QString();
     if (display.isEmpty())
-        return needed + QStringLiteral("set DISPLAY (or run under Xvfb).");
+        return setOne;
     return needed + QStringLiteral("the display DISPLAY=%1 cannot be opened (set DISPLAY to one that runs, or run "
                                    "under Xvfb).")
                         .arg(QString::fromLocal8Bit(display));

@@ -1293,33 +1293,32 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         RowVersion::MadeOnTopOf(*local, r.version);
         return true;
     case Fate::Take: {
+        const std::optional<RowVersion::Version> held =
+            local ? std::optional<RowVersion::Version>(RowVersion::Held(*local)) : std::nullopt;
         if (r.changedHere && !r.sameContent)
             Log("???? ", " : Row changed here and on the service, the service's version is taken, "
                          "the unsent version of this computer was, for" + where + " | " + RowText(*local));
-        else if (local) {
+        else if (held
+                 && (r.olderThanDeletion
+                     || RowVersion::LostWhenReplaced(*held, r.version, t.serviceOrderHolds, r.writtenHere)))
             // Content nobody marked changed (a hand edit of the file among
             // them), a version of ours another was not made on, one the
             // service's order replaced though newer by its revision or by a
             // deletion: no version holds it but this one, which stays in the
             // log.
-            const RowVersion::Version held = RowVersion::Held(*local);
-            if (r.olderThanDeletion || RowVersion::LostWhenReplaced(held, r.version, t.serviceOrderHolds, r.writtenHere))
-                Log("???? ", " : Row replaced by the service's version, "
-                                 + QString(held.drift        ? "a change held here that no sync sent was"
-                                           : r.writtenHere ? "the version written on this computer was"
-                                                           : "the version held here was")
-                                 + ", for" + where + " | " + RowText(*local));
-        }
+            Log("???? ", " : Row replaced by the service's version, "
+                             + QString(held->drift       ? "a change held here that no sync sent was"
+                                       : r.writtenHere ? "the version written on this computer was"
+                                                       : "the version held here was")
+                             + ", for" + where + " | " + RowText(*local));
         row["receivedon"] = t.received;
         DropForeignSentStamp(row);
         // The revision as its writer made it (a version of a program without
         // revisions is kept as one, with the digest an edit here is made on,
         // made from what it replaced here: the row held, or the version
         // deleted).
-        if (local)
-            RowVersion::Take(row, local);
-        else
-            RowVersion::Take(row, ServiceHistory::DeletedVersion(t.topic, r.id));
+        RowVersion::Take(row, held ? std::optional<RowVersion::Rev>(held->rev)
+                                   : ServiceHistory::DeletedVersion(t.topic, r.id));
         const QString text = RowText(row);
         rows[r.id] = std::move(row);
         removed.erase(r.id);
