@@ -1,6 +1,7 @@
 #include "sync/SyncEngine.h"
 
 #include "sync/ServiceHistory.h"
+#include "sync/SyncEngineState.h"
 
 #include "data/RowVersion.h"
 
@@ -14,14 +15,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+using namespace SyncEngine::Internal;
+
 namespace {
-
-using ServiceHistory::GivenSince;
-using ServiceHistory::KeptUpTo;
-using ServiceHistory::StampValue;
-using ServiceHistory::WentBack;
-
-enum class Phase { None, Check, Down, Up };
 
 // The JSON types a known key of a received row may hold.
 enum TypeBits : unsigned { kNum = 1, kStr = 2, kBool = 4, kArr = 8, kNull = 16 };
@@ -54,101 +50,46 @@ bool TypeFits(const Json::value& v, unsigned types)
     return false;
 }
 
-using RowVersion::SameContent;
+} // namespace
 
+namespace SyncEngine::Internal {
+
+// The state the engine's files share, described in SyncEngineState.h.
 int64_t g_queueCount = 0;
 QDateTime g_syncTime;
-
 Phase g_phase = Phase::None;
 uint64_t g_serial = 0;
 bool g_failed = false;
-
-// The document the phase that runs belongs to, and the realm it asks for.
-// When the document is replaced or closed, or takes another realm, the
-// phase is over at once and its answers change nothing.
 uint64_t g_phaseDocument = 0;
 QString g_phaseRealm;
-// The document last heard of, and its first phase: an answer of an earlier
-// phase is for a document that is no longer open.
 uint64_t g_document = 0;
 uint64_t g_documentFirstSerial = 0;
-
-// Sync down: the stamp before the sync, put back when the sync down fails.
 std::optional<Json::value> g_startStamp;
-
-// The rounds of list requests of one sync: the first, a round that asks
-// every topic from the start (after the service was found to have gone
-// back), a round that lists every topic whole to see whether it went back
-// (a version held here was listed again under another stamp), and the
-// round after sending that fetches what others wrote meanwhile (the
-// catch-up).
-enum class Round { Initial, Full, Whole, CatchUp };
 Round g_round = Round::Initial;
-// What each topic of the current round was asked for: the stamp sent and
-// the newest rows held here (ServiceHistory::kOverlapRows): the answer must
-// list each of them again (that version, a later one or its removal), and
-// under the stamps up to the topic's only versions held here.
-struct TopicAsk {
-    double base = -1; // the topic's stamp when the round began
-    double since = -1;
-    std::vector<ServiceHistory::HeldRow> probes;
-    // Every row is asked for after the service went back (now or in a sync
-    // that did not get to its end): what it does not list, it no longer has.
-    bool recover = false;
-    // The highest stamp its answer listed.
-    double listed = -1;
-    // Listed whole to see what the service holds (now and then): a version
-    // listed at or below base that is not the one held here was given a
-    // stamp this computer had listed past.
-    bool whole = false;
-    // Its answer was applied and showed no sign of a service that went
-    // back: the rows it listed, the rows it added to those known here (less
-    // those it removed), and the rows it listed above base that are not
-    // held here after it (a removal of a row held here, the deletion record
-    // of a row never held, a row refused).
-    bool tallied = false;
-    int64_t listedRows = 0;
-    int64_t knownAdded = 0;
-    int64_t unheldListed = 0;
-};
 std::unordered_map<std::string, TopicAsk> g_asked;
-// Topics beside the four that the service did not list in this sync: left
-// out, their rows and deletions not sent.
 QStringList g_skipped;
-// The service's stamps went back in this sync; a full round has been asked.
 bool g_resetSeen = false;
 bool g_fullDone = false;
-// A version held here was listed again under another stamp, or the service
-// counts rows this computer has not seen: every topic is listed whole once
-// in this sync (g_wholeDone: it has been). g_wholeWhy says why.
 bool g_wholeWanted = false;
 QString g_wholeWhy;
 bool g_wholeDone = false;
-// The record of the service as the sync found it: a sync that changed only
-// the record writes it to the data file all the same.
 std::string g_recordAtStart;
-// Something was acknowledged in this sync.
 bool g_sentAny = false;
-// Rows sent again because the service lost them, whose version was not
-// written here: acknowledged, they do not become this computer's versions.
 std::unordered_set<std::string> g_resentCopies;
-// The round asked every topic from the start; the highest stamp it listed.
-// g_fetchAfterWentBack: it was asked after the service was found gone back
-// (the fetch of every row again).
 bool g_roundFromStart = false;
 bool g_fetchAfterWentBack = false;
-// In that fetch, the service listed a version held here unchanged under its
-// very stamp above the stamps it gives again: it kept rows above its counter.
 bool g_keptAboveGivenAgain = false;
 double g_roundNewest = -1;
-// The first round also counts the rows of each topic asked from a stamp
-// from the start: a service that counts fewer than the rows held here as
-// it gave them has lost some.
 std::unordered_map<std::string, int64_t> g_countedFromStart;
-// The round marked rows to be sent again (the service lacks them, or holds
-// an older version); after the last round they are sent once more.
 bool g_resendMarked = false;
 bool g_resendAgainDone = false;
+std::unordered_map<std::string, double> g_sentRows;
+std::unordered_map<std::string, std::unordered_set<std::string>> g_deleteAcks;
+std::unordered_map<std::string, double> g_ownVersions;
+SyncEngine::Hooks g_hooks;
+bool g_savingWhileSending = false;
+DataLayer::SaveMessages g_saveMessages;
+int64_t g_acknowledged = 0;
 
 // What one sync learnt of its rounds, forgotten when a sync starts or is
 // abandoned.
@@ -172,26 +113,6 @@ void RoundsForget()
     g_resendMarked = false;
     g_resendAgainDone = false;
 }
-
-// Sync up: the lastedit of each row sent (an edit made while the row was on
-// its way keeps the row's mark), the acknowledged deletions.
-std::unordered_map<std::string, double> g_sentRows;
-std::unordered_map<std::string, std::unordered_set<std::string>> g_deleteAcks;
-// The stamps the service gave our own updates in this run: when such a
-// version comes back with a later sync down, it is ours and not news.
-std::unordered_map<std::string, double> g_ownVersions;
-
-SyncEngine::Hooks g_hooks;
-bool g_savingWhileSending = false;
-// The saves of the sync that runs (the one that gives the document a file,
-// after sending, at its end): a write that fails is reported once, the
-// log's end line says the rest.
-DataLayer::SaveMessages g_saveMessages;
-// A sync that sent something asks the topics once more afterwards (the
-// catch-up), from the stamps it started the sending with: rows other
-// clients wrote meanwhile arrive in the same sync, and our own rows come
-// back once, so that the waiting count does not show them.
-int64_t g_acknowledged = 0;
 
 void Log(const QString& mark, const QString& text) { Utils::LogToWindow(mark + Utils::LogTimeText() + text); }
 
@@ -253,28 +174,7 @@ bool WrittenHere(const Json::object& row)
     return a && a == Json::ToDouble(*mark);
 }
 
-// A row that came from the service carries the stamp its sender was given
-// the last time; a service that numbers its rows anew may give the row that
-// very stamp again, which would make it look written here.
-void DropForeignSentStamp(Json::object& row)
-{
-    if (WrittenHere(row))
-        Json::EraseStable(row, "_sentStamp");
-}
-
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
-
-// The row as it goes out, when it differs from the row held: the stamp of
-// the version acknowledged here is this computer's own record, other
-// devices do not get it.
-std::optional<Json::object> SentCopy(const Json::object& row)
-{
-    if (!Json::Find(row, "_sentStamp"))
-        return std::nullopt;
-    Json::object copy = row;
-    Json::EraseStable(copy, "_sentStamp");
-    return copy;
-}
 
 // Ids for a log line, at most a screenful of them.
 QString IdList(const QStringList& ids)
@@ -337,7 +237,7 @@ void KeepTopicStamps()
 // sync; every topic is then listed from the start. givenSince: a stamp the
 // service gave again after it went back (an acknowledgement's, a listed
 // version's), or -1 when it only showed that it lost rows.
-void ServiceWentBack(const QString& why, double givenSince = -1)
+void ServiceWentBack(const QString& why, double givenSince)
 {
     // Once per sync, and once more when it goes back again after every row
     // was asked for (the rounds after that one ask every topic whole).
@@ -369,32 +269,6 @@ int64_t SyncedRowCount(std::string_view topic)
                 row && !DataLayer::RowAwaitsSync(*row) && SyncEngine::ServiceStamp(Json::Find(*row, "_lastSync")))
                 ++n;
     return n;
-}
-
-// After a listing of every row of the topic: the rows held here with a
-// stamp of the service that the service no longer lists are marked to be
-// sent again. Returns whether any was.
-bool ResendMissing(std::string_view topic, const std::unordered_set<std::string>& listed)
-{
-    Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
-    if (!rows)
-        return false;
-    QStringList ids;
-    for (auto& r : *rows) {
-        Json::object* row = r.value().if_object();
-        if (!row || DataLayer::RowAwaitsSync(*row) || listed.count(std::string(r.key())))
-            continue;
-        if (!WrittenHere(*row))
-            g_resentCopies.insert(Key(topic, r.key()));
-        RowVersion::MarkToSendAgain(*row);
-        ids << Json::ToQString(r.key());
-    }
-    if (ids.isEmpty())
-        return false;
-    g_resendMarked = true;
-    Log("???? ", " : The sync service does not have " + QString::number(ids.size()) + " rows of topic : "
-                     + Json::ToQString(topic) + " that this computer holds, they are sent again: " + IdList(ids));
-    return true;
 }
 
 // The end of every sync, however it ends: the flag goes down, the counters
@@ -808,7 +682,7 @@ void ListenToTheDocument()
     DataLayer::SetRowDeletedHook(ServiceHistory::NoteDeletedHere);
 }
 
-} // namespace
+} // namespace SyncEngine::Internal
 
 namespace DataLayer {
 
@@ -910,776 +784,8 @@ void PersistenceSyncDownStart()
     RequestLists(Round::Initial);
 }
 
-namespace {
-// Whether a list answer is still for the sync down that runs; otherwise it
-// is dealt with here: a late one is logged, one of a sync down that failed
-// only counted (the rest is fetched again next time).
-bool ListAnswerWanted(const Communications::RequestInfo* req, const QString& topicText)
-{
-    if (!IsCurrent(req, Phase::Down)) {
-        if (ForClosedDocument(req))
-            Log("???? ", " : List answer ignored, its document is no longer open, for topic : " + topicText);
-        else
-            Log("???? ", " : Late list answer ignored for topic : " + topicText);
-        return false;
-    }
-    if (g_failed) {
-        AnswerCounted();
-        return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------- one list answer
-//
-// A list answer is applied in steps:
-// 1. SignOfGoingBack looks at the answer as a whole for a sign that the
-//    service went back. An answer that shows one changes no row: every row
-//    is fetched again, and that fetch decides.
-// 2. Each row: ReadListedRow gathers what the row listed is to this
-//    computer, Decide says what becomes of it (which of two versions goes
-//    on is RowVersion's to say), and Apply does it and writes its line.
-// 3. NoteWhatTheAnswerDid keeps what the answer did to the rows known here
-//    (the service's count is compared with it), and the topic's stamp moves.
-
-// The topic a list answer is for.
-struct ListedTopic {
-    std::string topic;
-    QString topicText;
-    std::string deletedKey;
-    std::optional<TopicAsk> asked;
-    double received = 0;
-    // The fetch of every row after the service went back.
-    bool fetchAfterWentBack = false;
-    // While the service's stamps may lie below those held here, which of two
-    // versions it wrote last says nothing: versions that do not tell go by
-    // their edit times.
-    bool serviceOrderHolds = true;
-};
-
-// What a listed row is to this computer by its stamp, before anything is
-// changed.
-struct Seen {
-    double stamp = -1;
-    bool removal = false;
-    bool ownVersion = false; // our own update coming back
-    bool localDue = false;
-    bool heldVersion = false; // the very version held here, under its stamp
-    bool otherVersion = false; // another version under the stamp held here
-    bool deletedHere = false; // waiting to be deleted here
-};
-
-Seen See(const ListedTopic& t, std::string_view id, const Json::object& row, const Json::object* local)
-{
-    Seen r;
-    r.stamp = *SyncEngine::ServiceStamp(Json::Find(row, "_lastSync"));
-    r.removal = Json::Find(row, "_deleted") != nullptr;
-    const auto own = g_ownVersions.find(Key(t.topic, id));
-    r.ownVersion = own != g_ownVersions.end() && own->second == r.stamp;
-    r.localDue = local && RowIsDue(*local);
-    // Listed with the stamp of the version held here. A service gives each
-    // stamp to one version: another version under it (another content,
-    // edited at another moment) was given a stamp the service had given
-    // before it went back.
-    const bool sameStamp = local && !r.localDue && Json::ReadDouble(*local, "_lastSync", -1) == r.stamp;
-    r.otherVersion = sameStamp && !SameContent(*local, row)
-                     && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(row, "lastedit", 0);
-    r.heldVersion = sameStamp && !r.otherVersion;
-    const Json::object* deleted = Json::FindObject(DataLayer::Persistence(), t.deletedKey);
-    r.deletedHere = deleted && Json::Find(*deleted, id);
-    return r;
-}
-
-// Why the answer shows a service that went back (empty: it does not), and
-// the stamp given again that showed it.
-struct GoingBack {
-    QString why;
-    double given = -1;
-};
-
-GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
-{
-    GoingBack back;
-    const Json::object& rows = DataLayer::Persistence().at(t.topic).as_object();
-    const std::optional<TopicAsk>& asked = t.asked;
-    std::unordered_set<std::string> probesSeen;
-    for (const auto& kv : data) {
-        const std::string_view id = kv.key();
-        probesSeen.insert(std::string(id)); // listed again, in whatever form
-        const Json::object* row = kv.value().if_object();
-        if (!row || !SyncEngine::RowFault(*row).isEmpty())
-            continue;
-        const QString idText = Json::ToQString(id);
-        const Json::object* local = Json::FindObject(rows, id);
-        const Seen r = See(t, id, *row, local);
-        // A version the service lists again, unchanged under its stamp,
-        // above the stamps it gives again, in the fetch after it went back:
-        // it kept rows above its counter.
-        if (t.fetchAfterWentBack && r.heldVersion && !r.removal && !ServiceHistory::BeforeGivenAgain(r.stamp))
-            g_keptAboveGivenAgain = true;
-        if (!back.why.isEmpty() || !asked)
-            continue;
-        // A service whose stamps only grow lists no row at or below the
-        // stamp asked for (one that lists the row at that stamp again is
-        // forgiven when the row is held here in that very version).
-        if (asked->since >= 0 && r.stamp <= asked->since && !r.heldVersion && !r.ownVersion) {
-            back.why = "row " + idText + " of topic : " + t.topicText + " has the stamp "
-                       + SyncEngine::StampText(r.stamp) + ", asked for rows after " + SyncEngine::StampText(asked->since);
-            back.given = r.stamp;
-        } else if (asked->base >= 0 && r.stamp <= asked->base && !r.heldVersion && !r.ownVersion
-                   && (local ? !r.localDue : !r.removal && !r.deletedHere)) {
-            // Under a stamp this topic was listed up to (listed whole, or the
-            // newest rows asked for again), a version that is not the one
-            // held here (nor one changed here) was given a stamp already
-            // listed past.
-            back.why = "row " + idText + " of topic : " + t.topicText + " is listed with the stamp "
-                       + SyncEngine::StampText(r.stamp) + " in a version not held here, rows up to "
-                       + SyncEngine::StampText(asked->base) + " were listed before";
-            back.given = r.stamp;
-        } else if (r.otherVersion && !g_resetSeen && !(WentBack() && KeptUpTo() && r.stamp > GivenSince())) {
-            back.why = "row " + idText + " of topic : " + t.topicText + " is listed with the stamp "
-                       + SyncEngine::StampText(r.stamp) + " of another version held here";
-            back.given = r.stamp;
-        }
-    }
-    if (asked && back.why.isEmpty())
-        for (const ServiceHistory::HeldRow& probe : asked->probes)
-            if (!probesSeen.count(probe.id)) {
-                back.why = "row " + Json::ToQString(probe.id) + " of topic : " + t.topicText + ", stamp "
-                           + SyncEngine::StampText(probe.stamp) + ", is no longer listed";
-                break;
-            }
-    return back;
-}
-
-// What a listed row is to this computer, with the version held here.
-struct ListedRow {
-    std::string id;
-    QString where; // " topic : ..., id: ..." for the lines
-    Seen seen;
-    // The version listed; not read for a removal, nor for a row listed in
-    // the content held here and not changed here.
-    RowVersion::Version version;
-    bool held = false; // a row held here (not removed by this answer)
-    bool changedHere = false;
-    bool canBeSent = false;
-    bool writtenHere = false;
-    bool sameContent = false;
-    // The version a row changed here was changed from (or an older one).
-    bool changedFrom = false;
-    // The version held (not changed here) is newer than the one listed.
-    bool keepHeld = false;
-    // A row deleted here (or whose removal was taken here), listed again in
-    // a version not newer than the one deleted.
-    bool deletedBefore = false;
-    // The same for a row held here, which came back after that deletion.
-    bool olderThanDeletion = false;
-    // The service gave this stamp after it went back.
-    bool givenSince = false;
-};
-
-ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object& row, const Json::object* local,
-                        const std::unordered_set<std::string>& removed)
-{
-    ListedRow r;
-    r.id = std::move(id);
-    r.where = Utils::LogRowPlace(t.topicText, Json::ToQString(r.id));
-    r.seen = See(t, r.id, row, local);
-    const Seen& s = r.seen;
-    r.held = local != nullptr;
-    // Changed here: waiting to be sent in a content its revision does not
-    // name. A row only marked to be sent again holds the version it names,
-    // and is held like any other.
-    r.changedHere = s.localDue && RowVersion::Changed(*local);
-    r.canBeSent = local && RowCanBeSent(*local);
-    r.writtenHere = local && !s.localDue && WrittenHere(*local);
-    r.sameContent = local && SameContent(*local, row);
-    // A row listed in the content held here (most of a listing of every
-    // row) is not digested.
-    if (!s.removal && (!local || !r.sameContent || r.changedHere))
-        r.version = RowVersion::Listed(row);
-    // After the service went back and every row was fetched again, its
-    // counter may still give stamps it had given before.
-    const std::optional<double> kept = KeptUpTo();
-    const bool wentBackBefore = WentBack() && kept;
-    r.givenSince = wentBackBefore && s.stamp > *kept;
-    // Every row held here as the service gave it was fetched again after it
-    // went back: another version (or a removal) of one was written since; so
-    // was a row this computer has never had.
-    if (wentBackBefore && !s.ownVersion
-        && (local ? !s.localDue && !s.heldVersion : !s.removal && !s.deletedHere && !removed.count(r.id)))
-        r.givenSince = true;
-    // In the fetch after it went back: another version of a row held here
-    // under a lower stamp was given that stamp after the one held here, or
-    // the service went back together with its counter; either way its
-    // counter has reached that stamp.
-    if (t.fetchAfterWentBack && local && !s.localDue && !s.removal && !r.sameContent
-        && s.stamp < Json::ReadDouble(*local, "_lastSync", -1))
-        r.givenSince = true;
-    if (r.changedHere && !s.removal)
-        r.changedFrom =
-            RowVersion::ChangedFrom(*local, r.version, t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base,
-                                    t.serviceOrderHolds);
-    if (local && !r.changedHere && !s.removal && !r.sameContent) {
-        r.keepHeld = RowVersion::HeldIsNewer(RowVersion::Held(*local), r.version, t.serviceOrderHolds);
-        // A row held here that a deletion is remembered of came back after
-        // that deletion: a version not newer than the deletion (the one
-        // deleted, or an older one, come back late) that replaces it loses
-        // it.
-        r.olderThanDeletion = !r.keepHeld && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
-    }
-    r.deletedBefore = !local && !s.removal && !s.deletedHere && !removed.count(r.id)
-                      && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
-    return r;
-}
-
-// What becomes of a listed row.
-enum class Fate {
-    NothingToRemove,        // a removal of a row not held here
-    KeepChangedOverRemoval, // removed on the service, changed here: kept and sent again
-    KeepOverOlderDeletion,  // an older deletion listed again over a row that came back after it
-    Remove,                 // the removal is taken
-    DeletedVersionListed,   // deleted here: the version deleted (or an older one) is no news
-    KeepDeletion,           // deleted here: the deletion is kept over another version
-    NoNews,                 // our own update back, the version held, the one a change was made from
-    NewStamp,               // the content held here, under another stamp
-    KeepNewer,              // the version held is newer: kept and sent again
-    DeleteAgain,            // deleted here (or removed) after the version listed was made
-    KeepChanged,            // changed here and on the service: this version is sent over it
-    Take,                   // the service's version replaces the one held
-};
-
-Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, const Json::object* local)
-{
-    const Seen& s = r.seen;
-    if (s.removal) {
-        if (!r.held)
-            return Fate::NothingToRemove;
-        if (r.changedHere && r.canBeSent)
-            return Fate::KeepChangedOverRemoval;
-        // An older deletion listed again carries the stamp it had, below the
-        // one the version held here came back with; a removal above it was
-        // made since.
-        if (!r.changedHere && !t.serviceOrderHolds && s.stamp < Json::ReadDouble(*local, "_lastSync", -1)
-            && ServiceHistory::HeldAfterDeletion(t.topic, r.id, *local))
-            return Fate::KeepOverOlderDeletion;
-        return Fate::Remove;
-    }
-    if (s.deletedHere)
-        return ServiceHistory::DeletedVersionOrOlder(t.topic, r.id, row) ? Fate::DeletedVersionListed
-                                                                         : Fate::KeepDeletion;
-    if (r.held && (s.ownVersion || s.heldVersion || r.changedFrom))
-        return Fate::NoNews;
-    if (r.held && !r.changedHere && r.sameContent)
-        return Fate::NewStamp;
-    if (r.keepHeld)
-        return Fate::KeepNewer;
-    if (!r.held && r.deletedBefore)
-        return Fate::DeleteAgain;
-    if (r.changedHere && r.canBeSent && !r.sameContent)
-        return Fate::KeepChanged;
-    return Fate::Take;
-}
-
-// Marks a row held here to be sent again: the service lacks it or holds an
-// older version.
-void SendAgain(const ListedTopic& t, const ListedRow& r, Json::object& local)
-{
-    if (!r.writtenHere)
-        g_resentCopies.insert(Key(t.topic, r.id));
-    RowVersion::MarkToSendAgain(local);
-    g_resendMarked = true;
-}
-
-// Does what Decide said; returns whether the document changed. row is the
-// listed row (taken into the topic by Fate::Take).
-bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& row,
-           std::unordered_set<std::string>& removed)
-{
-    Json::object& doc = DataLayer::Persistence();
-    // Looked up again: storing a stamp may add a key to the document and
-    // move its elements.
-    Json::object& rows = doc[t.topic].as_object();
-    Json::object* local = r.held ? Json::FindObject(rows, r.id) : nullptr;
-    const QString& where = r.where;
-    switch (fate) {
-    case Fate::NothingToRemove:
-    case Fate::DeletedVersionListed:
-    case Fate::NoNews: return false;
-    case Fate::KeepChangedOverRemoval:
-        Log("???? ", " : Row removed on the service but changed here, kept and sent again, for" + where);
-        return false;
-    case Fate::KeepOverOlderDeletion:
-        // The deletion this row came back after, listed again by a service
-        // that went back.
-        Log("???? ", " : Row removed on the service in an older deletion, the version held here is kept and "
-                     "sent again, for" + where);
-        ServiceHistory::ForgetDeletion(t.topic, r.id);
-        SendAgain(t, r, *local);
-        return true;
-    case Fate::Remove:
-        if (r.changedHere)
-            Log("???? ", " : Row removed on the service, the unsent version of this computer was, for" + where + " | "
-                             + RowText(*local));
-        else if (r.writtenHere)
-            Log("???? ", " : Row removed on the service, the version written on this computer was, for" + where
-                             + " | " + RowText(*local));
-        else if (RowVersion::Held(*local).drift)
-            Log("???? ", " : Row removed on the service, a change held here that no sync sent was, for" + where
-                             + " | " + RowText(*local));
-        ServiceHistory::NoteRemovalTaken(t.topic, r.id, *local, t.received);
-        removed.insert(r.id);
-        Log("<<<< ", " : Row removed from topic : " + t.topicText + ", id: " + Json::ToQString(r.id));
-        return true;
-    case Fate::KeepDeletion:
-        // The deletion is sent as made on any other version.
-        Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
-                     "the service's version was, for" + where + " | " + RowText(row));
-        ServiceHistory::DeletionKeptOver(t.topic, r.id, row);
-        return false;
-    case Fate::NewStamp: {
-        // What is held here, under another stamp (a service that numbered
-        // its rows anew, a version sent from here stored late): the stamp is
-        // taken, and the newer of the two revisions goes on.
-        const Json::value mark = row.at("_lastSync");
-        (*local)["_lastSync"] = mark;
-        if (r.writtenHere)
-            (*local)["_sentStamp"] = mark;
-        else
-            DropForeignSentStamp(*local);
-        const RowVersion::Version listed = RowVersion::Listed(row);
-        const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), listed);
-        if (order == RowVersion::Order::ListedNewer)
-            (*local)["_rev"] = RowVersion::Text(listed.rev);
-        else if (order == RowVersion::Order::HeldNewer)
-            SendAgain(t, r, *local);
-        return true;
-    }
-    case Fate::KeepNewer:
-        // A version of this program it was made from is no loss; any other
-        // is logged whole. A version of a writer without revisions may be
-        // an earlier content that writer wrote again (its undo), which no
-        // revision tells from an old copy.
-        if (const RowVersion::Rev held = RowVersion::Held(*local).rev; !r.version.rev.revised)
-            Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
-                         "the service's version was, for" + where + " | " + RowText(row));
-        else if (held.MadeOn(r.version.rev))
-            Log("==== ", " : Row held here is newer than the version the service kept, the one it was made on, "
-                         "it is sent again, for" + where);
-        else if (held.MadeFrom(r.version.rev))
-            Log("==== ", " : Row held here is newer than the version the service kept, one it was made from, "
-                         "it is sent again, for" + where);
-        else
-            Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
-                         "the service's version was, for" + where + " | " + RowText(row));
-        SendAgain(t, r, *local);
-        return true;
-    case Fate::DeleteAgain: {
-        Log("???? ", " : Row deleted is listed again in a version older than the deletion, the deletion is "
-                     "sent again, the service's version was, for" + where + " | " + RowText(row));
-        const double stamp = DataLayer::PersistenceLastSync();
-        Json::value& map = doc[t.deletedKey];
-        if (!map.is_object())
-            map = Json::object();
-        map.as_object()[r.id] = stamp;
-        g_resendMarked = true;
-        return true;
-    }
-    case Fate::KeepChanged:
-        Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
-                     "the service's version was, for" + where + " | " + RowText(row));
-        // Sent as made on top of the service's version, which it replaces on
-        // every computer.
-        RowVersion::MadeOnTopOf(*local, r.version);
-        return true;
-    case Fate::Take: {
-        const std::optional<RowVersion::Version> held =
-            local ? std::optional<RowVersion::Version>(RowVersion::Held(*local)) : std::nullopt;
-        if (r.changedHere && !r.sameContent)
-            Log("???? ", " : Row changed here and on the service, the service's version is taken, "
-                         "the unsent version of this computer was, for" + where + " | " + RowText(*local));
-        else if (held
-                 && (r.olderThanDeletion
-                     || RowVersion::LostWhenReplaced(*held, r.version, t.serviceOrderHolds, r.writtenHere)))
-            // Content nobody marked changed (a hand edit of the file among
-            // them), a version of ours another was not made on, one the
-            // service's order replaced though newer by its revision or by a
-            // deletion: no version holds it but this one, which stays in the
-            // log.
-            Log("???? ", " : Row replaced by the service's version, "
-                             + QString(held->drift       ? "a change held here that no sync sent was"
-                                       : r.writtenHere ? "the version written on this computer was"
-                                                       : "the version held here was")
-                             + ", for" + where + " | " + RowText(*local));
-        row["receivedon"] = t.received;
-        DropForeignSentStamp(row);
-        // The revision as its writer made it (a version of a program without
-        // revisions is kept as one, with the digest an edit here is made on,
-        // made from what it replaced here: the row held, or the version
-        // deleted).
-        RowVersion::Take(row, held ? std::optional<RowVersion::Rev>(held->rev)
-                                   : ServiceHistory::DeletedVersion(t.topic, r.id));
-        const QString text = RowText(row);
-        rows[r.id] = std::move(row);
-        removed.erase(r.id);
-        Log("<<<< ", " : Row updated for topic : " + t.topicText + ", id: " + Json::ToQString(r.id) + " | " + text);
-        return true;
-    }
-    }
-    return false;
-}
-
-// A version held here, unchanged, listed again under a stamp this computer
-// did not give it: another device sent it again, as devices do once they
-// found the service gone back. Every topic is listed whole in this sync,
-// which shows the stamps given again below.
-void NoteVersionListedAgain(const ListedTopic& t, const ListedRow& r, const Json::object& row,
-                            const Json::object* local)
-{
-    const Seen& s = r.seen;
-    if (local && !s.localDue && !s.removal && !s.heldVersion && !s.ownVersion && t.asked && !t.asked->whole
-        && !WentBack() && s.stamp > Json::ReadDouble(*local, "_lastSync", -1) && r.sameContent
-        && Json::ReadDouble(*local, "lastedit", 0) == Json::ReadDouble(row, "lastedit", 0) && !g_wholeWanted) {
-        g_wholeWanted = true;
-        g_wholeWhy = QStringLiteral("a version held here was listed again under another stamp");
-    }
-}
-
-// What the answer did to the rows known here, and the rows of the service
-// it leaves not held here (removals of rows held here, rows above the
-// topic's stamp not taken): the service's count is compared with them.
-void NoteWhatTheAnswerDid(TopicAsk& ask, const ListedTopic& t, int64_t listedRows, int64_t knownBefore,
-                          const std::unordered_set<std::string>& removed, const std::vector<std::string>& mayBeUnheld)
-{
-    ask.tallied = true;
-    ask.listedRows = listedRows;
-    ask.knownAdded = ServiceHistory::RowsKnown(t.topic) - knownBefore;
-    const Json::object& doc = DataLayer::Persistence();
-    const Json::object& rows = doc.at(t.topic).as_object();
-    const Json::object* deleted = Json::FindObject(doc, t.deletedKey);
-    auto known = [&](const std::string& id) { return Json::Find(rows, id) || (deleted && Json::Find(*deleted, id)); };
-    for (const std::string& id : removed)
-        if (!known(id))
-            ++ask.unheldListed;
-    for (const std::string& id : mayBeUnheld)
-        if (!removed.count(id) && !known(id))
-            ++ask.unheldListed;
-}
-
-} // namespace
-
-bool PersistenceSyncDownExecute(Json::object& answer, const Communications::RequestInfo* req)
-{
-    const Json::value* topicValue = Json::Find(answer, "topic");
-    Json::object* data = Json::FindObject(answer, "data");
-    if (!topicValue || !topicValue->is_string() || !data)
-        return false;
-    ListedTopic t;
-    t.topic = std::string(topicValue->get_string());
-    if (t.topic.empty() || !IsTopicKey(t.topic))
-        return false;
-    t.topicText = Json::ToQString(t.topic);
-    if (req && req->topic != t.topicText)
-        return false;
-    if (!ListAnswerWanted(req, t.topicText))
-        return true;
-    Json::object& doc = Persistence();
-    if (Json::Find(doc, t.topic) && !doc.at(t.topic).is_object())
-        return false; // never replace a damaged topic by the service's rows
-    Quillmont::TopicItemsGet(t.topic); // created when the document lacks it
-    t.deletedKey = "_deleted_" + t.topic;
-    t.received = SyncSeconds();
-    const auto askedIt = g_asked.find(t.topic);
-    if (askedIt != g_asked.end())
-        t.asked = askedIt->second;
-    t.fetchAfterWentBack = g_fetchAfterWentBack && t.asked && t.asked->since == -1 && WentBack() && !KeptUpTo();
-    t.serviceOrderHolds = !(t.fetchAfterWentBack || WentBack());
-    const double stampBefore = PersistenceLastSync();
-    const int64_t knownBefore = ServiceHistory::RowsKnown(t.topic);
-
-    // 1. A sign that the service went back, found now or by an answer before
-    // in this round: the fetch of every row that follows applies the rows.
-    const GoingBack back = SignOfGoingBack(t, *data);
-    const bool applyRows = (back.why.isEmpty() && !g_resetSeen) || g_fullDone;
-
-    // 2. Each row.
-    bool changed = false;
-    std::unordered_set<std::string> removed;
-    std::unordered_set<std::string> listed;
-    // Rows listed above the topic's stamp, or refused: they may be rows of
-    // the service this computer does not hold.
-    std::vector<std::string> mayBeUnheld;
-    double newest = -1;
-    if (applyRows) {
-        if (!data->empty())
-            KeepTopicStamps();
-        for (auto& kv : *data) {
-            std::string id(kv.key());
-            listed.insert(id);
-            const QString where = Utils::LogRowPlace(t.topicText, Json::ToQString(id));
-            Json::object* row = kv.value().if_object();
-            if (!row) {
-                Log("???? ", " : Row refused, not an object, for" + where);
-                mayBeUnheld.push_back(id);
-                continue;
-            }
-            if (const QString fault = SyncEngine::RowFault(*row); !fault.isEmpty()) {
-                Log("???? ", " : Row refused, " + fault + ", for" + where + " | " + RowText(*row));
-                mayBeUnheld.push_back(id);
-                continue;
-            }
-            const Json::object* local =
-                removed.count(id) ? nullptr : Json::FindObject(doc.at(t.topic).as_object(), id);
-            const ListedRow r = ReadListedRow(t, std::move(id), *row, local, removed);
-            const double stamp = r.seen.stamp;
-            if (!t.asked || stamp > t.asked->base)
-                mayBeUnheld.push_back(r.id);
-            NoteVersionListedAgain(t, r, *row, local);
-            changed = Apply(t, r, Decide(t, r, *row, local), *row, removed) || changed;
-            newest = std::max(newest, stamp);
-            g_roundNewest = std::max(g_roundNewest, stamp);
-            if (r.givenSince)
-                ServiceHistory::NoteGiven(stamp);
-            SetPersistenceLastSync(stamp);
-        }
-    }
-    if (!removed.empty())
-        Json::EraseStable(doc[t.topic].as_object(), removed);
-    // Every row of the topic was listed: what the service lacks goes up again.
-    if (applyRows && t.asked && t.asked->recover && ResendMissing(t.topic, listed))
-        changed = true;
-
-    // 3. What the answer did, and the topic's stamp.
-    if (applyRows && back.why.isEmpty() && askedIt != g_asked.end())
-        NoteWhatTheAnswerDid(askedIt->second, t, int64_t(data->size()), knownBefore, removed, mayBeUnheld);
-    if (askedIt != g_asked.end())
-        askedIt->second.listed = std::max(askedIt->second.listed, newest);
-    bool stampMoved = PersistenceLastSync() != stampBefore;
-    if (!back.why.isEmpty()) {
-        ServiceWentBack(back.why, back.given);
-        stampMoved = true;
-    } else if (applyRows) {
-        ServiceHistory::NoteSeen(t.topic, newest);
-        // Not while a round that found the service gone back is still
-        // answering: the full round sets the stamps. While the service's
-        // counter may lie below stamps it kept, not above the highest
-        // stamp it is known to have given since.
-        const double upTo = WentBack() ? std::min(newest, GivenSince()) : newest;
-        if ((!g_resetSeen || g_fullDone) && upTo > TopicStamp(t.topic)) {
-            SetTopicStamp(t.topic, upTo);
-            stampMoved = true;
-        }
-    }
-    if (g_hooks.topicChanged)
-        g_hooks.topicChanged(t.topicText);
-    if (changed || stampMoved)
-        SetPersistenceDirty(true);
-    g_queueCount -= 1;
-    if (g_queueCount == 0)
-        EndSyncDown();
-    else
-        Log("==== ", ": Waiting for queue: " + QString::number(g_queueCount));
-    return true;
-}
-
-// ---------------------------------------------------------------- sync up
-
-void PersistenceSyncUpStart()
-{
-    SetPreventPersistenceSave(true);
-    const uint64_t serial = NewPhase(Phase::Up);
-    g_sentRows.clear();
-    g_deleteAcks.clear();
-    g_acknowledged = 0;
-    const std::string deletedPrefix = "_deleted_";
-    QStringList withoutAccount;
-    for (auto& kv : Persistence()) {
-        const std::string_view key = kv.key();
-        const QString keyText = Json::ToQString(key);
-        if (IsTopicKey(key)) {
-            Json::object* rows = kv.value().if_object();
-            // A topic the service did not list in this sync: the service's
-            // side of its rows is unknown, nothing of it is sent.
-            if (!rows || g_skipped.contains(keyText))
-                continue;
-            for (auto& r : *rows) {
-                Json::object* row = r.value().if_object();
-                if (!row || !RowIsDue(*row))
-                    continue;
-                if (!RowCanBeSent(*row)) {
-                    // Changed here (a blank row never filled in is no change).
-                    if (Json::Find(*row, "_lastSync"))
-                        withoutAccount << keyText + "/" + Json::ToQString(r.key());
-                    continue;
-                }
-                const QString id = Json::ToQString(r.key());
-                // The version sent carries its revision.
-                RowVersion::Settle(*row);
-                const std::optional<Json::object> copy = SentCopy(*row);
-                const Json::object& sent = copy ? *copy : *row;
-                Communications::Update(keyText, id, sent);
-                g_queueCount += 1;
-                g_sentRows[Key(key, r.key())] = Json::ReadDouble(*row, "lastedit", 0);
-                Log(">>>> ", " : Row sent for topic : " + keyText + ", id: " + id + " | "
-                                 + QString::fromStdString(Json::WriteCompact(sent)));
-            }
-        } else if (key.substr(0, deletedPrefix.size()) == deletedPrefix) {
-            const Json::object* map = kv.value().if_object();
-            if (!map)
-                continue;
-            const std::string_view topic = key.substr(deletedPrefix.size());
-            const QString topicText = Json::ToQString(topic);
-            if (g_skipped.contains(topicText))
-                continue;
-            for (const auto& d : *map) {
-                const QString id = Json::ToQString(d.key());
-                Communications::Delete(topicText, id);
-                g_queueCount += 1;
-                Log(">>>> ", " : Row sent deleted for topic : " + topicText + ", id: " + id);
-            }
-        }
-    }
-    if (!withoutAccount.isEmpty())
-        Log("???? ", " : Rows changed here are not sent, they have no account: " + IdList(withoutAccount));
-    // Saves at once when the sync down brought rows. A message box of the
-    // save runs an event loop in which every acknowledgement may arrive: the
-    // end of the sync then waits for this save to return, so that two saves
-    // (and their messages) are never stacked.
-    const bool sent = g_queueCount > 0;
-    const bool savesNow = PersistenceDirty();
-    g_savingWhileSending = true;
-    SetPreventPersistenceSave(false, &g_saveMessages);
-    g_savingWhileSending = false;
-    if (g_phase == Phase::Up && g_serial == serial && g_queueCount == 0) {
-        if (sent) {
-            EndSyncUp();
-            return;
-        }
-        // Nothing to send: done once what the sync down brought is saved
-        // (or, when it brought nothing, the record of the service).
-        if (!savesNow)
-            KeepRecord();
-        LogSyncEnd(false, !PersistenceDirty());
-        SyncEnded();
-    }
-}
-
-bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestInfo* req)
-{
-    const Json::value* idValue = Json::Find(answer, "id");
-    const Json::value* topicValue = Json::Find(answer, "topic");
-    const Json::value* stampValue = Json::Find(answer, "_lastSync");
-    const QString action = Json::ReadString(answer, "action").toLower();
-    if (!idValue || !idValue->is_string() || !topicValue || !topicValue->is_string() || !stampValue)
-        return false;
-    const std::optional<double> stampNumber = SyncEngine::ServiceStamp(stampValue);
-    if (!stampNumber || *stampNumber != std::floor(*stampNumber)
-        || (action != QLatin1String("update") && action != QLatin1String("delete"))) {
-        Log("???? ", QStringLiteral(" : Acknowledgement refused, its _lastSync is not a whole stamp"));
-        return false;
-    }
-    const std::optional<int64_t> stamp = int64_t(*stampNumber);
-    const std::string id(idValue->get_string());
-    const std::string topic(topicValue->get_string());
-    const QString idText = Json::ToQString(id);
-    const QString topicText = Json::ToQString(topic);
-    if (req && (req->id != idText || req->topic != topicText || req->action != action))
-        return false;
-    if (!IsCurrent(req, Phase::Up)) {
-        // Its sync is over; the row keeps its mark and is sent again.
-        if (ForClosedDocument(req))
-            Log("???? ", " : Acknowledgement ignored, its document is no longer open, for topic : " + topicText
-                             + ", id: " + idText);
-        else
-            Log("???? ", " : Late acknowledgement ignored for topic : " + topicText + ", id: " + idText);
-        return true;
-    }
-    g_queueCount -= 1;
-    g_acknowledged += 1;
-    g_sentAny = true;
-    // The stamp of an acknowledgement does not move the stamps of the
-    // document: another client may have written a row with a smaller stamp
-    // meanwhile, which the catch-up (or the next sync down) must still ask
-    // for. It must be above them all the same: the service gave every row
-    // listed so far its stamp before it took this request.
-    if (const double listedUpTo = TopicStamp(topic); double(*stamp) <= listedUpTo)
-        ServiceWentBack("the acknowledgement of topic : " + topicText + ", id: " + idText + " has the stamp "
-                            + SyncEngine::StampText(double(*stamp)) + ", rows up to "
-                            + SyncEngine::StampText(listedUpTo) + " were listed before",
-                        double(*stamp));
-    // A stamp the service gave just now: it holds this record of ours.
-    ServiceHistory::NoteGiven(double(*stamp));
-    ServiceHistory::NoteSeen(topic, double(*stamp));
-    const std::string key = Key(topic, id);
-    if (action == QLatin1String("update")) {
-        g_ownVersions[key] = double(*stamp);
-        if (Json::object* row = RowFind(topic, id)) {
-            auto sent = g_sentRows.find(key);
-            const bool editedSince = sent != g_sentRows.end()
-                                     && Json::ReadDouble(*row, "lastedit", 0) != sent->second;
-            // An edit made while the row was on its way is sent next time.
-            // The stamp is kept twice: the row holds the version written
-            // here as long as its mark equals the acknowledged stamp.
-            if (!editedSince) {
-                (*row)["_lastSync"] = *stamp;
-                if (!g_resentCopies.count(key))
-                    (*row)["_sentStamp"] = *stamp;
-            }
-            (*row)["senton"] = SyncSeconds();
-            Log("<<<< ", " : Row sent OK for topic : " + topicText + ", id: " + idText);
-            // Unsaved until the end of the sync has written the file.
-            SetPersistenceDirty(true);
-        }
-        g_sentRows.erase(key);
-    } else {
-        const std::string mapKey = "_deleted_" + topic;
-        auto& pending = g_deleteAcks[mapKey];
-        const Json::object* map = Json::FindObject(Persistence(), mapKey);
-        if (map && Json::Find(*map, id) && !pending.count(id)) {
-            pending.insert(id);
-            // Remembered: an older version of the row that comes back has
-            // its deletion sent again.
-            ServiceHistory::NoteDeletionAcknowledged(topic, id, SyncSeconds());
-            Log("<<<< ", " : Row removed OK for topic : " + topicText + ", id: " + idText);
-            SetPersistenceDirty(true);
-        }
-    }
-    if (g_queueCount == 0)
-        EndSyncUp();
-    return true;
-}
-
-void PersistenceRequestFailed(const Communications::RequestInfo& req)
-{
-    if (g_phase == Phase::None || req.phase != g_serial)
-        return; // its phase is over
-    // A topic beside the four that the service answers badly (a key of the
-    // data file added by hand or by another tool) fails alone: it is left
-    // out, the others sync. A service that cannot be reached fails them all.
-    if ((g_phase == Phase::Down || g_phase == Phase::Check) && !SyncEngine::IsMainTopic(req.topic)
-        && Communications::Reachable()) {
-        if (g_phase == Phase::Down && !g_skipped.contains(req.topic)) {
-            g_skipped << req.topic;
-            Log("???? ", " : Topic " + req.topic + " left out of this sync, the service does not list it; "
-                         "its rows and deletions are not sent");
-        }
-        AnswerCounted();
-        return;
-    }
-    // An update without an answer may still be stored by the service, later
-    // than a newer version sent afterwards: its revision says it is older.
-    if (g_phase == Phase::Up && req.action == QLatin1String("update"))
-        g_sentRows.erase(Key(Json::ToStd(req.topic), Json::ToStd(req.id)));
-    if (g_phase == Phase::Down && !g_failed) {
-        RestoreStartStamp();
-        Log("???? ", " : Sync down failed for topic : " + req.topic + ", LastSync kept at "
-                         + SyncEngine::StampText(PersistenceLastSync()));
-    }
-    g_failed = true;
-    AnswerCounted();
-}
-
 } // namespace DataLayer
+
 
 namespace SyncEngine {
 

@@ -1,0 +1,633 @@
+// The sync engine's list answers: the rows a topic's answer lists are applied
+// to the document (what the engine's files share is in SyncEngineState.h).
+#include "sync/SyncEngine.h"
+
+#include "sync/ServiceHistory.h"
+#include "sync/SyncEngineState.h"
+
+#include "data/RowVersion.h"
+
+#include "data/DataLayer.h"
+#include "data/Utils.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+using namespace SyncEngine::Internal;
+
+using RowVersion::SameContent;
+
+namespace DataLayer {
+
+namespace {
+
+// Whether a list answer is still for the sync down that runs; otherwise it
+// is dealt with here: a late one is logged, one of a sync down that failed
+// only counted (the rest is fetched again next time).
+bool ListAnswerWanted(const Communications::RequestInfo* req, const QString& topicText)
+{
+    if (!IsCurrent(req, Phase::Down)) {
+        if (ForClosedDocument(req))
+            Log("???? ", " : List answer ignored, its document is no longer open, for topic : " + topicText);
+        else
+            Log("???? ", " : Late list answer ignored for topic : " + topicText);
+        return false;
+    }
+    if (g_failed) {
+        AnswerCounted();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- one list answer
+//
+// A list answer is applied in steps:
+// 1. SignOfGoingBack looks at the answer as a whole for a sign that the
+//    service went back. An answer that shows one changes no row: every row
+//    is fetched again, and that fetch decides.
+// 2. Each row: ReadListedRow gathers what the row listed is to this
+//    computer, Decide says what becomes of it (which of two versions goes
+//    on is RowVersion's to say), and Apply does it and writes its line.
+// 3. NoteWhatTheAnswerDid keeps what the answer did to the rows known here
+//    (the service's count is compared with it), and the topic's stamp moves.
+
+// The topic a list answer is for.
+struct ListedTopic {
+    std::string topic;
+    QString topicText;
+    std::string deletedKey;
+    std::optional<TopicAsk> asked;
+    double received = 0;
+    // The fetch of every row after the service went back.
+    bool fetchAfterWentBack = false;
+    // While the service's stamps may lie below those held here, which of two
+    // versions it wrote last says nothing: versions that do not tell go by
+    // their edit times.
+    bool serviceOrderHolds = true;
+};
+
+// What a listed row is to this computer by its stamp, before anything is
+// changed.
+struct Seen {
+    double stamp = -1;
+    bool removal = false;
+    bool ownVersion = false; // our own update coming back
+    bool localDue = false;
+    bool heldVersion = false; // the very version held here, under its stamp
+    bool otherVersion = false; // another version under the stamp held here
+    bool deletedHere = false; // waiting to be deleted here
+};
+
+Seen See(const ListedTopic& t, std::string_view id, const Json::object& row, const Json::object* local)
+{
+    Seen r;
+    r.stamp = *SyncEngine::ServiceStamp(Json::Find(row, "_lastSync"));
+    r.removal = Json::Find(row, "_deleted") != nullptr;
+    const auto own = g_ownVersions.find(Key(t.topic, id));
+    r.ownVersion = own != g_ownVersions.end() && own->second == r.stamp;
+    r.localDue = local && RowIsDue(*local);
+    // Listed with the stamp of the version held here. A service gives each
+    // stamp to one version: another version under it (another content,
+    // edited at another moment) was given a stamp the service had given
+    // before it went back.
+    const bool sameStamp = local && !r.localDue && Json::ReadDouble(*local, "_lastSync", -1) == r.stamp;
+    r.otherVersion = sameStamp && !SameContent(*local, row)
+                     && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(row, "lastedit", 0);
+    r.heldVersion = sameStamp && !r.otherVersion;
+    const Json::object* deleted = Json::FindObject(DataLayer::Persistence(), t.deletedKey);
+    r.deletedHere = deleted && Json::Find(*deleted, id);
+    return r;
+}
+
+// Why the answer shows a service that went back (empty: it does not), and
+// the stamp given again that showed it.
+struct GoingBack {
+    QString why;
+    double given = -1;
+};
+
+GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
+{
+    GoingBack back;
+    const Json::object& rows = DataLayer::Persistence().at(t.topic).as_object();
+    const std::optional<TopicAsk>& asked = t.asked;
+    std::unordered_set<std::string> probesSeen;
+    for (const auto& kv : data) {
+        const std::string_view id = kv.key();
+        probesSeen.insert(std::string(id)); // listed again, in whatever form
+        const Json::object* row = kv.value().if_object();
+        if (!row || !SyncEngine::RowFault(*row).isEmpty())
+            continue;
+        const QString idText = Json::ToQString(id);
+        const Json::object* local = Json::FindObject(rows, id);
+        const Seen r = See(t, id, *row, local);
+        // A version the service lists again, unchanged under its stamp,
+        // above the stamps it gives again, in the fetch after it went back:
+        // it kept rows above its counter.
+        if (t.fetchAfterWentBack && r.heldVersion && !r.removal && !ServiceHistory::BeforeGivenAgain(r.stamp))
+            g_keptAboveGivenAgain = true;
+        if (!back.why.isEmpty() || !asked)
+            continue;
+        // A service whose stamps only grow lists no row at or below the
+        // stamp asked for (one that lists the row at that stamp again is
+        // forgiven when the row is held here in that very version).
+        if (asked->since >= 0 && r.stamp <= asked->since && !r.heldVersion && !r.ownVersion) {
+            back.why = "row " + idText + " of topic : " + t.topicText + " has the stamp "
+                       + SyncEngine::StampText(r.stamp) + ", asked for rows after " + SyncEngine::StampText(asked->since);
+            back.given = r.stamp;
+        } else if (asked->base >= 0 && r.stamp <= asked->base && !r.heldVersion && !r.ownVersion
+                   && (local ? !r.localDue : !r.removal && !r.deletedHere)) {
+            // Under a stamp this topic was listed up to (listed whole, or the
+            // newest rows asked for again), a version that is not the one
+            // held here (nor one changed here) was given a stamp already
+            // listed past.
+            back.why = "row " + idText + " of topic : " + t.topicText + " is listed with the stamp "
+                       + SyncEngine::StampText(r.stamp) + " in a version not held here, rows up to "
+                       + SyncEngine::StampText(asked->base) + " were listed before";
+            back.given = r.stamp;
+        } else if (r.otherVersion && !g_resetSeen && !(WentBack() && KeptUpTo() && r.stamp > GivenSince())) {
+            back.why = "row " + idText + " of topic : " + t.topicText + " is listed with the stamp "
+                       + SyncEngine::StampText(r.stamp) + " of another version held here";
+            back.given = r.stamp;
+        }
+    }
+    if (asked && back.why.isEmpty())
+        for (const ServiceHistory::HeldRow& probe : asked->probes)
+            if (!probesSeen.count(probe.id)) {
+                back.why = "row " + Json::ToQString(probe.id) + " of topic : " + t.topicText + ", stamp "
+                           + SyncEngine::StampText(probe.stamp) + ", is no longer listed";
+                break;
+            }
+    return back;
+}
+
+// What a listed row is to this computer, with the version held here.
+struct ListedRow {
+    std::string id;
+    QString where; // " topic : ..., id: ..." for the lines
+    Seen seen;
+    // The version listed; not read for a removal, nor for a row listed in
+    // the content held here and not changed here.
+    RowVersion::Version version;
+    bool held = false; // a row held here (not removed by this answer)
+    bool changedHere = false;
+    bool canBeSent = false;
+    bool writtenHere = false;
+    bool sameContent = false;
+    // The version a row changed here was changed from (or an older one).
+    bool changedFrom = false;
+    // The version held (not changed here) is newer than the one listed.
+    bool keepHeld = false;
+    // A row deleted here (or whose removal was taken here), listed again in
+    // a version not newer than the one deleted.
+    bool deletedBefore = false;
+    // The same for a row held here, which came back after that deletion.
+    bool olderThanDeletion = false;
+    // The service gave this stamp after it went back.
+    bool givenSince = false;
+};
+
+ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object& row, const Json::object* local,
+                        const std::unordered_set<std::string>& removed)
+{
+    ListedRow r;
+    r.id = std::move(id);
+    r.where = Utils::LogRowPlace(t.topicText, Json::ToQString(r.id));
+    r.seen = See(t, r.id, row, local);
+    const Seen& s = r.seen;
+    r.held = local != nullptr;
+    // Changed here: waiting to be sent in a content its revision does not
+    // name. A row only marked to be sent again holds the version it names,
+    // and is held like any other.
+    r.changedHere = s.localDue && RowVersion::Changed(*local);
+    r.canBeSent = local && RowCanBeSent(*local);
+    r.writtenHere = local && !s.localDue && WrittenHere(*local);
+    r.sameContent = local && SameContent(*local, row);
+    // A row listed in the content held here (most of a listing of every
+    // row) is not digested.
+    if (!s.removal && (!local || !r.sameContent || r.changedHere))
+        r.version = RowVersion::Listed(row);
+    // After the service went back and every row was fetched again, its
+    // counter may still give stamps it had given before.
+    const std::optional<double> kept = KeptUpTo();
+    const bool wentBackBefore = WentBack() && kept;
+    r.givenSince = wentBackBefore && s.stamp > *kept;
+    // Every row held here as the service gave it was fetched again after it
+    // went back: another version (or a removal) of one was written since; so
+    // was a row this computer has never had.
+    if (wentBackBefore && !s.ownVersion
+        && (local ? !s.localDue && !s.heldVersion : !s.removal && !s.deletedHere && !removed.count(r.id)))
+        r.givenSince = true;
+    // In the fetch after it went back: another version of a row held here
+    // under a lower stamp was given that stamp after the one held here, or
+    // the service went back together with its counter; either way its
+    // counter has reached that stamp.
+    if (t.fetchAfterWentBack && local && !s.localDue && !s.removal && !r.sameContent
+        && s.stamp < Json::ReadDouble(*local, "_lastSync", -1))
+        r.givenSince = true;
+    if (r.changedHere && !s.removal)
+        r.changedFrom =
+            RowVersion::ChangedFrom(*local, r.version, t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base,
+                                    t.serviceOrderHolds);
+    if (local && !r.changedHere && !s.removal && !r.sameContent) {
+        r.keepHeld = RowVersion::HeldIsNewer(RowVersion::Held(*local), r.version, t.serviceOrderHolds);
+        // A row held here that a deletion is remembered of came back after
+        // that deletion: a version not newer than the deletion (the one
+        // deleted, or an older one, come back late) that replaces it loses
+        // it.
+        r.olderThanDeletion = !r.keepHeld && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
+    }
+    r.deletedBefore = !local && !s.removal && !s.deletedHere && !removed.count(r.id)
+                      && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
+    return r;
+}
+
+// What becomes of a listed row.
+enum class Fate {
+    NothingToRemove,        // a removal of a row not held here
+    KeepChangedOverRemoval, // removed on the service, changed here: kept and sent again
+    KeepOverOlderDeletion,  // an older deletion listed again over a row that came back after it
+    Remove,                 // the removal is taken
+    DeletedVersionListed,   // deleted here: the version deleted (or an older one) is no news
+    KeepDeletion,           // deleted here: the deletion is kept over another version
+    NoNews,                 // our own update back, the version held, the one a change was made from
+    NewStamp,               // the content held here, under another stamp
+    KeepNewer,              // the version held is newer: kept and sent again
+    DeleteAgain,            // deleted here (or removed) after the version listed was made
+    KeepChanged,            // changed here and on the service: this version is sent over it
+    Take,                   // the service's version replaces the one held
+};
+
+Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, const Json::object* local)
+{
+    const Seen& s = r.seen;
+    if (s.removal) {
+        if (!r.held)
+            return Fate::NothingToRemove;
+        if (r.changedHere && r.canBeSent)
+            return Fate::KeepChangedOverRemoval;
+        // An older deletion listed again carries the stamp it had, below the
+        // one the version held here came back with; a removal above it was
+        // made since.
+        if (!r.changedHere && !t.serviceOrderHolds && s.stamp < Json::ReadDouble(*local, "_lastSync", -1)
+            && ServiceHistory::HeldAfterDeletion(t.topic, r.id, *local))
+            return Fate::KeepOverOlderDeletion;
+        return Fate::Remove;
+    }
+    if (s.deletedHere)
+        return ServiceHistory::DeletedVersionOrOlder(t.topic, r.id, row) ? Fate::DeletedVersionListed
+                                                                         : Fate::KeepDeletion;
+    if (r.held && (s.ownVersion || s.heldVersion || r.changedFrom))
+        return Fate::NoNews;
+    if (r.held && !r.changedHere && r.sameContent)
+        return Fate::NewStamp;
+    if (r.keepHeld)
+        return Fate::KeepNewer;
+    if (!r.held && r.deletedBefore)
+        return Fate::DeleteAgain;
+    if (r.changedHere && r.canBeSent && !r.sameContent)
+        return Fate::KeepChanged;
+    return Fate::Take;
+}
+
+// A row that came from the service carries the stamp its sender was given
+// the last time; a service that numbers its rows anew may give the row that
+// very stamp again, which would make it look written here.
+void DropForeignSentStamp(Json::object& row)
+{
+    if (WrittenHere(row))
+        Json::EraseStable(row, "_sentStamp");
+}
+
+// Marks a row held here to be sent again: the service lacks it or holds an
+// older version.
+void SendAgain(const ListedTopic& t, const ListedRow& r, Json::object& local)
+{
+    if (!r.writtenHere)
+        g_resentCopies.insert(Key(t.topic, r.id));
+    RowVersion::MarkToSendAgain(local);
+    g_resendMarked = true;
+}
+
+// Does what Decide said; returns whether the document changed. row is the
+// listed row (taken into the topic by Fate::Take).
+bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& row,
+           std::unordered_set<std::string>& removed)
+{
+    Json::object& doc = DataLayer::Persistence();
+    // Looked up again: storing a stamp may add a key to the document and
+    // move its elements.
+    Json::object& rows = doc[t.topic].as_object();
+    Json::object* local = r.held ? Json::FindObject(rows, r.id) : nullptr;
+    const QString& where = r.where;
+    switch (fate) {
+    case Fate::NothingToRemove:
+    case Fate::DeletedVersionListed:
+    case Fate::NoNews: return false;
+    case Fate::KeepChangedOverRemoval:
+        Log("???? ", " : Row removed on the service but changed here, kept and sent again, for" + where);
+        return false;
+    case Fate::KeepOverOlderDeletion:
+        // The deletion this row came back after, listed again by a service
+        // that went back.
+        Log("???? ", " : Row removed on the service in an older deletion, the version held here is kept and "
+                     "sent again, for" + where);
+        ServiceHistory::ForgetDeletion(t.topic, r.id);
+        SendAgain(t, r, *local);
+        return true;
+    case Fate::Remove:
+        if (r.changedHere)
+            Log("???? ", " : Row removed on the service, the unsent version of this computer was, for" + where + " | "
+                             + RowText(*local));
+        else if (r.writtenHere)
+            Log("???? ", " : Row removed on the service, the version written on this computer was, for" + where
+                             + " | " + RowText(*local));
+        else if (RowVersion::Held(*local).drift)
+            Log("???? ", " : Row removed on the service, a change held here that no sync sent was, for" + where
+                             + " | " + RowText(*local));
+        ServiceHistory::NoteRemovalTaken(t.topic, r.id, *local, t.received);
+        removed.insert(r.id);
+        Log("<<<< ", " : Row removed from topic : " + t.topicText + ", id: " + Json::ToQString(r.id));
+        return true;
+    case Fate::KeepDeletion:
+        // The deletion is sent as made on any other version.
+        Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
+                     "the service's version was, for" + where + " | " + RowText(row));
+        ServiceHistory::DeletionKeptOver(t.topic, r.id, row);
+        return false;
+    case Fate::NewStamp: {
+        // What is held here, under another stamp (a service that numbered
+        // its rows anew, a version sent from here stored late): the stamp is
+        // taken, and the newer of the two revisions goes on.
+        const Json::value mark = row.at("_lastSync");
+        (*local)["_lastSync"] = mark;
+        if (r.writtenHere)
+            (*local)["_sentStamp"] = mark;
+        else
+            DropForeignSentStamp(*local);
+        const RowVersion::Version listed = RowVersion::Listed(row);
+        const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), listed);
+        if (order == RowVersion::Order::ListedNewer)
+            (*local)["_rev"] = RowVersion::Text(listed.rev);
+        else if (order == RowVersion::Order::HeldNewer)
+            SendAgain(t, r, *local);
+        return true;
+    }
+    case Fate::KeepNewer:
+        // A version of this program it was made from is no loss; any other
+        // is logged whole. A version of a writer without revisions may be
+        // an earlier content that writer wrote again (its undo), which no
+        // revision tells from an old copy.
+        if (const RowVersion::Rev held = RowVersion::Held(*local).rev; !r.version.rev.revised)
+            Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
+                         "the service's version was, for" + where + " | " + RowText(row));
+        else if (held.MadeOn(r.version.rev))
+            Log("==== ", " : Row held here is newer than the version the service kept, the one it was made on, "
+                         "it is sent again, for" + where);
+        else if (held.MadeFrom(r.version.rev))
+            Log("==== ", " : Row held here is newer than the version the service kept, one it was made from, "
+                         "it is sent again, for" + where);
+        else
+            Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
+                         "the service's version was, for" + where + " | " + RowText(row));
+        SendAgain(t, r, *local);
+        return true;
+    case Fate::DeleteAgain: {
+        Log("???? ", " : Row deleted is listed again in a version older than the deletion, the deletion is "
+                     "sent again, the service's version was, for" + where + " | " + RowText(row));
+        const double stamp = DataLayer::PersistenceLastSync();
+        Json::value& map = doc[t.deletedKey];
+        if (!map.is_object())
+            map = Json::object();
+        map.as_object()[r.id] = stamp;
+        g_resendMarked = true;
+        return true;
+    }
+    case Fate::KeepChanged:
+        Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
+                     "the service's version was, for" + where + " | " + RowText(row));
+        // Sent as made on top of the service's version, which it replaces on
+        // every computer.
+        RowVersion::MadeOnTopOf(*local, r.version);
+        return true;
+    case Fate::Take: {
+        const std::optional<RowVersion::Version> held =
+            local ? std::optional<RowVersion::Version>(RowVersion::Held(*local)) : std::nullopt;
+        if (r.changedHere && !r.sameContent)
+            Log("???? ", " : Row changed here and on the service, the service's version is taken, "
+                         "the unsent version of this computer was, for" + where + " | " + RowText(*local));
+        else if (held
+                 && (r.olderThanDeletion
+                     || RowVersion::LostWhenReplaced(*held, r.version, t.serviceOrderHolds, r.writtenHere)))
+            // Content nobody marked changed (a hand edit of the file among
+            // them), a version of ours another was not made on, one the
+            // service's order replaced though newer by its revision or by a
+            // deletion: no version holds it but this one, which stays in the
+            // log.
+            Log("???? ", " : Row replaced by the service's version, "
+                             + QString(held->drift       ? "a change held here that no sync sent was"
+                                       : r.writtenHere ? "the version written on this computer was"
+                                                       : "the version held here was")
+                             + ", for" + where + " | " + RowText(*local));
+        row["receivedon"] = t.received;
+        DropForeignSentStamp(row);
+        // The revision as its writer made it (a version of a program without
+        // revisions is kept as one, with the digest an edit here is made on,
+        // made from what it replaced here: the row held, or the version
+        // deleted).
+        RowVersion::Take(row, held ? std::optional<RowVersion::Rev>(held->rev)
+                                   : ServiceHistory::DeletedVersion(t.topic, r.id));
+        const QString text = RowText(row);
+        rows[r.id] = std::move(row);
+        removed.erase(r.id);
+        Log("<<<< ", " : Row updated for topic : " + t.topicText + ", id: " + Json::ToQString(r.id) + " | " + text);
+        return true;
+    }
+    }
+    return false;
+}
+
+// A version held here, unchanged, listed again under a stamp this computer
+// did not give it: another device sent it again, as devices do once they
+// found the service gone back. Every topic is listed whole in this sync,
+// which shows the stamps given again below.
+void NoteVersionListedAgain(const ListedTopic& t, const ListedRow& r, const Json::object& row,
+                            const Json::object* local)
+{
+    const Seen& s = r.seen;
+    if (local && !s.localDue && !s.removal && !s.heldVersion && !s.ownVersion && t.asked && !t.asked->whole
+        && !WentBack() && s.stamp > Json::ReadDouble(*local, "_lastSync", -1) && r.sameContent
+        && Json::ReadDouble(*local, "lastedit", 0) == Json::ReadDouble(row, "lastedit", 0) && !g_wholeWanted) {
+        g_wholeWanted = true;
+        g_wholeWhy = QStringLiteral("a version held here was listed again under another stamp");
+    }
+}
+
+// What the answer did to the rows known here, and the rows of the service
+// it leaves not held here (removals of rows held here, rows above the
+// topic's stamp not taken): the service's count is compared with them.
+void NoteWhatTheAnswerDid(TopicAsk& ask, const ListedTopic& t, int64_t listedRows, int64_t knownBefore,
+                          const std::unordered_set<std::string>& removed, const std::vector<std::string>& mayBeUnheld)
+{
+    ask.tallied = true;
+    ask.listedRows = listedRows;
+    ask.knownAdded = ServiceHistory::RowsKnown(t.topic) - knownBefore;
+    const Json::object& doc = DataLayer::Persistence();
+    const Json::object& rows = doc.at(t.topic).as_object();
+    const Json::object* deleted = Json::FindObject(doc, t.deletedKey);
+    auto known = [&](const std::string& id) { return Json::Find(rows, id) || (deleted && Json::Find(*deleted, id)); };
+    for (const std::string& id : removed)
+        if (!known(id))
+            ++ask.unheldListed;
+    for (const std::string& id : mayBeUnheld)
+        if (!removed.count(id) && !known(id))
+            ++ask.unheldListed;
+}
+
+// After a listing of every row of the topic: the rows held here with a
+// stamp of the service that the service no longer lists are marked to be
+// sent again. Returns whether any was.
+bool ResendMissing(std::string_view topic, const std::unordered_set<std::string>& listed)
+{
+    Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
+    if (!rows)
+        return false;
+    QStringList ids;
+    for (auto& r : *rows) {
+        Json::object* row = r.value().if_object();
+        if (!row || DataLayer::RowAwaitsSync(*row) || listed.count(std::string(r.key())))
+            continue;
+        if (!WrittenHere(*row))
+            g_resentCopies.insert(Key(topic, r.key()));
+        RowVersion::MarkToSendAgain(*row);
+        ids << Json::ToQString(r.key());
+    }
+    if (ids.isEmpty())
+        return false;
+    g_resendMarked = true;
+    Log("???? ", " : The sync service does not have " + QString::number(ids.size()) + " rows of topic : "
+                     + Json::ToQString(topic) + " that this computer holds, they are sent again: " + IdList(ids));
+    return true;
+}
+
+} // namespace
+
+bool PersistenceSyncDownExecute(Json::object& answer, const Communications::RequestInfo* req)
+{
+    const Json::value* topicValue = Json::Find(answer, "topic");
+    Json::object* data = Json::FindObject(answer, "data");
+    if (!topicValue || !topicValue->is_string() || !data)
+        return false;
+    ListedTopic t;
+    t.topic = std::string(topicValue->get_string());
+    if (t.topic.empty() || !IsTopicKey(t.topic))
+        return false;
+    t.topicText = Json::ToQString(t.topic);
+    if (req && req->topic != t.topicText)
+        return false;
+    if (!ListAnswerWanted(req, t.topicText))
+        return true;
+    Json::object& doc = Persistence();
+    if (Json::Find(doc, t.topic) && !doc.at(t.topic).is_object())
+        return false; // never replace a damaged topic by the service's rows
+    Quillmont::TopicItemsGet(t.topic); // created when the document lacks it
+    t.deletedKey = "_deleted_" + t.topic;
+    t.received = SyncSeconds();
+    const auto askedIt = g_asked.find(t.topic);
+    if (askedIt != g_asked.end())
+        t.asked = askedIt->second;
+    t.fetchAfterWentBack = g_fetchAfterWentBack && t.asked && t.asked->since == -1 && WentBack() && !KeptUpTo();
+    t.serviceOrderHolds = !(t.fetchAfterWentBack || WentBack());
+    const double stampBefore = PersistenceLastSync();
+    const int64_t knownBefore = ServiceHistory::RowsKnown(t.topic);
+
+    // 1. A sign that the service went back, found now or by an answer before
+    // in this round: the fetch of every row that follows applies the rows.
+    const GoingBack back = SignOfGoingBack(t, *data);
+    const bool applyRows = (back.why.isEmpty() && !g_resetSeen) || g_fullDone;
+
+    // 2. Each row.
+    bool changed = false;
+    std::unordered_set<std::string> removed;
+    std::unordered_set<std::string> listed;
+    // Rows listed above the topic's stamp, or refused: they may be rows of
+    // the service this computer does not hold.
+    std::vector<std::string> mayBeUnheld;
+    double newest = -1;
+    if (applyRows) {
+        if (!data->empty())
+            KeepTopicStamps();
+        for (auto& kv : *data) {
+            std::string id(kv.key());
+            listed.insert(id);
+            const QString where = Utils::LogRowPlace(t.topicText, Json::ToQString(id));
+            Json::object* row = kv.value().if_object();
+            if (!row) {
+                Log("???? ", " : Row refused, not an object, for" + where);
+                mayBeUnheld.push_back(id);
+                continue;
+            }
+            if (const QString fault = SyncEngine::RowFault(*row); !fault.isEmpty()) {
+                Log("???? ", " : Row refused, " + fault + ", for" + where + " | " + RowText(*row));
+                mayBeUnheld.push_back(id);
+                continue;
+            }
+            const Json::object* local =
+                removed.count(id) ? nullptr : Json::FindObject(doc.at(t.topic).as_object(), id);
+            const ListedRow r = ReadListedRow(t, std::move(id), *row, local, removed);
+            const double stamp = r.seen.stamp;
+            if (!t.asked || stamp > t.asked->base)
+                mayBeUnheld.push_back(r.id);
+            NoteVersionListedAgain(t, r, *row, local);
+            changed = Apply(t, r, Decide(t, r, *row, local), *row, removed) || changed;
+            newest = std::max(newest, stamp);
+            g_roundNewest = std::max(g_roundNewest, stamp);
+            if (r.givenSince)
+                ServiceHistory::NoteGiven(stamp);
+            SetPersistenceLastSync(stamp);
+        }
+    }
+    if (!removed.empty())
+        Json::EraseStable(doc[t.topic].as_object(), removed);
+    // Every row of the topic was listed: what the service lacks goes up again.
+    if (applyRows && t.asked && t.asked->recover && ResendMissing(t.topic, listed))
+        changed = true;
+
+    // 3. What the answer did, and the topic's stamp.
+    if (applyRows && back.why.isEmpty() && askedIt != g_asked.end())
+        NoteWhatTheAnswerDid(askedIt->second, t, int64_t(data->size()), knownBefore, removed, mayBeUnheld);
+    if (askedIt != g_asked.end())
+        askedIt->second.listed = std::max(askedIt->second.listed, newest);
+    bool stampMoved = PersistenceLastSync() != stampBefore;
+    if (!back.why.isEmpty()) {
+        ServiceWentBack(back.why, back.given);
+        stampMoved = true;
+    } else if (applyRows) {
+        ServiceHistory::NoteSeen(t.topic, newest);
+        // Not while a round that found the service gone back is still
+        // answering: the full round sets the stamps. While the service's
+        // counter may lie below stamps it kept, not above the highest
+        // stamp it is known to have given since.
+        const double upTo = WentBack() ? std::min(newest, GivenSince()) : newest;
+        if ((!g_resetSeen || g_fullDone) && upTo > TopicStamp(t.topic)) {
+            SetTopicStamp(t.topic, upTo);
+            stampMoved = true;
+        }
+    }
+    if (g_hooks.topicChanged)
+        g_hooks.topicChanged(t.topicText);
+    if (changed || stampMoved)
+        SetPersistenceDirty(true);
+    g_queueCount -= 1;
+    if (g_queueCount == 0)
+        EndSyncDown();
+    else
+        Log("==== ", ": Waiting for queue: " + QString::number(g_queueCount));
+    return true;
+}
+
+} // namespace DataLayer
