@@ -1623,6 +1623,49 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadInt(*DataLayer::RowFind("actual", "a4"), "_lastSync", 0), int64_t(-1));
     }
 
+    // The numbers a split, a renumbering or a reorder moves are the tools'
+    // change: a sync puts them on top of a newer version of the row from
+    // another device. A row the user edited here (before or after), the row
+    // split with its amount divided, the row moved by a reorder and the
+    // series' new rows are the user's whole.
+    void toolsMarkTheNumbersTheyMove()
+    {
+        auto toolFields = [](const char* id) {
+            return RowVersion::ToolFields(*DataLayer::RowFind("actual", id));
+        };
+        const std::vector<std::string> number{"number"};
+        (*DataLayer::RowFind("actual", "a4"))["note"] = "typed";
+        DataLayer::PersistenceMarkAsChanged(*DataLayer::RowFind("actual", "a4"));
+        m_grid->SelectListRow(RowOf(m_grid, "a2"));
+        m_grid->RowSplit(3, 4, true, false);
+        QCOMPARE(toolFields("a3"), number);
+        QVERIFY(toolFields("a4").empty());
+        QVERIFY(toolFields("a2").empty());
+        for (const auto& kv : Quillmont::TopicItemsGet("actual"))
+            if (kv.key().size() > 2) // the series' new rows
+                QVERIFY(RowVersion::ToolFields(kv.value().as_object()).empty());
+        // Typed over after the split: the user's whole.
+        (*DataLayer::RowFind("actual", "a3"))["note"] = "typed";
+        DataLayer::PersistenceMarkAsChanged(*DataLayer::RowFind("actual", "a3"));
+        QVERIFY(toolFields("a3").empty());
+
+        LoadDocument();
+        m_window->TopicSet();
+        (*DataLayer::RowFind("actual", "a0"))["number"] = 7;
+        m_grid->RowReNumber();
+        QCOMPARE(toolFields("a0"), number);
+        QVERIFY(toolFields("a1").empty()); // in place: not changed at all
+        QCOMPARE(Json::ReadDouble(*DataLayer::RowFind("actual", "a1"), "_lastSync", 0), 100.0);
+
+        LoadDocument();
+        m_window->TopicSet();
+        m_grid->SelectListRow(RowOf(m_grid, "a4"));
+        m_grid->RowReOrder(1);
+        QCOMPARE(toolFields("a1"), number);
+        QVERIFY(toolFields("a4").empty());
+        QVERIFY(DataLayer::RowAwaitsSync(*DataLayer::RowFind("actual", "a4")));
+    }
+
     void csvExportWritesTheList()
     {
         m_window->TopicSelectByName("order");

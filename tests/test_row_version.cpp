@@ -88,6 +88,8 @@ private Q_SLOTS:
         QTest::newRow("an undo: one content at two generations") << "2-" + d + "-1:" + e + "-0:" + d << true << "";
         QTest::newRow("a variant") << "2-" + d + "=" + e + "-1:" + d << true << "";
         QTest::newRow("another program's version") << "~2-" + d + "-1:" + e << true << "";
+        QTest::newRow("a version of a program that writes no revision") << "~!2-" + d + "-1:" + e << true << "";
+        QTest::newRow("that program's marker alone") << "~!0" << false << "";
         QTest::newRow("the highest generation") << "9007199254740992-" + d << true << "";
         QTest::newRow("an ancestor at the highest generation")
             << "9007199254740992-" + d + "-9007199254740991:" + e << true << "";
@@ -313,6 +315,24 @@ private Q_SLOTS:
         copy["_lastSync"] = int64_t(11);
         QTest::newRow("an edit made here on another program's version, that version sent again")
             << EditOf(p, "E on P") << copy << true << true;
+        // A program that writes no "_rev" (it drops the key, or keeps only
+        // the row's fields) wrote over E1, then put its own edit back: E1
+        // listed again with its revision is a copy of this program's (sent
+        // again after the service lost the row, or stored late). No undo of
+        // that program carries a revision.
+        Json::object d300 = Row("D300", {}, 200);
+        RowVersion::Take(d300, &e1);
+        QVERIFY(RowVersion::Text(RowVersion::Held(d300).rev).rfind("~!", 0) == 0);
+        QTest::newRow("a version written without \"_rev\" over E1, E1 written again")
+            << d300 << e1Again << true << true;
+        Json::object dUndo = Row("n0", {}, 300);
+        RowVersion::Take(dUndo, &d300);
+        QTest::newRow("that program's undo of its own version over E1, E1 written again")
+            << dUndo << e1Again << true << true;
+        // ... but its own undo, back to the row without revision, goes by the
+        // service's order.
+        QTest::newRow("a version written without \"_rev\" over E1, that program's undo back to the first row")
+            << d300 << n0Again << false << true;
     }
     void versionsOfWritersWithoutRevisionsGoByTheService()
     {
@@ -361,22 +381,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("serviceOrderHolds");
         QTest::addColumn<bool>("writtenHere");
         QTest::addColumn<bool>("lost");
+        // The service stored the version held after the one listed (after it
+        // went back, as its stamps tell).
+        QTest::addColumn<bool>("heldStoredLater");
         const Json::object e1 = EditOf(Row("v0"), "E1"); // lastedit 100
-        QTest::newRow("an edit made on it") << e1 << EditOf(e1, "E2") << true << true << false;
-        QTest::newRow("two edits made on one version") << e1 << EditOf(Row("v0"), "F1") << true << true << true;
+        QTest::newRow("an edit made on it") << e1 << EditOf(e1, "E2") << true << true << false << false;
+        QTest::newRow("two edits made on one version") << e1 << EditOf(Row("v0"), "F1") << true << true << true << false;
         QTest::newRow("two edits made on one version, written elsewhere")
-            << e1 << EditOf(Row("v0"), "F1") << true << false << false;
-        QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", {}, 300) << true << true << false;
-        QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", {}, 50) << true << true << true;
-        QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", {}, 100) << true << true << false;
+            << e1 << EditOf(Row("v0"), "F1") << true << false << false << false;
+        QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", {}, 300) << true << true << false << false;
+        QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", {}, 50) << true << true << true << false;
+        QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", {}, 100) << true << true << false << false;
         QTest::newRow("\"_rev\" dropped, put back to the row it was made on, edited later")
-            << e1 << Row("v0", {}, 300) << true << true << true;
+            << e1 << Row("v0", {}, 300) << true << true << true << false;
         Json::object noTime = Row("D");
         noTime.erase("lastedit");
-        QTest::newRow("\"_rev\" dropped, no edit time") << e1 << noTime << true << true << true;
+        QTest::newRow("\"_rev\" dropped, no edit time") << e1 << noTime << true << true << true << false;
         QTest::newRow("\"_rev\" dropped, edited later, the service went back")
-            << e1 << Row("D", {}, 300) << false << true << true;
-        QTest::newRow("\"_rev\" kept, edited") << e1 << ForeignEditOf(e1, "P", 50) << true << true << false;
+            << e1 << Row("D", {}, 300) << false << true << true << false;
+        QTest::newRow("\"_rev\" kept, edited") << e1 << ForeignEditOf(e1, "P", 50) << true << true << false << false;
         // Another program's version held here, made on E1; E1 comes back:
         // that program's undo (edited later) or an older copy.
         Json::object p = ForeignEditOf(e1, "P", 200);
@@ -384,14 +407,23 @@ private Q_SLOTS:
         Json::object e1Later = e1;
         e1Later["lastedit"] = 300.0;
         QTest::newRow("another program's version, the one it was made on, edited later")
-            << p << e1Later << true << false << true;
+            << p << e1Later << true << false << true << false;
         QTest::newRow("another program's version, the one it was made on, an older copy")
-            << p << e1 << true << false << true;
+            << p << e1 << true << false << true << false;
         Json::object drift = e1;
         drift["transactionid"] = "";
         QTest::newRow("a change never sent, an edit made on its version")
-            << drift << EditOf(e1, "E2") << true << false << true;
-        QTest::newRow("a change never sent, its own version") << drift << e1 << true << false << true;
+            << drift << EditOf(e1, "E2") << true << false << true << false;
+        QTest::newRow("a change never sent, its own version") << drift << e1 << true << false << true << false;
+        // Another program that keeps "_rev" changed E1 to P and put E1 back
+        // (the same bytes, edited later); a restore brings P back under its
+        // older stamp: the undo held here is that content written again.
+        QTest::newRow("a version made on the one held, stored before it and edited before it")
+            << e1Later << ForeignEditOf(e1, "P", 200) << false << false << true << true;
+        QTest::newRow("a version made on the one held, stored before it, edited after it")
+            << e1 << ForeignEditOf(e1, "P", 200) << false << false << false << true;
+        QTest::newRow("a version made on the one held and edited before it, stored after it")
+            << e1Later << ForeignEditOf(e1, "P", 200) << false << false << false << false;
     }
     void replacedVersionIsLostOrNot()
     {
@@ -400,8 +432,9 @@ private Q_SLOTS:
         QFETCH(bool, serviceOrderHolds);
         QFETCH(bool, writtenHere);
         QFETCH(bool, lost);
+        QFETCH(bool, heldStoredLater);
         QCOMPARE(RowVersion::LostWhenReplaced(RowVersion::Held(held), RowVersion::Listed(listed), serviceOrderHolds,
-                                              writtenHere),
+                                              writtenHere, heldStoredLater),
                  lost);
     }
 
@@ -447,6 +480,105 @@ private Q_SLOTS:
         const RowVersion::Version madeAgain = RowVersion::Listed(Row("made again", {}, 50));
         QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, madeAgain, true), std::optional<bool>(true));
         QCOMPARE(RowVersion::NewerThanDeletion(deleted, 100.0, madeAgain, false), std::optional<bool>(false));
+    }
+
+    // A revision that names a version it comes from of its own generation or
+    // above is none of this program's: another writer's version, made on
+    // what it names. Edits made here on it stay newer than that version
+    // and than the one it names.
+    void revisionNamingItsOwnGenerationIsAnotherWritersVersion()
+    {
+        Json::object r140 = Row("140");
+        for (int i = 0; i < 5; ++i)
+            r140 = EditOf(r140, i == 4 ? "140" : qPrintable("e" + QString::number(i)));
+        const RowVersion::Rev v140 = RowVersion::Held(r140).rev;
+        QCOMPARE(v140.generation, int64_t(5));
+        Json::object w500 = Row("500", {}, 200);
+        w500["_rev"] = "1-" + RowVersion::Digest(w500) + "-5:" + v140.digest;
+        const RowVersion::Version listed = RowVersion::Listed(w500);
+        QVERIFY(!listed.rev.revised);
+        QVERIFY(listed.rev.generation > 5);
+        QCOMPARE(RowVersion::Compare(RowVersion::Held(r140), listed), Order::ListedNewer);
+        RowVersion::Take(w500, &r140);
+        const Json::object e700 = EditOf(EditOf(w500, "600"), "700");
+        for (bool serviceOrderHolds : {true, false})
+            QVERIFY(RowVersion::HeldIsNewer(RowVersion::Held(e700), RowVersion::Listed(r140), serviceOrderHolds));
+        // A revision of this program's own form is read as it is.
+        QVERIFY(RowVersion::Listed(EditOf(r140, "E6")).rev.revised);
+    }
+
+    // A tool's change (a number moved by a split or a renumbering) of a row
+    // the user did not edit here is noted field by field, until the user
+    // edits the row or the content is back to its version; such a row goes
+    // on top of a version listed that is newer than the one it was made on,
+    // and no other.
+    void toolChangeIsNotedUntilTheUserEdits()
+    {
+        Json::object first = Row("v0");
+        first["number"] = 0;
+        const Json::object e1 = EditOf(first, "E1");
+        auto tool = [](Json::object row, int64_t number) {
+            const bool user = RowVersion::EditedByUser(row);
+            RowVersion::NoteBase(row);
+            row["number"] = number;
+            row["_lastSync"] = int64_t(-1);
+            RowVersion::MarkEdited(row);
+            RowVersion::NoteToolChange(row, "number", user);
+            return row;
+        };
+        auto userEdit = [](Json::object row, const char* note) {
+            row["note"] = note;
+            row["_lastSync"] = int64_t(-1);
+            RowVersion::MarkEdited(row);
+            RowVersion::ForgetToolChange(row);
+            return row;
+        };
+        const Json::object moved = tool(e1, 3);
+        QCOMPARE(RowVersion::ToolFields(moved), std::vector<std::string>{"number"});
+        QVERIFY(!RowVersion::EditedByUser(moved));
+        QVERIFY(RowVersion::ToolFields(userEdit(moved, "typed")).empty());
+        QVERIFY(RowVersion::ToolFields(tool(userEdit(e1, "typed"), 3)).empty());
+        QVERIFY(RowVersion::ToolFields(tool(moved, 0)).empty()); // back to the version it names
+        Json::object noNumberBefore = e1;
+        QVERIFY(RowVersion::ToolFields(tool(tool(noNumberBefore, 3), 4)) == std::vector<std::string>{"number"});
+        // A row that was never sent is the user's whole.
+        Json::object fresh = Fixture::Object("{\"account\":\"ACC\",\"note\":\"new\",\"_lastSync\":-1}");
+        RowVersion::MarkEdited(fresh);
+        QVERIFY(RowVersion::ToolFields(tool(fresh, 3)).empty());
+        // Not waiting any more: nothing to note.
+        Json::object sent = moved;
+        sent["_lastSync"] = int64_t(12);
+        QVERIFY(RowVersion::ToolFields(sent).empty());
+
+        const Json::object e2 = EditOf(e1, "E2 elsewhere");
+        auto onTop = [&](const Json::object& row, const Json::object& listed, bool serviceOrderHolds = true) {
+            return RowVersion::ToolsGoOnTop(row, RowVersion::Listed(listed), false, serviceOrderHolds);
+        };
+        QVERIFY(onTop(moved, e2));
+        QVERIFY(onTop(moved, e2, false));
+        QVERIFY(!onTop(moved, e1));
+        // The row the chain started from, without revision: another
+        // program's undo while the service's order holds, an old copy after
+        // it went back.
+        QVERIFY(onTop(moved, first));
+        QVERIFY(!onTop(moved, first, false));
+        QVERIFY(!onTop(userEdit(moved, "typed"), e2));
+        // Another program's version over E1 (its undo too, while the
+        // service's order holds).
+        QVERIFY(onTop(moved, Row("other", {}, 300)));
+        QVERIFY(onTop(moved, ForeignEditOf(e1, "P", 300)));
+        // Sent without an answer: its revision names the version it was made
+        // on; that one and the version sent are no news, an edit made
+        // elsewhere on E1 is.
+        Json::object settled = moved;
+        RowVersion::Settle(settled);
+        QCOMPARE(RowVersion::ToolFields(settled), std::vector<std::string>{"number"});
+        QVERIFY(onTop(settled, e2));
+        QVERIFY(!onTop(settled, e1));
+        Json::object theVersionSent = settled;
+        theVersionSent["_lastSync"] = int64_t(14);
+        QVERIFY(!onTop(settled, theVersionSent));
+        QVERIFY(!onTop(settled, EditOf(theVersionSent, "made on it")));
     }
 
     // Noting the version a change is made on writes nothing to a row that

@@ -435,9 +435,11 @@ private Q_SLOTS:
     // and sends R again. While the service's counter still lies below the
     // stamps B held, B changes R again (or deletes it), and at the same
     // moment another device sends the older copy of R it holds, which the
-    // service stores just after B's write. B keeps its newer version (or the deletion), writes
-    // the copy whole to the log and sends it again in the same sync; A ends
-    // with it too.
+    // service stores just after B's write. B keeps its newer version (or
+    // the deletion), writes the copy whole to the log (stored after the
+    // service went back, it could be the undo of a program that keeps
+    // "_rev" as it found it) and sends its own again in the same sync; A
+    // ends with it too.
     void copySentAgainRollsNothingBack_data()
     {
         QTest::addColumn<bool>("deleted");
@@ -491,8 +493,8 @@ private Q_SLOTS:
         SyncOn(env, b);
         server.handler = nullptr;
         QVERIFY(sentAgain);
-        // v3 was made from v1 a few versions back: the copy is no loss, and
-        // is named without being written whole.
+        // v3 was made from v1 a few versions back, but a version the
+        // service stored after it went back is written whole.
         if (deleted) {
             const QStringList logged = b.log.filter(" : Row deleted is listed again in a version older than the "
                                                     "deletion, the deletion is sent again, the service's version was, "
@@ -500,11 +502,11 @@ private Q_SLOTS:
             QCOMPARE(logged.size(), 1);
             QVERIFY(logged[0].contains("\"note\":\"v1\""));
         } else {
-            QCOMPARE(b.log.filter(" : Row held here is newer than the version the service kept, one it was made from, "
-                                  "it is sent again, for topic : actual, id: R")
-                         .size(),
-                     1);
-            QVERIFY2(Warnings(b.log).filter("\"note\":\"v1\"").isEmpty(), qPrintable(b.log.join('\n')));
+            const QStringList logged = b.log.filter(" : Row held here is newer than the version the service kept, it "
+                                                    "is kept and sent again, the service's version was, for topic : "
+                                                    "actual, id: R | ");
+            QCOMPARE(logged.size(), 1);
+            QVERIFY2(logged[0].contains("\"note\":\"v1\""), qPrintable(logged[0]));
         }
         QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
         const Json::object* r = StoreRow(server, "actual", "R");

@@ -3,10 +3,11 @@
 // service, and no edit or deletion that its writer saw acknowledged is
 // rolled back. Runs start from rows made with this program or from rows
 // without revision (as users' files and the service hold them after an
-// upgrade); the devices put values back to what they were and change rows
-// in ways the program never marks; besides them, other programs that keep
-// no revision (in each of the forms such programs take) edit and undo rows
-// and send their copies again.
+// upgrade); the devices put values back to what they were, change rows
+// in ways the program never marks, and move rows' numbers with the tools
+// (a split making room, a renumbering) while they are behind; besides
+// them, other programs that keep no revision (in each of the forms such
+// programs take) edit and undo rows and send their copies again.
 //
 // CI runs a few seeds of each table; SYNC_RUNS_FROM and SYNC_RUNS_TO run a
 // long sweep by hand (SYNC_TRACE shows each step).
@@ -138,6 +139,8 @@ QStringList Contents(const Json::object& doc)
             if (!row || row->contains("_deleted"))
                 continue;
             Json::object fields;
+            if (const Json::value* number = Json::Find(*row, "number"))
+                fields["number"] = *number;
             for (const auto& f : FirstFields()) {
                 if (f.key() == "done") {
                     const Json::array* actions = Json::FindArray(*row, "actions");
@@ -183,7 +186,9 @@ private Q_SLOTS:
 
     // Three devices work as users do: they edit and delete the rows they
     // hold and make rows of their own, one with its clock a day ahead, one
-    // an hour behind, change rows in ways the program never marks, and put
+    // an hour behind, change rows in ways the program never marks, move
+    // rows' numbers with the tools (a split making room after a row, a
+    // renumbering) on rows they hold as they last synced them, and put
     // values back to what they were: a field changed back (a text, a
     // number, a day, a tick in the grid, a tick of an action), or the whole
     // row undone to the version it was made on. Three other programs that
@@ -197,10 +202,15 @@ private Q_SLOTS:
     // saw acknowledged is replaced by one it was made on top of (no
     // acknowledged deletion by the version it deleted) unless a "???? " line
     // keeps it and another program's copy or undo was in play (what the
-    // service's order decides); and every "???? " line about a row changed
-    // here (or deleted here) and on the service names a version the change
-    // was not made from (as far as the revisions name the versions a
-    // version comes from).
+    // service's order decides); no acknowledged version leaves the service
+    // at all unless a later acknowledged version was made on it, or a
+    // "???? " line on some device holds it (or one made on it) whole, or
+    // another program's version took its place as the service's order
+    // decides; every "???? " line about a row changed here (or deleted
+    // here) and on the service names a version the change was not made
+    // from (as far as the revisions name the versions a version comes
+    // from); and no such line is written about a row that only a tool
+    // changed here.
     //
     // Values repeat, so a version is known by its edit time, which every
     // writer sets to a time of its own and no revision counts.
@@ -298,6 +308,18 @@ private Q_SLOTS:
             const std::optional<Json::value> row = Json::Parse(line.section(" | ", -1).toStdString());
             return row && row->is_object() ? versionOf(&row->as_object()) : QString();
         };
+        // The number each version left its row with. A tool's change put on
+        // top of a version keeps that version's edit time and fields: a
+        // logged row whose number is not its version's is that version with
+        // a tool's change on top, a version made on it.
+        std::map<QString, int64_t> numberOf;
+        auto loggedExactly = [&](const QString& line) {
+            const QString v = loggedVersion(line);
+            const std::optional<Json::value> row = Json::Parse(line.section(" | ", -1).toStdString());
+            if (v.isEmpty() || !numberOf.count(v) || Json::ReadInt(row->as_object(), "number", 0) == numberOf[v])
+                return v;
+            return QString();
+        };
         QStringList falseLines;
         std::set<QString> told;
         std::vector<FakeSyncService::Request> late;
@@ -313,9 +335,12 @@ private Q_SLOTS:
             Device& d = devices[i];
             // What the lines of this sync are about, as it starts.
             std::map<QString, QString> changedHere;
+            std::set<QString> movedByToolsOnly;
             for (const QString& id : Notes(d.doc)) {
                 const QString row = id.section('=', 0, 0);
                 changedHere[row] = versionOf(rowIn(d.doc, row));
+                if (!RowVersion::ToolFields(*rowIn(d.doc, row)).empty())
+                    movedByToolsOnly.insert(row);
             }
             const auto deletionsBefore = waitingDeletion;
             SyncOn(env, d);
@@ -328,20 +353,28 @@ private Q_SLOTS:
                 const QString listed = loggedVersion(line);
                 if (!listed.isEmpty())
                     told.insert(listed);
+                // A tool's change goes on top of what others wrote.
+                if (movedByToolsOnly.count(id) && line.contains(" : Row changed here and on the service"))
+                    falseLines << d.file + ": " + line;
                 // A version of a program without revisions names at most
                 // the version it was made on: one it comes from further
                 // back may be told as another version (so may one a version
                 // of that program comes from).
                 if ((writer.count(listed) && isOther(writer[listed])) || sentAgainByOthers.count(listed))
                     continue;
+                const QString exactly = loggedExactly(line);
                 if (line.contains(" : Row changed here and on the service, this version is kept")) {
                     const QString base = parent[changedHere[id]];
-                    if (namedOrSame(listed, changedHere[id]) && !(writer.count(base) && isOther(writer[base])))
-                        falseLines << d.file + ": " + line;
+                    if (namedOrSame(exactly, changedHere[id]) && !(writer.count(base) && isOther(writer[base]))) {
+                        QString chain;
+                        for (QString of = changedHere[id]; !of.isEmpty(); of = parent[of])
+                            chain += of + "<";
+                        falseLines << d.file + ": " + line + " [listed " + exactly + ", changed here " + chain + "]";
+                    }
                 } else if (line.contains(" : Row deleted here and changed on the service")) {
                     const auto w = deletionsBefore.find({i, id});
                     const QString deleted = w != deletionsBefore.end() ? parent[w->second] : QString();
-                    if (w != deletionsBefore.end() && namedOrSame(listed, deleted)
+                    if (w != deletionsBefore.end() && namedOrSame(exactly, deleted)
                         && !(writer.count(deleted) && isOther(writer[deleted])))
                         falseLines << d.file + ": " + line;
                 }
@@ -399,6 +432,26 @@ private Q_SLOTS:
             row["lastedit"] = t;
             d.doc = DataLayer::Persistence();
         };
+        // A tool moves a row's number: a version "tN" made on the one held,
+        // with its fields (the number is none of the fields the runs
+        // follow).
+        auto toolMove = [&](size_t i, const QString& id, int64_t number) {
+            Device& d = devices[i];
+            DataLayer::PersistenceReplace(d.doc);
+            if (Json::object* row = DataLayer::RowFind("actual", Json::ToStd(id))) {
+                const QString was = versionOf(row);
+                if (DataLayer::PersistenceToolSet(*row, "number", number)) {
+                    const QString t = "t" + QString::number(++versions);
+                    parent[t] = was;
+                    writer[t] = i;
+                    rowOf[t] = id;
+                    fieldsOf[t] = fieldsOf.count(was) ? fieldsOf[was] : FirstFields();
+                    numberOf[t] = number;
+                    (*DataLayer::RowFind("actual", Json::ToStd(id)))["lastedit"] = newTime(clockOffset[i], t);
+                }
+            }
+            d.doc = DataLayer::Persistence();
+        };
         for (size_t o = 0; o < others.size(); ++o)
             for (const QString& id : Notes(server.store))
                 others[o].Fetch(server, id.section('=', 0, 0));
@@ -410,7 +463,7 @@ private Q_SLOTS:
             QStringList held = Notes(d.doc);
             for (QString& h : held)
                 h = h.section('=', 0, 0);
-            const int what = pick(30);
+            const int what = pick(32);
             if (qEnvironmentVariableIsSet("SYNC_TRACE"))
                 qInfo() << "step" << step << "device" << i << "what" << what << "versions" << versions;
             if (what < 8 && (what >= 6 || !held.isEmpty())) {
@@ -425,6 +478,7 @@ private Q_SLOTS:
                 if (const Json::object* row = rowIn(d.doc, id); row && SameFields(*row, fieldsOf[v]))
                     fieldsOf[v]["note"] = Json::FromQString("n" + QString::number(versions));
                 edit(d, id, fieldsOf[v], newTime(clockOffset[i], v));
+                numberOf[v] = Json::ReadInt(*rowIn(d.doc, id), "number", 0);
             } else if ((what == 8 || what == 22) && !held.isEmpty()) {
                 const QString id = held[pick(int(held.size()))];
                 const QString token = "d" + QString::number(++versions);
@@ -474,6 +528,7 @@ private Q_SLOTS:
                     fieldsOf[v]["note"] = Json::FromQString("n" + QString::number(versions));
                 SetFields(it->second, fieldsOf[v]);
                 it->second["lastedit"] = newTime(0, v);
+                numberOf[v] = Json::ReadInt(it->second, "number", 0);
                 other.SendAgain(server, it->first);
             } else if (what == 28) {
                 // Another program sends its copy of a row again, unchanged.
@@ -483,6 +538,25 @@ private Q_SLOTS:
                     std::advance(it, pick(int(other.holds.size())));
                     sentAgainByOthers.insert(versionOf(&it->second));
                     other.SendAgain(server, it->first);
+                }
+            } else if (what >= 30 && !held.isEmpty()) {
+                // A split makes room after a row (the rows numbered above it
+                // move one up), or a renumbering numbers every row by day.
+                std::vector<std::pair<QString, int64_t>> numbers;
+                for (const QString& id : held)
+                    numbers.emplace_back(id, Json::ReadInt(*rowIn(d.doc, id), "number", 0));
+                if (what == 30) {
+                    const int64_t after = numbers[size_t(pick(int(numbers.size())))].second;
+                    for (const auto& [id, number] : numbers)
+                        if (number > after || (number == after && pick(2)))
+                            toolMove(i, id, number + 1);
+                } else {
+                    std::vector<std::pair<int64_t, QString>> byDay;
+                    for (const QString& id : held)
+                        byDay.emplace_back(Json::ReadInt(*rowIn(d.doc, id), "day", 0), id);
+                    std::sort(byDay.begin(), byDay.end());
+                    for (size_t n = 0; n < byDay.size(); ++n)
+                        toolMove(i, byDay[n].second, int64_t(n));
                 }
             } else {
                 sync(i);
@@ -527,7 +601,7 @@ private Q_SLOTS:
             // followed: what became of the row is that row's to answer for.
             const int number = v.mid(1).toInt();
             const bool followed = std::any_of(acknowledged.begin(), acknowledged.end(), [&](const QString& w) {
-                return w.startsWith('v') && rowOf[w] == row && w.mid(1).toInt() > number && isOther(writer[w]);
+                return !w.startsWith('d') && rowOf[w] == row && w.mid(1).toInt() > number && isOther(writer[w]);
             });
             if (v.startsWith('d'))
                 rolledBack = now && allOlderOrSame(parent[v]) && !followed;
@@ -564,6 +638,17 @@ private Q_SLOTS:
                 continue;
             QVERIFY2(!rolledBack,
                      qPrintable(row + ": acknowledged " + v + ", held " + (now ? versionOf(now) : QStringLiteral("nothing"))));
+            // An edit that the service no longer holds: a later acknowledged
+            // version was made on it, or a line holds it (or one made on
+            // it), or another program's version took its place as the
+            // service's order decides.
+            if (v.startsWith('d') || !now || SameFields(*now, fieldsOf[v]))
+                continue;
+            const bool carriedOn = std::any_of(acknowledged.begin(), acknowledged.end(), [&](const QString& w) {
+                return w != v && !w.startsWith('d') && rowOf[w] == row && olderOrSame(v, w);
+            });
+            QVERIFY2(carriedOn || toldSince || otherEditedLater,
+                     qPrintable(row + ": acknowledged " + v + " left the service untold, it holds " + versionOf(now)));
         }
         QVERIFY2(falseLines.isEmpty(), qPrintable(falseLines.join('\n')));
         for (size_t i = 0; i < devices.size(); ++i) {

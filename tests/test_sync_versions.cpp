@@ -13,6 +13,7 @@
 #include "SyncDevices.h"
 #include "SyncFixture.h"
 #include "data/DataLayer.h"
+#include "data/RowVersion.h"
 #include "data/Utils.h"
 
 #include <vector>
@@ -413,9 +414,9 @@ private Q_SLOTS:
     // again, with new content, on a slow clock or a right one: it is the
     // service's later write, neither the version deleted nor one made on
     // it, and every device takes it. The version A deleted, stored late, is
-    // then the service's later write over another program's version: it
-    // goes on everywhere, and each device writes the row it replaced to the
-    // log.
+    // a copy of this program's that the row made again comes from (that
+    // program writes no revision, so no undo of its carries this one): the
+    // row made again stays everywhere, with no line of a loss.
     void rowMadeAgainUnderADeletedIdGoesByTheServiceOrder_data()
     {
         QTest::addColumn<int>("form");
@@ -458,19 +459,217 @@ private Q_SLOTS:
         // The version A deleted is stored now.
         QCOMPARE(late.size(), std::size_t(1));
         server.Serve(late.front());
-        for (Device* d : {&a, &b}) {
-            SyncOn(env, *d);
-            const QStringList told = Losses(*d);
-            QCOMPARE(told.size(), 1);
-            QVERIFY2(told[0].contains(" : Row replaced by the service's version, the version held here was, for topic : "
-                                      "actual, id: S0 | ")
-                         && told[0].contains("\"note\":\"made again\""),
-                     qPrintable(told[0]));
-        }
         SyncAllTwice(env, {&a, &b});
-        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"A's\""));
-        QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"A's\""));
-        QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"A's\""));
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"made again\""));
+        QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"made again\""));
+        QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"made again\""));
+    }
+
+    // A edits S0's amount to 200 (acknowledged) and B takes it. Another
+    // program writes 300 over it (or writes 300 and puts its own 100 back)
+    // and A takes that. Then a copy of A's 200 comes to the service: B sends
+    // it again after the service lost the row, or A's first sending of it
+    // is stored late. A program that drops "_rev" or keeps only the row's
+    // fields writes no revision, so the copy, which carries this program's
+    // revision of 200, is older than what A holds: A keeps it and sends it
+    // again, and every device ends with it, without a line of a loss. A
+    // program that keeps "_rev" as it found it could have written that very
+    // revision back (its undo): the service's order decides, and A writes
+    // the version it held to the log.
+    void copyOfThisProgramNeverReplacesAVersionMadeOnIt_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<bool>("otherUndid");
+        for (OtherForm form : {OtherForm::DropsRev, OtherForm::FieldsOnly, OtherForm::KeepsEveryKey})
+            for (const char* copy : {"sent again after a loss", "stored late"})
+                for (bool otherUndid : {false, true})
+                    QTest::addRow("%s, A's 200 %s%s", OtherFormName(form), copy,
+                                  otherUndid ? ", that program's undo back to 100" : "")
+                        << int(form) << copy << otherUndid;
+    }
+    void copyOfThisProgramNeverReplacesAVersionMadeOnIt()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, copy);
+        QFETCH(bool, otherUndid);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHold(env, server, a, b, Start::Revised);
+        std::vector<FakeSyncService::Request> late;
+        if (copy == "stored late") {
+            EditSentLate(env, server, a, "amount", Json::value(200), late);
+        } else {
+            EditKey(a, "S0", "amount", Json::value(200));
+            SyncOn(env, a);
+        }
+        SyncOn(env, b);
+        QCOMPARE(ValueOf(b, "amount"), QStringLiteral("200"));
+        OtherWriter other{OtherForm(form), {}};
+        QVERIFY(other.Fetch(server, "S0"));
+        const double clock = Utils::Now();
+        other.Write(server, "S0", "amount", Json::value(300), clock + 1);
+        if (otherUndid) {
+            SyncOn(env, a);
+            other.Write(server, "S0", "amount", Json::value(100), clock + 2);
+        }
+        SyncOn(env, a);
+        const QString kept = otherUndid ? QStringLiteral("100") : QStringLiteral("300");
+        QCOMPARE(ValueOf(a, "amount"), kept);
+        if (copy == "stored late") {
+            QCOMPARE(late.size(), std::size_t(1));
+            server.Serve(late.front());
+        } else {
+            QVERIFY(server.Drop(QStringLiteral("actual"), QStringLiteral("S0")));
+            SyncOn(env, b);
+            QVERIFY2(!b.log.filter(" : The sync service does not have 1 rows of topic : actual").isEmpty(),
+                     qPrintable(b.log.join('\n')));
+        }
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "amount"), QStringLiteral("200"));
+        SyncOn(env, a);
+        QVERIFY2(a.log.filter(kWentBack).isEmpty(), qPrintable(a.log.join('\n')));
+        const bool keepsRev = OtherForm(form) == OtherForm::KeepsEveryKey;
+        const QStringList told = Losses(a);
+        if (keepsRev) {
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told[0].contains(" : Row replaced by the service's version, the version held here was")
+                         && told[0].contains("\"amount\":" + kept),
+                     qPrintable(told[0]));
+        } else {
+            QVERIFY2(told.isEmpty(), qPrintable(a.log.join('\n')));
+        }
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&a, &b}) {
+                SyncOn(env, *d);
+                QCOMPARE(LastLine(*d), QStringLiteral("Sync done"));
+                QVERIFY2(Losses(*d).isEmpty(), qPrintable(d->log.join('\n')));
+            }
+        const QString end = keepsRev ? QStringLiteral("200") : kept;
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "amount"), end);
+        QCOMPARE(ValueOf(a, "amount"), end);
+        QCOMPARE(ValueOf(b, "amount"), end);
+    }
+
+    // After the service went back (restored from a copy, or its counter set
+    // back), a version it stores since then that the revisions put below
+    // the one held here is written whole to the log when it is replaced: A
+    // writes Cq1, another program that keeps "_rev" changes it to Cp2 (A
+    // takes it) and, once A noticed the restore, puts Cq1 back (the same
+    // bytes). And a version held here that the service had stored after the
+    // copy a restore brings back: that program changes A's 100 to 150 and
+    // puts 100 back; the restore brings 150 back over it.
+    void versionReplacedAfterARestoreIsTold_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("counterBack");
+        for (const char* how : {"the undo listed after the restore", "the undo replaced by what the restore brings"})
+            for (bool counterBack : {false, true}) {
+                if (counterBack && QByteArray(how) != "the undo listed after the restore")
+                    continue;
+                QTest::addRow("%s, %s", how, counterBack ? "counter set back" : "restored")
+                    << QString::fromLatin1(how) << counterBack;
+            }
+    }
+    void versionReplacedAfterARestoreIsTold()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, counterBack);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHold(env, server, a, b, Start::Revised);
+        OtherWriter other{OtherForm::KeepsEveryKey, {}};
+        const double clock = Utils::Now();
+        QString undone;
+        if (how == "the undo listed after the restore") {
+            EditKey(a, "S0", "note", Json::value("Cq1"));
+            SyncOn(env, a);
+            const FakeSyncService::Copy backup = server.Snapshot();
+            // Work the restore loses: the service gives its stamps again
+            // for a while after it.
+            for (int i = 1; i <= 6; ++i) {
+                EditKey(a, "S2", "amount", Json::value(i));
+                SyncOn(env, a);
+            }
+            QVERIFY(other.Fetch(server, "S0"));
+            other.Write(server, "S0", "note", Json::value("Cp2"), clock + 1);
+            SyncOn(env, a);
+            QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"Cp2\""));
+            if (counterBack) {
+                server.CounterBack(server.stamp - 6);
+                EditKey(a, "S1", "note", Json::value("shows the counter"));
+            } else {
+                server.Restore(backup);
+            }
+            SyncOn(env, a);
+            QVERIFY2(!a.log.filter(kWentBack).isEmpty(), qPrintable(a.log.join('\n')));
+            other.Write(server, "S0", "note", Json::value("Cq1"), clock + 2);
+            undone = QStringLiteral("\"note\":\"Cq1\"");
+        } else {
+            QVERIFY(other.Fetch(server, "S0"));
+            other.Write(server, "S0", "amount", Json::value(150), clock + 1);
+            SyncOn(env, a);
+            const FakeSyncService::Copy backup = server.Snapshot();
+            other.Write(server, "S0", "amount", Json::value(100), clock + 2);
+            SyncOn(env, a);
+            QCOMPARE(ValueOf(a, "amount"), QStringLiteral("100"));
+            server.Restore(backup);
+            undone = QStringLiteral("\"amount\":100");
+        }
+        SyncOn(env, a);
+        const QStringList told = Losses(a).filter(undone);
+        QVERIFY2(told.size() == 1 && told[0].contains("id: S0 | "), qPrintable(a.log.join('\n')));
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&a, &b})
+                SyncOn(env, *d);
+        QCOMPARE(Fixture::Notes(a.doc), Fixture::Notes(server.store));
+        QCOMPARE(Fixture::Notes(b.doc), Fixture::Notes(server.store));
+    }
+
+    // A writer stores 500 with a "_rev" of generation 1 made on A's 150 of
+    // generation 5: no revision of this program's, but another writer's
+    // version. A takes it and edits it twice (600, 700, acknowledged); a
+    // copy of A's earlier 140 (generation 4) sent again does not replace
+    // 700.
+    void revisionNamingItsOwnGenerationIsAnotherWritersVersion()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHold(env, server, a, b, Start::Revised);
+        for (int amount : {110, 120, 140}) {
+            EditKey(a, "S0", "amount", Json::value(amount));
+            SyncOn(env, a);
+        }
+        const Json::object v140 = *StoreRow(server, "actual", "S0");
+        EditKey(a, "S0", "amount", Json::value(150));
+        SyncOn(env, a);
+        const Json::object v150 = *StoreRow(server, "actual", "S0");
+        const std::optional<RowVersion::Rev> rev150 = RowVersion::Parse(Json::ReadString(v150, "_rev").toStdString());
+        QVERIFY(rev150 && rev150->generation == 5);
+        Json::object w500 = v150;
+        w500["amount"] = 500;
+        w500["lastedit"] = Utils::Now();
+        w500["_rev"] = "1-" + RowVersion::Digest(w500) + "-5:" + rev150->digest;
+        Fixture::SendAsAnotherDevice(server, QStringLiteral("S0"), w500);
+        SyncOn(env, a);
+        QCOMPARE(ValueOf(a, "amount"), QStringLiteral("500"));
+        for (int amount : {600, 700}) {
+            EditKey(a, "S0", "amount", Json::value(amount));
+            SyncOn(env, a);
+        }
+        Fixture::SendAsAnotherDevice(server, QStringLiteral("S0"), v140);
+        SyncAllTwice(env, {&a, &b});
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "amount"), QStringLiteral("700"));
+        QCOMPARE(ValueOf(a, "amount"), QStringLiteral("700"));
+        QCOMPARE(ValueOf(b, "amount"), QStringLiteral("700"));
     }
 };
 

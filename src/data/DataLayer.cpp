@@ -192,18 +192,23 @@ QString IdGenerateUniqueIn(const Json::object& container)
 
 // ---------------------------------------------------------------- change tracking
 
-void PersistenceMarkAsChanged(Json::object& row) { PersistenceMarkAsChanged(row, RowChangedLocally(row)); }
-
-void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
+namespace {
+// The marks of a change (the tool's field, or none: an edit of the user's).
+// The count follows the row from what the recount said before the edit to
+// what it says after it (a row without an account is not sent, so it does
+// not count), so the two never disagree. The marks are written before any
+// listener runs: the row reference is not used once other code has had a
+// chance to change the document.
+void MarkChanged(Json::object& row, bool countedBefore, std::optional<std::string_view> toolField,
+                 bool userEditedBefore)
 {
-    // The count follows the row from what the recount said before the edit
-    // to what it says after it (a row without an account is not sent, so it
-    // does not count), so the two never disagree. The marks are written
-    // before any listener runs: the row reference is not used once other
-    // code has had a chance to change the document.
     row["_lastSync"] = int64_t(-1);
     row["lastedit"] = Utils::Now();
     RowVersion::MarkEdited(row);
+    if (toolField)
+        RowVersion::NoteToolChange(row, *toolField, userEditedBefore);
+    else
+        RowVersion::ForgetToolChange(row);
     const bool countedAfter = RowChangedLocally(row);
     if (countedAfter != countedBefore) {
         if (countedAfter)
@@ -214,6 +219,27 @@ void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
     }
     Notify(g_editedListeners);
     SetPersistenceDirty(true);
+}
+} // namespace
+
+void PersistenceMarkAsChanged(Json::object& row) { PersistenceMarkAsChanged(row, RowChangedLocally(row)); }
+
+void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
+{
+    MarkChanged(row, countedBefore, std::nullopt, true);
+}
+
+bool PersistenceToolSet(Json::object& row, std::string_view field, const Json::value& value)
+{
+    if (const Json::value* held = Json::Find(row, field);
+        held && (held->is_number() && value.is_number() ? Json::ToDouble(*held) == Json::ToDouble(value) : *held == value))
+        return false;
+    const bool countedBefore = RowChangedLocally(row);
+    const bool userEdited = RowVersion::EditedByUser(row);
+    PersistenceWillChange(row);
+    row[field] = value;
+    MarkChanged(row, countedBefore, field, userEdited);
+    return true;
 }
 
 void PersistenceWillChange(Json::object& row) { RowVersion::NoteBase(row); }

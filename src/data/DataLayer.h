@@ -96,8 +96,15 @@ QString IdGenerateUniqueIn(const Json::object& container);
 // an edit that may fill in or clear the account, or a row copied from
 // another one, passes what held before (false for a row that is new to the
 // document).
+// An edit of the user's: the whole row is the user's to send.
 void PersistenceMarkAsChanged(Json::object& row);
 void PersistenceMarkAsChanged(Json::object& row, bool countedBefore);
+// A tool of the program (a split making room, a renumbering) sets a field
+// of a row: changed like an edit, but until the user edits the row, a sync
+// that finds a newer version on the service puts the field on top of it
+// instead of keeping the whole row over it. A value equal to the one held
+// changes and marks nothing. Returns whether the row changed.
+bool PersistenceToolSet(Json::object& row, std::string_view field, const Json::value& value);
 // Called just before a row held here is changed (once the change is sure):
 // a row without revision notes the version the change is made on, so that
 // the version it becomes is known to be made on that one.

@@ -12,8 +12,8 @@ namespace RowVersion {
 namespace {
 
 constexpr std::string_view kRevKey = "_rev";
-constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit", "receivedon", "senton",
-                                          "_deleted",  "_sentStamp", "_rev"};
+constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit",   "receivedon", "senton",
+                                          "_deleted",  "_sentStamp", "_rev",       kToolKey};
 
 // FNV-1a over the content written in one form whatever the order of its
 // keys or the JSON type of its numbers, so that every computer (and the
@@ -218,6 +218,10 @@ std::optional<Rev> Parse(std::string_view text)
     if (!text.empty() && text.front() == '~') {
         rev.revised = false;
         text.remove_prefix(1);
+        if (!text.empty() && text.front() == '!') {
+            rev.withoutRev = true;
+            text.remove_prefix(1);
+        }
     }
     const std::size_t dash = text.find('-');
     const std::string_view gen = text.substr(0, dash);
@@ -276,7 +280,7 @@ std::optional<Rev> Parse(std::string_view text)
 
 std::string Text(const Rev& rev)
 {
-    std::string text = rev.revised ? std::string() : std::string("~");
+    std::string text = rev.revised ? std::string() : std::string(rev.withoutRev ? "~!" : "~");
     text += std::to_string(std::clamp<int64_t>(rev.generation, 0, kGenerationMax));
     if (rev.digest.empty())
         return text;
@@ -292,9 +296,23 @@ Version Listed(const Json::object& row)
 {
     std::string digest = Digest(row);
     const std::optional<Rev> stored = Stored(row);
-    if (!stored || stored->digest.empty())
-        return With(Make(0, std::move(digest), false), row);
+    if (!stored || stored->digest.empty()) {
+        Version v = With(Make(0, std::move(digest), false), row);
+        // Its writer writes no "_rev" at all (it drops the key, or keeps
+        // only the row's fields).
+        const Json::value* kept = Json::Find(row, kRevKey);
+        v.rev.withoutRev = !kept || !kept->is_string();
+        return v;
+    }
     if (stored->digest == digest) {
+        // No revision of this program names a version it comes from of its
+        // own generation or above: another writer's, made on the versions
+        // it names.
+        int64_t named = -1;
+        for (const Ancestor& a : stored->lineage)
+            named = std::max(named, a.generation);
+        if (stored->revised && named >= stored->generation)
+            return With(Make(After(named), std::move(digest), false, Trimmed(stored->lineage)), row);
         Version v = With(*stored, row);
         v.copy = !stored->revised;
         return v;
@@ -343,9 +361,12 @@ bool Changed(const Json::object& row)
     return !stored || stored->digest.empty() || stored->digest != Digest(row);
 }
 
-bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore, bool serviceOrderHolds)
+namespace {
+// A change made on base meets a version listed: the version it was made
+// from, or an older one (no news).
+bool FromBase(const std::optional<Rev>& base, const Version& listed, bool listedBefore, bool serviceOrderHolds)
 {
-    if (const std::optional<Rev> base = Stored(changed); base && !base->digest.empty()) {
+    if (base && !base->digest.empty()) {
         const Order order = Compare(*base, listed);
         // Only the very version it was made from, or one listed before, is
         // no news: another write of a writer without revisions may hold an
@@ -358,6 +379,12 @@ bool ChangedFrom(const Json::object& changed, const Version& listed, bool listed
             return false;
     }
     return listed.rev.generation == 0 && listedBefore;
+}
+} // namespace
+
+bool ChangedFrom(const Json::object& changed, const Version& listed, bool listedBefore, bool serviceOrderHolds)
+{
+    return FromBase(Stored(changed), listed, listedBefore, serviceOrderHolds);
 }
 
 Order Compare(const Version& held, const Version& listed)
@@ -375,9 +402,16 @@ Order Compare(const Version& held, const Version& listed)
             return h.generation > l.generation ? Order::HeldNewer : Order::ListedNewer;
         return Order::Same;
     }
-    if (l.MadeFrom(h))
+    const bool listedFromHeld = l.MadeFrom(h);
+    const bool heldFromListed = h.MadeFrom(l);
+    // Each names the other: a version of a writer without revisions is
+    // named by its content alone, which an undo brings back. The one named
+    // at its very generation is the older.
+    if (listedFromHeld && heldFromListed && h.revised != l.revised)
+        return l.revised ? Order::HeldNewer : Order::ListedNewer;
+    if (listedFromHeld)
         return Order::ListedNewer;
-    if (h.MadeFrom(l))
+    if (heldFromListed)
         return Order::HeldNewer;
     // A version of a program without revisions comes from a version of
     // this program one generation below its own: it is newer than any
@@ -404,7 +438,11 @@ Order Compare(const Rev& held, const Version& listed)
 
 bool ServiceDecides(const Rev& held, const Version& listed)
 {
-    return !listed.copy && (!held.revised || !listed.rev.revised);
+    if (listed.copy || (held.revised && listed.rev.revised))
+        return false;
+    // A version of this program coming back that a version of a writer
+    // writing no "_rev" comes from: no undo of that writer carries it.
+    return !(held.withoutRev && listed.rev.revised && held.MadeFrom(listed.rev));
 }
 
 bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHolds)
@@ -422,17 +460,20 @@ bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHo
     return held.lastedit && (!listed.lastedit || *held.lastedit > *listed.lastedit);
 }
 
-bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOrderHolds, bool writtenHere)
+bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOrderHolds, bool writtenHere,
+                      bool heldStoredLater)
 {
     if (held.drift)
         return true;
-    if (listed.rev.MadeFrom(held.rev))
-        return false;
     // Newer by what the revisions name, replaced by the service's order: an
     // older copy come back, or another program's undo, which no clock tells
     // apart.
     if (Compare(held, listed) == Order::HeldNewer)
         return true;
+    // Made from that content, but edited before the version held, which the
+    // service stored after it: the content written again later.
+    if (listed.rev.MadeFrom(held.rev))
+        return heldStoredLater && held.lastedit && listed.lastedit && *held.lastedit > *listed.lastedit;
     // Another computer's version replaced by a newer one is told by the
     // computer that wrote it.
     if (!writtenHere)
@@ -496,6 +537,71 @@ void MarkToSendAgain(Json::object& row)
 }
 
 void Settle(Json::object& row) { row[kRevKey] = Text(Next(row)); }
+
+namespace {
+std::vector<std::string> StoredToolFields(const Json::object& row)
+{
+    std::vector<std::string> fields;
+    if (const Json::array* noted = Json::FindArray(row, kToolKey))
+        for (const Json::value& f : *noted)
+            if (f.is_string() && !f.get_string().empty() && !IsMarkKey(f.get_string()))
+                fields.emplace_back(f.get_string());
+    return fields;
+}
+} // namespace
+
+bool HoldsChange(const Json::object& changed, const Version& listed)
+{
+    const Rev made = Next(changed);
+    return !made.digest.empty() && (listed.rev == made || listed.rev.MadeFrom(made));
+}
+
+void ForgetToolChange(Json::object& row) { Json::EraseStable(row, kToolKey); }
+
+bool EditedByUser(const Json::object& row) { return Due(row) && Changed(row) && StoredToolFields(row).empty(); }
+
+void NoteToolChange(Json::object& row, std::string_view field, bool userEdited)
+{
+    if (userEdited || !Changed(row)) {
+        ForgetToolChange(row);
+        return;
+    }
+    std::vector<std::string> fields = StoredToolFields(row);
+    if (std::find(fields.begin(), fields.end(), field) == fields.end())
+        fields.emplace_back(field);
+    Json::array noted;
+    for (const std::string& f : fields)
+        noted.emplace_back(Json::value(f));
+    row[kToolKey] = std::move(noted);
+}
+
+std::vector<std::string> ToolFields(const Json::object& row)
+{
+    return Due(row) ? StoredToolFields(row) : std::vector<std::string>();
+}
+
+bool ToolsGoOnTop(const Json::object& row, const Version& listed, bool listedBefore, bool serviceOrderHolds)
+{
+    if (ToolFields(row).empty())
+        return false;
+    const std::optional<Rev> stored = Stored(row);
+    if (!stored || stored->Origin().empty())
+        return false;
+    // The version the tools made (as it goes out, or went out without an
+    // answer), or one made from it, holds their change.
+    if (HoldsChange(row, listed))
+        return false;
+    std::optional<Rev> base = stored;
+    if (!Changed(row)) {
+        // Its revision was written as it went out: the change was made on
+        // the version that one names.
+        if (stored->lineage.empty())
+            return false;
+        base = Make(stored->lineage.front().generation, stored->lineage.front().digest, true,
+                    std::vector<Ancestor>(stored->lineage.begin() + 1, stored->lineage.end()));
+    }
+    return !FromBase(base, listed, listedBefore, serviceOrderHolds);
+}
 
 namespace {
 // The versions two lineages name, the nearest of each first, without

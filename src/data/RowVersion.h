@@ -20,9 +20,12 @@
 // - this program (a revision whose digest is the row's content): "revised";
 // - a program that keeps no revision: a row without "_rev", or one whose
 //   content no longer matches the digest of the "_rev" it kept (it changed
-//   the row and sent the key back as it found it). Such a version was made
-//   on the one its "_rev" names, if any. It is kept (and sent) as "~"
-//   followed by its revision as counted here;
+//   the row and sent the key back as it found it), or whose "_rev" names a
+//   version it comes from of its own generation or above (no revision of
+//   this program does). Such a version was made on the one its "_rev"
+//   names, if any. It is kept (and sent) as "~" followed by its revision as
+//   counted here; "~!" when it came without "_rev" (its writer writes none,
+//   so no undo of its carries a revision of this program);
 // - nobody: content the program never marked changed (an empty action
 //   added and left, a key completed at open, a hand edit of the file).
 //   That drift is no version of its own: the row is still the version its
@@ -34,7 +37,9 @@
 // - while the service's order holds (no sign that it went back), a version
 //   of a writer without revisions, or one compared with such a version,
 //   goes by the service's later write: such a writer can write an earlier
-//   content again (its undo), which no revision tells from an old copy;
+//   content again (its undo), which no revision tells from an old copy.
+//   Not so a version of this program that a "~!" version comes from: its
+//   writer's undo would carry no revision, so that is an older copy;
 // - otherwise a version made on top of another is newer than it (its
 //   revision names the other's generation and digest). A version of a
 //   program without revisions is taken here as made from the one it
@@ -60,6 +65,13 @@
 #include <vector>
 
 namespace RowVersion {
+
+// A tool of the program (a split, a renumbering) changed these fields of a
+// row that the user has not edited here since it was last sent: an array
+// of the fields' names. The sync puts them on top of a newer version the
+// service lists, instead of keeping the whole row over it. Kept in the data
+// file while the row waits to be sent, never sent.
+inline constexpr std::string_view kToolKey = "_toolSet";
 
 // The keys that say where a row stands with the service, not what it holds.
 bool IsMarkKey(std::string_view key);
@@ -89,6 +101,9 @@ struct Rev {
     std::string digest;
     // Made by a writer that keeps revisions.
     bool revised = true;
+    // Not revised, and listed without "_rev": its writer writes none at
+    // all ("~!").
+    bool withoutRev = false;
     // The versions it was made from, the one it was made on first, then
     // that one's, at most kLineage, then at most kRoots of generation 0
     // further back.
@@ -163,8 +178,10 @@ Order Compare(const Version& held, const Version& listed);
 Order Compare(const Rev& held, const Version& listed);
 // Whether the service's later write decides between a version held and
 // one listed while its order holds: one of them comes from a writer without
-// revisions, and the one listed is no copy of such a version that this
-// program sent again.
+// revisions, the one listed is no copy of such a version that this program
+// sent again, and it is not a version of this program that a version held
+// of a writer writing no "_rev" at all comes from (that writer's undo would
+// carry no revision: it is an older copy).
 bool ServiceDecides(const Rev& held, const Version& listed);
 // Whether the version held is newer than the one listed. Versions that do
 // not tell, and those the service decides while serviceOrderHolds, go by
@@ -179,8 +196,12 @@ bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHo
 // revisions: no clock tells them apart); a version written here that the
 // one listed was not made on. A version the service decides, written after
 // one written here and edited after it (its edit time not older), counts
-// as made on it.
-bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOrderHolds, bool writtenHere);
+// as made on it. heldStoredLater: the service stored the version held after
+// the one listed, as its stamps tell after it went back; a version held
+// edited after one made from it is then that content written again (an
+// undo that kept the revision it had), which nothing else holds.
+bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOrderHolds, bool writtenHere,
+                      bool heldStoredLater = false);
 // Whether a version listed is newer than a deletion of version deleted
 // made at time deletedAt (nullopt: not known). A deletion is made on the
 // version deleted and outranks every other version made on it; a version
@@ -209,6 +230,30 @@ void Settle(Json::object& row);
 // that comes back after a deletion, the version deleted.
 void Take(Json::object& row, const Json::object* replaced);
 void Take(Json::object& row, const std::optional<Rev>& replaced);
+// A row changed here meets a version listed that holds its change: the
+// very version it goes out as (the same content made on the same version:
+// two computers made one change, as two renumberings do), or one made from
+// it.
+bool HoldsChange(const Json::object& changed, const Version& listed);
+// A tool changes field of a row: the field is noted as the tool's unless
+// the user edited the row here since it was last sent (userEdited, read
+// before the tool's change: then the whole row is the user's). Called once
+// the row's marks are written; a row whose content is back to the version
+// it names notes nothing.
+void NoteToolChange(Json::object& row, std::string_view field, bool userEdited);
+// An edit of the user's: the row is no longer changed by tools alone.
+void ForgetToolChange(Json::object& row);
+// Waiting to be sent with a change of the user's (not of tools alone).
+bool EditedByUser(const Json::object& row);
+// The fields tools changed in a row that waits to be sent and holds no
+// edit of the user's; empty otherwise.
+std::vector<std::string> ToolFields(const Json::object& row);
+// A row changed here by tools alone meets a version listed that does not
+// hold their change: whether that version is newer than the one the tools'
+// change was made on, so that the tools' fields go on top of it (see
+// ChangedFrom for listedBefore and serviceOrderHolds).
+bool ToolsGoOnTop(const Json::object& row, const Version& listed, bool listedBefore, bool serviceOrderHolds);
+
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
 void MadeOnTopOf(Json::object& row, const Version& listed);

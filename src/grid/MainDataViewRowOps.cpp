@@ -377,14 +377,9 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
         if (const Json::object* r = kv.value().if_object();
             r && kv.key() != id && Json::ReadInt(*r, "number", 0) > number)
             later.emplace_back(kv.key());
-    for (const std::string& other : later) {
-        Json::object* r = FindRow(other);
-        if (!r)
-            continue;
-        DataLayer::PersistenceWillChange(*r);
-        (*r)["number"] = Json::ReadInt(*r, "number", 0) + (count - 1);
-        DataLayer::PersistenceMarkAsChanged(*r);
-    }
+    for (const std::string& other : later)
+        if (Json::object* r = FindRow(other))
+            DataLayer::PersistenceToolSet(*r, "number", Json::ReadInt(*r, "number", 0) + (count - 1));
 
     row = FindRow(id);
     if (!row)
@@ -471,9 +466,7 @@ void MainDataViewContainer::RowReNumber()
         const std::optional<int64_t> old = n ? Json::ToInt(*n) : std::nullopt;
         if (old && *old == int64_t(i))
             continue;
-        DataLayer::PersistenceWillChange(*r);
-        (*r)["number"] = int64_t(i);
-        DataLayer::PersistenceMarkAsChanged(*r);
+        DataLayer::PersistenceToolSet(*r, "number", int64_t(i));
     }
     DataViewListBoxRowsPresent();
 }
@@ -488,13 +481,10 @@ bool MainDataViewContainer::RowReOrder(int64_t number)
     for (const auto& kv : DataModel())
         if (const Json::object* r = kv.value().if_object(); r && kv.key() != id && Json::ReadInt(*r, "number", 0) >= number)
             raise.emplace_back(kv.key());
-    for (const std::string& other : raise) {
-        if (Json::object* r = FindRow(other)) {
-            DataLayer::PersistenceWillChange(*r);
-            (*r)["number"] = Json::ReadInt(*r, "number", 0) + 1;
-            DataLayer::PersistenceMarkAsChanged(*r);
-        }
-    }
+    for (const std::string& other : raise)
+        if (Json::object* r = FindRow(other))
+            DataLayer::PersistenceToolSet(*r, "number", Json::ReadInt(*r, "number", 0) + 1);
+    // The row moved is the user's choice: an edit of it.
     if (Json::object* r = FindRow(id)) {
         DataLayer::PersistenceWillChange(*r);
         (*r)["number"] = number;

@@ -182,6 +182,17 @@ struct ListedRow {
     bool changedFrom = false;
     // The version held (not changed here) is newer than the one listed.
     bool keepHeld = false;
+    // Changed here, and the version listed holds that change (the same
+    // change made on another computer, and one made on it).
+    bool changeHeld = false;
+    // Changed here by tools alone (a split's or a renumbering's numbers).
+    bool toolsOnly = false;
+    // ... and the version listed is newer than the one they changed: their
+    // fields go on top of it.
+    bool toolsOnTop = false;
+    // The service stored the version held here after the one listed, as
+    // its stamps tell once it went back.
+    bool heldStoredLater = false;
     // A row deleted here (or whose removal was taken here), listed again in
     // a version not newer than the one deleted.
     bool deletedBefore = false;
@@ -229,10 +240,15 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
     if (t.fetchAfterWentBack && local && !s.localDue && !s.removal && !r.sameContent
         && s.stamp < Json::ReadDouble(*local, "_lastSync", -1))
         r.givenSince = true;
+    const bool listedBefore = t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base;
     if (r.changedHere && !s.removal)
-        r.changedFrom =
-            RowVersion::ChangedFrom(*local, r.version, t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base,
-                                    t.serviceOrderHolds);
+        r.changedFrom = RowVersion::ChangedFrom(*local, r.version, listedBefore, t.serviceOrderHolds);
+    r.changeHeld = r.changedHere && !s.removal && !r.changedFrom && RowVersion::HoldsChange(*local, r.version);
+    r.toolsOnly = local && !RowVersion::ToolFields(*local).empty();
+    r.toolsOnTop = r.toolsOnly && r.canBeSent && !s.removal && !r.sameContent && !s.ownVersion && !s.heldVersion
+                   && RowVersion::ToolsGoOnTop(*local, r.version, listedBefore, t.serviceOrderHolds);
+    r.heldStoredLater = !t.serviceOrderHolds && local && !s.localDue && !s.removal
+                        && s.stamp < Json::ReadDouble(*local, "_lastSync", -1);
     if (local && !r.changedHere && !s.removal && !r.sameContent) {
         r.keepHeld = RowVersion::HeldIsNewer(RowVersion::Held(*local), r.version, t.serviceOrderHolds);
         // A row held here that a deletion is remembered of came back after
@@ -259,6 +275,7 @@ enum class Fate {
     KeepNewer,              // the version held is newer: kept and sent again
     DeleteAgain,            // deleted here (or removed) after the version listed was made
     KeepChanged,            // changed here and on the service: this version is sent over it
+    ToolsOnTop,             // changed here by tools alone: their fields go on top of the service's version
     Take,                   // the service's version replaces the one held
 };
 
@@ -268,7 +285,8 @@ Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, c
     if (s.removal) {
         if (!r.held)
             return Fate::NothingToRemove;
-        if (r.changedHere && r.canBeSent)
+        // A tool's change alone goes with the row.
+        if (r.changedHere && r.canBeSent && !r.toolsOnly)
             return Fate::KeepChangedOverRemoval;
         // An older deletion listed again carries the stamp it had, below the
         // one the version held here came back with; a removal above it was
@@ -285,6 +303,10 @@ Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, c
         return Fate::NoNews;
     if (r.held && !r.changedHere && r.sameContent)
         return Fate::NewStamp;
+    if (r.toolsOnTop)
+        return Fate::ToolsOnTop;
+    if (r.changeHeld)
+        return Fate::Take;
     if (r.keepHeld)
         return Fate::KeepNewer;
     if (!r.held && r.deletedBefore)
@@ -340,7 +362,9 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         SendAgain(t, r, *local);
         return true;
     case Fate::Remove:
-        if (r.changedHere)
+        if (r.toolsOnly)
+            Log("==== ", " : Row removed on the service, the change a tool made here goes with it, for" + where);
+        else if (r.changedHere)
             Log("???? ", " : Row removed on the service, the unsent version of this computer was, for" + where + " | "
                              + RowText(*local));
         else if (r.writtenHere)
@@ -382,7 +406,11 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // is logged whole. A version of a writer without revisions may be
         // an earlier content that writer wrote again (its undo), which no
         // revision tells from an old copy.
-        if (const RowVersion::Rev held = RowVersion::Held(*local).rev; !r.version.rev.revised)
+        // A version the service stored after it went back (not one a
+        // restore brought back) may be another program's undo that kept
+        // the revision it had: it is logged whole as well.
+        if (const RowVersion::Rev held = RowVersion::Held(*local).rev;
+            !r.version.rev.revised || (!t.serviceOrderHolds && !t.fetchAfterWentBack && r.givenSince))
             Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
                          "the service's version was, for" + where + " | " + RowText(row));
         else if (held.MadeOn(r.version.rev))
@@ -414,15 +442,43 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // every computer.
         RowVersion::MadeOnTopOf(*local, r.version);
         return true;
+    case Fate::ToolsOnTop: {
+        // Only tools changed the row here (the numbers a split or a
+        // renumbering moved): the service's version is taken with their
+        // fields on top, and sent as made on it. Nothing is lost.
+        Json::object toolValues;
+        for (const std::string& field : RowVersion::ToolFields(*local))
+            if (const Json::value* v = Json::Find(*local, field))
+                toolValues[field] = *v;
+        row["receivedon"] = t.received;
+        DropForeignSentStamp(row);
+        Json::EraseStable(row, RowVersion::kToolKey);
+        RowVersion::Take(row, RowVersion::Held(*local).rev);
+        for (const auto& kv : toolValues) {
+            row[kv.key()] = kv.value();
+            RowVersion::NoteToolChange(row, kv.key(), false);
+        }
+        if (RowVersion::Changed(row))
+            row["_lastSync"] = int64_t(-1);
+        Log("==== ", " : Row changed on the service and by a tool here, the service's version is taken with the "
+                     "tool's change and sent, for" + where);
+        const QString text = RowText(row);
+        rows[r.id] = std::move(row);
+        removed.erase(r.id);
+        Log("<<<< ", " : Row updated for topic : " + t.topicText + ", id: " + Json::ToQString(r.id) + " | " + text);
+        return true;
+    }
     case Fate::Take: {
         const std::optional<RowVersion::Version> held =
             local ? std::optional<RowVersion::Version>(RowVersion::Held(*local)) : std::nullopt;
-        if (r.changedHere && !r.sameContent)
+        // What was changed here may be in the version listed already.
+        if (r.changedHere && !r.sameContent && !r.changeHeld)
             Log("???? ", " : Row changed here and on the service, the service's version is taken, "
                          "the unsent version of this computer was, for" + where + " | " + RowText(*local));
-        else if (held
+        else if (held && !r.changeHeld
                  && (r.olderThanDeletion
-                     || RowVersion::LostWhenReplaced(*held, r.version, t.serviceOrderHolds, r.writtenHere)))
+                     || RowVersion::LostWhenReplaced(*held, r.version, t.serviceOrderHolds, r.writtenHere,
+                                                     r.heldStoredLater)))
             // Content nobody marked changed (a hand edit of the file among
             // them), a version of ours another was not made on, one the
             // service's order replaced though newer by its revision or by a
@@ -435,6 +491,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
                              + ", for" + where + " | " + RowText(*local));
         row["receivedon"] = t.received;
         DropForeignSentStamp(row);
+        Json::EraseStable(row, RowVersion::kToolKey); // marks of this computer's own
         // The revision as its writer made it (a version of a program without
         // revisions is kept as one, with the digest an edit here is made on,
         // made from what it replaced here: the row held, or the version

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 using namespace SyncEngine::Internal;
 
@@ -23,14 +24,14 @@ namespace DataLayer {
 namespace {
 
 // The row as it goes out, when it differs from the row held: the stamp of
-// the version acknowledged here is this computer's own record, other
-// devices do not get it.
+// the version acknowledged here and the fields tools changed are this
+// computer's own record, other devices do not get them.
 std::optional<Json::object> SentCopy(const Json::object& row)
 {
-    if (!Json::Find(row, "_sentStamp"))
+    if (!Json::Find(row, "_sentStamp") && !Json::Find(row, RowVersion::kToolKey))
         return std::nullopt;
     Json::object copy = row;
-    Json::EraseStable(copy, "_sentStamp");
+    Json::EraseStable(copy, std::unordered_set<std::string>{"_sentStamp", std::string(RowVersion::kToolKey)});
     return copy;
 }
 
@@ -176,6 +177,7 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
                 (*row)["_lastSync"] = *stamp;
                 if (!g_resentCopies.count(key))
                     (*row)["_sentStamp"] = *stamp;
+                RowVersion::ForgetToolChange(*row);
             }
             (*row)["senton"] = SyncSeconds();
             Log("<<<< ", " : Row sent OK for topic : " + topicText + ", id: " + idText);

@@ -115,6 +115,14 @@ void EditKey(Device& d, const char* id, std::string_view key, const Json::value&
     d.doc = DataLayer::Persistence();
 }
 
+void ToolSet(Device& d, const char* id, std::string_view key, const Json::value& value)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    if (Json::object* row = DataLayer::RowFind("actual", id))
+        DataLayer::PersistenceToolSet(*row, key, value);
+    d.doc = DataLayer::Persistence();
+}
+
 // The rows of "actual" with their notes ("id=note"), sorted.
 QStringList Notes(const Json::object& doc)
 {

@@ -61,6 +61,9 @@ void SyncOn(SyncEnvBase& env, Device& d);
 void Edit(Device& d, const char* id, const char* note);
 // The same for any key of the row, with any value (a number, a tick).
 void EditKey(Device& d, const char* id, std::string_view key, const Json::value& value);
+// A tool of the program (a split making room, a renumbering) sets a key of
+// a row of "actual" on d, as the grid's tools do.
+void ToolSet(Device& d, const char* id, std::string_view key, const Json::value& value);
 // The rows of "actual" with their notes ("id=note"), sorted.
 QStringList Notes(const Json::object& doc);
 // Two computers of one realm that both hold the rows r1 ("one") and r2
