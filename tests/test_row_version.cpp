@@ -410,6 +410,10 @@ private Q_SLOTS:
             << p << e1Later << true << false << true << false;
         QTest::newRow("another program's version, the one it was made on, an older copy")
             << p << e1 << true << false << true << false;
+        QTest::newRow("another program's version, an edit of this program not made on it")
+            << p << EditOf(e1, "E2 beside it") << true << false << true << false;
+        QTest::newRow("another program's version, an edit of this program made on it")
+            << p << EditOf(p, "E2 on it") << true << false << false << false;
         Json::object drift = e1;
         drift["transactionid"] = "";
         QTest::newRow("a change never sent, an edit made on its version")

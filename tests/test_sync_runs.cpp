@@ -312,11 +312,15 @@ private Q_SLOTS:
         // top of a version keeps that version's edit time and fields: a
         // logged row whose number is not its version's is that version with
         // a tool's change on top, a version made on it.
-        std::map<QString, int64_t> numberOf;
+        std::map<QString, QString> numberOf;
+        auto numberIn = [](const Json::object& row) {
+            const Json::value* n = Json::Find(row, "number");
+            return n ? QString::fromStdString(Json::WriteCompact(*n)) : QStringLiteral("none");
+        };
         auto loggedExactly = [&](const QString& line) {
             const QString v = loggedVersion(line);
             const std::optional<Json::value> row = Json::Parse(line.section(" | ", -1).toStdString());
-            if (v.isEmpty() || !numberOf.count(v) || Json::ReadInt(row->as_object(), "number", 0) == numberOf[v])
+            if (v.isEmpty() || !numberOf.count(v) || numberIn(row->as_object()) == numberOf[v])
                 return v;
             return QString();
         };
@@ -343,6 +347,9 @@ private Q_SLOTS:
                     movedByToolsOnly.insert(row);
             }
             const auto deletionsBefore = waitingDeletion;
+            if (qEnvironmentVariableIsSet("SYNC_TRACE_ROW"))
+                if (const Json::object* r = rowIn(d.doc, qEnvironmentVariable("SYNC_TRACE_ROW")))
+                    qInfo().noquote() << "held before sync" << i << QString::fromStdString(Json::WriteCompact(*r));
             SyncOn(env, d);
             if (qEnvironmentVariableIsSet("SYNC_TRACE"))
                 qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n")
@@ -446,7 +453,7 @@ private Q_SLOTS:
                     writer[t] = i;
                     rowOf[t] = id;
                     fieldsOf[t] = fieldsOf.count(was) ? fieldsOf[was] : FirstFields();
-                    numberOf[t] = number;
+                    numberOf[t] = QString::number(number);
                     (*DataLayer::RowFind("actual", Json::ToStd(id)))["lastedit"] = newTime(clockOffset[i], t);
                 }
             }
@@ -478,7 +485,7 @@ private Q_SLOTS:
                 if (const Json::object* row = rowIn(d.doc, id); row && SameFields(*row, fieldsOf[v]))
                     fieldsOf[v]["note"] = Json::FromQString("n" + QString::number(versions));
                 edit(d, id, fieldsOf[v], newTime(clockOffset[i], v));
-                numberOf[v] = Json::ReadInt(*rowIn(d.doc, id), "number", 0);
+                numberOf[v] = numberIn(*rowIn(d.doc, id));
             } else if ((what == 8 || what == 22) && !held.isEmpty()) {
                 const QString id = held[pick(int(held.size()))];
                 const QString token = "d" + QString::number(++versions);
@@ -528,7 +535,7 @@ private Q_SLOTS:
                     fieldsOf[v]["note"] = Json::FromQString("n" + QString::number(versions));
                 SetFields(it->second, fieldsOf[v]);
                 it->second["lastedit"] = newTime(0, v);
-                numberOf[v] = Json::ReadInt(it->second, "number", 0);
+                numberOf[v] = numberIn(it->second);
                 other.SendAgain(server, it->first);
             } else if (what == 28) {
                 // Another program sends its copy of a row again, unchanged.
@@ -644,9 +651,42 @@ private Q_SLOTS:
             // service's order decides.
             if (v.startsWith('d') || !now || SameFields(*now, fieldsOf[v]))
                 continue;
+            // Two writers can make one version: the same fields set on the
+            // same content (to the program, one revision). And an edit never
+            // sent, put back to the content it was made on, is that version.
+            auto sameFields = [&](const QString& a, const QString& b) {
+                return fieldsOf.count(a) && fieldsOf.count(b)
+                       && Json::WriteCompact(fieldsOf[a]) == Json::WriteCompact(fieldsOf[b]);
+            };
+            QString asSent = v;
+            for (QString up = parent[v]; !up.isEmpty(); up = parent[up])
+                if (acknowledged.count(up) || !writer.count(up) || writer[up] != writer[v]) {
+                    if (up != parent[v] && sameFields(up, v))
+                        asSent = up;
+                    break;
+                }
+            auto sameVersion = [&](const QString& u) {
+                if (u == v || u == asSent)
+                    return true;
+                return rowOf[u] == row && !u.startsWith('d') && sameFields(u, v)
+                       && (parent[u] == parent[v] || sameFields(parent[u], parent[v]));
+            };
+            // (A deletion made on it is one.)
             const bool carriedOn = std::any_of(acknowledged.begin(), acknowledged.end(), [&](const QString& w) {
-                return w != v && !w.startsWith('d') && rowOf[w] == row && olderOrSame(v, w);
+                if (w == v || rowOf[w] != row)
+                    return false;
+                for (QString of = w; !of.isEmpty(); of = parent[of])
+                    if (of != w && sameVersion(of))
+                        return true;
+                return false;
             });
+            if (!(carriedOn || toldSince || otherEditedLater) && qEnvironmentVariableIsSet("SYNC_TRACE")) {
+                for (const auto& [w, p] : parent)
+                    if (rowOf[w] == row)
+                        qInfo().noquote() << w << "<" << p << "writer" << (writer.count(w) ? int(writer[w]) : -1)
+                                          << "acked" << acknowledged.count(w) << "told" << told.count(w)
+                                          << QString::fromStdString(Json::WriteCompact(fieldsOf[w]));
+            }
             QVERIFY2(carriedOn || toldSince || otherEditedLater,
                      qPrintable(row + ": acknowledged " + v + " left the service untold, it holds " + versionOf(now)));
         }

@@ -474,6 +474,12 @@ bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOr
     // service stored after it: the content written again later.
     if (listed.rev.MadeFrom(held.rev))
         return heldStoredLater && held.lastedit && listed.lastedit && *held.lastedit > *listed.lastedit;
+    // A version of a writer without revisions replaced by one of this
+    // program that was not made on it: the computer that wrote it over did
+    // not hold it, and that writer tells nothing. (A row sent without the
+    // revision it had names no place in the row's history.)
+    if (!held.rev.revised && listed.rev.revised && listed.rev.generation > 0)
+        return true;
     // Another computer's version replaced by a newer one is told by the
     // computer that wrote it.
     if (!writtenHere)

@@ -193,8 +193,9 @@ bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHo
 // one, which nothing else holds then: content never sent (drift); a
 // version newer by what the revisions name that the service's order
 // replaced (an older copy come back late, or an undo of a program without
-// revisions: no clock tells them apart); a version written here that the
-// one listed was not made on. A version the service decides, written after
+// revisions: no clock tells them apart); a version written here, or one of
+// a writer without revisions, that the one listed (of this program) was
+// not made on. A version the service decides, written after
 // one written here and edited after it (its edit time not older), counts
 // as made on it. heldStoredLater: the service stored the version held after
 // the one listed, as its stamps tell after it went back; a version held

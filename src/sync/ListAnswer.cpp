@@ -216,7 +216,7 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
     // and is held like any other.
     r.changedHere = s.localDue && RowVersion::Changed(*local);
     r.canBeSent = local && RowCanBeSent(*local);
-    r.writtenHere = local && !s.localDue && WrittenHere(*local);
+    r.writtenHere = local && WrittenHere(*local);
     r.sameContent = local && SameContent(*local, row);
     // A row listed in the content held here (most of a listing of every
     // row) is not digested.

@@ -163,13 +163,16 @@ bool RowIsDue(const Json::object& row) { return DataLayer::RowAwaitsSync(row); }
 bool RowCanBeSent(const Json::object& row) { return !Json::ReadStringView(row, "account").empty(); }
 
 // The row holds the version this computer sent and the service
-// acknowledged: the acknowledgement's stamp is kept beside the row's mark.
+// acknowledged: the acknowledgement's stamp is kept beside the row's mark
+// (a row marked to be sent again, unchanged, still holds that version).
 bool WrittenHere(const Json::object& row)
 {
     const Json::value* sent = Json::Find(row, "_sentStamp");
     const Json::value* mark = Json::Find(row, "_lastSync");
-    if (!sent || !mark || DataLayer::RowAwaitsSync(row))
+    if (!sent || !mark)
         return false;
+    if (DataLayer::RowAwaitsSync(row))
+        return !RowVersion::Changed(row);
     const std::optional<double> a = Json::ToDouble(*sent);
     return a && a == Json::ToDouble(*mark);
 }
