@@ -7,6 +7,7 @@
 #include "UiFixture.h"
 #include "analytics/AnalyticsModels.h"
 #include "analytics/AnalyticsWindow.h"
+#include "data/AppLocalization.h"
 #include "data/DataLayer.h"
 #include "data/Utils.h"
 #include "data/Settings.h"
@@ -48,6 +49,13 @@ void SelectQuery(AnalyticsWindow* w, int row)
         s->clearSelection();
     else
         s->select(w->SmartQueryModel()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+// A click as the user gives it: through the window, at the middle of w.
+void ClickOn(QWidget* w)
+{
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
 }
 
 Json::array StoredQueriesOnDisk()
@@ -138,8 +146,11 @@ private Q_SLOTS:
         QCOMPARE(f->text(), shown);
         QCoreApplication::processEvents(); // the message waits for the event that left the field
         QCOMPARE(dialogs.messages, message.isEmpty() ? QStringList() : QStringList({message}));
-        // Leaving the field again with the same fault tells nothing more.
-        w->DateRangeField_EditingFinished(f);
+        // Return again, or the field left, with the same fault tells nothing
+        // more.
+        QTest::keyClick(f, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        w->DateRangeField_Left(f, w->SmartQueryAddButton());
         QCoreApplication::processEvents();
         QCOMPARE(dialogs.messages.size(), message.isEmpty() ? 0 : 1);
     }
@@ -176,6 +187,200 @@ private Q_SLOTS:
         QCOMPARE(w->MonthToSearchTextField()->text(), QString());
         QTest::qWait(50);
         QCOMPARE(dialogs.messages, QStringList());
+    }
+
+    // Each range field, From and To: a refused value is told once, when the
+    // field is left, and the box is closed. The keys that follow reach the
+    // field with the focus whether or not the window system gives the window
+    // its activation back after the box (an X server without a window
+    // manager does not, and a sync brings its log in front): while they are
+    // typed no message comes and the refused bound shows no figure. The
+    // refused field corrected key by key, no message comes either, and the
+    // run shows the bound the user meant.
+    void aRefusalIsToldOnceAndCorrected_data()
+    {
+        QTest::addColumn<QString>("field");     // the range field typed into
+        QTest::addColumn<QStringList>("given"); // its bound's year, month and day before
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("correction");
+        QTest::addColumn<QString>("total"); // with the correction
+        const QStringList none{"", "", ""};
+        const auto month = [](const QString& t) { return Utils::WholeNumberError(AppLocalization::kMONTH(), t, 1, 12); };
+        const auto day = [](const QString& t) { return Utils::WholeNumberError(AppLocalization::kDAY(), t, 1, 31); };
+        QTest::newRow("From year") << "YearFrom" << none << "2,027" << Utils::YearReadError("2,027") << "2024"
+                                   << "-121.80";
+        QTest::newRow("From month") << "MonthFrom" << QStringList{"2023", "", ""} << "13" << month("13") << "12"
+                                    << "-171.80";
+        QTest::newRow("From day") << "DayFrom" << QStringList{"2023", "5", ""} << "x" << day("x") << "10"
+                                  << "-171.80";
+        QTest::newRow("To year") << "YearTo" << none << "2,027" << Utils::YearReadError("2,027") << "2023"
+                                 << "316.00";
+        QTest::newRow("To month") << "MonthTo" << QStringList{"2023", "", ""} << "1e1" << month("1e1") << "5"
+                                  << "366.00";
+        QTest::newRow("To day") << "DayTo" << QStringList{"2023", "5", ""} << "32" << day("32") << "6" << "244.00";
+    }
+    void aRefusalIsToldOnceAndCorrected()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, given);
+        QFETCH(QString, refused);
+        QFETCH(QString, message);
+        QFETCH(QString, correction);
+        QFETCH(QString, total);
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        const QString side = field.endsWith("From") ? "From" : "To";
+        const QStringList parts{"Year", "Month", "Day"};
+        for (int i = 0; i < 3; ++i)
+            w->findChild<QLineEdit*>(parts[i] + side + "SearchTextField")->setText(given[i]);
+        QTRY_VERIFY(!w->RunPending());
+        QLineEdit* typed = w->findChild<QLineEdit*>(field + "SearchTextField");
+        QVERIFY(typed);
+
+        ClickOn(typed);
+        QTRY_VERIFY(typed->hasFocus());
+        QTest::keyClicks(typed, refused);
+        QTest::keyClick(typed, Qt::Key_Tab);
+        QTRY_COMPARE(dialogs.messages, QStringList({message}));
+        QTRY_VERIFY(!w->RunPending());
+
+        // Another window active; the keys go where the focus went.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QWidget* next = w->focusWidget();
+        QVERIFY(next && next != typed);
+        QTest::keyClick(next, Qt::Key_A, Qt::ControlModifier);
+        for (const char* key : {"1", "2", "3"}) {
+            QTest::keyClicks(next, key);
+            QTRY_VERIFY(!w->RunPending());
+            Flush();
+        }
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(next, Qt::Key_Backspace);
+            QTRY_VERIFY(!w->RunPending());
+            Flush();
+        }
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(w->CategoryTotalLabel()->text().isEmpty());
+        QCOMPARE(w->CategoryModel()->rowCount(), 0);
+
+        // The refused field corrected.
+        other.hide();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        ClickOn(typed);
+        QTRY_VERIFY(typed->hasFocus());
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : correction) {
+            QTest::keyClicks(typed, QString(c));
+            QTRY_VERIFY(!w->RunPending());
+            Flush();
+        }
+        QTest::keyClick(typed, Qt::Key_Tab);
+        QTRY_VERIFY(!w->RunPending());
+        Flush();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(typed->text(), correction);
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num(total));
+    }
+
+    // A bound corrected field by field, in any order: going from one of its
+    // fields to another tells no fault of another field (a day that does not
+    // fit its month while the month is still to be corrected), and the keys
+    // typed next reach their field. The bound left with a fault, that fault
+    // is told once, and typing elsewhere brings it back no more.
+    void aBoundIsCorrectedFieldByFieldInAnyOrder_data()
+    {
+        QTest::addColumn<bool>("from");
+        QTest::addColumn<QString>("order");
+        for (const bool from : {true, false})
+            for (const char* order : {"year, then month", "month, then year", "year, the bound left, then month"})
+                QTest::addRow("%s: %s", from ? "From" : "To", order) << from << order;
+    }
+    void aBoundIsCorrectedFieldByFieldInAnyOrder()
+    {
+        QFETCH(bool, from);
+        QFETCH(QString, order);
+        AnalyticsWindow* w = AnalyticsWindow::Instance();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        QLineEdit* year = from ? w->YearFromSearchTextField() : w->YearToSearchTextField();
+        QLineEdit* month = from ? w->MonthFromSearchTextField() : w->MonthToSearchTextField();
+        QLineEdit* day = from ? w->DayFromSearchTextField() : w->DayToSearchTextField();
+        QLineEdit* elsewhere = from ? w->YearToSearchTextField() : w->YearFromSearchTextField();
+
+        // The bound typed field after field, Tab between them: the year is
+        // told when left, once.
+        ClickOn(year);
+        QTRY_VERIFY(year->hasFocus());
+        QTest::keyClicks(year, "2,027");
+        QTest::keyClick(year, Qt::Key_Tab);
+        QTRY_VERIFY(month->hasFocus());
+        QTest::keyClicks(month, "2");
+        QTest::keyClick(month, Qt::Key_Tab);
+        QTRY_VERIFY(day->hasFocus());
+        QTest::keyClicks(day, "30");
+        QTest::keyClick(day, Qt::Key_Tab);
+        QTRY_VERIFY(!w->RunPending());
+        Flush();
+        QCOMPARE(dialogs.messages, QStringList({Utils::YearReadError("2,027")}));
+
+        // A field corrected: clicked, all of it selected, typed over.
+        const auto correct = [&](QLineEdit* f, const char* text) {
+            ClickOn(f);
+            QTRY_VERIFY(f->hasFocus());
+            QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f, text);
+            QTRY_VERIFY(!w->RunPending());
+            Flush();
+        };
+        const QString dayFault = AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth();
+        if (order == "month, then year") {
+            correct(month, "3");
+            correct(year, "2024");
+        } else {
+            correct(year, "2024");
+            if (order == "year, the bound left, then month") {
+                // 30 February 2024, left: told once; typing elsewhere
+                // tells it no more.
+                ClickOn(elsewhere);
+                QTRY_COMPARE(dialogs.messages.size(), 2);
+                QCOMPARE(dialogs.messages.last(), dayFault);
+                QTRY_VERIFY(elsewhere->hasFocus());
+                QTest::keyClicks(elsewhere, "2");
+                QTRY_VERIFY(!w->RunPending());
+                QTest::keyClick(elsewhere, Qt::Key_Backspace);
+                QTRY_VERIFY(!w->RunPending());
+                Flush();
+                QCOMPARE(dialogs.messages.size(), 2);
+                QVERIFY(w->CategoryTotalLabel()->text().isEmpty());
+            }
+            correct(month, "3");
+        }
+        QCOMPARE(year->text(), QString("2024"));
+        QCOMPARE(month->text(), QString("3"));
+        QCOMPARE(day->text(), QString("30"));
+        QCOMPARE(dialogs.messages.size(), order == "year, the bound left, then month" ? 2 : 1);
+
+        // Left corrected: nothing told, the bound read as it was meant
+        // (30 March 2024).
+        ClickOn(elsewhere);
+        QTRY_VERIFY(elsewhere->hasFocus());
+        QTRY_VERIFY(!w->RunPending());
+        Flush();
+        QTest::qWait(20);
+        QCOMPARE(dialogs.messages.size(), order == "year, the bound left, then month" ? 2 : 1);
+        QCOMPARE(w->CategoryTotalLabel()->text(), Fixture::Num(from ? "-487.80" : "682.00"));
     }
 
     // A year the program cannot read is never taken for an open bound,

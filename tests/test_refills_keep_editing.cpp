@@ -17,7 +17,10 @@
 //   description (a template applied twice), or that another device put in
 //   another order: no edit, deletion or tick goes to another action, in the
 //   actions grid or in the actions overview; a new action being typed
-//   survives another device's version of its row.
+//   survives another device's version of its row;
+// - Use in the templates dialog applies the template to the row the dialog
+//   was opened for, wherever a sync put it meanwhile, and a row no longer
+//   in the file is told.
 // (What becomes of the text typed during a sync when the cell is left is
 // told in test_typing_during_a_sync.)
 #include "TestMain.h"
@@ -40,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -1220,6 +1224,85 @@ private Q_SLOTS:
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
         QCOMPARE(dialogs.messages.size(), 1);
+    }
+
+    // Use in the templates dialog applies the template to the row the dialog
+    // was opened for, whatever a sync did while it was open: to the row
+    // where it is, listed in the grid or not any more. A row no longer in
+    // the file is told, and nothing is applied to any row; another device is
+    // named only when a sync took its deletion from the service.
+    void useForARowChangedWhileTheTemplatesAreOpen_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("deleted on another device") << "deleted on another device";
+        QTest::newRow("paid on another device, out of the grid") << "paid on another device, out of the grid";
+        QTest::newRow("gone otherwise") << "gone otherwise";
+    }
+    void useForARowChangedWhileTheTemplatesAreOpen()
+    {
+        QFETCH(QString, meanwhile);
+        auto& dialogs = ScriptedDialogs::Instance();
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        const bool paid = meanwhile.startsWith("paid");
+        if (paid) {
+            // The grid lists the rows not paid.
+            Click(m_grid->StagedFilterSegmentedButton()->Segment(1));
+            m_grid->DataViewListBoxRowsPresent();
+            Flush();
+            QCOMPARE(ActionsGrid()->RowId(), QStringLiteral("beta"));
+        }
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        const QString alpha = Compact(Fixture::Row("order", "alpha"));
+        const std::size_t actions = Beta().at("actions").as_array().size();
+
+        bool used = false;
+        TemplatesWindow::SetModalRunner([&](TemplatesWindow* d) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            TemplateContainer* editor = d->TemplateContainer1();
+            editor->TemplatesListBox()->selectRow(0);
+            QCOMPARE(editor->Master(), QStringLiteral("t1"));
+            if (meanwhile == "gone otherwise") {
+                Json::EraseStable(Quillmont::TopicItemsGet("order"), "beta");
+            } else {
+                if (paid) {
+                    Json::object theirs = Beta();
+                    theirs["stage"] = true;
+                    m_server->Put("order", "beta", theirs);
+                } else {
+                    m_server->PutDeleted("order", "beta");
+                }
+                DataLayer::PersistenceSyncDownStart();
+                QVERIFY(SyncEnds());
+                QCOMPARE(m_grid->Model()->IndexOfId("beta"), -1);
+            }
+            QCOMPARE(DataLayer::RowFind("order", "beta") != nullptr, paid);
+            Click(editor->TemplateUseThisButton());
+            QVERIFY(d->isHidden());
+            used = true;
+        });
+        const auto reset = qScopeGuard([] { TemplatesWindow::SetModalRunner(nullptr); });
+        Click(ActionsGrid()->TemplatesOpenButton());
+        Flush();
+        QVERIFY(used);
+
+        QCOMPARE(Compact(Fixture::Row("order", "alpha")), alpha);
+        if (paid) {
+            // Applied to beta, where it is now.
+            QVERIFY(dialogs.messages.isEmpty());
+            const Json::array& now = Beta().at("actions").as_array();
+            QCOMPARE(now.size(), actions + 2);
+            QCOMPARE(Json::ReadString(now.back().as_object(), "description"), QStringLiteral("pay"));
+            QVERIFY(DataLayer::RowChangedLocally(Beta()));
+            return;
+        }
+        QCOMPARE(dialogs.messages,
+                 QStringList({meanwhile == "gone otherwise" ? AppLocalization::kTemplateNotAppliedRowGone()
+                                                            : AppLocalization::kTemplateNotAppliedRowDeletedElsewhere()}));
+        QVERIFY(!DataLayer::RowFind("order", "beta"));
     }
 };
 

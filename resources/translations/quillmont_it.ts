@@ -994,6 +994,16 @@
         <translation>Elementi del modello</translation>
     </message>
     <message>
+        <source>AppLocalization.kTemplateNotAppliedRowDeletedElsewhere</source>
+        <extracomment>The template was not applied: the row it was chosen for was deleted on another device, and a sync has removed it here.</extracomment>
+        <translation>Il modello non è stato applicato: la riga per cui era stato scelto è stata eliminata su un altro dispositivo e una sincronizzazione l'ha rimossa qui.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kTemplateNotAppliedRowGone</source>
+        <extracomment>The template was not applied: the row it was chosen for is no longer in the data file.</extracomment>
+        <translation>Il modello non è stato applicato: la riga per cui era stato scelto non è più nel file di dati.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kTemplates</source>
         <extracomment>Templates</extracomment>
         <translation>Modelli</translation>

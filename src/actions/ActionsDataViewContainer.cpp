@@ -7,6 +7,7 @@
 #include "data/QuillmontRows.h"
 #include "data/QuillmontTemplates.h"
 #include "data/Utils.h"
+#include "sync/ServiceHistory.h"
 #include "shell/CellEditDelegate.h"
 #include "shell/ColumnFit.h"
 #include "shell/RecentSearches.h"
@@ -961,6 +962,10 @@ void ActionsDataViewContainer::TemplatesOpenButton_Pressed()
 {
     if (!m_hasRow)
         return;
+    // The row the dialog is opened for: while it is open a sync may change
+    // the row, remove it, or take it out of the grid (and this list).
+    const std::string topic = Json::ToStd(m_topic);
+    const std::string rowId = Json::ToStd(m_rowId);
     TemplatesWindow* dialog = TemplatesWindow::Instance();
     TemplateContainer* editor = dialog->TemplateContainer1();
     editor->SetTemplateToUse(QString());
@@ -971,14 +976,23 @@ void ActionsDataViewContainer::TemplatesOpenButton_Pressed()
     if (chosen.isEmpty())
         return;
     // The dialog ran an event loop: find the row and the template again.
-    Json::object* row = Row();
-    const Json::object* tmpl = Quillmont::TemplateFind(Json::ToStd(chosen));
-    if (!row || !tmpl)
+    Json::object* row = Quillmont::RowGetFromTopicWithId(topic, rowId);
+    if (!row) {
+        Dialogs::MessageBox(ServiceHistory::RemovedByTheService(topic, rowId)
+                                ? AppLocalization::kTemplateNotAppliedRowDeletedElsewhere()
+                                : AppLocalization::kTemplateNotAppliedRowGone());
         return;
+    }
+    const Json::object* tmpl = Quillmont::TemplateFind(Json::ToStd(chosen));
+    if (!tmpl)
+        return;
+    const bool shown = m_hasRow && Json::ToStd(m_topic) == topic && Json::ToStd(m_rowId) == rowId;
     // A template applied again gives actions alike those it gave before:
     // the listed ones are told apart anew before the refill looks for them.
-    const std::vector<int> listed = ListedIndexes();
+    const std::vector<int> listed = shown ? ListedIndexes() : std::vector<int>();
     Quillmont::RowActionsFillWithTemplate(*row, *tmpl);
+    if (!shown)
+        return;
     ListedIdentitiesRenew(listed);
     DataViewListBoxRowsPresent();
 }

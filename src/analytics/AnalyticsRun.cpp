@@ -279,29 +279,35 @@ QString TopicLabel(const QString& topic)
     return topic;
 }
 
-QString RangeBoundCheck(DateTexts& bound)
+std::vector<RangeFault> RangeBoundFaults(DateTexts& bound)
 {
     struct Field {
         QString* text;
+        RangePart part;
         QString caption;
         int64_t hi;
         std::optional<int64_t> value;
     };
-    Field fields[3] = {{&bound.year, AppLocalization::kYEAR(), Utils::kYearLast, std::nullopt},
-                       {&bound.month, AppLocalization::kMONTH(), 12, std::nullopt},
-                       {&bound.day, AppLocalization::kDAY(), 31, std::nullopt}};
+    Field fields[3] = {{&bound.year, RangePart::Year, AppLocalization::kYEAR(), Utils::kYearLast, std::nullopt},
+                       {&bound.month, RangePart::Month, AppLocalization::kMONTH(), 12, std::nullopt},
+                       {&bound.day, RangePart::Day, AppLocalization::kDAY(), 31, std::nullopt}};
+    std::vector<RangeFault> faults;
     for (Field& field : fields) {
-        const bool year = field.text == &bound.year;
+        const bool year = field.part == RangePart::Year;
         const QString text = field.text->trimmed();
         if (text.isEmpty())
             continue;
         const std::optional<double> v = RangeFieldValue(text, year);
         if (year && v == 0.0)
             continue; // a year of 0 leaves the bound open, like an empty field
-        if (year && !Utils::YearRead(text))
-            return Utils::YearReadError(text);
-        if (!v || *v < 1 || *v > double(field.hi))
-            return Utils::WholeNumberError(field.caption, text, 1, field.hi);
+        if (year && !Utils::YearRead(text)) {
+            faults.push_back({field.part, Utils::YearReadError(text)});
+            continue;
+        }
+        if (!v || *v < 1 || *v > double(field.hi)) {
+            faults.push_back({field.part, Utils::WholeNumberError(field.caption, text, 1, field.hi)});
+            continue;
+        }
         field.value = int64_t(*v);
         // A short year is written out as the year it stands for.
         if (year && field.value != Utils::WholeNumberRead(text))
@@ -309,8 +315,14 @@ QString RangeBoundCheck(DateTexts& bound)
     }
     if (fields[0].value && fields[1].value && fields[2].value
         && *fields[2].value > Utils::DaysInMonth(*fields[0].value, *fields[1].value))
-        return AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth();
-    return QString();
+        faults.push_back({RangePart::DayOfMonth, AppLocalization::kDayHasToBeAValueCompatibleWithSelectedMonth()});
+    return faults;
+}
+
+QString RangeBoundCheck(DateTexts& bound)
+{
+    const std::vector<RangeFault> faults = RangeBoundFaults(bound);
+    return faults.empty() ? QString() : faults.front().message;
 }
 
 DateStepResult DateStep(const DateTexts& current, bool forward)

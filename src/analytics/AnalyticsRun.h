@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Analytics {
 
@@ -88,12 +89,22 @@ struct DateStepResult {
     bool writeDay = false, writeMonth = false, writeYear = false;
     DateTexts texts;
 };
-// Checks a bound as the user typed it, once a field is left: every filled
-// field must be a whole number, the year 1 to 9999, the month 1 to 12, the
-// day 1 to 31 and, with year and month given, a day of that month; a year
-// of 0 counts as an empty field. A year typed with one or two digits is
-// first put in the century nearest today (its text is rewritten). Returns the message for the first fault, empty
-// when there is none.
+// What of a bound the range check refuses: a field that reads as no year,
+// month or day, or a day beyond the length of its month.
+enum class RangePart { Year, Month, Day, DayOfMonth };
+struct RangeFault {
+    RangePart part;
+    QString message;
+};
+// Checks a bound as the user typed it: every filled field must be a whole
+// number, the year 1 to 9999, the month 1 to 12, the day 1 to 31 and, with
+// the three read, a day of that month; a year of 0 counts as an empty
+// field. A year typed with one or two digits is first put in the century
+// nearest today (its text is rewritten). Returns every fault, the fields'
+// own in the order year, month, day, then the day of the month.
+std::vector<RangeFault> RangeBoundFaults(DateTexts& bound);
+// The message for the first fault of RangeBoundFaults, empty when there is
+// none.
 QString RangeBoundCheck(DateTexts& bound);
 
 // ">>" (forward) or "<<" on the three texts of one bound. Nothing is written

@@ -12,7 +12,9 @@
 #include "tools/NumberText.h"
 #include "shell/FocusOrder.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QDate>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -28,6 +30,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -416,20 +420,27 @@ void AnalyticsWindow::ConnectHandlers()
     connect(m_ReferenceDateRadioGroup, &RadioGroup::SelectionChanged, this, deferred);
     connect(m_CategorizeBySegmentedButton, &SegmentedButton::Pressed, this, deferred);
     connect(m_DirectionSegmentedButton, &SegmentedButton::Pressed, this, deferred);
-    // A text changed by typing in the field (not by a button or a saved
-    // query) starts a run that tells no fault: the user is not done.
+    // A text the user changed in the field (typed, pasted, undone; not
+    // written by a button or a saved query) starts a run that tells no
+    // fault: the user is not done. Whether the window is the active one
+    // then does not matter: the keys may reach it while another window is.
     for (QLineEdit* f : {m_DayFromSearchTextField, m_MonthFromSearchTextField, m_YearFromSearchTextField,
-                         m_DayToSearchTextField, m_MonthToSearchTextField, m_YearToSearchTextField})
+                         m_DayToSearchTextField, m_MonthToSearchTextField, m_YearToSearchTextField}) {
+        connect(f, &QLineEdit::textEdited, this, [this, f] { m_editedField = f; });
         connect(f, &QLineEdit::textChanged, this, [this, f] {
             SearchTimerStart();
-            m_runFromTyping = f->hasFocus();
+            m_runFromTyping = std::exchange(m_editedField, nullptr) == f;
+            RangeFaultsForgetGone(IsFromField(f));
         });
+    }
     for (QCheckBox* c : {m_ActualCheckBox, m_OrderCheckBox, m_ProspectCheckBox, m_BudgetCheckBox, m_WithVATCheckBox})
         connect(c, &QCheckBox::toggled, this, deferred);
 
     for (QLineEdit* f : {m_DayFromSearchTextField, m_MonthFromSearchTextField, m_YearFromSearchTextField,
-                         m_DayToSearchTextField, m_MonthToSearchTextField, m_YearToSearchTextField})
-        connect(f, &QLineEdit::editingFinished, this, [this, f] { DateRangeField_EditingFinished(f); });
+                         m_DayToSearchTextField, m_MonthToSearchTextField, m_YearToSearchTextField}) {
+        connect(f, &QLineEdit::returnPressed, this, [this, f] { DateRangeField_ReturnPressed(f); });
+        f->installEventFilter(this);
+    }
     connect(m_SubCategorizeBySegmentedButton, &SegmentedButton::Pressed, this, [this] {
         // A click away from the typing: a bound that kept the run from
         // starting is told now (by the run pending, or here).
@@ -499,13 +510,6 @@ void AnalyticsWindow::Run()
 {
     const bool typing = m_runFromTyping;
     m_runFromTyping = false;
-    // A bound mended since it was told is told again when it goes wrong
-    // again, left or not.
-    for (const bool from : {true, false}) {
-        QString now;
-        if (RangeBoundProblem(from, &now, false).isEmpty())
-            (from ? m_checkedFrom : m_checkedTo).clear();
-    }
     Analytics::Result result = Analytics::Run(DataLayer::Persistence(), CurrentFilter());
     m_refusedBound = result.refusedBound;
     if (result.refusedBound != 0) {
@@ -562,21 +566,13 @@ void AnalyticsWindow::ResultsClear()
 // Whatever started it (a check box, a radio button or a segment that takes
 // no focus, a saved query, the typing), a run never reads a bound it
 // cannot: what the lists showed belongs to other bounds and goes. The
-// user's own typing is not interrupted; any other start tells the fault,
-// once, as leaving the field does.
+// user's own typing is not interrupted; any other start uses the bound as
+// it stands and tells a fault not told yet, once, as leaving a field does.
 void AnalyticsWindow::RunRefused(bool from, bool typing)
 {
     ResultsClear();
-    if (typing)
-        return;
-    QString now;
-    if (RangeBoundProblem(from, &now, false).isEmpty())
-        return;
-    QString& checked = from ? m_checkedFrom : m_checkedTo;
-    if (checked == now)
-        return;
-    checked = now;
-    RangeProblemTell(from);
+    if (!typing)
+        RangeFaultTell(from, [](Analytics::RangePart) { return true; });
 }
 
 // ---------------------------------------------------------------- category lists
@@ -681,8 +677,7 @@ void AnalyticsWindow::DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit
     // as the year 0 or the month 1): as for every other control, its fault
     // is told, once, and no figure is shown.
     const bool from = year == m_YearFromSearchTextField;
-    QString texts;
-    if (!RangeBoundProblem(from, &texts, false).isEmpty()) {
+    if (!RangeBoundFaults(from).empty()) {
         m_refusedBound = from ? 1 : 2;
         RunRefused(from, false);
         return;
@@ -696,55 +691,141 @@ void AnalyticsWindow::DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit
         year->setText(r.texts.year);
 }
 
-QString AnalyticsWindow::RangeBoundProblem(bool from, QString* texts, bool writeYear)
+std::vector<Analytics::RangeFault> AnalyticsWindow::RangeBoundFaults(bool from, Analytics::DateTexts* texts,
+                                                                     bool writeYear)
 {
     QLineEdit* day = from ? m_DayFromSearchTextField : m_DayToSearchTextField;
     QLineEdit* month = from ? m_MonthFromSearchTextField : m_MonthToSearchTextField;
     QLineEdit* year = from ? m_YearFromSearchTextField : m_YearToSearchTextField;
     Analytics::DateTexts bound{day->text(), month->text(), year->text()};
-    const QString problem = Analytics::RangeBoundCheck(bound);
-    if (writeYear && bound.year != year->text())
+    std::vector<Analytics::RangeFault> faults = Analytics::RangeBoundFaults(bound);
+    if (writeYear && bound.year != year->text()) {
+        // The user's year as it is read: still the user's typing, whose run
+        // tells nothing.
+        m_editedField = year;
         year->setText(bound.year);
-    *texts = bound.day + '\n' + bound.month + '\n' + bound.year;
-    return problem;
+    }
+    if (texts)
+        *texts = std::move(bound);
+    return faults;
 }
 
-void AnalyticsWindow::DateRangeField_EditingFinished(QLineEdit* field)
+bool AnalyticsWindow::IsFromField(const QObject* field) const
 {
-    if (m_checkingRange)
-        return; // the message box takes the focus: no second report
-    const bool from = field == m_DayFromSearchTextField || field == m_MonthFromSearchTextField
-                      || field == m_YearFromSearchTextField;
-    QString now;
-    const QString problem = RangeBoundProblem(from, &now);
-    QString& checked = from ? m_checkedFrom : m_checkedTo;
-    if (problem.isEmpty() || checked == now) {
-        checked = problem.isEmpty() ? QString() : now;
+    return field == m_DayFromSearchTextField || field == m_MonthFromSearchTextField
+           || field == m_YearFromSearchTextField;
+}
+
+bool AnalyticsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        const bool range = field
+                           && (IsFromField(field) || field == m_DayToSearchTextField
+                               || field == m_MonthToSearchTextField || field == m_YearToSearchTextField);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Another window in front (a message box among them), a popup (the
+        // field's own menu) or the menu bar take the focus for a while: the
+        // field is not left for that.
+        if (range && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && reason != Qt::MenuBarFocusReason && !m_telling)
+            DateRangeField_Left(field, QApplication::focusWidget());
+    }
+    return DesktopExtendedWindow::eventFilter(watched, event);
+}
+
+void AnalyticsWindow::DateRangeField_Left(QLineEdit* field, const QWidget* now)
+{
+    if (!now || now == field || now->window() != this)
+        return;
+    const bool from = IsFromField(field);
+    RangeBoundFaults(from, nullptr, true);
+    const Analytics::RangePart own = field == m_YearFromSearchTextField || field == m_YearToSearchTextField
+                                         ? Analytics::RangePart::Year
+                                     : field == m_MonthFromSearchTextField || field == m_MonthToSearchTextField
+                                         ? Analytics::RangePart::Month
+                                         : Analytics::RangePart::Day;
+    const QWidget* fields[3] = {from ? m_DayFromSearchTextField : m_DayToSearchTextField,
+                                from ? m_MonthFromSearchTextField : m_MonthToSearchTextField,
+                                from ? m_YearFromSearchTextField : m_YearToSearchTextField};
+    const bool boundLeft = std::find(std::begin(fields), std::end(fields), now) == std::end(fields);
+    RangeFaultTell(from, [own, boundLeft](Analytics::RangePart part) {
+        return part == own || (boundLeft && part == Analytics::RangePart::DayOfMonth);
+    });
+}
+
+void AnalyticsWindow::DateRangeField_ReturnPressed(QLineEdit* field)
+{
+    const bool from = IsFromField(field);
+    RangeBoundFaults(from, nullptr, true);
+    RangeFaultTell(from, [](Analytics::RangePart) { return true; });
+}
+
+QString AnalyticsWindow::RangeFaultKey(bool from, const Analytics::RangeFault& fault, const Analytics::DateTexts& texts)
+{
+    QString about;
+    switch (fault.part) {
+    case Analytics::RangePart::Year: about = texts.year; break;
+    case Analytics::RangePart::Month: about = texts.month; break;
+    case Analytics::RangePart::Day: about = texts.day; break;
+    case Analytics::RangePart::DayOfMonth: about = texts.year + '\n' + texts.month + '\n' + texts.day; break;
+    }
+    return QLatin1String(from ? "From" : "To") + '\n' + QString::number(int(fault.part)) + '\n' + about;
+}
+
+void AnalyticsWindow::RangeFaultsForgetGone(bool from)
+{
+    Analytics::DateTexts texts;
+    QSet<QString> standing;
+    for (const Analytics::RangeFault& fault : RangeBoundFaults(from, &texts))
+        standing.insert(RangeFaultKey(from, fault, texts));
+    const QString bound = QLatin1String(from ? "From" : "To") + '\n';
+    m_toldFaults.removeIf([&](const QString& key) { return key.startsWith(bound) && !standing.contains(key); });
+}
+
+void AnalyticsWindow::RangeFaultTell(bool from, const std::function<bool(Analytics::RangePart)>& admit)
+{
+    Analytics::DateTexts texts;
+    for (const Analytics::RangeFault& fault : RangeBoundFaults(from, &texts)) {
+        if (!admit(fault.part))
+            continue;
+        const QString key = RangeFaultKey(from, fault, texts);
+        if (m_toldFaults.contains(key))
+            continue;
+        m_toldFaults.insert(key);
+        RangeFaultShow(from, key);
         return;
     }
-    checked = now;
-    RangeProblemTell(from);
 }
 
-void AnalyticsWindow::RangeProblemTell(bool from)
+void AnalyticsWindow::RangeFaultShow(bool from, const QString& key)
 {
     // The field is often left by a click elsewhere ("+", a check box): the
     // message waits until that click is done, since a box opened while the
     // button is down would take its release and the click would do nothing.
-    QTimer::singleShot(0, this, [this, from] {
-        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-            QTimer::singleShot(kClickWaitMs, this, [this, from] { RangeProblemTell(from); });
+    // One message up already: this one follows it.
+    QTimer::singleShot(0, this, [this, from, key] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton || m_telling) {
+            QTimer::singleShot(kClickWaitMs, this, [this, from, key] { RangeFaultShow(from, key); });
             return;
         }
-        // Told only when the click left the fault as it was: "Y" or ">>"
-        // may have mended the bound, or a new check have told it.
-        QString now;
-        const QString problem = RangeBoundProblem(from, &now, false);
-        if (problem.isEmpty() || now != (from ? m_checkedFrom : m_checkedTo) || m_checkingRange)
+        // Told only while the fault stands: "Y" or ">>" may have mended the
+        // bound meanwhile, or the user typed over it.
+        Analytics::DateTexts texts;
+        for (const Analytics::RangeFault& fault : RangeBoundFaults(from, &texts)) {
+            if (RangeFaultKey(from, fault, texts) != key)
+                continue;
+            m_telling = true;
+            Dialogs::MessageBox(fault.message);
+            m_telling = false;
+            // The window in front again, the focus where the user put it:
+            // the window system may leave no window active after the box.
+            if (isVisible() && !isActiveWindow()) {
+                raise();
+                activateWindow();
+            }
             return;
-        m_checkingRange = true;
-        Dialogs::MessageBox(problem);
-        m_checkingRange = false;
+        }
     });
 }
 

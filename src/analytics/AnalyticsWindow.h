@@ -12,6 +12,11 @@
 #include "data/QuillmontCategorize.h"
 #include "shell/DesktopExtendedWindow.h"
 
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
 class CategoryListModel;
 class QCheckBox;
 class QGroupBox;
@@ -100,8 +105,9 @@ public:
     // totals and tells the user.
     void RunFailed(const QString& error);
     // A run that did not start, its From (or To) bound refused by the range
-    // check: no figure is shown, and the fault is told as when the field is
-    // left (once), unless the run came from the typing in that field.
+    // check: no figure is shown, and the first fault of the bound not told
+    // yet is told, unless the run came from the user's typing in a range
+    // field (the fault is told when the field is left).
     void RunRefused(bool from, bool typing);
 
     // ---- category lists
@@ -120,15 +126,20 @@ public:
     void DayToButton_Pressed();
     void DateNextToButton_Pressed();
     void DatePrevToButton_Pressed();
-    // A range field left (or Return pressed in it): its bound is checked
-    // (RangeBoundCheck) and a fault is told once, not at every keystroke.
-    void DateRangeField_EditingFinished(QLineEdit* field);
-    // The fault of the From or To bound as typed (empty when none); texts
-    // receives the bound's three texts as checked, a short year written out
-    // (in the field too when writeYear).
-    QString RangeBoundProblem(bool from, QString* texts, bool writeYear = true);
-    // Shows the bound's fault once the click in progress has been delivered.
-    void RangeProblemTell(bool from);
+    // A range field left for another control of this window (now): the
+    // fault of its own text is told, and, when the focus went out of the
+    // three fields of its bound, a day that does not fit its month. Within a
+    // bound the fields are corrected in any order, and no fault of another
+    // field stops the typing.
+    void DateRangeField_Left(QLineEdit* field, const QWidget* now);
+    // Return in a range field: the bound is used as it stands, and its first
+    // fault not told yet is told.
+    void DateRangeField_ReturnPressed(QLineEdit* field);
+    // The faults of the From or To bound as typed (Analytics::RangeBoundFaults);
+    // texts, when given, receives the bound's texts as checked, a short year
+    // written out (in the field too when writeYear).
+    std::vector<Analytics::RangeFault> RangeBoundFaults(bool from, Analytics::DateTexts* texts = nullptr,
+                                                        bool writeYear = false);
 
     // ---- saved queries
     // The saved queries of the settings (the settings' own array).
@@ -147,6 +158,8 @@ public:
 protected:
     void Opening() override;
     void ForgetSharedInstance() override;
+    // Watches the range fields being left.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Layout();
@@ -161,6 +174,20 @@ private:
     // ">>" (forward) or "<<" on the fields of one bound; a bound that does
     // not read is refused as a run refuses it.
     void DateStepFields(QLineEdit* day, QLineEdit* month, QLineEdit* year, bool forward);
+    // Whether a range field belongs to the From bound.
+    bool IsFromField(const QObject* field) const;
+    // A fault is the same fault while its bound, its part and the texts it
+    // is about stay as they are.
+    static QString RangeFaultKey(bool from, const Analytics::RangeFault& fault, const Analytics::DateTexts& texts);
+    // Forgets the faults told of the bound that are gone (mended, or typed
+    // over): one that comes back is told again.
+    void RangeFaultsForgetGone(bool from);
+    // Tells the first fault of the bound whose part admit takes and that was
+    // not told yet.
+    void RangeFaultTell(bool from, const std::function<bool(Analytics::RangePart)>& admit);
+    // Shows the fault once the click in progress has been delivered, if it
+    // still stands then.
+    void RangeFaultShow(bool from, const QString& key);
     double SumOfEntries(const Quillmont::CategoryMap& map, CategoryListModel* model, QTableView* view,
                         int* count) const;
 
@@ -188,11 +215,16 @@ private:
     QLineEdit* m_DayToSearchTextField = nullptr;
     QLineEdit* m_MonthToSearchTextField = nullptr;
     QLineEdit* m_YearToSearchTextField = nullptr;
-    // The bound texts last checked, so that a bound is told about once.
-    QString m_checkedFrom, m_checkedTo;
-    bool m_checkingRange = false;
-    // The pending run was started by typing in a range field (which keeps
-    // the focus): a refused bound is then told when the field is left.
+    // The faults of the range told to the user (RangeFaultKey), each told
+    // once while it stands.
+    QSet<QString> m_toldFaults;
+    // A fault's message is up.
+    bool m_telling = false;
+    // The range field the user is changing (textEdited), until its text has
+    // changed.
+    QLineEdit* m_editedField = nullptr;
+    // The pending run was started by the user's typing in a range field: a
+    // refused bound is then told when the field is left, not by the run.
     bool m_runFromTyping = false;
     // The bound that kept the last run from starting (1 From, 2 To), 0 when
     // it ran.

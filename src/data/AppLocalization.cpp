@@ -404,6 +404,8 @@ QM_LOCALIZED_TEXT(kSyncTimedOut, "Sync is not available: the sync service did no
 QM_LOCALIZED_TEXT(kSyncUnreachable, "Sync is not available: the sync service cannot be reached")
 QM_LOCALIZED_TEXT(kSystem, "System")
 QM_LOCALIZED_TEXT(kTemplateElements, "Template elements")
+QM_LOCALIZED_TEXT(kTemplateNotAppliedRowDeletedElsewhere, "The template was not applied: the row it was chosen for was deleted on another device, and a sync has removed it here.")
+QM_LOCALIZED_TEXT(kTemplateNotAppliedRowGone, "The template was not applied: the row it was chosen for is no longer in the data file.")
 QM_LOCALIZED_TEXT(kTemplates, "Templates")
 QM_LOCALIZED_TEXT(kTextNotUtf8At, "The text is not UTF-8 at line %1, column %2.")
 QM_LOCALIZED_TEXT(kThisFolderWillBePopulatedWithAttachmentReceivedFromSync, "This folder will be populated with attachments received on sync")
@@ -640,6 +642,8 @@ const Entry kEntries[] = {
     {"kSyncUnreachable", "Sync is not available: the sync service cannot be reached", &kSyncUnreachable},
     {"kSystem", "System", &kSystem},
     {"kTemplateElements", "Template elements", &kTemplateElements},
+    {"kTemplateNotAppliedRowDeletedElsewhere", "The template was not applied: the row it was chosen for was deleted on another device, and a sync has removed it here.", &kTemplateNotAppliedRowDeletedElsewhere},
+    {"kTemplateNotAppliedRowGone", "The template was not applied: the row it was chosen for is no longer in the data file.", &kTemplateNotAppliedRowGone},
     {"kTemplates", "Templates", &kTemplates},
     {"kTextNotUtf8At", "The text is not UTF-8 at line %1, column %2.", &kTextNotUtf8At},
     {"kThisFolderWillBePopulatedWithAttachmentReceivedFromSync", "This folder will be populated with attachments received on sync", &kThisFolderWillBePopulatedWithAttachmentReceivedFromSync},

@@ -609,16 +609,30 @@ void ForgetDeletion(std::string_view topic, std::string_view id)
 namespace {
 // The latest of the deletions this computer made of the row (waiting or
 // acknowledged) and the removals by the service it took, which it
-// remembers alike.
-std::optional<Deletion> LatestDeletion(std::string_view topic, std::string_view id)
+// remembers alike; removal (when given) tells whether it is a removal.
+std::optional<Deletion> LatestDeletion(std::string_view topic, std::string_view id, bool* removal = nullptr)
 {
     std::optional<Deletion> d = DeletionFind(topic, id);
-    if (std::optional<Deletion> t = DeletionFind(topic, id, "removed");
-        t && (!d || d->time.value_or(0) <= t->time.value_or(0)))
+    const bool taken = [&] {
+        std::optional<Deletion> t = DeletionFind(topic, id, "removed");
+        if (!t || (d && d->time.value_or(0) > t->time.value_or(0)))
+            return false;
         d = std::move(t);
+        return true;
+    }();
+    if (removal)
+        *removal = taken;
     return d;
 }
+} // namespace
 
+bool RemovedByTheService(std::string_view topic, std::string_view id)
+{
+    bool removal = false;
+    return LatestDeletion(topic, id, &removal) && removal;
+}
+
+namespace {
 // Whether the version is newer than the latest deletion this computer
 // remembers of the row; nullopt: none is remembered, or the versions
 // cannot tell and the deletion's time is not known.

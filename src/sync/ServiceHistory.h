@@ -203,6 +203,10 @@ void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, doubl
 // The service's removal of the row, held here in that version, was taken.
 void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds);
 void ForgetDeletion(std::string_view topic, std::string_view id);
+// Whether the latest deletion this computer remembers of the row is a
+// removal by the service that a sync took (the row was deleted elsewhere),
+// not one it made.
+bool RemovedByTheService(std::string_view topic, std::string_view id);
 // Whether the deletion this computer remembers of the row (one it made,
 // waiting or acknowledged, or a removal by the service it took) outranks
 // the version listed: the version deleted, an older one, or one made on it
