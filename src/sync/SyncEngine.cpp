@@ -129,6 +129,8 @@ bool g_wholeDone = false;
 std::string g_recordAtStart;
 // Something was acknowledged in this sync.
 bool g_sentAny = false;
+// What this sync sent to the service ("topic/id", a deletion marked so).
+QStringList g_sentInSync;
 // Rows sent again because the service lost them, whose version was not
 // written here: acknowledged, they do not become this computer's versions.
 std::unordered_set<std::string> g_resentCopies;
@@ -163,6 +165,7 @@ void RoundsForget()
     g_wholeWhy.clear();
     g_wholeDone = false;
     g_sentAny = false;
+    g_sentInSync.clear();
     g_resentCopies.clear();
     g_roundFromStart = false;
     g_fetchAfterWentBack = false;
@@ -477,6 +480,14 @@ void FinishSync(bool withErrors)
     if (withErrors)
         ServiceHistory::ForgetCounted();
     const bool saved = DataLayer::PersistenceSave(&g_saveMessages);
+    // What this sync sent went out whatever becomes of the save: when the
+    // data file is not written (the user declined to write over a file
+    // another program changed, or the write failed), the log names it; the
+    // document keeps it, unsaved.
+    g_sentInSync.removeDuplicates(); // a row sent again in the same sync
+    if (!saved && !g_sentInSync.isEmpty())
+        Log("???? ", " : The data file was not written, yet these rows were sent to the service: "
+                         + IdList(g_sentInSync));
     LogSyncEnd(withErrors, saved);
     SyncEnded();
 }
@@ -1520,6 +1531,7 @@ void PersistenceSyncUpStart()
                 Communications::Update(keyText, id, sent);
                 g_queueCount += 1;
                 g_sentRows[Key(key, r.key())] = Json::ReadDouble(*row, "lastedit", 0);
+                g_sentInSync << keyText + "/" + id;
                 Log(">>>> ", " : Row sent for topic : " + keyText + ", id: " + id + " | "
                                  + QString::fromStdString(Json::WriteCompact(sent)));
             }
@@ -1535,6 +1547,7 @@ void PersistenceSyncUpStart()
                 const QString id = Json::ToQString(d.key());
                 Communications::Delete(topicText, id);
                 g_queueCount += 1;
+                g_sentInSync << topicText + "/" + id + " (deleted)";
                 Log(">>>> ", " : Row sent deleted for topic : " + topicText + ", id: " + id);
             }
         }
