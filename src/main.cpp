@@ -23,7 +23,10 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     FileTypeGroup1::Initialize();
 
+    // The display found above may be gone by the time Qt opens it.
+    DisplayCheck::PlatformStart platformStart;
     App app(argc, argv);
+    platformStart.End();
 
     WidgetDialogs dialogs;
     Dialogs::SetBackend(&dialogs);

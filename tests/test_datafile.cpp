@@ -593,6 +593,40 @@ private Q_SLOTS:
         }
     }
 
+    // The saves of one piece of work (a sync) ask about a file another
+    // program changed once: declined, or Save As chosen and its dialog
+    // cancelled, the later saves of that work leave the file alone without
+    // asking again. A save of other work asks again.
+    void aChangedFileIsAskedAboutOnceByTheSavesOfOneWork_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("cancel") << int(Dialogs::Choice::Cancel);
+        QTest::newRow("save as, its dialog cancelled") << int(Dialogs::Choice::Alternative);
+    }
+    void aChangedFileIsAskedAboutOnceByTheSavesOfOneWork()
+    {
+        QFETCH(int, answer);
+        const QString path = Fixture::WriteFile(dir, "shared.json", complete());
+        QVERIFY(PersistenceOpen(path));
+        PersistenceMarkAsChanged(*RowFind("actual", "r1"));
+        QByteArray theirs = complete();
+        theirs.replace("inv-1", "inv-2");
+        Fixture::WriteFile(dir, "other.json", theirs);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(dir + "/other.json", path));
+        dialogs().Reset();
+        dialogs().chooseAnswers.enqueue(Dialogs::Choice(answer));
+        SaveMessages work;
+        for (int save = 0; save < 3; ++save)
+            QVERIFY(!PersistenceSave(&work));
+        QCOMPARE(dialogs().questions.size(), 1);
+        QCOMPARE(dialogs().saveRequests.size(), answer == int(Dialogs::Choice::Alternative) ? 1 : 0);
+        QCOMPARE(Fixture::ReadFile(path), theirs);
+        QVERIFY(PersistenceDirty());
+        QVERIFY(!PersistenceSave());
+        QCOMPARE(dialogs().questions.size(), 2);
+    }
+
     // Another program writes the file right after a save, before the save
     // has returned: the stamp is the one of the file the save wrote, so the
     // next save sees the change and asks.
@@ -1171,6 +1205,10 @@ private Q_SLOTS:
             QTest::addRow("%s, replaced", command) << command << "Budget" << true;
         }
         QTest::newRow("save as, typed whole") << "save as" << "Budget.json" << true;
+        // A name ending in "." names the same file as the name without it.
+        QTest::newRow("save as, ending in a dot, kept") << "save as" << "Budget." << false;
+        QTest::newRow("save as, ending in a dot, replaced") << "save as" << "Budget." << true;
+        QTest::newRow("new, ending in dots, replaced") << "new" << "Budget.." << true;
     }
     void aNameTypedWithoutItsSuffixReplacesNoFileUnasked()
     {
@@ -1208,6 +1246,7 @@ private Q_SLOTS:
             QVERIFY(q.cancelIsDefault);
         }
         QVERIFY(!QFile::exists(dir + "/Budget"));
+        QCOMPARE(QDir(dir).entryList({"Budget*"}, QDir::Files | QDir::Hidden), QStringList({"Budget.json"}));
         if (replace) {
             QCOMPARE(PersistenceFolderItem(), budget);
             QVERIFY(!PersistenceDirty());
@@ -1219,6 +1258,148 @@ private Q_SLOTS:
             QCOMPARE(PersistenceFolderItem(), command == "save as" ? before : QString());
         }
         QCOMPARE(Fixture::ReadFile(a), complete());
+    }
+
+    // The program's own files, each as the path a save dialog may give for
+    // it: the settings file (also through "..", a link or another name of
+    // the same file), a damaged settings file kept beside it, the log (also
+    // before its first line), the lock of the open file and of any other
+    // one, and the temporary file of a copy being made.
+    QString ProgramFile(const QString& kind)
+    {
+        const QString settings = SettingsManagement::SettingsFolderItem();
+        if (kind == "settings file")
+            return settings;
+        if (kind == "settings file through ..")
+            return dir + "/" + QDir(dir).relativeFilePath(settings);
+        if (kind == "settings file through a link") {
+            if (!QFile::link(settings, dir + "/settings link.json"))
+                return QString();
+            return dir + "/settings link.json";
+        }
+        if (kind == "another name of the settings file") {
+            if (::link(QFile::encodeName(settings).constData(), QFile::encodeName(dir + "/hard.json").constData()) != 0)
+                return QString();
+            return dir + "/hard.json";
+        }
+        if (kind == "damaged settings kept aside")
+            return Fixture::WriteFile(QFileInfo(settings).absolutePath(), "settings.json.bad.2", "{broken");
+        if (kind == "log") {
+            Utils::SetLogOn(true);
+            Utils::Log("a line of the log");
+            Utils::SetLogOn(false);
+            return Utils::LogFilePath();
+        }
+        if (kind == "log before its first line") {
+            QFile::remove(Utils::LogFileTarget());
+            return Utils::LogFileTarget();
+        }
+        if (kind == "lock of the open file")
+            return dir + "/.a.json.lock";
+        if (kind == "lock of another file")
+            return dir + "/.b.json.lock";
+        if (kind == "a copy being made")
+            return dir + "/.c.json.1x2y3z.part";
+        return QString();
+    }
+
+    // Every command that asks where to save, given one of the program's own
+    // files: the save is refused with a message, that file stays as it was,
+    // and the document keeps its file, its title and its unsaved changes.
+    void aSaveNeverLandsOnTheProgramsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        const QStringList kinds{"settings file",
+                                "settings file through ..",
+                                "settings file through a link",
+                                "another name of the settings file",
+                                "damaged settings kept aside",
+                                "log",
+                                "log before its first line",
+                                "lock of another file",
+                                "a copy being made"};
+        for (const char* command : {"save as", "new", "save without a file", "duplicate without a file"})
+            for (const QString& kind : kinds)
+                QTest::addRow("%s, %s", command, qPrintable(kind)) << command << kind;
+        QTest::newRow("save as, lock of the open file") << "save as" << "lock of the open file";
+    }
+    void aSaveNeverLandsOnTheProgramsOwnFiles()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        AppState::MainWindowSetTitle("a.json");
+        if (command.endsWith("without a file"))
+            PersistenceNew(); // its save dialog cancelled
+        const QString title = AppState::LastMainWindowRecord().title;
+        const QString target = ProgramFile(kind);
+        QVERIFY(!target.isEmpty());
+        const bool existed = QFileInfo::exists(target);
+        const QByteArray before = Fixture::ReadFile(target);
+        if (command != "new")
+            SetPersistenceDirty(true);
+        dialogs().Reset();
+        dialogs().saveAnswers.enqueue(target);
+        dialogs().askAnswers.enqueue(true);
+        bool saved = false;
+        if (command == "new")
+            PersistenceNew();
+        else if (command == "save as")
+            saved = PersistenceSaveAs();
+        else if (command == "save without a file")
+            saved = PersistenceSave();
+        else
+            saved = PersistenceDuplicate();
+        QVERIFY(!saved);
+        QCOMPARE(dialogs().saveRequests.size(), 1);
+        QVERIFY(dialogs().questions.isEmpty());
+        QCOMPARE(dialogs().messages.size(), 1);
+        QVERIFY2(dialogs().messages[0].startsWith(AppLocalization::kErrorWritingPersistenceFile() + "\n"),
+                 qPrintable(dialogs().messages[0]));
+        QVERIFY2(dialogs().messages[0].endsWith(AppLocalization::kFileIsTheProgramsOwn()),
+                 qPrintable(dialogs().messages[0]));
+        QCOMPARE(QFileInfo::exists(target), existed);
+        QCOMPARE(Fixture::ReadFile(target), before);
+        QCOMPARE(PersistenceFolderItem(), command == "save as" ? a : QString());
+        QCOMPARE(PersistenceDirty(), command != "new");
+        QCOMPARE(AppState::LastMainWindowRecord().title, title);
+        QCOMPARE(Fixture::ReadFile(a), complete());
+        QVERIFY(SettingsManagement::SettingsLastOpenedFilesGet().front().path != QDir::toNativeSeparators(target));
+        if (command == "save as") {
+            // The open file keeps its lock, and releasing it removes only the lock.
+            QVERIFY(QFileInfo::exists(dir + "/.a.json.lock"));
+            ReleaseDataFile();
+            QCOMPARE(Fixture::ReadFile(a), complete());
+        }
+    }
+
+    // A sample whose name is one of the program's own files is not copied.
+    void noSampleIsCopiedOntoTheProgramsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("log before its first line") << "log before its first line";
+        QTest::newRow("lock of another file") << "lock";
+    }
+    void noSampleIsCopiedOntoTheProgramsOwnFiles()
+    {
+        QFETCH(QString, kind);
+        const QString docs = Utils::DocumentsFolder();
+        const QString name =
+            kind == "lock" ? QStringLiteral(".Sample.json.lock") : QFileInfo(ProgramFile(kind)).fileName();
+        QFile::remove(docs + "/" + name);
+        const QString examples = dir + "/Examples";
+        const QString installed = Fixture::WriteFile(examples, name, complete());
+        dialogs().openAnswers.enqueue({installed});
+        QVERIFY(!PersistenceOpenExample(examples));
+        QCOMPARE(dialogs().messages.size(), 1);
+        QVERIFY2(dialogs().messages[0].startsWith(AppLocalization::kErrorWritingPersistenceFile() + "\n"),
+                 qPrintable(dialogs().messages[0]));
+        QVERIFY2(dialogs().messages[0].endsWith(AppLocalization::kFileIsTheProgramsOwn()),
+                 qPrintable(dialogs().messages[0]));
+        QVERIFY(!QFileInfo::exists(docs + "/" + name));
+        QCOMPARE(PersistenceFolderItem(), QString());
     }
 
     void newDocument()

@@ -591,6 +591,63 @@ private Q_SLOTS:
         QVERIFY(DataLayer::RowFind("actual", "a1"));
     }
 
+    // Save As from the main window onto one of the program's own files: the
+    // message says why nothing was written; the window still names the open
+    // file and its Save button still offers the edit; the file of the
+    // program's own and the open data file are as they were, also once the
+    // open file's lock is released.
+    void saveAsOntoAFileOfTheProgramKeepsTheEdit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("settings file") << "settings";
+        QTest::newRow("log") << "log";
+        QTest::newRow("lock of the open file") << "lock";
+    }
+    void saveAsOntoAFileOfTheProgramKeepsTheEdit()
+    {
+        QFETCH(QString, kind);
+        QString target;
+        if (kind == "settings") {
+            target = SettingsManagement::SettingsFolderItem();
+        } else if (kind == "log") {
+            Utils::SetLogOn(true);
+            Utils::Log(QStringLiteral("a line of the log"));
+            Utils::SetLogOn(false);
+            target = Utils::LogFilePath();
+        } else {
+            target = QFileInfo(m_path).absoluteDir().filePath(".current.json.lock");
+        }
+        QVERIFY(QFileInfo::exists(target));
+        const QByteArray before = Fixture::ReadFile(target);
+        const QByteArray file = Fixture::ReadFile(m_path);
+        DataLayer::PersistenceMarkAsChanged(RowA1());
+        DataLayer::SetPersistenceDirty(true);
+        QVERIFY(m_window->MainToolBar1()->SaveButton->isEnabled());
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.saveAnswers.enqueue(target);
+        dialogs.askAnswers.enqueue(true);
+        QVERIFY(MainMenuBar::Dispatch("FileSaveAs", m_window));
+        Flush();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages[0].contains(QDir::toNativeSeparators(target)), qPrintable(dialogs.messages[0]));
+        QCOMPARE(OperationsWindow::Existing(), m_window);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("current.json"));
+        QVERIFY(m_window->MainToolBar1()->SaveButton->isEnabled());
+        QVERIFY(DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::PersistenceFolderItem(), m_path);
+        if (kind == "settings") {
+            // Still the settings (which the program itself may write meanwhile).
+            const auto settings = Json::Parse(Fixture::ReadFile(target).toStdString());
+            QVERIFY(settings && settings->is_object());
+            QVERIFY(Json::Find(settings->as_object(), "lastopenedfiles"));
+            QVERIFY(!Json::Find(settings->as_object(), "actual"));
+        } else {
+            QCOMPARE(Fixture::ReadFile(target), before);
+        }
+        DataLayer::ReleaseDataFile();
+        QCOMPARE(Fixture::ReadFile(m_path), file);
+    }
+
     // A recent file that cannot be read: the message says why, and the
     // document still open comes back in its window under its file's name;
     // with none open, the menu bar window says so.

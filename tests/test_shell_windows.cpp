@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -638,29 +639,48 @@ private Q_SLOTS:
     // The save dialog given a default suffix completes the name typed
     // without one before it asks whether to replace the file: Return on the
     // suggested "Quillmont" asks about Quillmont.json, which is there; No
-    // keeps the dialog open, Yes gives the completed name.
+    // keeps the dialog open, Yes gives the completed name. A name typed
+    // ending in "." is completed the same way: the question, if any, is
+    // about the file then written, never about the file "Budget." beside it.
     void widgetSaveDialogAsksAboutTheCompletedName_data()
     {
+        QTest::addColumn<QString>("typed"); // empty: the suggested name as it is
+        QTest::addColumn<QStringList>("there");
         QTest::addColumn<bool>("replace");
-        QTest::newRow("kept") << false;
-        QTest::newRow("replaced") << true;
+        QTest::addColumn<QString>("asked"); // empty: no question
+        QTest::addColumn<QString>("completed");
+        QTest::newRow("kept") << "" << QStringList{"Quillmont.json"} << false << "Quillmont.json"
+                              << "Quillmont.json";
+        QTest::newRow("replaced") << "" << QStringList{"Quillmont.json"} << true << "Quillmont.json"
+                                  << "Quillmont.json";
+        QTest::newRow("ending in a dot, kept")
+            << "Budget." << QStringList{"Budget.", "Budget.json"} << false << "Budget.json" << "Budget.json";
+        QTest::newRow("ending in a dot, replaced")
+            << "Budget." << QStringList{"Budget.", "Budget.json"} << true << "Budget.json" << "Budget.json";
+        QTest::newRow("ending in a dot, its file not there")
+            << "Budget." << QStringList{"Budget."} << true << "" << "Budget.json";
     }
     void widgetSaveDialogAsksAboutTheCompletedName()
     {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, there);
         QFETCH(bool, replace);
+        QFETCH(QString, asked);
+        QFETCH(QString, completed);
         const QString folder = TestEnv::Home() + "/saving";
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
-        const QString existing = Fixture::WriteFile(folder, "Quillmont.json", "{}");
+        for (const QString& name : there)
+            Fixture::WriteFile(folder, name, "{}");
         WidgetDialogs dialogs;
-        QStringList asked;
+        QStringList questions;
         bool returnPressed = false;
         QTimer driver;
         driver.setInterval(0);
         connect(&driver, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
-                asked << box->text();
+                questions << box->text();
                 box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
                 return;
             }
@@ -668,11 +688,15 @@ private Q_SLOTS:
             if (!dialog || !dialog->isVisible())
                 return;
             if (returnPressed) {
-                if (!asked.isEmpty())
+                if (!questions.isEmpty())
                     dialog->reject(); // still open after No
                 return;
             }
             returnPressed = true;
+            if (!typed.isEmpty()) {
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(typed);
+            }
             QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
             QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
             QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
@@ -685,13 +709,18 @@ private Q_SLOTS:
         r.filter = DataLayer::DataFileFilter();
         const QString chosen = dialogs.SaveFile(r);
         driver.stop();
-        QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked[0].contains("Quillmont.json"), qPrintable(asked[0]));
+        if (asked.isEmpty()) {
+            QVERIFY2(questions.isEmpty(), qPrintable(questions.join('|')));
+        } else {
+            QCOMPARE(questions.size(), 1);
+            QVERIFY2(questions[0].contains(asked), qPrintable(questions[0]));
+        }
         if (replace)
-            QCOMPARE(QFileInfo(chosen).absoluteFilePath(), existing);
+            QCOMPARE(QFileInfo(chosen).absoluteFilePath(), folder + "/" + completed);
         else
             QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
-        QCOMPARE(Fixture::ReadFile(existing), QByteArray("{}"));
+        for (const QString& name : there)
+            QCOMPARE(Fixture::ReadFile(folder + "/" + name), QByteArray("{}"));
     }
 
     void logWindowComesBackAfterClosing()

@@ -10,6 +10,7 @@
 #include "FakeSyncService.h"
 #include "SyncFixture.h"
 #include "UiFixture.h"
+#include "data/AppLocalization.h"
 #include "data/AppState.h"
 #include "data/DataLayer.h"
 #include "data/Settings.h"
@@ -457,6 +458,43 @@ private Q_SLOTS:
         QVERIFY(m_server->requests.size() > sent);
         for (qsizetype i = sent; i < m_server->requests.size(); ++i)
             QCOMPARE(m_server->requests[i].segments.value(1), QStringLiteral("realm-c"));
+    }
+
+    // A.json was replaced by another program since it was read: the sync
+    // asks once whether to write over it, however many times it saves.
+    // Declined (Escape, or Save As and its dialog cancelled), the file stays
+    // the other program's, and the log names the row that went to the
+    // service all the same.
+    void aFileChangedElsewhereIsAskedAboutOncePerSync_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("escape") << int(Dialogs::Choice::Cancel);
+        QTest::newRow("save as, its dialog cancelled") << int(Dialogs::Choice::Alternative);
+    }
+    void aFileChangedElsewhereIsAskedAboutOncePerSync()
+    {
+        QFETCH(int, answer);
+        auto& dialogs = ScriptedDialogs::Instance();
+        QByteArray theirs(kDocA);
+        theirs.replace("a one", "changed by the other program");
+        const QString other = Fixture::WriteFile(Folder("work"), "other.json", theirs);
+        QVERIFY(QFile::remove(m_fileA));
+        QVERIFY(QFile::rename(other, m_fileA));
+        dialogs.chooseAnswers.enqueue(Dialogs::Choice(answer));
+        DataLayer::PersistenceSyncDownStart();
+        QTRY_VERIFY(!DataLayer::SyncStatusSyncing());
+        QTRY_COMPARE(Communications::ConnectionsInFlight(), 0);
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.questions[0].message, AppLocalization::kFileChangedByAnotherProgram());
+        QCOMPARE(dialogs.saveRequests.size(), answer == int(Dialogs::Choice::Alternative) ? 1 : 0);
+        QCOMPARE(Fixture::ReadFile(m_fileA), theirs);
+        QVERIFY(DataLayer::PersistenceDirty());
+        // The service has a2 as sent from A, the file has not.
+        const Json::object* served = Json::FindObject(m_server->store, "actual");
+        QVERIFY(served && Json::FindObject(*served, "a2"));
+        QCOMPARE(Json::ReadString(*Json::FindObject(*served, "a2"), "reference"), QStringLiteral("sent from A"));
+        QCOMPARE(LogCount("The data file was not written, yet these rows were sent to the service: actual/a2"), 1);
+        QCOMPARE(LogCount("Sync not saved, the data file was not written"), 1);
     }
 
     // The user's Save As dialog is open when the last acknowledgement

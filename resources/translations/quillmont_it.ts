@@ -444,6 +444,11 @@
         <translation>Sostituendolo, il suo contenuto viene sovrascritto.</translation>
     </message>
     <message>
+        <source>AppLocalization.kFileIsTheProgramsOwn</source>
+        <extracomment>This file is one of Quillmont's own (its settings, its log or a lock file): data are not saved over it. Choose another name.</extracomment>
+        <translation>Questo file è uno dei file di Quillmont (le impostazioni, il registro o un file di blocco): i dati non vengono salvati al suo posto. Scegliere un altro nome.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFileMenu</source>
         <extracomment>&amp;File</extracomment>
         <translation>&amp;File</translation>

@@ -294,6 +294,7 @@ QM_LOCALIZED_TEXT(kFileCouldNotBeWritten, "The file could not be written")
 QM_LOCALIZED_TEXT(kFileDoesNotExist, "File does not exist")
 QM_LOCALIZED_TEXT(kFileExistsReplace, "A file named \"%1\" already exists. Do you want to replace it?")
 QM_LOCALIZED_TEXT(kFileExistsReplaceExplanation, "Replacing it overwrites what it holds.")
+QM_LOCALIZED_TEXT(kFileIsTheProgramsOwn, "This file is one of Quillmont's own (its settings, its log or a lock file): data are not saved over it. Choose another name.")
 QM_LOCALIZED_TEXT(kFileMenu, "&File")
 QM_LOCALIZED_TEXT(kFileNew, "New")
 QM_LOCALIZED_TEXT(kFileOpen, "Open")
@@ -532,6 +533,7 @@ const Entry kEntries[] = {
     {"kFileDoesNotExist", "File does not exist", &kFileDoesNotExist},
     {"kFileExistsReplace", "A file named \"%1\" already exists. Do you want to replace it?", &kFileExistsReplace},
     {"kFileExistsReplaceExplanation", "Replacing it overwrites what it holds.", &kFileExistsReplaceExplanation},
+    {"kFileIsTheProgramsOwn", "This file is one of Quillmont's own (its settings, its log or a lock file): data are not saved over it. Choose another name.", &kFileIsTheProgramsOwn},
     {"kFileMenu", "&File", &kFileMenu},
     {"kFileNew", "New", &kFileNew},
     {"kFileOpen", "Open", &kFileOpen},

@@ -150,6 +150,7 @@ QString kFileCouldNotBeWritten(const QString& language = QString());
 QString kFileDoesNotExist(const QString& language = QString());
 QString kFileExistsReplace(const QString& language = QString());
 QString kFileExistsReplaceExplanation(const QString& language = QString());
+QString kFileIsTheProgramsOwn(const QString& language = QString());
 QString kFileMenu(const QString& language = QString());
 QString kFileNew(const QString& language = QString());
 QString kFileOpen(const QString& language = QString());

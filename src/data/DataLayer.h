@@ -189,7 +189,12 @@ inline constexpr qint64 kMaxDataFileSize = qint64(1024) << 20;
 // While a data file is the current file, a lock file beside it (".NAME.lock")
 // tells other running copies of the program; opening a file locked by a
 // running copy asks first. Saving over the current file asks first when
-// another program changed or replaced it since it was read or saved.
+// another program changed or replaced it since it was read or saved. No
+// save or copy of a data file is ever written over one of the program's own
+// files (the settings file and the damaged ones kept beside it, the log, a
+// lock file, a copy's temporary file), however the name reaches it (a link,
+// "..", another name of the same file): it is refused with a message, and
+// the document stays unsaved.
 void Init();
 // Closes the main window when it is open, before another document takes
 // the open one's place; false when it stayed open (the user kept the
@@ -214,9 +219,13 @@ bool PersistenceOpen(const QString& path);
 void PersistenceNew();
 // What the saves of one piece of work that saves on its own more than once
 // (a sync) have shown the user: a write that fails is reported at its
-// first failure only, not again at each save of that work after it.
+// first failure only, not again at each save of that work after it; the
+// question about a file another program changed is asked once, and once
+// the user declined to write over that file, the later saves of that work
+// leave it alone without asking again.
 struct SaveMessages {
     bool failureShown = false;
+    bool overwriteDeclined = false;
 };
 // Returns true when the document was written. A save asked for while
 // saves are held (another save waits for the user, or the user is asked

@@ -65,10 +65,34 @@ QString LockTarget(const QString& path)
 
 bool LockedByUs(const QString& path) { return g_lock && g_lockedPath == LockTarget(path); }
 
+// The lock of a data file is a hidden file beside it: ".NAME.lock".
+constexpr QLatin1String kLockSuffix(".lock");
+
 QString LockPath(const QString& path)
 {
     const QFileInfo info(LockTarget(path));
-    return info.absoluteDir().filePath("." + info.fileName() + ".lock");
+    return info.absoluteDir().filePath("." + info.fileName() + kLockSuffix);
+}
+
+bool IsLockName(const QString& fileName)
+{
+    return fileName.size() > kLockSuffix.size() + 1 && fileName.startsWith(QLatin1Char('.'))
+        && fileName.endsWith(kLockSuffix, Qt::CaseInsensitive);
+}
+
+// Whether a data file written to path would land on one of the program's
+// own files: the settings file or a damaged copy of it, the log, a lock
+// (of the open file or named as any lock is) or the temporary file of a
+// copy being made. Taken as the write would reach it: links followed,
+// ".." resolved, and the same file on disk under any other name.
+bool IsProgramFile(const QString& path)
+{
+    const QString name = QFileInfo(Utils::WrittenPath(path)).fileName();
+    if (IsLockName(name) || Utils::IsTemporaryCopyName(name))
+        return true;
+    if (g_lock && Utils::SameFile(path, LockPath(g_lockedPath)))
+        return true;
+    return Utils::SameFile(path, Utils::LogFileTarget()) || SettingsManagement::IsSettingsFile(path);
 }
 
 // What became of a lock file from which no lock can be read (empty, cut
@@ -183,14 +207,18 @@ std::unique_ptr<QLockFile> LockIfFree(const QString& path)
 enum class Overwrite { Write, SaveAs, Cancel };
 
 // Before writing over path: when another program changed or replaced the
-// file since this program read or saved it, the user decides.
-Overwrite ConfirmOverwrite(const QString& path)
+// file since this program read or saved it, the user decides, once for
+// the saves of one piece of work (messages): declined, the saves after it
+// write nothing over that file either.
+Overwrite ConfirmOverwrite(const QString& path, SaveMessages* messages)
 {
     if (!g_stamp.valid || g_stampPath != path)
         return Overwrite::Write;
     const Utils::FileStamp now = Utils::StampOf(path);
     if (!now.valid || now.SameFileAs(g_stamp))
         return Overwrite::Write; // unchanged, or gone: nothing to lose
+    if (messages && messages->overwriteDeclined)
+        return Overwrite::Cancel;
     Dialogs::Question q;
     q.icon = Dialogs::Icon::Caution;
     q.message = AppLocalization::kFileChangedByAnotherProgram();
@@ -203,6 +231,8 @@ Overwrite ConfirmOverwrite(const QString& path)
     case Dialogs::Choice::Alternative: return Overwrite::SaveAs;
     case Dialogs::Choice::Cancel: break;
     }
+    if (messages)
+        messages->overwriteDeclined = true;
     return Overwrite::Cancel;
 }
 
@@ -317,8 +347,15 @@ bool WriteDocumentTo(QIODevice& file)
     });
 }
 
+// Every write of the data document to a file of its own goes here: never
+// over a file of the program's own (IsProgramFile).
 bool WriteDocument(const QString& path, QString* error, Utils::FileStamp* written)
 {
+    if (IsProgramFile(path)) {
+        if (error)
+            *error = AppLocalization::kFileIsTheProgramsOwn();
+        return false;
+    }
     AppState::BusyScope busy;
     return Utils::WriteFileAtomically(path, &WriteDocumentTo, error, written);
 }
@@ -458,11 +495,13 @@ bool SaveToChosenFile(SaveMessages* messages = nullptr)
     QString chosen = Dialogs::SaveFile(r);
     if (chosen.isEmpty())
         return false;
-    if (QFileInfo(chosen).suffix().isEmpty()) {
+    const QString completed = Dialogs::WithDefaultSuffix(chosen, r.defaultSuffix);
+    if (completed != chosen) {
         // The dialog returned the name as typed: whatever it asked was
-        // about that name, not about the file written now.
-        chosen += QStringLiteral(".json");
-        if (!ReplaceConfirmed(chosen))
+        // about that name, not about the file written now. A file of the
+        // program's own is refused by the write, with no question before.
+        chosen = completed;
+        if (!IsProgramFile(chosen) && !ReplaceConfirmed(chosen))
             return false;
     }
     if (!WriteAndRecord(chosen, messages))
@@ -481,7 +520,13 @@ QString WriteCopyUnderFreeName(const QString& folder, const QString& fileName,
                                const std::function<bool(QIODevice&)>& write, Utils::FileStamp* written = nullptr)
 {
     QString reason;
-    const QString path = Utils::WriteNewFileUnderFreeName(folder, fileName, write, &reason, written);
+    QString path;
+    // A copy asked for under the name of one of the program's own files is
+    // refused, as a save there is.
+    if (IsProgramFile(QDir(folder).filePath(fileName)))
+        reason = AppLocalization::kFileIsTheProgramsOwn();
+    else
+        path = Utils::WriteNewFileUnderFreeName(folder, fileName, write, &reason, written);
     if (path.isEmpty())
         Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(),
                                                   QDir(folder).filePath(fileName), reason));
@@ -628,9 +673,14 @@ bool PersistenceSave(SaveMessages* messages)
     const QString path = PersistenceFolderItem();
     if (path.isEmpty())
         return SaveToChosenFile(messages);
-    switch (ConfirmOverwrite(path)) {
+    switch (ConfirmOverwrite(path, messages)) {
     case Overwrite::Write: break;
-    case Overwrite::SaveAs: return SaveToChosenFile(messages);
+    case Overwrite::SaveAs:
+        if (SaveToChosenFile(messages))
+            return true;
+        if (messages)
+            messages->overwriteDeclined = true; // no file chosen instead: asked all the same
+        return false;
     case Overwrite::Cancel: return false;
     }
     if (!WriteAndRecord(path, messages))

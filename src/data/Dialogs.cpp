@@ -1,5 +1,7 @@
 #include "data/Dialogs.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 namespace Dialogs {
@@ -31,6 +33,18 @@ Backend* g_backend = nullptr;
 void SetBackend(Backend* backend) { g_backend = backend; }
 
 Backend& Current() { return g_backend ? *g_backend : g_headless; }
+
+QString WithDefaultSuffix(const QString& path, const QString& suffix)
+{
+    if (suffix.isEmpty() || path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    QString name = path;
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (QFileInfo(name).fileName().isEmpty())
+        return path; // no name at all ("...", a folder)
+    return name + QLatin1Char('.') + suffix;
+}
 
 QString OpenFile(const FileRequest& r)
 {

@@ -31,12 +31,20 @@ struct FileRequest {
     QString initialFolder;   // native path, may be empty
     QString suggestedName;   // save dialog only
     // Save dialog only: the suffix (without its dot) a name typed without
-    // one is given before the dialog asks whether to replace the file, so
-    // that the question is about the file then written.
+    // one, or ending in ".", is given (WithDefaultSuffix) before the dialog
+    // asks whether to replace the file, so that the question is about the
+    // file then written.
     QString defaultSuffix;
     QString filter;          // Qt name filter, e.g. "Quillmont data file (*.json)"
     bool multiple = false;   // open dialog only
 };
+
+// The file a save dialog's answer names under a default suffix (without
+// its dot): a name without a suffix, or ending in ".", gets it ("Budget"
+// and "Budget." both name "Budget.json"); any other name stays as typed.
+// The widget dialog completes a name so before it asks whether to replace
+// the file, and the callers complete what any dialog returns the same way.
+QString WithDefaultSuffix(const QString& path, const QString& suffix);
 
 // The answer to a question with a second action beside the action and Cancel.
 enum class Choice { Action, Alternative, Cancel };

@@ -74,6 +74,23 @@ void DropBuiltInTexts(Json::object& settings)
     }
 }
 
+// The settings file: "settings.json" in the folder "Quillmont" of the
+// application-data folder, which SettingsLoad makes when it is missing.
+constexpr QLatin1String kFolderName("Quillmont");
+constexpr QLatin1String kFileName("settings.json");
+
+QString SettingsPath()
+{
+    return QDir(QDir(Utils::ApplicationDataFolder()).filePath(kFolderName)).filePath(kFileName);
+}
+
+// A damaged settings file is kept beside under the first free one of
+// these names: settings.json.bad, settings.json.bad.1, ...
+QString KeptAsideName(const QString& file, int n)
+{
+    return n == 0 ? file + ".bad" : file + ".bad." + QString::number(n);
+}
+
 Json::array& RecentArray()
 {
     Json::value& v = SettingGet("lastopenedfiles", Json::array());
@@ -86,8 +103,7 @@ QString SettingsFolderItem() { return g_file; }
 
 void SettingsLoad()
 {
-    const QString folder = Utils::Folder_Path(Utils::ApplicationDataFolder(), QStringLiteral("Quillmont"));
-    g_file = QDir(folder).filePath(QStringLiteral("settings.json"));
+    g_file = QDir(Utils::Folder_Path(Utils::ApplicationDataFolder(), kFolderName)).filePath(kFileName);
     g_settings = Json::object();
 
     const QFileInfo info(g_file);
@@ -108,9 +124,9 @@ void SettingsLoad()
         // Unreadable or damaged: keep it beside for the user, start afresh.
         // Earlier copies set aside stay: the first free name of
         // settings.json.bad, settings.json.bad.1, ... is taken.
-        QString bad = g_file + ".bad";
+        QString bad = KeptAsideName(g_file, 0);
         for (int n = 1; QFileInfo::exists(bad) || QFileInfo(bad).isSymLink(); ++n)
-            bad = g_file + ".bad." + QString::number(n);
+            bad = KeptAsideName(g_file, n);
         QFile damaged(g_file);
         const bool keptAside = damaged.rename(bad);
         const QString where = keptAside ? AppLocalization::kSettingsFileKeptAs().arg(QDir::toNativeSeparators(bad))
@@ -125,6 +141,26 @@ void SettingsLoad()
         }
     }
     SettingPut("lastopenedfiles", Json::array());
+}
+
+bool IsSettingsFile(const QString& path)
+{
+    const QString settings = SettingsPath();
+    if (Utils::SameFile(path, settings))
+        return true;
+    // The damaged copies: by their names in the settings folder, and any
+    // other name of one of them.
+    const QFileInfo written(Utils::WrittenPath(path));
+    const QFileInfo file(settings);
+    const QString kept = QFileInfo(KeptAsideName(settings, 0)).fileName();
+    if (written.fileName().startsWith(kept, Qt::CaseInsensitive)
+        && Utils::SameFile(written.absolutePath(), file.absolutePath()))
+        return true;
+    const QDir folder = file.absoluteDir();
+    for (const QString& name : folder.entryList({kept + "*"}, QDir::Files | QDir::Hidden | QDir::System))
+        if (Utils::SameFile(path, folder.filePath(name)))
+            return true;
+    return false;
 }
 
 bool SettingsSave()

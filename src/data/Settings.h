@@ -22,6 +22,10 @@ Json::object& Settings();
 QString SettingsFolderItem();
 
 void SettingsLoad();
+// Whether path is the settings file or one of the damaged ones kept beside
+// it ("settings.json.bad", "settings.json.bad.1", ...), compared as
+// Utils::SameFile compares: no other file may be written there.
+bool IsSettingsFile(const QString& path);
 // Returns true when the file was written.
 bool SettingsSave();
 // Writes the settings once the event loop is free again (one write for

@@ -200,6 +200,33 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, QString
         path, [&content](QIODevice& f) { return f.write(content) == content.size(); }, error);
 }
 
+QString WrittenPath(const QString& path)
+{
+    // As the save follows links: to the last file named, there or not.
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    const QString folder = info.absolutePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return QDir(canonical.isEmpty() ? QDir::cleanPath(folder) : canonical).filePath(info.fileName());
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat sa, sb;
+    const bool hasA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool hasB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (hasA && hasB)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (hasA != hasB)
+        return false;
+#endif
+    return WrittenPath(a) == WrittenPath(b);
+}
+
 QString FailureMessage(const QString& text, const QString& path, const QString& reason)
 {
     QString message = text;
@@ -208,6 +235,19 @@ QString FailureMessage(const QString& text, const QString& path, const QString& 
     if (!reason.isEmpty())
         message += QStringLiteral(": ") + reason;
     return message;
+}
+
+namespace {
+// A file being written by WriteNewFileUnderFreeName: hidden, and not
+// ending in the file's extension, so that no list of files shows one left
+// by a program that was stopped.
+constexpr QLatin1String kTemporaryCopySuffix(".part");
+} // namespace
+
+bool IsTemporaryCopyName(const QString& fileName)
+{
+    return fileName.size() > kTemporaryCopySuffix.size() + 1 && fileName.startsWith(QLatin1Char('.'))
+        && fileName.endsWith(kTemporaryCopySuffix, Qt::CaseInsensitive);
 }
 
 namespace {
@@ -276,9 +316,8 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
 {
 #ifdef Q_OS_UNIX
     // The content is written whole under a name of its own in the same
-    // folder (hidden, and not ending in the file's extension, so that no
-    // list of files shows one left by a program that was stopped), and
-    // reaches the disk before it takes the name asked for.
+    // folder (IsTemporaryCopyName), and reaches the disk before it takes
+    // the name asked for.
     // At most 64 characters of the name go into it: with the rest it stays
     // within the length the file system allows, whenever the name does.
     qsizetype stem = std::min<qsizetype>(fileName.size(), 64);
@@ -289,7 +328,7 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         tempPath = QDir(folder).filePath("." + fileName.left(stem) + "."
-                                         + QString::number(QRandomGenerator::global()->generate(), 36) + ".part");
+                                         + QString::number(QRandomGenerator::global()->generate(), 36) + kTemporaryCopySuffix);
         temp = QFile::encodeName(tempPath);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
@@ -470,6 +509,11 @@ bool LogOn() { return g_logOn; }
 void SetLogOn(bool on) { g_logOn = on; }
 QString LogFilePath() { return g_logFile; }
 
+QString LogFileTarget()
+{
+    return g_logFile.isEmpty() ? QDir(DocumentsFolder()).filePath(FilePrefix() + ".log") : g_logFile;
+}
+
 namespace {
 
 #ifdef Q_OS_UNIX
@@ -553,7 +597,7 @@ bool AppendWholeLine(const QString& path, const QByteArray& line, QString& reaso
 bool WriteLogLine(const QString& text, QString& reason)
 {
     if (g_logFile.isEmpty())
-        g_logFile = QDir(DocumentsFolder()).filePath(FilePrefix() + ".log");
+        g_logFile = LogFileTarget();
     QByteArray line = text.toUtf8();
     line.append('\n');
     return AppendWholeLine(g_logFile, line, reason);

@@ -60,6 +60,18 @@ bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice
 QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName,
                                   const std::function<bool(QIODevice&)>& write, QString* error = nullptr,
                                   FileStamp* written = nullptr);
+// Whether fileName is a name under which WriteNewFileUnderFreeName holds
+// a file while it writes it (hidden, ending in ".part").
+bool IsTemporaryCopyName(const QString& fileName);
+// The file that a write to path (WriteFileAtomically) reaches: symbolic
+// links followed to the file they name, also one not there yet, and the
+// folder in its canonical form ("..", links to folders resolved).
+QString WrittenPath(const QString& path);
+// Whether a and b name one file: the same file on disk when both are there
+// (whatever the name: another link to it, or another case of the letters
+// where the file system takes the two as one); otherwise the same
+// WrittenPath.
+bool SameFile(const QString& a, const QString& b);
 // A failure message: text, then on its own line the file and the reason
 // ("...\n/home/u/a.json: No space left on device").
 QString FailureMessage(const QString& text, const QString& path, const QString& reason);
@@ -106,6 +118,8 @@ void SetLogOpenWindowHook(std::function<void(const QString&)> hook);
 QString LogRowPlace(const QString& topic, const QString& id);
 // The log file's path once the first line was written; empty before.
 QString LogFilePath();
+// The log file: LogFilePath, or before the first line the file it will be.
+QString LogFileTarget();
 
 // ---------------------------------------------------------------- CSV export
 // The CSV text of a list: header record, then every row, or only the

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 
+#include <cstdio>
 #include <cstdlib>
 
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
@@ -13,12 +16,24 @@ namespace DisplayCheck {
 
 namespace {
 
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
 QByteArray Env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? QByteArray(v) : QByteArray();
 }
+
+QString Needed() { return QStringLiteral("Quillmont needs a graphical display: "); }
+
+QString SetOne() { return Needed() + QStringLiteral("set DISPLAY (or run under Xvfb)."); }
+
+QString CannotBeOpened(const QByteArray& display)
+{
+    return Needed()
+         + QStringLiteral("the display DISPLAY=%1 cannot be opened (set DISPLAY to one that runs, or run under Xvfb).")
+               .arg(QString::fromLocal8Bit(display));
+}
+
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
 
 enum class XDisplay { Opens, Fails, Unknown };
 
@@ -66,21 +81,77 @@ bool OnlyX()
 QString Problem()
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-    const QString needed = QStringLiteral("Quillmont needs a graphical display: ");
-    const QString setOne = needed + QStringLiteral("set DISPLAY (or run under Xvfb).");
     const QByteArray display = Env("DISPLAY");
     if (display.isEmpty() && Env("WAYLAND_DISPLAY").isEmpty() && Env("QT_QPA_PLATFORM").isEmpty())
-        return setOne;
+        return SetOne();
     if (!OnlyX() || TryXDisplay() != XDisplay::Fails)
         return QString();
     if (display.isEmpty())
-        return setOne;
-    return needed + QStringLiteral("the display DISPLAY=%1 cannot be opened (set DISPLAY to one that runs, or run "
-                                   "under Xvfb).")
-                        .arg(QString::fromLocal8Bit(display));
+        return SetOne();
+    return CannotBeOpened(display);
 #else
     return QString();
 #endif
+}
+
+namespace {
+
+// Qt's messages while the platform starts, held back (see PlatformStart).
+struct HeldMessage {
+    QtMsgType type;
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+
+QMutex g_heldLock;
+QList<HeldMessage> g_held;
+QtMessageHandler g_before = nullptr;
+
+// What to say when the platform could not start: the display named, when
+// there is one, as Problem() says it.
+QString NotStarted()
+{
+    const QByteArray display = Env("DISPLAY");
+    return display.isEmpty() ? SetOne() : CannotBeOpened(display);
+}
+
+void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        // Called inside Qt's start, which cannot go on: nothing is unwound.
+        std::fprintf(stderr, "%s\n", NotStarted().toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const QMutexLocker lock(&g_heldLock);
+    g_held.append({type, context.file, context.line, context.function, context.category, text});
+}
+
+} // namespace
+
+PlatformStart::PlatformStart() : m_active(true) { g_before = qInstallMessageHandler(&WhileStarting); }
+
+PlatformStart::~PlatformStart() { End(); }
+
+void PlatformStart::End()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    qInstallMessageHandler(g_before);
+    QList<HeldMessage> held;
+    {
+        const QMutexLocker lock(&g_heldLock);
+        held.swap(g_held);
+    }
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext context(m.file, m.line, m.function, m.category);
+        if (g_before)
+            g_before(m.type, context, m.text);
+    }
 }
 
 } // namespace DisplayCheck

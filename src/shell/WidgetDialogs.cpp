@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
@@ -80,6 +81,30 @@ QPushButton* AddCancel(QMessageBox& box, const Dialogs::Question& q)
     return q.cancelCaption.isEmpty() ? box.addButton(QMessageBox::Cancel)
                                      : box.addButton(q.cancelCaption, QMessageBox::RejectRole);
 }
+
+// Qt's save dialog takes a name with a dot in it as complete, so "Budget."
+// would be asked about (and returned) as typed. The name is completed
+// first by the rule the callers apply to every answer, so that the
+// question about replacing a file names the file then written. A folder of
+// that name is still gone into, as the dialog does.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit && acceptMode() == AcceptSave) {
+            // A name without a dot Qt completes itself.
+            const QString typed = edit->text();
+            const QString completed = Dialogs::WithDefaultSuffix(typed, defaultSuffix());
+            if (typed.endsWith(QLatin1Char('.')) && completed != typed
+                && !QFileInfo(directory().absoluteFilePath(typed)).isDir())
+                edit->setText(completed);
+        }
+        QFileDialog::accept();
+    }
+};
 
 // Room for the file list's columns (name, size, type, date) whole.
 void GiveRoom(QFileDialog& dialog)
@@ -159,7 +184,7 @@ QString WidgetDialogs::SaveFile(const Dialogs::FileRequest& r)
     QString start = r.initialFolder;
     if (!r.suggestedName.isEmpty())
         start = start.isEmpty() ? r.suggestedName : QDir(start).filePath(r.suggestedName);
-    QFileDialog dialog(Parent(), Caption(r), start, r.filter);
+    SaveFileDialog dialog(Parent(), Caption(r), start, r.filter);
     ShowPrompt(dialog, r);
     GiveRoom(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -75,6 +75,7 @@ QString g_wholeWhy;
 bool g_wholeDone = false;
 std::string g_recordAtStart;
 bool g_sentAny = false;
+QStringList g_sentInSync;
 std::unordered_set<std::string> g_resentCopies;
 bool g_roundFromStart = false;
 bool g_fetchAfterWentBack = false;
@@ -104,6 +105,7 @@ void RoundsForget()
     g_wholeWhy.clear();
     g_wholeDone = false;
     g_sentAny = false;
+    g_sentInSync.clear();
     g_resentCopies.clear();
     g_roundFromStart = false;
     g_fetchAfterWentBack = false;
@@ -354,6 +356,14 @@ void FinishSync(bool withErrors)
     if (withErrors)
         ServiceHistory::ForgetCounted();
     const bool saved = DataLayer::PersistenceSave(&g_saveMessages);
+    // What this sync sent went out whatever becomes of the save: when the
+    // data file is not written (the user declined to write over a file
+    // another program changed, or the write failed), the log names it; the
+    // document keeps it, unsaved.
+    g_sentInSync.removeDuplicates(); // a row sent again in the same sync
+    if (!saved && !g_sentInSync.isEmpty())
+        Log("???? ", " : The data file was not written, yet these rows were sent to the service: "
+                         + IdList(g_sentInSync));
     LogSyncEnd(withErrors, saved);
     SyncEnded();
 }

@@ -110,6 +110,8 @@ extern bool g_wholeDone;
 extern std::string g_recordAtStart;
 // Something was acknowledged in this sync.
 extern bool g_sentAny;
+// What this sync sent to the service ("topic/id", a deletion marked so).
+extern QStringList g_sentInSync;
 // Rows sent again because the service lost them, whose version was not
 // written here: acknowledged, they do not become this computer's versions.
 extern std::unordered_set<std::string> g_resentCopies;

@@ -73,6 +73,7 @@ void PersistenceSyncUpStart()
                 Communications::Update(keyText, id, sent);
                 g_queueCount += 1;
                 g_sentRows[Key(key, r.key())] = Json::ReadDouble(*row, "lastedit", 0);
+                g_sentInSync << keyText + "/" + id;
                 Log(">>>> ", " : Row sent for topic : " + keyText + ", id: " + id + " | "
                                  + QString::fromStdString(Json::WriteCompact(sent)));
             }
@@ -88,6 +89,7 @@ void PersistenceSyncUpStart()
                 const QString id = Json::ToQString(d.key());
                 Communications::Delete(topicText, id);
                 g_queueCount += 1;
+                g_sentInSync << topicText + "/" + id + " (deleted)";
                 Log(">>>> ", " : Row sent deleted for topic : " + topicText + ", id: " + id);
             }
         }
