@@ -220,8 +220,14 @@ private Q_SLOTS:
             << Taken(p1) << p2 << int(Order::Unordered);
         QTest::newRow("another program's edit over a version two generations back")
             << Taken(p1) << plain << int(Order::HeldNewer);
-        QTest::newRow("another program's edit and an edit made beside it")
-            << Taken(p1) << f1 << int(Order::Unordered);
+        // Made on E1, it is newer than F1 made beside E1 (as an edit of this
+        // program made on E1 would be), not than one made on E1 too.
+        QTest::newRow("another program's edit and an edit made beside the version it comes from")
+            << Taken(p1) << f1 << int(Order::HeldNewer);
+        QTest::newRow("an edit made beside the version another program's edit comes from, that edit listed")
+            << f1 << p1 << int(Order::ListedNewer);
+        QTest::newRow("another program's edit and an edit made on the same version")
+            << Taken(p1) << e2 << int(Order::Unordered);
         // A writer that drops "_rev" edits a file this program then sends:
         // generation 0 of its content, made on no version it names.
         Json::object dropped = Row("dropped");

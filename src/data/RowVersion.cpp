@@ -414,13 +414,15 @@ Order Compare(const Version& held, const Version& listed)
     if (heldFromListed)
         return Order::HeldNewer;
     // A version of a program without revisions comes from a version of
-    // this program one generation below its own: it is newer than any
-    // version of this program older than that one. Generation 0 names no
-    // place in the row's history: the row as users had it, or one a writer
-    // that drops "_rev" sent through this program.
-    if (!h.revised && l.revised && l.generation > 0 && h.generation - 1 > l.generation)
+    // this program one generation below its own: like a version of this
+    // program made on that one, it is newer than any version of this
+    // program of a lower generation than its own (a version beside the one
+    // it comes from among them). Generation 0 names no place in the row's
+    // history: the row as users had it, or one a writer that drops "_rev"
+    // sent through this program.
+    if (!h.revised && l.revised && l.generation > 0 && h.generation > l.generation)
         return Order::HeldNewer;
-    if (!l.revised && h.revised && h.generation > 0 && l.generation - 1 > h.generation)
+    if (!l.revised && h.revised && h.generation > 0 && l.generation > h.generation)
         return Order::ListedNewer;
     if (!byGeneration)
         return Order::Unordered;

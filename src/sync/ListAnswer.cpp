@@ -361,22 +361,30 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         ServiceHistory::ForgetDeletion(t.topic, r.id);
         SendAgain(t, r, *local);
         return true;
-    case Fate::Remove:
-        if (r.toolsOnly)
+    case Fate::Remove: {
+        // A removal carries no revision: another program's version held
+        // here may be one the computer that deleted the row never held, and
+        // that program tells nothing.
+        const RowVersion::Version held = RowVersion::Held(*local);
+        if (r.toolsOnly && held.rev.revised)
             Log("==== ", " : Row removed on the service, the change a tool made here goes with it, for" + where);
-        else if (r.changedHere)
+        else if (r.changedHere && !r.toolsOnly)
             Log("???? ", " : Row removed on the service, the unsent version of this computer was, for" + where + " | "
                              + RowText(*local));
         else if (r.writtenHere)
             Log("???? ", " : Row removed on the service, the version written on this computer was, for" + where
                              + " | " + RowText(*local));
-        else if (RowVersion::Held(*local).drift)
+        else if (held.drift && !r.toolsOnly)
             Log("???? ", " : Row removed on the service, a change held here that no sync sent was, for" + where
+                             + " | " + RowText(*local));
+        else if (!held.rev.revised)
+            Log("???? ", " : Row removed on the service, another program's version held here was, for" + where
                              + " | " + RowText(*local));
         ServiceHistory::NoteRemovalTaken(t.topic, r.id, *local, t.received);
         removed.insert(r.id);
         Log("<<<< ", " : Row removed from topic : " + t.topicText + ", id: " + Json::ToQString(r.id));
         return true;
+    }
     case Fate::KeepDeletion:
         // The deletion is sent as made on any other version.
         Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
