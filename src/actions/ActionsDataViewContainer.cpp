@@ -601,8 +601,8 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
     const CellEditDelegate::KeepAcrossRefill keep(m_list);
     // Drawn once, when whole (hiding the list would take the focus from it).
     m_list->setUpdatesEnabled(false);
-    // The current line stays where it was on screen, through the refill
-    // and the sort.
+    // The user's place stays on screen (the current line, or the lines
+    // read away from it), through the refill and the sort.
     const KeepRowInView place(m_list);
     const bool sameRow = m_listedTopic == m_topic && m_listedRowId == m_rowId && m_model->rowCount() > 0;
     const std::vector<int> followed = sameRow ? FollowListed() : std::vector<int>();

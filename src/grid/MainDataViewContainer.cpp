@@ -711,7 +711,8 @@ void MainDataViewContainer::RowsPresent(bool keepOrder)
         header->setSortIndicator(0, Qt::AscendingOrder);
     }
     {
-        // The current row stays where it was on screen.
+        // The user's place stays on screen: the current row, or the rows
+        // read away from it.
         const KeepRowInView place(m_list);
         m_model->Refill(std::move(ids), std::move(at), column, order);
     }

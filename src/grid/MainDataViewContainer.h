@@ -118,7 +118,8 @@ public:
     // The refill: lists the topic's rows, filtered, by number. The list
     // reports what changed (MainDataViewModel::Refill): the rows that stay
     // keep the selection, the current cell and an open editor, and the
-    // current row stays where it stood on screen (KeepRowInView); one row
+    // user's place stays on screen (KeepRowInView: the current row where it
+    // stood, or the rows read when it was scrolled out of view); one row
     // left selected is then scrolled to the top.
     void DataViewListBoxRowsPresent();
     // The refill of a sync: the same, in the order shown (the user's sort
