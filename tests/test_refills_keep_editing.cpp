@@ -20,7 +20,10 @@
 //   survives another device's version of its row;
 // - Use in the templates dialog applies the template to the row the dialog
 //   was opened for, wherever a sync put it meanwhile, and a row no longer
-//   in the file is told.
+//   in the file is told;
+// - the lines the user reads stay in view, where the current line was
+//   scrolled out of view; a current line that leaves the list leaves its
+//   place to the keys (Down, Up).
 // (What becomes of the text typed during a sync when the cell is left is
 // told in test_typing_during_a_sync.)
 #include "TestMain.h"
@@ -46,6 +49,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,6 +95,63 @@ class TestRefillsKeepEditing : public MainWindowSyncFixture {
         if (state == "changed")
             return list == "grid" ? QStringLiteral("-600") : QStringLiteral("call back");
         return list == "grid" ? QStringLiteral("abc") : QStringLiteral("soon");
+    }
+
+    // A row of the long list, numbered number, and one of beta's actions
+    // there, due on the given day, with an owner of its own.
+    static Json::object FillRow(int number, double amount)
+    {
+        Json::object row = RowOf(number, "FILL", amount);
+        row["day"] = 1;
+        return row;
+    }
+    static Json::object DayAction(int day)
+    {
+        const QByteArray owner = "O" + QByteArray::number(day);
+        return Action(false, "follow up", kDue + 86400.0 * day, owner.constData());
+    }
+    static constexpr int kFillRows = 118;
+
+    // Long lists: in the grid alpha and beta, then rows f100 to f217
+    // numbered 100 to 217 whose amounts grow with their numbers; in the
+    // actions grid beta's actions, one a day from the tenth day to the
+    // 49th. Beta is shown, the service holds the file, and a first sync has
+    // run, as the user's earlier ones: the next one lists only what changed
+    // since.
+    void ShowLongLists()
+    {
+        Json::object doc = Document();
+        Json::object& order = doc["order"].as_object();
+        for (int i = 0; i < kFillRows; ++i) {
+            Json::object row = FillRow(100 + i, 1000.0 + i);
+            row["_lastSync"] = 41 + i;
+            order["f" + std::to_string(100 + i)] = std::move(row);
+        }
+        Json::array actions;
+        for (int day = 10; day < 50; ++day)
+            actions.push_back(DayAction(day));
+        order["beta"].as_object()["actions"] = actions;
+        doc["_lastSync"] = 41 + kFillRows;
+        ShowBetaOf(std::move(doc));
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        m_server->stamp = 41 + kFillRows;
+        DataLayer::PersistenceSave();
+        DataLayer::PersistenceSyncDownStart();
+        QVERIFY(SyncEnds());
+        QCOMPARE(Grid()->model()->rowCount(), 2 + kFillRows);
+        QCOMPARE(Actions()->model()->rowCount(), 40);
+    }
+
+    // What tells the item of a list line: its row id in the grid, its
+    // owner in the actions grid.
+    QVariant ItemAt(const QTableView* view, int line) const
+    {
+        if (line < 0 || line >= view->model()->rowCount())
+            return {};
+        return view == Grid() ? QVariant(Json::ToQString(m_grid->Model()->RowTag(line)))
+                              : view->model()->index(line, 2).data();
     }
 
 private Q_SLOTS:
@@ -1014,41 +1075,9 @@ private Q_SLOTS:
         const bool grid = list == "grid";
         const bool sorted = change == "sorted above";
         const int kMoved = 9;
-        // The grid: alpha and beta, then rows numbered 100 to 217 whose
-        // amounts grow with their numbers. Beta's actions: one a day, from
-        // the tenth day on, each with an owner of its own.
-        const auto fill = [](int number, double amount) {
-            Json::object row = RowOf(number, "FILL", amount);
-            row["day"] = 1;
-            return row;
-        };
-        const auto action = [](int day) {
-            const QByteArray owner = "O" + QByteArray::number(day);
-            return Action(false, "follow up", kDue + 86400.0 * day, owner.constData());
-        };
-        Json::object doc = Document();
-        Json::object& order = doc["order"].as_object();
-        const int fillRows = 118;
-        for (int i = 0; i < fillRows; ++i) {
-            Json::object row = fill(100 + i, 1000.0 + i);
-            row["_lastSync"] = 41 + i;
-            order["f" + std::to_string(100 + i)] = std::move(row);
-        }
-        Json::array actions;
-        for (int day = 10; day < 50; ++day)
-            actions.push_back(action(day));
-        order["beta"].as_object()["actions"] = actions;
-        doc["_lastSync"] = 41 + fillRows;
-        ShowBetaOf(std::move(doc));
+        ShowLongLists();
         if (QTest::currentTestFailed())
             return;
-        ServiceHoldsTheFile();
-        m_server->stamp = 41 + fillRows;
-        DataLayer::PersistenceSave();
-        // A sync first, as the user's earlier ones: the next one lists only
-        // what changed since.
-        DataLayer::PersistenceSyncDownStart();
-        QVERIFY(SyncEnds());
         QTableView* view = grid ? Grid() : Actions();
         QAbstractItemModel* model = view->model();
         QCOMPARE(model->rowCount(), grid ? 120 : 40);
@@ -1066,11 +1095,11 @@ private Q_SLOTS:
             for (int i = 0; i < kMoved; ++i) {
                 const QString id = QStringLiteral("n%1").arg(i);
                 if (change == "added above")
-                    m_server->Put("order", id, fill(10 + i, 1000.0 + i));
+                    m_server->Put("order", id, FillRow(10 + i, 1000.0 + i));
                 else if (sorted)
-                    m_server->Put("order", id, fill(300 + i, 1.0 + i));
+                    m_server->Put("order", id, FillRow(300 + i, 1.0 + i));
                 else if (change == "added below")
-                    m_server->Put("order", id, fill(300 + i, 5000.0 + i));
+                    m_server->Put("order", id, FillRow(300 + i, 5000.0 + i));
                 else
                     m_server->PutDeleted("order", QStringLiteral("f%1").arg(100 + i));
             }
@@ -1080,7 +1109,7 @@ private Q_SLOTS:
             if (change == "deleted above")
                 theirActions.erase(theirActions.begin(), theirActions.begin() + kMoved);
             for (int i = 0; i < kMoved && change != "deleted above"; ++i)
-                theirActions.push_back(action(change == "added above" ? i : 60 + i));
+                theirActions.push_back(DayAction(change == "added above" ? i : 60 + i));
             m_server->Put("order", "beta", theirs);
         }
 
@@ -1092,8 +1121,7 @@ private Q_SLOTS:
         ClickCell(view, model->index(line, column));
         Flush();
         QCOMPARE(view->currentIndex(), model->index(line, column));
-        const QVariant item = grid ? QVariant(Json::ToQString(m_grid->Model()->RowTag(line)))
-                                   : model->index(line, 2).data();
+        const QVariant item = ItemAt(view, line);
         if (editing) {
             QLineEdit* editor = Fixture::OpenEditor(view);
             QVERIFY(editor);
@@ -1112,8 +1140,7 @@ private Q_SLOTS:
         const QModelIndex at = view->currentIndex();
         QVERIFY(at.isValid());
         QCOMPARE(at.column(), column);
-        QCOMPARE(grid ? QVariant(Json::ToQString(m_grid->Model()->RowTag(at.row()))) : model->index(at.row(), 2).data(),
-                 item);
+        QCOMPARE(ItemAt(view, at.row()), item);
         QCOMPARE(view->visualRect(at).top(), top);
         QVERIFY(view->viewport()->rect().contains(view->visualRect(at)));
         if (!editing) {
@@ -1131,6 +1158,180 @@ private Q_SLOTS:
         QTest::keyClick(open, Qt::Key_Tab);
         Flush();
         QCOMPARE(model->index(at.row(), column).data().toString(), QStringLiteral("Z-54QQ7"));
+    }
+
+    // The user chose a line near the top of a long list (the grid's sixth
+    // row, or the actions grid's sixth action): a cell open on it with
+    // "Z-54QQ" typed, the row only selected, or the action's cell left with
+    // Escape. Then the wheel is rolled down until a line far below is at the
+    // top, and a sync lands that changed nothing, changed a line far below,
+    // or added nine lines above. The lines the user reads stay where they
+    // are: the same top line, at the top; the chosen line stays current,
+    // out of view, with its editor and its text.
+    void theReadersRowsStayInView_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("editing");
+        for (const char* list : {"grid", "actions grid"})
+            for (const char* change : {"nothing", "far line", "added above"})
+                for (const bool editing : {true, false})
+                    QTest::addRow("%s, %s, %s", list, change, editing ? "editor" : "no editor")
+                        << list << change << editing;
+    }
+    void theReadersRowsStayInView()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, change);
+        QFETCH(bool, editing);
+        const bool grid = list == "grid";
+        ShowLongLists();
+        if (QTest::currentTestFailed())
+            return;
+        QTableView* view = grid ? Grid() : Actions();
+        QAbstractItemModel* model = view->model();
+        if (grid) {
+            if (change == "far line") {
+                Json::object theirs = FillRow(217, 9999);
+                m_server->Put("order", "f217", theirs);
+            }
+            for (int i = 0; i < 9 && change == "added above"; ++i)
+                m_server->Put("order", QStringLiteral("n%1").arg(i), FillRow(10 + i, 1000.0 + i));
+        } else if (change != "nothing") {
+            Json::object theirs = Beta();
+            Json::array& theirActions = theirs["actions"].as_array();
+            if (change == "far line")
+                theirActions.back().as_object()["description"] = "called";
+            for (int i = 0; i < 9 && change == "added above"; ++i)
+                theirActions.push_back(DayAction(i));
+            m_server->Put("order", "beta", theirs);
+        }
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        const int line = 5;
+        const int column = grid ? (editing ? 6 : 0) : 3;
+        ClickCell(view, model->index(line, column));
+        Flush();
+        const QVariant item = ItemAt(view, line);
+        if (grid && !editing) {
+            QVERIFY(!EditorNow(view));
+        } else {
+            QLineEdit* editor = Fixture::OpenEditor(view);
+            QVERIFY(editor);
+            if (editing) {
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("Z-54QQ"));
+            } else {
+                QTest::keyClick(editor, Qt::Key_Escape);
+                Flush();
+                QVERIFY(!EditorNow(view));
+            }
+        }
+        QCOMPARE(view->currentIndex(), model->index(line, column));
+        // The wheel, over the list, until a line far below is at the top.
+        const int far = grid ? 80 : 20;
+        for (int i = 0; i < 500 && view->rowAt(0) < far; ++i) {
+            const QPointF at = view->viewport()->rect().center();
+            QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+        }
+        Flush();
+        const int topLine = view->rowAt(0);
+        QVERIFY(topLine >= far);
+        const QVariant top = ItemAt(view, topLine);
+        const int topAt = view->visualRect(model->index(topLine, 0)).top();
+        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(model->rowCount(), (grid ? 120 : 40) + (change == "added above" ? 9 : 0));
+        if (change == "far line" && grid)
+            QCOMPARE(Json::ReadDouble(Fixture::Row("order", "f217"), "amount", 0), 9999.0);
+        if (change == "far line" && !grid)
+            QCOMPARE(Json::ReadString(ActionAt(Beta(), 39), "description"), QStringLiteral("called"));
+        // The same lines in view, where they were.
+        QCOMPARE(ItemAt(view, view->rowAt(0)), top);
+        QCOMPARE(view->visualRect(model->index(view->rowAt(0), 0)).top(), topAt);
+        // The chosen line is current still, out of view, its typing kept.
+        const QModelIndex at = view->currentIndex();
+        QVERIFY(at.isValid());
+        QCOMPARE(at.column(), column);
+        QCOMPARE(ItemAt(view, at.row()), item);
+        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(at)));
+        auto* open = qobject_cast<QLineEdit*>(view->indexWidget(at));
+        QCOMPARE(open != nullptr, editing);
+        if (open)
+            QCOMPARE(open->text(), QStringLiteral("Z-54QQ"));
+    }
+
+    // A sync removes the line that is current (the grid's row selected, or
+    // the action whose cell was left with Escape): another device deleted
+    // it. Down then goes on to the line that followed it, Up to the one
+    // before it, as from the line itself; the grid shows that row in the
+    // actions grid.
+    void aRemovedLineLeavesItsPlace_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("key");
+        for (const char* list : {"grid", "actions grid"})
+            for (const char* key : {"Down", "Up"})
+                QTest::addRow("%s, %s", list, key) << list << key;
+    }
+    void aRemovedLineLeavesItsPlace()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, key);
+        const bool grid = list == "grid";
+        const bool down = key == "Down";
+        ShowLongLists();
+        if (QTest::currentTestFailed())
+            return;
+        QTableView* view = grid ? Grid() : Actions();
+        QAbstractItemModel* model = view->model();
+        const int line = 6;
+        const QVariant gone = ItemAt(view, line);
+        const QVariant next = ItemAt(view, down ? line + 1 : line - 1);
+        if (grid) {
+            m_server->PutDeleted("order", gone.toString());
+        } else {
+            Json::object theirs = Beta();
+            Json::array& theirActions = theirs["actions"].as_array();
+            theirActions.erase(theirActions.begin() + line);
+            m_server->Put("order", "beta", theirs);
+        }
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        ClickCell(view, model->index(line, grid ? 0 : 3));
+        Flush();
+        if (!grid) {
+            QLineEdit* editor = Fixture::OpenEditor(view);
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            Flush();
+        }
+        QCOMPARE(ItemAt(view, view->currentIndex().row()), gone);
+        QTRY_VERIFY(view->hasFocus());
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(model->rowCount(), (grid ? 120 : 40) - 1);
+        QVERIFY(!view->currentIndex().isValid());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view,
+                        down ? Qt::Key_Down : Qt::Key_Up);
+        Flush();
+        const QModelIndex at = view->currentIndex();
+        QVERIFY(at.isValid());
+        QCOMPARE(ItemAt(view, at.row()), next);
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), at.row());
+        if (grid)
+            QCOMPARE(ActionsGrid()->RowId(), next.toString());
+        // The next key goes on from there.
+        QTest::keyClick(view, down ? Qt::Key_Down : Qt::Key_Up);
+        Flush();
+        QCOMPARE(view->currentIndex().row(), at.row() + (down ? 1 : -1));
     }
 
     // The row whose actions are shown leaves the grid with a sync while one

@@ -3,7 +3,9 @@
 // none of it, shows no message in the middle of it, and leaves the editor
 // (or the note area) as the user left it. Left, the text is written onto
 // the row as it is then; Escape (or Undo, in the note) gives it up; a row
-// the sync deleted is told, with the text. A value typed over one another
+// the sync deleted is told, with the text, and why: another device is named
+// only when another device changed or removed it. A new row being entered
+// stays listed, with its editor, through a sync. A value typed over one another
 // device changed meanwhile is that device's loss: the value replaced is
 // logged with a "????" line and told once, when the cell is left. A refusal
 // whose message is up when the answer lands never ends the program or
@@ -16,6 +18,7 @@
 #include "shell/CellEditDelegate.h"
 #include "shell/MainMenuBar.h"
 #include "shell/PendingEdits.h"
+#include "shell/SegmentedButton.h"
 #include "shell/WidgetDialogs.h"
 
 #include <QAction>
@@ -26,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
 
@@ -848,6 +852,223 @@ private Q_SLOTS:
             const Json::object file = Fixture::Object(QString::fromUtf8(Fixture::ReadFile(m_file)));
             QCOMPARE(Json::ReadString(file.at("order").as_object().at("beta").as_object(), "note"), QStringLiteral("paid"));
         }
+    }
+
+    // The grid lists what matches "ref" (every row does), and a change made
+    // here (alpha's amount) waits to be sent. Sync is pressed, its answer
+    // held back, and a new row is added (with Add, or with Return on the
+    // last row): its Year cell opens and "20" is typed. The answer lands
+    // (another device changed beta), the sync sends alpha and lists again.
+    // Through those refills the new row stays listed, its editor open with
+    // "20" and the keys, without a message; Tab writes the year, and the
+    // month typed next is written too. A sync while it is still being
+    // entered keeps it. Once the user has moved to another row, the next
+    // refill filters it like any other row: without "ref" it leaves.
+    void aNewRowStaysListedThroughASync_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Add") << "Add";
+        QTest::newRow("Return on the last row") << "Return on the last row";
+    }
+    void aNewRowStaysListedThroughASync()
+    {
+        QFETCH(QString, how);
+        auto& dialogs = ScriptedDialogs::Instance();
+        Json::object doc = Document();
+        Json::object& order = doc["order"].as_object();
+        order["alpha"].as_object()["reference"] = "ref a";
+        order["beta"].as_object()["reference"] = "ref b";
+        ShowBetaOf(std::move(doc));
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        QSignalSpy refilled(Grid()->model(), &QAbstractItemModel::layoutChanged);
+        Click(m_grid->FreeTextSearchField());
+        QTest::keyClicks(m_grid->FreeTextSearchField(), QStringLiteral("ref"));
+        QTRY_VERIFY_WITH_TIMEOUT(!refilled.isEmpty(), kPatienceMs);
+        Flush();
+        QCOMPARE(m_grid->Model()->rowCount(), 2);
+        QVERIFY(m_grid->RowUpdate(m_grid->Model()->IndexOfId("alpha"), 9, QStringLiteral("150")));
+        QVERIFY(DataLayer::RowChangedLocally(Fixture::Row("order", "alpha")));
+        Json::object theirs = Beta();
+        theirs["amount"] = theirs["total"] = -555;
+        m_server->Put("order", "beta", theirs);
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        if (how == "Add") {
+            Click(ToolWidget(m_window->MainToolBar1()->AddRowButton));
+        } else {
+            ClickCell(Grid(), m_grid->Model()->index(1, 1));
+            QLineEdit* last = Fixture::OpenEditor(Grid());
+            QVERIFY(last);
+            QTest::keyClick(last, Qt::Key_Return);
+        }
+        QTRY_VERIFY(Grid()->currentIndex() == m_grid->Model()->index(2, 1) && EditorNow(Grid()));
+        const std::string id = m_grid->Model()->RowTag(2);
+        QLineEdit* year = Fixture::OpenEditor(Grid());
+        QVERIFY(year);
+        year->selectAll();
+        QTest::keyClicks(year, QStringLiteral("20"));
+        QCOMPARE(year->text(), QStringLiteral("20"));
+
+        m_log.clear();
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), -555.0);
+        QVERIFY(!m_log.filter(QRegularExpression("Row sent .*id: alpha")).isEmpty());
+        QVERIFY(!DataLayer::RowChangedLocally(Fixture::Row("order", "alpha")));
+        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("\n---\n")));
+        // Listed still, its editor open with what was typed, and the keys.
+        const int line = m_grid->Model()->IndexOfId(id);
+        QVERIFY(line >= 0);
+        QCOMPARE(Grid()->currentIndex(), m_grid->Model()->index(line, 1));
+        QLineEdit* open = Fixture::OpenEditor(Grid());
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("20"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+        QTest::keyClick(open, Qt::Key_Tab);
+        Flush();
+        QCOMPARE(Json::ReadInt(Fixture::Row("order", id), "year", 0), int64_t(*Utils::YearRead(QStringLiteral("20"))));
+        QLineEdit* month = Fixture::OpenEditor(Grid());
+        QVERIFY(month);
+        QCOMPARE(Grid()->currentIndex(), m_grid->Model()->index(m_grid->Model()->IndexOfId(id), 2));
+        month->selectAll();
+        QTest::keyClicks(month, QStringLiteral("3"));
+        QTest::keyClick(month, Qt::Key_Tab);
+        Flush();
+        QCOMPARE(Json::ReadInt(Fixture::Row("order", id), "month", 0), int64_t(3));
+        QVERIFY(dialogs.messages.isEmpty());
+
+        // Another sync while the row is being entered keeps it.
+        QLineEdit* day = Fixture::OpenEditor(Grid());
+        QVERIFY(day);
+        QVERIFY(SyncWithTheAnswerHeld());
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(m_grid->Model()->IndexOfId(id) >= 0);
+        QVERIFY(Fixture::OpenEditor(Grid()));
+        QCOMPARE(Grid()->currentIndex(), m_grid->Model()->index(m_grid->Model()->IndexOfId(id), 3));
+
+        // Left for another row, it is filtered like any other row.
+        QTest::keyClick(Fixture::OpenEditor(Grid()), Qt::Key_Escape);
+        ClickCell(Grid(), m_grid->Model()->index(m_grid->Model()->IndexOfId("alpha"), 0));
+        Flush();
+        QVERIFY(SyncWithTheAnswerHeld());
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(m_grid->Model()->IndexOfId(id), -1);
+        QCOMPARE(m_grid->Model()->rowCount(), 2);
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(Json::ReadInt(Fixture::Row("order", id), "year", 0), int64_t(*Utils::YearRead(QStringLiteral("20"))));
+    }
+
+    // The row, its action or its note is being edited ("X" typed) when a
+    // sync takes the row or the action out of the list. The user is told,
+    // with what was typed, and the message names another device only when
+    // another device changed the item: not when the user ticked it here
+    // (the row paid under "Paid: No", the action done under "Completed:
+    // No") before editing it, nor when the user's own filters drop it (a
+    // row listed by the refill after a new row was added, chosen then).
+    void whyTheEditedItemLeftIsTold_data()
+    {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("message");
+        using namespace AppLocalization;
+        for (const char* edited : {"row", "note"}) {
+            QTest::addRow("%s, their tick", edited) << edited << "their tick" << kEditedRowGone();
+            QTest::addRow("%s, my tick", edited) << edited << "my tick" << kEditedRowFilteredHere();
+        }
+        QTest::newRow("row, my filter") << "row" << "my filter" << kEditedRowFilteredHere();
+        QTest::newRow("action, their tick") << "action" << "their tick" << kEditedActionGone();
+        QTest::newRow("action, my tick") << "action" << "my tick" << kEditedActionFilteredHere();
+        QTest::newRow("action of a row, my tick") << "action of a row" << "my tick"
+                                                  << kEditedActionRowFilteredHere();
+        QTest::newRow("action of a row, their tick") << "action of a row" << "their tick" << kEditedActionRowGone();
+    }
+    void whyTheEditedItemLeftIsTold()
+    {
+        QFETCH(QString, edited);
+        QFETCH(QString, why);
+        QFETCH(QString, message);
+        auto& dialogs = ScriptedDialogs::Instance();
+        const bool action = edited == "action";
+        const bool rowLeaves = !action;
+        Json::object doc = Document(false); // beta's first twin not done
+        if (why == "my filter")
+            doc["order"].as_object()["beta"].as_object()["stage"] = true;
+        ShowBetaOf(std::move(doc));
+        if (QTest::currentTestFailed())
+            return;
+        // The lists show what is not paid, or not done.
+        QSignalSpy refilled(rowLeaves ? Grid()->model() : Actions()->model(), &QAbstractItemModel::layoutChanged);
+        Click((rowLeaves ? m_grid->StagedFilterSegmentedButton() : ActionsGrid()->CompletedFilterSegmentedButton())
+                  ->Segment(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!refilled.isEmpty(), kPatienceMs);
+        Flush();
+        QCOMPARE(m_grid->Model()->IndexOfId("beta") >= 0, why != "my filter");
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        // Their change, or only alpha's.
+        Json::object theirs = Beta();
+        if (why == "their tick" && action)
+            theirs["actions"].as_array()[0].as_object()["completed"] = true;
+        else if (why == "their tick")
+            theirs["stage"] = true;
+        if (why == "their tick")
+            m_server->Put("order", "beta", theirs);
+        m_server->Put("order", "alpha", RowOf(1, "ALPHA", 111));
+
+        if (why == "my filter") {
+            // A new row added, then a search typed: that refill lists every
+            // row.
+            Click(ToolWidget(m_window->MainToolBar1()->AddRowButton));
+            QTRY_VERIFY(EditorNow(Grid()));
+            QSignalSpy searched(Grid()->model(), &QAbstractItemModel::layoutChanged);
+            Click(m_grid->FreeTextSearchField());
+            QTest::keyClicks(m_grid->FreeTextSearchField(), QStringLiteral("a"));
+            QTRY_VERIFY_WITH_TIMEOUT(!searched.isEmpty(), kPatienceMs);
+            Flush();
+            QVERIFY(m_grid->Model()->IndexOfId("beta") >= 0);
+        }
+        QVERIFY(SyncWithTheAnswerHeld());
+        if (why == "my tick") {
+            // Ticked with the keyboard, as the user does.
+            QTableView* list = action ? Actions() : Grid();
+            const QModelIndex box = action ? Actions()->model()->index(TwinLine(false), 0) : BetaCell(4);
+            list->setCurrentIndex(box);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Space);
+            Flush();
+            QVERIFY(action ? ActionDone(0) : Json::ReadBool(Beta(), "stage", false));
+        }
+        Flush();
+        if (why != "my filter")
+            QCOMPARE(ActionsGrid()->RowId(), QStringLiteral("beta"));
+        if (edited == "note") {
+            QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+            Click(note);
+            QTest::keyClicks(note, QStringLiteral("X"));
+        } else {
+            QTableView* list = edited == "row" ? Grid() : Actions();
+            // The twin shown: under "Completed: No", the one not done, or
+            // the one the user has just ticked.
+            const QModelIndex cell = edited == "row" ? BetaCell(5)
+                                                     : Actions()->model()->index(TwinLine(action && why == "my tick"), 3);
+            QVERIFY(cell.isValid());
+            ClickCell(list, cell);
+            QLineEdit* editor = Fixture::OpenEditor(list);
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("X"));
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(m_grid->Model()->IndexOfId("beta") >= 0, !rowLeaves);
+        QTRY_VERIFY(!dialogs.messages.isEmpty());
+        QVERIFY2(dialogs.messages.size() == 1, qPrintable(dialogs.messages.join("\n---\n")));
+        QVERIFY2(dialogs.messages.first().startsWith(message), qPrintable(dialogs.messages.first()));
+        QVERIFY(dialogs.messages.first().contains(AppLocalization::kTypedTextNotWritten()));
     }
 };
 

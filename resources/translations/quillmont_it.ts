@@ -339,14 +339,29 @@
         <translation>Duplica</translation>
     </message>
     <message>
+        <source>AppLocalization.kEditedActionFilteredHere</source>
+        <extracomment>The action being edited is no longer in the list: it does not pass the filters chosen on this computer.</extracomment>
+        <translation>L'azione in modifica non è più nell'elenco: non soddisfa i filtri scelti su questo computer.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kEditedActionGone</source>
         <extracomment>The action being edited is no longer in the list: it was changed or removed on another device.</extracomment>
         <translation>L'azione in modifica non è più nell'elenco: è stata cambiata o rimossa su un altro dispositivo.</translation>
     </message>
     <message>
+        <source>AppLocalization.kEditedActionRowFilteredHere</source>
+        <extracomment>The row whose action was being edited is no longer in the list: it does not pass the filters chosen on this computer.</extracomment>
+        <translation>La riga dell'azione in modifica non è più nell'elenco: non soddisfa i filtri scelti su questo computer.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kEditedActionRowGone</source>
         <extracomment>The row whose action was being edited is no longer in the list: it was changed or deleted on another device.</extracomment>
         <translation>La riga dell'azione in modifica non è più nell'elenco: è stata cambiata o eliminata su un altro dispositivo.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kEditedRowFilteredHere</source>
+        <extracomment>The row being edited is no longer in the list: it does not pass the filters chosen on this computer.</extracomment>
+        <translation>La riga in modifica non è più nell'elenco: non soddisfa i filtri scelti su questo computer.</translation>
     </message>
     <message>
         <source>AppLocalization.kEditedRowGone</source>

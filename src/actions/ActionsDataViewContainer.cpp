@@ -553,6 +553,7 @@ void ActionsDataViewContainer::ListStartsOver(std::vector<ActionsOverview::Actio
     m_model->SetItems(std::move(items));
     m_listedTopic = m_topic;
     m_listedRowId = m_rowId;
+    m_currentLeftHere = false;
     const Json::array* actions = DataModel();
     m_seen = actions ? *actions : Json::array();
 }
@@ -601,8 +602,8 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
     const CellEditDelegate::KeepAcrossRefill keep(m_list);
     // Drawn once, when whole (hiding the list would take the focus from it).
     m_list->setUpdatesEnabled(false);
-    // The current line stays where it was on screen, through the refill
-    // and the sort.
+    // The user's place stays on screen (the current line, or the lines
+    // read away from it), through the refill and the sort.
     const KeepRowInView place(m_list);
     const bool sameRow = m_listedTopic == m_topic && m_listedRowId == m_rowId && m_model->rowCount() > 0;
     const std::vector<int> followed = sameRow ? FollowListed() : std::vector<int>();
@@ -630,8 +631,17 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
         // An editor on a line that leaves the list closes, writing nothing
         // (see KeepAcrossRefill for what becomes of its text).
         const QModelIndex current = m_list->currentIndex();
-        if (current.isValid() && std::size_t(current.row()) < newOf.size() && newOf[std::size_t(current.row())] < 0)
+        if (current.isValid() && std::size_t(current.row()) < newOf.size() && newOf[std::size_t(current.row())] < 0) {
+            // Still among the row's actions, and dropped by the filters as
+            // this computer last held it too: it left for this computer's
+            // own reasons.
+            const std::size_t r = std::size_t(current.row());
+            const ActionsOverview::ActionIdentity* item = m_model->Item(current.row());
+            const int held = item && followed[r] >= 0 ? ActionsOverview::FindActionIndex(m_seen, *item) : -1;
+            const Json::object* mine = held >= 0 ? m_seen[std::size_t(held)].if_object() : nullptr;
+            m_currentLeftHere = mine && !RowPassesFilters(*mine);
             CellEditDelegate::CloseEditorUnwritten(m_list, current);
+        }
         m_model->Refill(std::move(items), std::move(fresh), newOf);
         const Json::array* actions = DataModel();
         m_seen = actions ? *actions : Json::array();

@@ -50,6 +50,11 @@ public:
     void SetPreventRowPresent(bool on) { m_preventRowPresent = on; }
     const QString& Topic() const { return m_topic; }
     const QString& RowId() const { return m_rowId; }
+    // Whether the refill that took the current action out of the list did
+    // so for a reason of this computer's own: the filters drop the action
+    // as this computer last held it too (the user's own tick, the user's
+    // filters). False when another device changed or removed it.
+    bool CurrentLeftTheListHere() const { return m_currentLeftHere; }
     // The shown row, looked up now; nullptr when no row is set.
     Json::object* Row() const;
     // The shown row's "actions", looked up now; nullptr when there is none.
@@ -135,6 +140,7 @@ private:
     // the row changed under the list (another device's version).
     QString m_listedTopic, m_listedRowId;
     Json::array m_seen;
+    bool m_currentLeftHere = false;
 };
 
 // The name under which the main window knows the grid.

@@ -273,8 +273,11 @@ QM_LOCALIZED_TEXT(kDue, "Due")
 QM_LOCALIZED_TEXT(kDueDateOn, "Due date")
 QM_LOCALIZED_TEXT(kDueOn, "Due on")
 QM_LOCALIZED_TEXT(kDuplicate, "Duplicate")
+QM_LOCALIZED_TEXT(kEditedActionFilteredHere, "The action being edited is no longer in the list: it does not pass the filters chosen on this computer.")
 QM_LOCALIZED_TEXT(kEditedActionGone, "The action being edited is no longer in the list: it was changed or removed on another device.")
+QM_LOCALIZED_TEXT(kEditedActionRowFilteredHere, "The row whose action was being edited is no longer in the list: it does not pass the filters chosen on this computer.")
 QM_LOCALIZED_TEXT(kEditedActionRowGone, "The row whose action was being edited is no longer in the list: it was changed or deleted on another device.")
+QM_LOCALIZED_TEXT(kEditedRowFilteredHere, "The row being edited is no longer in the list: it does not pass the filters chosen on this computer.")
 QM_LOCALIZED_TEXT(kEditedRowGone, "The row being edited is no longer in the list: it was changed or deleted on another device.")
 QM_LOCALIZED_TEXT(kEditMenu, "&Edit")
 QM_LOCALIZED_TEXT(kErrorAccessingLogFile, "Error accessing L file:")
@@ -512,8 +515,11 @@ const Entry kEntries[] = {
     {"kDueDateOn", "Due date", &kDueDateOn},
     {"kDueOn", "Due on", &kDueOn},
     {"kDuplicate", "Duplicate", &kDuplicate},
+    {"kEditedActionFilteredHere", "The action being edited is no longer in the list: it does not pass the filters chosen on this computer.", &kEditedActionFilteredHere},
     {"kEditedActionGone", "The action being edited is no longer in the list: it was changed or removed on another device.", &kEditedActionGone},
+    {"kEditedActionRowFilteredHere", "The row whose action was being edited is no longer in the list: it does not pass the filters chosen on this computer.", &kEditedActionRowFilteredHere},
     {"kEditedActionRowGone", "The row whose action was being edited is no longer in the list: it was changed or deleted on another device.", &kEditedActionRowGone},
+    {"kEditedRowFilteredHere", "The row being edited is no longer in the list: it does not pass the filters chosen on this computer.", &kEditedRowFilteredHere},
     {"kEditedRowGone", "The row being edited is no longer in the list: it was changed or deleted on another device.", &kEditedRowGone},
     {"kEditMenu", "&Edit", &kEditMenu},
     {"kErrorAccessingLogFile", "Error accessing L file:", &kErrorAccessingLogFile},

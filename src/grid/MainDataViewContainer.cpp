@@ -115,6 +115,8 @@ private:
     MainDataViewContainer* m_grid;
 };
 
+const QString kListenerEdited = QStringLiteral("MainDataViewContainer.HeldRowsEdited");
+
 const char* const kFields[12] = {"number", "year", "month", "day", "stage", "account",
                                  "reference", "transactionid", "date", "amount", "vat", "total"};
 
@@ -176,10 +178,12 @@ bool AsciiContainsNoCase(std::string_view text, std::string_view lowerNeedle)
 // plain ASCII the match runs on the stored bytes, which gives the same
 // answer (ASCII letters have no other case forms) without making a text
 // per row. Anything else takes the QString route.
+// The new row being entered passes whatever the filters say.
 class RowFilter {
 public:
     explicit RowFilter(const MainDataViewContainer& grid)
         : m_insertMode(grid.InsertMode()),
+          m_entered(grid.EnteredRowId()),
           m_staged(grid.StagedFilterSegmentedButton()->SelectedSegmentIndex()),
           m_expired(grid.ExpiredFilterSegmentedButton()->SelectedSegmentIndex()),
           m_direction(grid.PositiveNegativeAllSegmentedButton()->SelectedSegmentIndex()),
@@ -199,11 +203,11 @@ public:
                 m_textLower.push_back(AsciiLower(c));
     }
 
-    bool Passes(const Json::object& row, double now) const
+    bool Passes(const Json::object& row, double now, std::string_view id = {}) const
     {
         if (Json::ReadBool(row, "converted", false))
             return false;
-        if (m_insertMode)
+        if (m_insertMode || (!id.empty() && id == m_entered))
             return true;
         static const char* const kDateKeys[3] = {"year", "month", "day"};
         for (int i = 0; i < 3; ++i)
@@ -271,6 +275,7 @@ private:
     }
 
     bool m_insertMode;
+    std::string m_entered;
     int m_staged, m_expired, m_direction;
     QString m_date[3];
     std::string m_dateStd[3];
@@ -296,9 +301,13 @@ MainDataViewContainer::MainDataViewContainer(QWidget* parent) : QWidget(parent)
     m_calcTimer->setSingleShot(true);
     m_calcTimer->setInterval(300);
     connect(m_calcTimer, &QTimer::timeout, this, &MainDataViewContainer::Calculate);
+    DataLayer::PersistenceDocumentEditedRegister({this, kListenerEdited, [this] { NoteHeldRowsEdited(); }});
 }
 
-MainDataViewContainer::~MainDataViewContainer() = default;
+MainDataViewContainer::~MainDataViewContainer()
+{
+    DataLayer::PersistenceDocumentEditedRegisterUndo(this, kListenerEdited);
+}
 
 void MainDataViewContainer::BuildControls()
 {
@@ -377,6 +386,13 @@ void MainDataViewContainer::BuildControls()
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainDataViewContainer::DataViewListBox_SelectionChanged);
+    // The new row is entered while it is the current row: moving to another
+    // row leaves it.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (!m_enteredRowId.empty() && (!now.isValid() || m_model->RowTag(now.row()) != m_enteredRowId))
+            m_enteredRowId.clear();
+        NoteHeldRows();
+    });
 
     m_freeText = field("FreeTextSearchField", 0);
     m_freeText->setClearButtonEnabled(true);
@@ -530,6 +546,7 @@ void MainDataViewContainer::SetTopic(const QString& topic)
     // Committed into the topic it was typed in.
     const CellEditDelegate::KeepAcrossRefill keep(m_list);
     m_topic = topic;
+    m_enteredRowId.clear();
     if (!topic.isEmpty())
         DataLoad();
 }
@@ -641,8 +658,11 @@ void MainDataViewContainer::RowsPresent(bool keepOrder)
     // A refill the user asked for writes what is typed first; the open
     // editor and the current cell stay on their row.
     const CellEditDelegate::KeepAcrossRefill editing(m_list);
-    if (!keepOrder)
+    if (!keepOrder) {
         m_searchTimer->stop();
+        // The user's own refill lists what the filters say (and insert mode).
+        m_enteredRowId.clear();
+    }
     std::vector<std::string> keep = SelectedIds();
     const QModelIndex current = m_list->currentIndex();
     const std::string currentId = current.isValid() ? m_model->RowTag(current.row()) : std::string();
@@ -658,16 +678,27 @@ void MainDataViewContainer::RowsPresent(bool keepOrder)
     uint32_t i = 0;
     for (auto kv = rows.begin(); kv != rows.end(); ++kv, ++i) {
         const Json::object* row = kv->value().if_object();
-        if (row && filter.Passes(*row, now)) {
+        if (row && filter.Passes(*row, now, kv->key())) {
             ids.emplace_back(kv->key());
             at.push_back(i);
         }
+    }
+    // Why the rows the user is at leave the list, if they do: this
+    // computer's own version of a row that the filters drop now is dropped
+    // by them too when the row left for a reason of this computer's own
+    // (the user's change, the user's filters), not for another device's
+    // version of it or its removal.
+    m_leftHere.clear();
+    for (const auto& [id, held] : m_heldRows) {
+        const Json::object* row = FindRow(id);
+        if (row && !filter.Passes(*row, now, id) && !filter.Passes(held, now, id))
+            m_leftHere.push_back(id);
     }
     // An editor on a row that leaves the list closes, writing nothing (see
     // KeepAcrossRefill for what becomes of its text).
     if (current.isValid()) {
         const Json::object* row = FindRow(currentId);
-        if (!row || !filter.Passes(*row, now))
+        if (!row || !filter.Passes(*row, now, currentId))
             CellEditDelegate::CloseEditorUnwritten(m_list, current);
     }
     QHeaderView* header = m_list->horizontalHeader();
@@ -680,7 +711,8 @@ void MainDataViewContainer::RowsPresent(bool keepOrder)
         header->setSortIndicator(0, Qt::AscendingOrder);
     }
     {
-        // The current row stays where it was on screen.
+        // The user's place stays on screen: the current row, or the rows
+        // read away from it.
         const KeepRowInView place(m_list);
         m_model->Refill(std::move(ids), std::move(at), column, order);
     }
@@ -761,6 +793,42 @@ void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids
     }
     m_restoringSelection = false;
     DataViewListBox_SelectionChanged();
+}
+
+void MainDataViewContainer::NoteHeldRows()
+{
+    m_heldRows.clear();
+    const auto note = [this](const std::string& id) {
+        for (const auto& held : m_heldRows)
+            if (held.first == id)
+                return;
+        if (const Json::object* row = FindRow(id))
+            m_heldRows.emplace_back(id, *row);
+    };
+    const QModelIndex current = m_list->currentIndex();
+    if (current.isValid() && current.row() < m_model->rowCount())
+        note(m_model->RowTag(current.row()));
+    const QItemSelection selected = m_list->selectionModel()->selection();
+    if (selected.size() == 1 && selected.front().top() == selected.front().bottom()
+        && selected.front().top() < m_model->rowCount())
+        note(m_model->RowTag(selected.front().top()));
+}
+
+void MainDataViewContainer::NoteHeldRowsEdited()
+{
+    // An edit made here leaves the row waiting to be sent; a version the
+    // sync took from the service does not.
+    if (m_topic.isEmpty())
+        return;
+    const std::string topic = Json::ToStd(m_topic);
+    for (auto& [id, held] : m_heldRows)
+        if (const Json::object* row = DataLayer::RowFind(topic, id); row && DataLayer::RowAwaitsSync(*row))
+            held = *row;
+}
+
+bool MainDataViewContainer::LeftTheListHere(const std::string& rowId) const
+{
+    return std::find(m_leftHere.begin(), m_leftHere.end(), rowId) != m_leftHere.end();
 }
 
 void MainDataViewContainer::HideSuggestions()
@@ -1077,7 +1145,7 @@ bool MainDataViewContainer::DataViewListBox_CellKeyDown(int row, int column, int
     if (key == 13) {
         if (row == m_model->rowCount() - 1) {
             m_insertMode = true;
-            RowAppend(std::string());
+            m_enteredRowId = RowAppend(std::string());
         }
         EditCell(row + 1, column);
         return true;
@@ -1105,6 +1173,7 @@ void MainDataViewContainer::DataViewListBox_SelectionChanged()
 {
     if (m_restoringSelection)
         return;
+    NoteHeldRows();
     Calculate();
     const std::vector<int> selected = SelectedListRows();
     if (selected.size() == 1)

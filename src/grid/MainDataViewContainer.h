@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MainDataViewModel;
@@ -68,6 +69,20 @@ public:
     void SetTopic(const QString& topic);
     bool InsertMode() const { return m_insertMode; }
     void SetInsertMode(bool on) { m_insertMode = on; }
+    // The new row being entered (added with the toolbar's Add or with
+    // Return on the last row), or empty. It is listed whatever the filters
+    // through the refills a sync makes, with its open editor and what is
+    // typed, for as long as it is the current row; the user's own refill
+    // (a command, a topic, a filter) and any refill after the user has
+    // moved to another row filter it like any other.
+    const std::string& EnteredRowId() const { return m_enteredRowId; }
+    // Whether the last refill took the row out of the list for a reason of
+    // this computer's own: the filters drop the row as this computer last
+    // held it too (the user's change, the user's filters). False when
+    // another device's version of the row or its removal took it out.
+    // Known for the rows the user is at: the current row and the one
+    // selected row.
+    bool LeftTheListHere(const std::string& rowId) const;
     bool PreventRowPresent() const { return m_preventRowPresent; }
     QString RowIDToShow() const { return m_rowIdToShow; }
     int64_t WorkingRowNumber() const { return m_workingRowNumber; }
@@ -103,7 +118,8 @@ public:
     // The refill: lists the topic's rows, filtered, by number. The list
     // reports what changed (MainDataViewModel::Refill): the rows that stay
     // keep the selection, the current cell and an open editor, and the
-    // current row stays where it stood on screen (KeepRowInView); one row
+    // user's place stays on screen (KeepRowInView: the current row where it
+    // stood, or the rows read when it was scrolled out of view); one row
     // left selected is then scrolled to the top.
     void DataViewListBoxRowsPresent();
     // The refill of a sync: the same, in the order shown (the user's sort
@@ -187,6 +203,11 @@ private:
     // A cell being edited stays current (on its row, when that is among
     // ids); scroll: the one row selected is scrolled to the top.
     void RestoreSelection(const std::vector<std::string>& ids, const std::string& current = {}, bool scroll = true);
+    // Notes the rows the user is at as this computer holds them now (see
+    // LeftTheListHere).
+    void NoteHeldRows();
+    // The same for those rows changed here since (a local edit).
+    void NoteHeldRowsEdited();
     void HideSuggestions();
     void DateStep(int direction);
     bool ValidateAndConvert(const Json::object& row, const QString& field, const QVariant& value,
@@ -209,6 +230,11 @@ private:
     bool m_preventRowPresent = false;
     bool m_inUpdate = false;
     bool m_restoringSelection = false;
+    std::string m_enteredRowId;
+    // The rows the user is at, as this computer last held them, and those
+    // of them the last refill took out of the list for its own reasons.
+    std::vector<std::pair<std::string, Json::object>> m_heldRows;
+    std::vector<std::string> m_leftHere;
     QString m_rowIdToShow;
     int64_t m_workingRowNumber = -1;
     int m_suggestedColumn = 0;

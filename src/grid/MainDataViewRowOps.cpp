@@ -88,6 +88,8 @@ void MainDataViewContainer::RowInsertNew()
         m_list->scrollTo(m_model->index(n - 1, 0), QAbstractItemView::PositionAtTop);
     m_insertMode = true;
     const std::string id = RowAppend(std::string());
+    // Listed, whatever the filters, while the user enters it.
+    m_enteredRowId = id;
     const int at = m_model->IndexOfId(id);
     // The new row is the selected row: the detail views show it and the
     // toolbar commands act on it.

@@ -214,15 +214,30 @@ void OperationsWindow::TopicRowsChanged(const QString& topic)
     // nothing typed is written here, and an item gone is told afterwards.
     // An action goes with its row when the row leaves the grid: the actions
     // grid then shows no row.
+    // The user is told why: another device's version or removal of the
+    // item, or this computer's own change or filters.
     const QPointer<ActionsDataViewContainer> actionsGrid = w->m_actions;
+    const QPointer<MainDataViewContainer> rowsGrid = w->m_grid;
+    const std::string actionsRow = Json::ToStd(w->m_actions->RowId());
+    const QModelIndex current = w->m_grid->DataViewListBox()->currentIndex();
+    const std::string editedRow = current.isValid() ? w->m_grid->Model()->RowTag(current.row()) : std::string();
+    const auto leftHere = [rowsGrid](const std::string& id) { return rowsGrid && rowsGrid->LeftTheListHere(id); };
     const CellEditDelegate::KeepAcrossRefill actions(
-        w->m_actions->DataViewListBox(), CellEditDelegate::Typed::Carry, [actionsGrid] {
-            return actionsGrid && actionsGrid->RowId().isEmpty() ? AppLocalization::kEditedActionRowGone()
-                                                                 : AppLocalization::kEditedActionGone();
+        w->m_actions->DataViewListBox(), CellEditDelegate::Typed::Carry, [actionsGrid, actionsRow, leftHere] {
+            if (actionsGrid && actionsGrid->RowId().isEmpty())
+                return leftHere(actionsRow) ? AppLocalization::kEditedActionRowFilteredHere()
+                                            : AppLocalization::kEditedActionRowGone();
+            return actionsGrid && actionsGrid->CurrentLeftTheListHere() ? AppLocalization::kEditedActionFilteredHere()
+                                                                        : AppLocalization::kEditedActionGone();
         });
-    const CellEditDelegate::KeepAcrossRefill grid(w->m_grid->DataViewListBox(), CellEditDelegate::Typed::Carry,
-                                                  [] { return AppLocalization::kEditedRowGone(); });
-    const RowDetailContainer::KeepNoteAcrossSync note(w->m_rowDetail, topic);
+    const CellEditDelegate::KeepAcrossRefill grid(
+        w->m_grid->DataViewListBox(), CellEditDelegate::Typed::Carry, [editedRow, leftHere] {
+            return leftHere(editedRow) ? AppLocalization::kEditedRowFilteredHere() : AppLocalization::kEditedRowGone();
+        });
+    const RowDetailContainer::KeepNoteAcrossSync note(w->m_rowDetail, topic, [leftHere](const QString& rowId) {
+        return leftHere(Json::ToStd(rowId)) ? AppLocalization::kEditedRowFilteredHere()
+                                            : AppLocalization::kEditedRowGone();
+    });
     w->m_grid->RowsPresentKeepingOrder();
 }
 

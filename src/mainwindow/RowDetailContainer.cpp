@@ -287,6 +287,7 @@ void RowDetailContainer::NoteSetAside()
     if (m_sync.typed && m_note->document()->isModified()) {
         m_sync.lost = true;
         m_sync.lostText = m_note->toPlainText();
+        m_sync.lostRowId = m_noteRowId;
     }
     m_sync.typed = false;
     m_note->document()->setModified(false);
@@ -326,7 +327,9 @@ void RowDetailContainer::NoteKeepTyped(const QString& rowNote)
     m_note->setTextCursor(back);
 }
 
-RowDetailContainer::KeepNoteAcrossSync::KeepNoteAcrossSync(RowDetailContainer* detail, const QString& topic)
+RowDetailContainer::KeepNoteAcrossSync::KeepNoteAcrossSync(RowDetailContainer* detail, const QString& topic,
+                                                           std::function<QString(const QString&)> goneMessage)
+    : m_goneMessage(std::move(goneMessage))
 {
     if (!detail || detail->m_sync.active || detail->NoteTopic() != topic)
         return;
@@ -354,7 +357,8 @@ RowDetailContainer::KeepNoteAcrossSync::~KeepNoteAcrossSync()
     // The Save button follows what the note holds now.
     PendingEdits::TypingChanged();
     if (sync.lost)
-        PendingEdits::TellEditedItemGone(AppLocalization::kEditedRowGone(), sync.lostText);
+        PendingEdits::TellEditedItemGone(m_goneMessage ? m_goneMessage(sync.lostRowId) : AppLocalization::kEditedRowGone(),
+                                         sync.lostText);
 }
 
 void RowDetailContainer::RowSet(const QString& topic, const QString& rowId)

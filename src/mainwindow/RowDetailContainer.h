@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class HistoryElementContainer;
 class QLabel;
 class QListWidget;
@@ -67,17 +69,21 @@ public:
     // row's note as it is then. When the row is no longer shown after the
     // refill (deleted, or no longer listed), the user is told, with the
     // typed text, once the refill is over, and the keys meant for the note
-    // no longer reach it. Other refills (a command, a filter, another row
-    // selected) write what is typed first, as they always do.
+    // no longer reach it; goneMessage, given the row's id, says why (by
+    // default: changed or deleted on another device). Other refills (a
+    // command, a filter, another row selected) write what is typed first,
+    // as they always do.
     class KeepNoteAcrossSync {
     public:
-        KeepNoteAcrossSync(RowDetailContainer* detail, const QString& topic);
+        KeepNoteAcrossSync(RowDetailContainer* detail, const QString& topic,
+                           std::function<QString(const QString& rowId)> goneMessage = nullptr);
         ~KeepNoteAcrossSync();
         KeepNoteAcrossSync(const KeepNoteAcrossSync&) = delete;
         KeepNoteAcrossSync& operator=(const KeepNoteAcrossSync&) = delete;
 
     private:
         QPointer<RowDetailContainer> m_detail;
+        std::function<QString(const QString& rowId)> m_goneMessage;
     };
 
     // Handlers.
@@ -142,6 +148,7 @@ private:
         QString rowNote;     // the row's note the area's untyped text stands for
         bool lost = false;   // typed for a row no longer shown
         QString lostText;
+        QString lostRowId;
     } m_sync;
 
     QPlainTextEdit* m_note;
