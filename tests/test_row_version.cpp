@@ -397,6 +397,10 @@ private Q_SLOTS:
             << e1 << EditOf(Row("v0"), "F1") << true << false << false << false;
         QTest::newRow("\"_rev\" dropped, edited later") << e1 << Row("D", {}, 300) << true << true << false << false;
         QTest::newRow("\"_rev\" dropped, edited before it") << e1 << Row("D", {}, 50) << true << true << true << false;
+        QTest::newRow("\"_rev\" dropped, edited before a version written elsewhere")
+            << e1 << Row("D", {}, 50) << true << false << true << false;
+        QTest::newRow("\"_rev\" dropped, edited after a version written elsewhere")
+            << e1 << Row("D", {}, 300) << true << false << false << false;
         QTest::newRow("\"_rev\" dropped, its edit time kept") << e1 << Row("D", {}, 100) << true << true << false << false;
         QTest::newRow("\"_rev\" dropped, put back to the row it was made on, edited later")
             << e1 << Row("v0", {}, 300) << true << true << true << false;

@@ -258,11 +258,39 @@ private Q_SLOTS:
             editedAt[v] = t;
             return t;
         };
+        // The number each version left its row with. A tool's change put on
+        // top of a version keeps that version's edit time and fields: a row
+        // whose number is not its version's is that version with a tool's
+        // change on top ("mN", made on it; its maker is the computer that
+        // holds it first, acknowledged).
+        std::map<QString, QString> numberOf;
+        auto numberIn = [](const Json::object& row) {
+            const Json::value* n = Json::Find(row, "number");
+            return n ? QString::fromStdString(Json::WriteCompact(*n)) : QStringLiteral("none");
+        };
+        std::map<std::pair<QString, QString>, QString> mergedAs;
+        std::optional<size_t> merger; // the computer whose rows are read as it syncs
         auto versionOf = [&](const Json::object* row) {
             if (!row)
                 return QString();
             const auto it = versionAt.find(Json::ReadDouble(*row, "lastedit", -1));
-            return it != versionAt.end() ? it->second : QString();
+            if (it == versionAt.end())
+                return QString();
+            const QString& v = it->second;
+            const QString number = numberIn(*row);
+            if (!numberOf.count(v) || numberOf[v] == number)
+                return v;
+            QString& m = mergedAs[{v, number}];
+            if (m.isEmpty()) {
+                m = "m" + QString::number(++versions);
+                parent[m] = v;
+                rowOf[m] = rowOf[v];
+                fieldsOf[m] = fieldsOf[v];
+                numberOf[m] = number;
+                if (merger)
+                    writer[m] = *merger;
+            }
+            return m;
         };
         auto rowIn = [](const Json::object& doc, const QString& id) -> const Json::object* {
             const Json::object* rows = Json::FindObject(doc, "actual");
@@ -307,22 +335,6 @@ private Q_SLOTS:
         auto loggedVersion = [&](const QString& line) {
             const std::optional<Json::value> row = Json::Parse(line.section(" | ", -1).toStdString());
             return row && row->is_object() ? versionOf(&row->as_object()) : QString();
-        };
-        // The number each version left its row with. A tool's change put on
-        // top of a version keeps that version's edit time and fields: a
-        // logged row whose number is not its version's is that version with
-        // a tool's change on top, a version made on it.
-        std::map<QString, QString> numberOf;
-        auto numberIn = [](const Json::object& row) {
-            const Json::value* n = Json::Find(row, "number");
-            return n ? QString::fromStdString(Json::WriteCompact(*n)) : QStringLiteral("none");
-        };
-        auto loggedExactly = [&](const QString& line) {
-            const QString v = loggedVersion(line);
-            const std::optional<Json::value> row = Json::Parse(line.section(" | ", -1).toStdString());
-            if (v.isEmpty() || !numberOf.count(v) || numberIn(row->as_object()) == numberOf[v])
-                return v;
-            return QString();
         };
         QStringList falseLines;
         std::set<QString> told;
@@ -369,19 +381,14 @@ private Q_SLOTS:
                 // of that program comes from).
                 if ((writer.count(listed) && isOther(writer[listed])) || sentAgainByOthers.count(listed))
                     continue;
-                const QString exactly = loggedExactly(line);
                 if (line.contains(" : Row changed here and on the service, this version is kept")) {
                     const QString base = parent[changedHere[id]];
-                    if (namedOrSame(exactly, changedHere[id]) && !(writer.count(base) && isOther(writer[base]))) {
-                        QString chain;
-                        for (QString of = changedHere[id]; !of.isEmpty(); of = parent[of])
-                            chain += of + "<";
-                        falseLines << d.file + ": " + line + " [listed " + exactly + ", changed here " + chain + "]";
-                    }
+                    if (namedOrSame(listed, changedHere[id]) && !(writer.count(base) && isOther(writer[base])))
+                        falseLines << d.file + ": " + line;
                 } else if (line.contains(" : Row deleted here and changed on the service")) {
                     const auto w = deletionsBefore.find({i, id});
                     const QString deleted = w != deletionsBefore.end() ? parent[w->second] : QString();
-                    if (w != deletionsBefore.end() && namedOrSame(exactly, deleted)
+                    if (w != deletionsBefore.end() && namedOrSame(listed, deleted)
                         && !(writer.count(deleted) && isOther(writer[deleted])))
                         falseLines << d.file + ": " + line;
                 }
@@ -389,6 +396,7 @@ private Q_SLOTS:
             // A device's own version once the service acknowledged it; another
             // program's once a device holds it (a version the service lost
             // before anyone fetched it is nobody's to keep).
+            merger = i;
             if (const Json::object* rows = Json::FindObject(d.doc, "actual"))
                 for (const auto& kv : *rows) {
                     const QString v = versionOf(&kv.value().as_object());
@@ -397,6 +405,7 @@ private Q_SLOTS:
                             || (writer[v] == i && !DataLayer::RowAwaitsSync(kv.value().as_object()))))
                         acknowledged.insert(v);
                 }
+            merger.reset();
             const Json::object* waiting = Json::FindObject(d.doc, "_deleted_actual");
             for (auto it = waitingDeletion.begin(); it != waitingDeletion.end();) {
                 if (it->first.first == i && !(waiting && Json::Find(*waiting, Json::ToStd(it->first.second)))) {
@@ -669,8 +678,10 @@ private Q_SLOTS:
                 if (u == v || u == asSent)
                     return true;
                 return rowOf[u] == row && !u.startsWith('d') && sameFields(u, v)
+                       && (!numberOf.count(u) || !numberOf.count(v) || numberOf[u] == numberOf[v])
                        && (parent[u] == parent[v] || sameFields(parent[u], parent[v]));
             };
+            const bool toldAsAnother = std::any_of(told.begin(), told.end(), sameVersion);
             // (A deletion made on it is one.)
             const bool carriedOn = std::any_of(acknowledged.begin(), acknowledged.end(), [&](const QString& w) {
                 if (w == v || rowOf[w] != row)
@@ -680,14 +691,14 @@ private Q_SLOTS:
                         return true;
                 return false;
             });
-            if (!(carriedOn || toldSince || otherEditedLater) && qEnvironmentVariableIsSet("SYNC_TRACE")) {
+            if (!(carriedOn || toldSince || toldAsAnother || otherEditedLater) && qEnvironmentVariableIsSet("SYNC_TRACE")) {
                 for (const auto& [w, p] : parent)
                     if (rowOf[w] == row)
                         qInfo().noquote() << w << "<" << p << "writer" << (writer.count(w) ? int(writer[w]) : -1)
                                           << "acked" << acknowledged.count(w) << "told" << told.count(w)
                                           << QString::fromStdString(Json::WriteCompact(fieldsOf[w]));
             }
-            QVERIFY2(carriedOn || toldSince || otherEditedLater,
+            QVERIFY2(carriedOn || toldSince || toldAsAnother || otherEditedLater,
                      qPrintable(row + ": acknowledged " + v + " left the service untold, it holds " + versionOf(now)));
         }
         QVERIFY2(falseLines.isEmpty(), qPrintable(falseLines.join('\n')));

@@ -482,15 +482,17 @@ bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOr
     // revision it had names no place in the row's history.)
     if (!held.rev.revised && listed.rev.revised && listed.rev.generation > 0)
         return true;
-    // Another computer's version replaced by a newer one is told by the
-    // computer that wrote it.
-    if (!writtenHere)
-        return false;
     // Written after the version held was stored, as the service's order
     // tells, and edited after it (or with its edit time as it was): made on
     // it. Without edit times nothing tells.
-    return !(serviceOrderHolds && ServiceDecides(held.rev, listed) && held.lastedit && listed.lastedit
-             && *listed.lastedit >= *held.lastedit);
+    const bool byServiceOrder = serviceOrderHolds && ServiceDecides(held.rev, listed) && held.lastedit && listed.lastedit;
+    // Another computer's version replaced by a newer one is told by the
+    // computer that wrote it; not so one a writer without revisions wrote
+    // over with an older edit (its old copy sent again, or its undo): that
+    // writer may never have held it.
+    if (!writtenHere)
+        return byServiceOrder && *listed.lastedit < *held.lastedit;
+    return !(byServiceOrder && *listed.lastedit >= *held.lastedit);
 }
 
 std::optional<bool> NewerThanDeletion(const Rev& deleted, std::optional<double> deletedAt, const Version& listed,
@@ -588,27 +590,25 @@ std::vector<std::string> ToolFields(const Json::object& row)
     return Due(row) ? StoredToolFields(row) : std::vector<std::string>();
 }
 
+std::optional<Rev> ToolBase(const Json::object& row)
+{
+    const std::optional<Rev> stored = Stored(row);
+    if (ToolFields(row).empty() || !stored || stored->Origin().empty())
+        return std::nullopt;
+    if (Changed(row))
+        return stored;
+    if (stored->lineage.empty())
+        return std::nullopt;
+    return Make(stored->lineage.front().generation, stored->lineage.front().digest, true,
+                std::vector<Ancestor>(stored->lineage.begin() + 1, stored->lineage.end()));
+}
+
 bool ToolsGoOnTop(const Json::object& row, const Version& listed, bool listedBefore, bool serviceOrderHolds)
 {
-    if (ToolFields(row).empty())
-        return false;
-    const std::optional<Rev> stored = Stored(row);
-    if (!stored || stored->Origin().empty())
-        return false;
+    const std::optional<Rev> base = ToolBase(row);
     // The version the tools made (as it goes out, or went out without an
     // answer), or one made from it, holds their change.
-    if (HoldsChange(row, listed))
-        return false;
-    std::optional<Rev> base = stored;
-    if (!Changed(row)) {
-        // Its revision was written as it went out: the change was made on
-        // the version that one names.
-        if (stored->lineage.empty())
-            return false;
-        base = Make(stored->lineage.front().generation, stored->lineage.front().digest, true,
-                    std::vector<Ancestor>(stored->lineage.begin() + 1, stored->lineage.end()));
-    }
-    return !FromBase(base, listed, listedBefore, serviceOrderHolds);
+    return base && !HoldsChange(row, listed) && !FromBase(base, listed, listedBefore, serviceOrderHolds);
 }
 
 namespace {
@@ -640,6 +640,18 @@ void Take(Json::object& row, const std::optional<Rev>& replaced)
         rev.lineage = Interleave(rev.lineage, LineageAfter(*replaced), {rev.generation, rev.Origin()});
     }
     row[kRevKey] = Text(rev);
+}
+
+void RaiseAbove(Json::object& row, const Version& listed)
+{
+    const std::optional<Rev> held = Stored(row);
+    if (!held || held->digest.empty() || !held->origin.empty() || held->digest != Digest(row)
+        || listed.rev.Origin().empty() || listed.rev.generation < held->generation)
+        return;
+    Rev raised = *held;
+    raised.generation = After(listed.rev.generation);
+    raised.lineage = Interleave(held->lineage, LineageAfter(listed.rev), {raised.generation, raised.Origin()});
+    row[kRevKey] = Text(raised);
 }
 
 std::optional<Rev> KeptOver(const std::optional<Rev>& made, const Version& listed)

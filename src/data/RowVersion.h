@@ -249,12 +249,21 @@ bool EditedByUser(const Json::object& row);
 // The fields tools changed in a row that waits to be sent and holds no
 // edit of the user's; empty otherwise.
 std::vector<std::string> ToolFields(const Json::object& row);
+// The version a change of tools alone was made on: the revision the row
+// keeps until it is sent, or once its revision was written as it went out
+// (and no answer came), the one that revision names.
+std::optional<Rev> ToolBase(const Json::object& row);
 // A row changed here by tools alone meets a version listed that does not
 // hold their change: whether that version is newer than the one the tools'
 // change was made on, so that the tools' fields go on top of it (see
 // ChangedFrom for listedBefore and serviceOrderHolds).
 bool ToolsGoOnTop(const Json::object& row, const Version& listed, bool listedBefore, bool serviceOrderHolds);
 
+// A row held here, newer than the version listed by what it was made from,
+// whose generation is not above that version's: its revision is counted
+// above it, and names it, so that a computer that holds the version listed
+// and does not know the ones between finds it newer too.
+void RaiseAbove(Json::object& row, const Version& listed);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
 void MadeOnTopOf(Json::object& row, const Version& listed);

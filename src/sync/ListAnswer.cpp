@@ -430,6 +430,11 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         else
             Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
                          "the service's version was, for" + where + " | " + RowText(row));
+        // Newer by what it was made from, though not of a higher
+        // generation (it was made on a version of a writer without
+        // revisions that this computer counted lower): it goes out above
+        // the version listed, so that every computer finds it newer.
+        RowVersion::RaiseAbove(*local, r.version);
         SendAgain(t, r, *local);
         return true;
     case Fate::DeleteAgain: {
@@ -458,6 +463,16 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         for (const std::string& field : RowVersion::ToolFields(*local))
             if (const Json::value* v = Json::Find(*local, field))
                 toolValues[field] = *v;
+        // The version they were made on is replaced as any version held
+        // here would be: one the service's order makes win though older by
+        // the revisions leaves it to the log.
+        RowVersion::Version base = RowVersion::Held(*local); // its edit time is the tool's
+        base.rev = *RowVersion::ToolBase(*local);
+        base.drift = false;
+        if (RowVersion::LostWhenReplaced(base, r.version, t.serviceOrderHolds, Json::Find(*local, "_sentStamp"),
+                                         r.heldStoredLater))
+            Log("???? ", " : Row replaced by the service's version with the change a tool made here on top, the "
+                         "version it was made on was, for" + where + " | " + RowText(*local));
         row["receivedon"] = t.received;
         DropForeignSentStamp(row);
         Json::EraseStable(row, RowVersion::kToolKey);
