@@ -269,6 +269,9 @@ private Q_SLOTS:
             return n ? QString::fromStdString(Json::WriteCompact(*n)) : QStringLiteral("none");
         };
         std::map<std::pair<QString, QString>, QString> mergedAs;
+        // Such a version by the digest of its content: one made on another
+        // names it (its edit time is still the first version's).
+        std::map<std::string, QString> mergeWithDigest;
         std::optional<size_t> merger; // the computer whose rows are read as it syncs
         auto versionOf = [&](const Json::object* row) {
             if (!row)
@@ -284,6 +287,11 @@ private Q_SLOTS:
             if (m.isEmpty()) {
                 m = "m" + QString::number(++versions);
                 parent[m] = v;
+                const std::optional<RowVersion::Rev> rev = RowVersion::Parse(Json::ReadString(*row, "_rev").toStdString());
+                if (rev && !rev->lineage.empty())
+                    if (const auto on = mergeWithDigest.find(rev->lineage.front().digest); on != mergeWithDigest.end())
+                        parent[m] = on->second;
+                mergeWithDigest[RowVersion::Digest(*row)] = m;
                 rowOf[m] = rowOf[v];
                 fieldsOf[m] = fieldsOf[v];
                 numberOf[m] = number;

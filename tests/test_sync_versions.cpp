@@ -119,6 +119,14 @@ void SyncAllTwice(Env& env, std::initializer_list<Device*> devices)
         }
 }
 
+// The service, A and B hold that value of key in S0 (JSON text).
+#define QCOMPARE_EVERYWHERE(server, a, b, key, value)                                                               \
+    do {                                                                                                             \
+        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), QString(value));                                    \
+        QCOMPARE(ValueOf(a, key), QString(value));                                                                   \
+        QCOMPARE(ValueOf(b, key), QString(value));                                                                   \
+    } while (false)
+
 } // namespace
 
 class TestSyncVersions : public QObject {
@@ -190,9 +198,7 @@ private Q_SLOTS:
         }
         QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), changed);
         SyncAllTwice(env, {&a, &b});
-        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), was);
-        QCOMPARE(ValueOf(a, key), was);
-        QCOMPARE(ValueOf(b, key), was);
+        QCOMPARE_EVERYWHERE(server, a, b, key, was);
     }
 
     // Another program, in each of its forms, puts a value back: its own
@@ -267,9 +273,7 @@ private Q_SLOTS:
             for (const QString& line : told)
                 QVERIFY2(line.contains(replaced) && line.contains("\"" + key + "\":" + undoneValue), qPrintable(line));
         }
-        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), key), wasText);
-        QCOMPARE(ValueOf(a, key), wasText);
-        QCOMPARE(ValueOf(b, key), wasText);
+        QCOMPARE_EVERYWHERE(server, a, b, key, wasText);
     }
 
     // The service is put back to a copy taken before any "_rev" was
@@ -317,9 +321,7 @@ private Q_SLOTS:
                                    "again, the service's version was, for topic : actual, id: S0 | ")
                          && line.contains("\"note\":\"first\""),
                      qPrintable(line));
-        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"E7\""));
-        QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"E7\""));
-        QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"E7\""));
+        QCOMPARE_EVERYWHERE(server, a, b, "note", QStringLiteral("\"E7\""));
     }
 
     // A's version of S0 is replaced by another one. It is told with its
@@ -452,17 +454,13 @@ private Q_SLOTS:
         OtherWriter other{OtherForm(form), {}};
         other.Write(server, "S0", "note", Json::value("made again"), Utils::Now() + clock);
         SyncAllTwice(env, {&a, &b});
-        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"made again\""));
-        QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"made again\""));
-        QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"made again\""));
+        QCOMPARE_EVERYWHERE(server, a, b, "note", QStringLiteral("\"made again\""));
 
         // The version A deleted is stored now.
         QCOMPARE(late.size(), std::size_t(1));
         server.Serve(late.front());
         SyncAllTwice(env, {&a, &b});
-        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "note"), QStringLiteral("\"made again\""));
-        QCOMPARE(ValueOf(a, "note"), QStringLiteral("\"made again\""));
-        QCOMPARE(ValueOf(b, "note"), QStringLiteral("\"made again\""));
+        QCOMPARE_EVERYWHERE(server, a, b, "note", QStringLiteral("\"made again\""));
     }
 
     // A edits S0's amount to 200 (acknowledged) and B takes it. Another
@@ -548,9 +546,7 @@ private Q_SLOTS:
                 QVERIFY2(Losses(*d).isEmpty(), qPrintable(d->log.join('\n')));
             }
         const QString end = keepsRev ? QStringLiteral("200") : kept;
-        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "amount"), end);
-        QCOMPARE(ValueOf(a, "amount"), end);
-        QCOMPARE(ValueOf(b, "amount"), end);
+        QCOMPARE_EVERYWHERE(server, a, b, "amount", end);
     }
 
     // After the service went back (restored from a copy, or its counter set
@@ -667,9 +663,7 @@ private Q_SLOTS:
         }
         Fixture::SendAsAnotherDevice(server, QStringLiteral("S0"), v140);
         SyncAllTwice(env, {&a, &b});
-        QCOMPARE(ValueOf(StoreRow(server, "actual", "S0"), "amount"), QStringLiteral("700"));
-        QCOMPARE(ValueOf(a, "amount"), QStringLiteral("700"));
-        QCOMPARE(ValueOf(b, "amount"), QStringLiteral("700"));
+        QCOMPARE_EVERYWHERE(server, a, b, "amount", QStringLiteral("700"));
     }
 };
 

@@ -646,7 +646,7 @@ void RaiseAbove(Json::object& row, const Version& listed)
 {
     const std::optional<Rev> held = Stored(row);
     if (!held || held->digest.empty() || !held->origin.empty() || held->digest != Digest(row)
-        || listed.rev.Origin().empty() || listed.rev.generation < held->generation)
+        || listed.rev.Origin().empty() || listed.rev.generation < held->generation || !held->MadeFrom(listed.rev))
         return;
     Rev raised = *held;
     raised.generation = After(listed.rev.generation);

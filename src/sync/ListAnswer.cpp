@@ -702,11 +702,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
         g_hooks.topicChanged(t.topicText);
     if (changed || stampMoved)
         SetPersistenceDirty(true);
-    g_queueCount -= 1;
-    if (g_queueCount == 0)
-        EndSyncDown();
-    else
-        Log("==== ", ": Waiting for queue: " + QString::number(g_queueCount));
+    SyncDownAnswered();
     return true;
 }
 

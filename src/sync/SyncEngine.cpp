@@ -615,6 +615,15 @@ void RequestLists(Round round)
         EndSyncDown(); // nothing to fetch: straight on
 }
 
+void SyncDownAnswered()
+{
+    g_queueCount -= 1;
+    if (g_queueCount == 0)
+        EndSyncDown();
+    else
+        Log("==== ", ": Waiting for queue: " + QString::number(g_queueCount));
+}
+
 void AnswerCounted()
 {
     g_queueCount -= 1;
@@ -743,11 +752,7 @@ bool PersistenceSyncCheckForAvailableDone(Json::object& answer, const Communicat
         // A sync's count of a topic's rows from the start.
         if (!g_failed)
             g_countedFromStart[Json::ToStd(req->topic)] = *n;
-        g_queueCount -= 1;
-        if (g_queueCount == 0)
-            EndSyncDown();
-        else
-            Log("==== ", ": Waiting for queue: " + QString::number(g_queueCount));
+        SyncDownAnswered();
         return true;
     }
     if (!IsCurrent(req, Phase::Check)) {

@@ -182,5 +182,8 @@ void KeepRecord();
 void EndSyncDown();
 void EndSyncUp();
 void AnswerCounted();
+// An answer of the sync down that runs was dealt with: the sync down ends
+// with the last one.
+void SyncDownAnswered();
 
 } // namespace SyncEngine::Internal
