@@ -242,6 +242,16 @@ private Q_SLOTS:
         RowVersion::Take(undoneByAnother, &e1);
         QTest::newRow("another program's undo taken over the version it undid, that version listed")
             << undoneByAnother << e1 << int(Order::HeldNewer);
+        // A program that drops "_rev" puts back, over E3, the content the row
+        // had at generation 2 (an undo). A version made on E3 names that
+        // content at generation 2, below E3: an earlier version with that
+        // content, not the undo, which is made from E3.
+        const Json::object backTo0 = EditOf(e1, "v0");
+        const Json::object e3on = EditOf(backTo0, "E3");
+        Json::object undoOverE3 = Row("v0", {}, 400);
+        RowVersion::Take(undoOverE3, &e3on);
+        QTest::newRow("another program's undo over E3, an edit made on E3 naming that content earlier")
+            << undoOverE3 << EditOf(e3on, "G") << int(Order::Unordered);
         // A row another program made again after E1 was deleted here is made
         // from the version deleted.
         Json::object madeAgain = Row("made again", {}, 300);

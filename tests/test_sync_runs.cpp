@@ -26,6 +26,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -269,9 +270,9 @@ private Q_SLOTS:
             return n ? QString::fromStdString(Json::WriteCompact(*n)) : QStringLiteral("none");
         };
         std::map<std::pair<QString, QString>, QString> mergedAs;
-        // Such a version by the digest of its content: one made on another
-        // names it (its edit time is still the first version's).
-        std::map<std::string, QString> mergeWithDigest;
+        // Such a version by its revision (generation and digest): one made
+        // on another names it (its edit time is still the first version's).
+        std::map<std::tuple<QString, int64_t, std::string>, QString> mergeWithRev;
         std::optional<size_t> merger; // the computer whose rows are read as it syncs
         auto versionOf = [&](const Json::object* row) {
             if (!row)
@@ -288,10 +289,14 @@ private Q_SLOTS:
                 m = "m" + QString::number(++versions);
                 parent[m] = v;
                 const std::optional<RowVersion::Rev> rev = RowVersion::Parse(Json::ReadString(*row, "_rev").toStdString());
-                if (rev && !rev->lineage.empty())
-                    if (const auto on = mergeWithDigest.find(rev->lineage.front().digest); on != mergeWithDigest.end())
-                        parent[m] = on->second;
-                mergeWithDigest[RowVersion::Digest(*row)] = m;
+                if (rev && !RowVersion::Changed(*row)) {
+                    if (!rev->lineage.empty())
+                        if (const auto on =
+                                mergeWithRev.find({rowOf[v], rev->lineage.front().generation, rev->lineage.front().digest});
+                            on != mergeWithRev.end())
+                            parent[m] = on->second;
+                    mergeWithRev[{rowOf[v], rev->generation, rev->digest}] = m;
+                }
                 rowOf[m] = rowOf[v];
                 fieldsOf[m] = fieldsOf[v];
                 numberOf[m] = number;

@@ -205,7 +205,20 @@ bool Rev::MadeOn(const Rev& o) const { return !lineage.empty() && Names(lineage.
 
 bool Rev::MadeFrom(const Rev& o) const
 {
-    return std::any_of(lineage.begin(), lineage.end(), [&](const Ancestor& a) { return Names(a, o); });
+    return std::any_of(lineage.begin(), lineage.end(), [&](const Ancestor& a) {
+        if (!Names(a, o))
+            return false;
+        // A version of a writer without revisions is named by its content
+        // alone. When this lineage names the version it was made from at or
+        // above that name, the name is of an earlier version with that
+        // content (the writer put it back), not of this one.
+        if (o.revised || o.lineage.empty())
+            return true;
+        const Ancestor& before = o.lineage.front();
+        return std::none_of(lineage.begin(), lineage.end(), [&](const Ancestor& b) {
+            return b.digest == before.digest && b.generation >= a.generation;
+        });
+    });
 }
 
 std::optional<Rev> Parse(std::string_view text)

@@ -396,16 +396,24 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // its rows anew, a version sent from here stored late): the stamp is
         // taken, and the newer of the two revisions goes on.
         const Json::value mark = row.at("_lastSync");
+        const RowVersion::Version listed = RowVersion::Listed(row);
+        const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), listed);
         (*local)["_lastSync"] = mark;
+        if (order == RowVersion::Order::ListedNewer) {
+            // Another version of that content (the same change made again
+            // elsewhere, an undo): the row holds that version, as written
+            // where it was written.
+            (*local)["_rev"] = RowVersion::Text(listed.rev);
+            if (const Json::value* edited = Json::Find(row, "lastedit"))
+                (*local)["lastedit"] = *edited;
+            Json::EraseStable(*local, "_sentStamp");
+            return true;
+        }
         if (r.writtenHere)
             (*local)["_sentStamp"] = mark;
         else
             DropForeignSentStamp(*local);
-        const RowVersion::Version listed = RowVersion::Listed(row);
-        const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), listed);
-        if (order == RowVersion::Order::ListedNewer)
-            (*local)["_rev"] = RowVersion::Text(listed.rev);
-        else if (order == RowVersion::Order::HeldNewer)
+        if (order == RowVersion::Order::HeldNewer)
             SendAgain(t, r, *local);
         return true;
     }
