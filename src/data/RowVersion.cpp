@@ -297,11 +297,18 @@ std::string Text(const Rev& rev)
     text += std::to_string(std::clamp<int64_t>(rev.generation, 0, kGenerationMax));
     if (rev.digest.empty())
         return text;
-    text += "-" + rev.digest;
-    if (!rev.origin.empty())
-        text += "=" + rev.origin;
-    for (std::size_t i = 0; i < rev.lineage.size() && i < kLineage + kRoots; ++i)
-        text += "-" + std::to_string(rev.lineage[i].generation) + ":" + rev.lineage[i].digest;
+    text += '-';
+    text += rev.digest;
+    if (!rev.origin.empty()) {
+        text += '=';
+        text += rev.origin;
+    }
+    for (std::size_t i = 0; i < rev.lineage.size() && i < kLineage + kRoots; ++i) {
+        text += '-';
+        text += std::to_string(rev.lineage[i].generation);
+        text += ':';
+        text += rev.lineage[i].digest;
+    }
     return text;
 }
 
