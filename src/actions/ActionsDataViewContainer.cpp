@@ -605,6 +605,7 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
     // The user's place stays on screen (the current line, or the lines
     // read away from it), through the refill and the sort.
     const KeepRowInView place(m_list);
+    m_currentLeftHere = false; // told of this refill only
     const bool sameRow = m_listedTopic == m_topic && m_listedRowId == m_rowId && m_model->rowCount() > 0;
     const std::vector<int> followed = sameRow ? FollowListed() : std::vector<int>();
     std::vector<ActionsOverview::ActionIdentity> items;

@@ -30,8 +30,9 @@ std::optional<Json::object> SentCopy(const Json::object& row)
 {
     if (!Json::Find(row, "_sentStamp") && !Json::Find(row, RowVersion::kToolKey))
         return std::nullopt;
+    static const std::unordered_set<std::string> kOwnKeys{"_sentStamp", std::string(RowVersion::kToolKey)};
     Json::object copy = row;
-    Json::EraseStable(copy, std::unordered_set<std::string>{"_sentStamp", std::string(RowVersion::kToolKey)});
+    Json::EraseStable(copy, kOwnKeys);
     return copy;
 }
 
