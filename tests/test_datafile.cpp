@@ -1108,7 +1108,8 @@ private Q_SLOTS:
 
     // A copy that is stopped while it is written (the program killed, the
     // power gone) leaves no file under the name it was to take: the name
-    // shows only with the whole copy. Duplicate and the copy of an example.
+    // shows only with the whole copy. Its hidden file goes with the next
+    // copy into that folder. Duplicate and the copy of an example.
     void stoppedCopyLeavesNoName_data()
     {
         QTest::addColumn<bool>("example");
@@ -1133,6 +1134,8 @@ private Q_SLOTS:
         });
         QVERIFY2(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGXFSZ, qPrintable(end.messages.join('\n')));
         QCOMPARE(QDir(folder).entryList({"*.json"}, QDir::Files | QDir::System), before);
+        const QStringList left = QDir(folder).entryList({".*.part"}, QDir::Files | QDir::Hidden | QDir::System);
+        QCOMPARE(left.size(), 1);
 
         // Not stopped, the same copy is whole under the name.
         if (example) {
@@ -1145,6 +1148,41 @@ private Q_SLOTS:
         const auto copy = Json::Parse(Fixture::ReadFile(PersistenceFolderItem()).toStdString());
         QVERIFY(copy && copy->is_object() && Json::FindObject(copy->get_object(), "_config"));
         QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(QDir(folder).entryList({".*.part"}, QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    }
+
+    // What a copy removes of those left behind: only regular files of this
+    // user named as the program names them, that no running copy is
+    // writing (it holds its file locked). Anything else stays.
+    void aCopyRemovesOnlyTheProgramsOwnLeftovers()
+    {
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        const QStringList removed{".a_1.json.k3j9x1.part", ".Budget 2.json.0.part",
+                                  "." + QString(64, QChar('x')) + ".zz.part"};
+        const QStringList kept{".notes.part", ".a.json.part", ".a.json.K3J9.part", ".a.txt.k3j9.part",
+                               ".a.json.k3j9.part.bak", "a.json.k3j9.part", ".b.json.12345678.part",
+                               ".in use.json.k3j9.part", ".link.json.k3j9.part"};
+        for (const QString& name : removed + kept)
+            if (name != ".link.json.k3j9.part")
+                Fixture::WriteFile(dir, name, "{\"cut");
+        QVERIFY(QFile::link(dir + "/a.json", dir + "/.link.json.k3j9.part"));
+        QVERIFY(QDir().mkpath(dir + "/.folder.json.k3j9.part"));
+        // Another copy of the program writing now holds its file locked.
+        const int held = ::open(QFile::encodeName(dir + "/.in use.json.k3j9.part").constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+
+        QVERIFY(PersistenceDuplicate());
+        QStringList expected = kept;
+        expected << ".folder.json.k3j9.part";
+        expected.sort();
+        QStringList now = QDir(dir).entryList({"*.part*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        now.sort();
+        QCOMPARE(now, expected);
+        QCOMPARE(Fixture::ReadFile(dir + "/.in use.json.k3j9.part"), QByteArray("{\"cut"));
+        QCOMPARE(Fixture::ReadFile(a), complete());
     }
 
     // A copy the folder refuses says why: the folder's reason, not the one
@@ -1209,6 +1247,10 @@ private Q_SLOTS:
         QTest::newRow("save as, ending in a dot, kept") << "save as" << "Budget." << false;
         QTest::newRow("save as, ending in a dot, replaced") << "save as" << "Budget." << true;
         QTest::newRow("new, ending in dots, replaced") << "new" << "Budget.." << true;
+        // A name with its suffix and a dot after it is that file, not "Budget.json.json".
+        QTest::newRow("save as, .json and a dot, kept") << "save as" << "Budget.json." << false;
+        QTest::newRow("save as, .json and a dot, replaced") << "save as" << "Budget.json." << true;
+        QTest::newRow("new, .json and dots, replaced") << "new" << "Budget.json.." << true;
     }
     void aNameTypedWithoutItsSuffixReplacesNoFileUnasked()
     {
@@ -1246,7 +1288,7 @@ private Q_SLOTS:
             QVERIFY(q.cancelIsDefault);
         }
         QVERIFY(!QFile::exists(dir + "/Budget"));
-        QCOMPARE(QDir(dir).entryList({"Budget*"}, QDir::Files | QDir::Hidden), QStringList({"Budget.json"}));
+        QCOMPARE(QDir(dir).entryList({"Budget*", "budget*"}, QDir::Files | QDir::Hidden), QStringList({"Budget.json"}));
         if (replace) {
             QCOMPARE(PersistenceFolderItem(), budget);
             QVERIFY(!PersistenceDirty());
@@ -1373,6 +1415,171 @@ private Q_SLOTS:
             ReleaseDataFile();
             QCOMPARE(Fixture::ReadFile(a), complete());
         }
+    }
+
+    // The CSV export writes under a name of its own making: a link or
+    // another name of a file placed there leads nowhere the program keeps
+    // its own files, nor onto the data file that is open. Refused as a
+    // save there is, with the reason, and that file stays as it was.
+    void anExportNeverLandsOnTheProgramsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("hardLink");
+        QTest::newRow("settings file, link") << "settings file" << false;
+        QTest::newRow("settings file, another name") << "settings file" << true;
+        QTest::newRow("open data file, link") << "open data file" << false;
+        QTest::newRow("open data file, another name") << "open data file" << true;
+        QTest::newRow("lock of the open file, link") << "lock of the open file" << false;
+        QTest::newRow("log, link") << "log" << false;
+    }
+    void anExportNeverLandsOnTheProgramsOwnFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, hardLink);
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        const QString target = kind == "open data file" ? a : ProgramFile(kind);
+        QVERIFY(QFileInfo::exists(target));
+        const QByteArray before = Fixture::ReadFile(target);
+        // Every name the export can take in the next minutes leads there.
+        Utils::SetFilePrefix("Budget");
+        const QString docs = Utils::DocumentsFolder();
+        const qint64 now = qint64(std::llround(Utils::Now()));
+        QStringList placed;
+        for (qint64 second = now - 1; second <= now + 600; ++second) {
+            const QString name = docs + "/Budget_LIST_" + QString::number(second) + ".csv";
+            QFile::remove(name);
+            const bool made = hardLink ? ::link(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0
+                                       : QFile::link(target, name);
+            QVERIFY(made);
+            placed << name;
+        }
+        const auto removeThem = qScopeGuard([&] {
+            for (const QString& name : placed)
+                QFile::remove(name);
+        });
+        dialogs().Reset();
+        QVERIFY(Utils::ExportFileSave("LIST", "x;y").isEmpty());
+        QCOMPARE(Fixture::ReadFile(target), before);
+        QCOMPARE(dialogs().messages.size(), 1);
+        QVERIFY2(dialogs().messages[0].startsWith(AppLocalization::kErrorWritingExportFile() + "\n"
+                                                  + QDir::toNativeSeparators(docs) + "/Budget_LIST_"),
+                 qPrintable(dialogs().messages[0]));
+        QVERIFY2(dialogs().messages[0].endsWith(kind == "open data file" ? AppLocalization::kFileIsTheOpenDataFile()
+                                                                          : AppLocalization::kFileIsTheProgramsOwn()),
+                 qPrintable(dialogs().messages[0]));
+        for (const QString& name : placed)
+            QVERIFY(hardLink ? QFileInfo(name).isFile() : QFileInfo(name).isSymLink());
+        // An ordinary file under that name is still written over.
+        for (const QString& name : placed)
+            QVERIFY(QFile::remove(name) && QFile::copy(dir + "/a.json", name));
+        dialogs().Reset();
+        const QString path = Utils::ExportFileSave("LIST", "x;y");
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(Fixture::ReadFile(path), QByteArray("x;y"));
+        QCOMPARE(Fixture::ReadFile(target), before);
+    }
+
+    // A name that ends in "/" names no file: said so, nothing is written,
+    // and the message names what was typed, not a file ".json" in it.
+    void aSaveNameEndingInASlashNamesNoFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("typed");
+        for (const char* command : {"save as", "new", "save without a file"}) {
+            QTest::addRow("%s, no such folder", command) << command << "Budget/";
+            QTest::addRow("%s, the folder itself", command) << command << "";
+        }
+    }
+    void aSaveNameEndingInASlashNamesNoFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, typed);
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        if (command.endsWith("without a file"))
+            PersistenceNew(); // its save dialog cancelled
+        if (command != "new")
+            SetPersistenceDirty(true);
+        const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QString answer = dir + "/" + typed;
+        dialogs().Reset();
+        dialogs().saveAnswers.enqueue(answer.endsWith('/') ? answer : answer + "/");
+        dialogs().askAnswers.enqueue(true);
+        bool saved = false;
+        if (command == "new")
+            PersistenceNew();
+        else if (command == "save as")
+            saved = PersistenceSaveAs();
+        else
+            saved = PersistenceSave();
+        QVERIFY(!saved);
+        QVERIFY(dialogs().questions.isEmpty());
+        QCOMPARE(dialogs().messages.size(), 1);
+        QCOMPARE(dialogs().messages[0],
+                 Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(),
+                                       answer.endsWith('/') ? answer : answer + "/", AppLocalization::kFileNameMissing()));
+        QVERIFY(!dialogs().messages[0].contains(".json:"));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QDir(dir).entryList({"*.json", "*.part"}, QDir::AllEntries | QDir::Hidden), QStringList({"a.json"}));
+        QCOMPARE(PersistenceFolderItem(), command == "save as" ? a : QString());
+        QCOMPARE(PersistenceDirty(), command != "new");
+        QCOMPARE(Fixture::ReadFile(a), complete());
+    }
+
+    // ".." in a name typed in the save dialog is taken as the dialog shows
+    // it, by the text: "Documents/../.local/share/Quillmont/settings.json"
+    // typed in HOME is the settings file, and refused, also where the
+    // folder before ".." is a link that leads elsewhere (where the system
+    // would go through it) or is not there. Nothing is written anywhere.
+    void aSaveThroughDotDotIsTakenAsShown_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("a link to a folder elsewhere") << "link";
+        QTest::newRow("no such folder") << "missing";
+        QTest::newRow("a folder") << "folder";
+    }
+    void aSaveThroughDotDotIsTakenAsShown()
+    {
+        QFETCH(QString, before);
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(PersistenceOpen(a));
+        SetPersistenceDirty(true);
+        const QString settings = SettingsManagement::SettingsFolderItem();
+        QVERIFY(QFileInfo::exists(settings));
+        const QByteArray settingsBefore = Fixture::ReadFile(settings);
+        const QDir settingsFolder(QFileInfo(settings).absolutePath());
+        const QStringList settingsFolderBefore = settingsFolder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString home = TestEnv::Home();
+        const QString step = home + "/step";
+        QFile::remove(step);
+        QDir(step).removeRecursively();
+        // Through the link the system reaches dir/elsewhere/.local/...,
+        // a folder that is there.
+        const QString elsewhere = dir + "/elsewhere";
+        QVERIFY(QDir().mkpath(elsewhere + "/sub"));
+        QVERIFY(QDir().mkpath(elsewhere + "/" + QDir(home).relativeFilePath(QFileInfo(settings).absolutePath())));
+        if (before == "link")
+            QVERIFY(QFile::link(elsewhere + "/sub", step));
+        else if (before == "folder")
+            QVERIFY(QDir().mkpath(step));
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(step);
+            QDir(step).removeRecursively();
+        });
+        const QString typed = step + "/../" + QDir(home).relativeFilePath(settings);
+        dialogs().Reset();
+        dialogs().saveAnswers.enqueue(typed);
+        dialogs().askAnswers.enqueue(true);
+        QVERIFY(!PersistenceSaveAs());
+        QCOMPARE(dialogs().messages.size(), 1);
+        QVERIFY2(dialogs().messages[0].endsWith(AppLocalization::kFileIsTheProgramsOwn()), qPrintable(dialogs().messages[0]));
+        QCOMPARE(Fixture::ReadFile(settings), settingsBefore);
+        QCOMPARE(settingsFolder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), settingsFolderBefore);
+        QVERIFY(!QFileInfo::exists(elsewhere + "/" + QDir(home).relativeFilePath(settings)));
+        QCOMPARE(PersistenceFolderItem(), a);
+        QVERIFY(PersistenceDirty());
+        QCOMPARE(Fixture::ReadFile(a), complete());
     }
 
     // A sample whose name is one of the program's own files is not copied.

@@ -1430,13 +1430,15 @@ private Q_SLOTS:
     // Use in the templates dialog applies the template to the row the dialog
     // was opened for, whatever a sync did while it was open: to the row
     // where it is, listed in the grid or not any more. A row no longer in
-    // the file is told, and nothing is applied to any row; another device is
-    // named only when a sync took its deletion from the service.
+    // the file, or converted on another device, is told, and nothing is
+    // applied to any row; another device is named only when a sync took
+    // the deletion or the conversion from the service.
     void useForARowChangedWhileTheTemplatesAreOpen_data()
     {
         QTest::addColumn<QString>("meanwhile");
         QTest::newRow("deleted on another device") << "deleted on another device";
         QTest::newRow("paid on another device, out of the grid") << "paid on another device, out of the grid";
+        QTest::newRow("converted on another device") << "converted on another device";
         QTest::newRow("gone otherwise") << "gone otherwise";
     }
     void useForARowChangedWhileTheTemplatesAreOpen()
@@ -1447,6 +1449,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const bool paid = meanwhile.startsWith("paid");
+        const bool converted = meanwhile.startsWith("converted");
         if (paid) {
             // The grid lists the rows not paid.
             Click(m_grid->StagedFilterSegmentedButton()->Segment(1));
@@ -1469,9 +1472,15 @@ private Q_SLOTS:
             if (meanwhile == "gone otherwise") {
                 Json::EraseStable(Quillmont::TopicItemsGet("order"), "beta");
             } else {
-                if (paid) {
+                if (paid || converted) {
                     Json::object theirs = Beta();
-                    theirs["stage"] = true;
+                    if (paid) {
+                        theirs["stage"] = true;
+                    } else {
+                        theirs["converted"] = true;
+                        theirs["childtopic"] = "actual";
+                        theirs["childrowid"] = "beta-actual";
+                    }
                     m_server->Put("order", "beta", theirs);
                 } else {
                     m_server->PutDeleted("order", "beta");
@@ -1480,7 +1489,7 @@ private Q_SLOTS:
                 QVERIFY(SyncEnds());
                 QCOMPARE(m_grid->Model()->IndexOfId("beta"), -1);
             }
-            QCOMPARE(DataLayer::RowFind("order", "beta") != nullptr, paid);
+            QCOMPARE(DataLayer::RowFind("order", "beta") != nullptr, paid || converted);
             Click(editor->TemplateUseThisButton());
             QVERIFY(d->isHidden());
             used = true;
@@ -1498,6 +1507,14 @@ private Q_SLOTS:
             QCOMPARE(now.size(), actions + 2);
             QCOMPARE(Json::ReadString(now.back().as_object(), "description"), QStringLiteral("pay"));
             QVERIFY(DataLayer::RowChangedLocally(Beta()));
+            return;
+        }
+        if (converted) {
+            // Told, and the converted row stays as the sync left it.
+            QCOMPARE(dialogs.messages, QStringList({AppLocalization::kTemplateNotAppliedRowConvertedElsewhere()}));
+            QCOMPARE(Beta().at("actions").as_array().size(), actions);
+            QVERIFY(!DataLayer::RowChangedLocally(Beta()));
+            QVERIFY(!DataLayer::PersistenceDirty());
             return;
         }
         QCOMPARE(dialogs.messages,

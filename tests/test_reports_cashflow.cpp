@@ -229,6 +229,31 @@ private Q_SLOTS:
         QVERIFY(!w->RowRecord(m->rowCount()));
     }
 
+    // Every figure is the exact sum of the totals it adds up, rounded once:
+    // half a cent that adding the doubles one by one would lose, and a
+    // figure of 16 or more digits with its own cents; the running balances
+    // and the footer too.
+    void figuresAreExactlyRoundedSums()
+    {
+        DataLayer::PersistenceReplace(Fixture::Object(
+            R"({"actual":{"c":{"year":2024,"month":1,"day":5,"account":"Sales","total":42.605},)"
+            R"("a":{"year":2024,"month":1,"day":6,"account":"Bank","total":67.82},)"
+            R"("b":{"year":2024,"month":1,"day":7,"account":"Rent","total":87.98},)"
+            R"("d":{"year":2024,"month":2,"day":1,"account":"Bank","total":1000000001501909.875}},)"
+            R"("order":{},"prospect":{},"budget":{},"_accounts":{}})"));
+        CashflowWindow* w = CashflowWindow::Instance();
+        w->PastAllFutureSegmentedButton()->SetSelectedSegmentIndex(1);
+        w->ResolutionSegmentedButton()->SetSelectedSegmentIndex(1);
+        w->ForecastAtButton()->Press(0);
+        QCOMPARE(Rows(w->SummaryListBox()),
+                 Fixture::Num(QStringList({"2024-01;0.00;198.41;0.00;198.41;198.41;",
+                                           "2024-02;198.41;1,000,000,001,501,909.88;0.00;1,000,000,001,501,909.88;"
+                                           "1,000,000,001,502,108.28;"})));
+        QCOMPARE(Rows(w->FooterListBox()),
+                 Fixture::Num(QStringList({"Totals;;1,000,000,001,502,108.28;0.00;1,000,000,001,502,108.28;;"})));
+        QCOMPARE(w->RowRecord(1)->flow, 1000000001502108.28);
+    }
+
     // Past and Future include the current period, which is selected; the
     // footer and the extremes take in every period whatever is listed.
     void pastAllFuture_data()

@@ -193,6 +193,32 @@ private Q_SLOTS:
         QCOMPARE(Headers(w->SummaryListBox()), QStringLiteral("Period;Bank;Loan;Other;Rent;Amount"));
     }
 
+    // Every figure is the exact sum of the amounts it adds up, rounded once:
+    // a row total adds the cells in column order whatever order the rows
+    // were met in (Sales first here), and a figure of 16 or more digits
+    // shows its own cents. The footer and the selection totals alike.
+    void figuresAreExactlyRoundedSums()
+    {
+        DataLayer::PersistenceReplace(Fixture::Object(
+            R"({"actual":{"c":{"year":2024,"month":1,"day":5,"account":"Sales","amount":42.605},)"
+            R"("a":{"year":2024,"month":1,"day":6,"account":"Bank","amount":67.82},)"
+            R"("b":{"year":2024,"month":1,"day":7,"account":"Rent","amount":87.98},)"
+            R"("d":{"year":2024,"month":2,"day":1,"account":"Bank","amount":1000000001501909.875}},)"
+            R"("_accounts":{}})"));
+        PivotWindow* w = PivotWindow::Instance();
+        w->AccountDirectionSegmentedButton()->Press(3);
+        QCOMPARE(QStringList(Headers(w->SummaryListBox())) + Rows(w->SummaryListBox()),
+                 QStringList({"Period;Bank;Rent;Sales;Amount"})
+                     + Fixture::Num(QStringList({"2024-01;67.82;87.98;42.61;198.41",
+                                                 "2024-02;1,000,000,001,501,909.88;0.00;0.00;1,000,000,001,501,909.88"})));
+        const QString all = Fixture::Num("Totals;1,000,000,001,501,977.70;87.98;42.61;1,000,000,001,502,108.28");
+        QCOMPARE(Footer(w), all);
+        SelectRows(w->SummaryListBox(), {0, 1});
+        QCOMPARE(Footer(w), all);
+        SelectRows(w->SummaryListBox(), {});
+        QCOMPARE(Footer(w), all);
+    }
+
     void emptyPivot()
     {
         for (bool noFile : {false, true}) {

@@ -14,8 +14,11 @@
 #include <QFile>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 class TestUtils : public QObject {
     Q_OBJECT
@@ -95,6 +98,20 @@ private Q_SLOTS:
         QTest::newRow("tiny negative shows no sign") << -0.004 << 0.0 << "0.00";
         QTest::newRow("sum of tenths") << 0.1 + 0.2 << 0.3 << "0.30";
         QTest::newRow("large") << 1e12 + 0.255 << 1e12 + 0.26 << "1,000,000,000,000.26";
+        // From 2^43 on a double cannot tell every thousandth apart: its own
+        // value counts, not the shortest text, which stops short of the cents.
+        QTest::newRow("16 digits, an eighth") << 1000000001501909.875 << 1000000001501909.875
+                                              << "1,000,000,001,501,909.88";
+        QTest::newRow("16 digits, negative") << -1000000001501909.875 << -1000000001501909.875
+                                             << "-1,000,000,001,501,909.88";
+        QTest::newRow("16 digits, below the half") << 1000000001501909.625 << 1000000001501909.625
+                                                   << "1,000,000,001,501,909.63";
+        QTest::newRow("16 digits, a quarter") << 1000000001501909.25 << 1000000001501909.25
+                                              << "1,000,000,001,501,909.25";
+        QTest::newRow("at 2^43") << 8796093022208.125 << 8796093022208.125 << "8,796,093,022,208.13";
+        QTest::newRow("just below 2^43") << 8796093022207.995 << 8796093022208.0 << "8,796,093,022,208.00";
+        QTest::newRow("2^53") << 9007199254740992.0 << 9007199254740992.0 << "9,007,199,254,740,992.00";
+        QTest::newRow("20 digits") << 1e20 << 1e20 << "100,000,000,000,000,000,000.00";
     }
     void money()
     {
@@ -104,6 +121,55 @@ private Q_SLOTS:
         QCOMPARE(Utils::RoundAtDecimalPlaces(value), rounded);
         QCOMPARE(Utils::AmountText(value), Fixture::Num(shown));
         QVERIFY(Utils::AmountText(qQNaN()).isEmpty());
+    }
+
+    // A sum of money is the exact sum of the decimal numbers its terms stand
+    // for, rounded once: the same figure in every order of the terms, and
+    // where adding the doubles one by one would land a cent off.
+    void moneySumsAreExactlyRounded_data()
+    {
+        QTest::addColumn<QList<double>>("terms");
+        QTest::addColumn<QString>("shown"); // C form
+        QTest::addColumn<double>("value");
+        QTest::newRow("half a cent the doubles miss") << QList<double>{42.605, 67.82, 87.98} << "198.41" << 198.405;
+        QTest::newRow("negative half a cent") << QList<double>{-407.855, -965.6, 799.36} << "-574.10" << -574.095;
+        QTest::newRow("two terms") << QList<double>{0.675, 1.33} << "2.01" << 2.005;
+        QTest::newRow("cancelling out") << QList<double>{0.1, 0.2, -0.3} << "0.00" << 0.0;
+        QTest::newRow("just below the half") << QList<double>{0.005, -1e-300} << "0.00" << 0.005;
+        QTest::newRow("just above the half") << QList<double>{-0.005, -1e-300} << "-0.01" << -0.005;
+        QTest::newRow("16 digits and cents") << QList<double>{1000000001501909.875, 67.82}
+                                             << "1,000,000,001,501,977.70" << 1000000001501977.695;
+        QTest::newRow("16 digits cancelling") << QList<double>{1000000001501909.875, -1000000001501909.875, 0.125}
+                                              << "0.13" << 0.125;
+        QTest::newRow("one value shows as it does alone") << QList<double>{-2.675} << "-2.68" << -2.675;
+        QTest::newRow("none") << QList<double>{} << "0.00" << 0.0;
+        QTest::newRow("not finite") << QList<double>{1.0, qInf(), 2.0} << "" << qQNaN();
+    }
+    void moneySumsAreExactlyRounded()
+    {
+        QFETCH(QList<double>, terms);
+        QFETCH(QString, shown);
+        QFETCH(double, value);
+        std::vector<double> order(terms.begin(), terms.end());
+        std::sort(order.begin(), order.end());
+        do {
+            Utils::MoneySum sum;
+            for (double t : order)
+                sum.Add(t);
+            QCOMPARE(sum.Text(), shown.isEmpty() ? QString() : Fixture::Num(shown));
+            if (std::isnan(value))
+                QVERIFY(!std::isfinite(sum.Value()));
+            else
+                QCOMPARE(sum.Value(), value);
+            // Sums of sums: the same.
+            Utils::MoneySum halves, second;
+            for (std::size_t i = 0; i < order.size(); ++i)
+                (i % 2 ? second : halves).Add(order[i]);
+            halves.Add(second);
+            QCOMPARE(halves.Text(), sum.Text());
+        } while (std::next_permutation(order.begin(), order.end()));
+        if (terms.size() == 1)
+            QCOMPARE(Utils::MoneySum(terms[0]).Text(), Utils::AmountText(terms[0]));
     }
 
     // A value that is no number shows no figure, in every window that

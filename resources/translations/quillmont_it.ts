@@ -459,6 +459,16 @@
         <translation>Sostituendolo, il suo contenuto viene sovrascritto.</translation>
     </message>
     <message>
+        <source>AppLocalization.kFileNameMissing</source>
+        <extracomment>The name ends in &quot;/&quot;: it names a folder, not a file. Type a name for the file after the folder (for example Budget.json).</extracomment>
+        <translation>Il nome termina con &quot;/&quot;: indica una cartella, non un file. Scrivere un nome per il file dopo la cartella (per esempio Budget.json).</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileIsTheOpenDataFile</source>
+        <extracomment>This file is the data file open in Quillmont: nothing else is written over it.</extracomment>
+        <translation>Questo file è il file di dati aperto in Quillmont: nient'altro viene scritto sopra di esso.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kFileIsTheProgramsOwn</source>
         <extracomment>This file is one of Quillmont's own (its settings, its log or a lock file): data are not saved over it. Choose another name.</extracomment>
         <translation>Questo file è uno dei file di Quillmont (le impostazioni, il registro o un file di blocco): i dati non vengono salvati al suo posto. Scegliere un altro nome.</translation>
@@ -1012,6 +1022,11 @@
         <source>AppLocalization.kTemplateElements</source>
         <extracomment>Template elements</extracomment>
         <translation>Elementi del modello</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kTemplateNotAppliedRowConvertedElsewhere</source>
+        <extracomment>The template was not applied: the row it was chosen for was converted on another device, and a sync brought that here.</extracomment>
+        <translation>Il modello non è stato applicato: la riga per cui era stato scelto è stata convertita su un altro dispositivo e una sincronizzazione ha portato qui la conversione.</translation>
     </message>
     <message>
         <source>AppLocalization.kTemplateNotAppliedRowDeletedElsewhere</source>

@@ -994,6 +994,12 @@ void ActionsDataViewContainer::TemplatesOpenButton_Pressed()
                                 : AppLocalization::kTemplateNotAppliedRowGone());
         return;
     }
+    // A converted row has left every list: its copy in the next topic
+    // carries on, and actions added to the old row would never be seen.
+    if (Json::ReadBool(*row, "converted", false)) {
+        Dialogs::MessageBox(AppLocalization::kTemplateNotAppliedRowConvertedElsewhere());
+        return;
+    }
     const Json::object* tmpl = Quillmont::TemplateFind(Json::ToStd(chosen));
     if (!tmpl)
         return;

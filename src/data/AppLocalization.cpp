@@ -297,8 +297,10 @@ QM_LOCALIZED_TEXT(kFileCouldNotBeWritten, "The file could not be written")
 QM_LOCALIZED_TEXT(kFileDoesNotExist, "File does not exist")
 QM_LOCALIZED_TEXT(kFileExistsReplace, "A file named \"%1\" already exists. Do you want to replace it?")
 QM_LOCALIZED_TEXT(kFileExistsReplaceExplanation, "Replacing it overwrites what it holds.")
+QM_LOCALIZED_TEXT(kFileIsTheOpenDataFile, "This file is the data file open in Quillmont: nothing else is written over it.")
 QM_LOCALIZED_TEXT(kFileIsTheProgramsOwn, "This file is one of Quillmont's own (its settings, its log or a lock file): data are not saved over it. Choose another name.")
 QM_LOCALIZED_TEXT(kFileMenu, "&File")
+QM_LOCALIZED_TEXT(kFileNameMissing, "The name ends in \"/\": it names a folder, not a file. Type a name for the file after the folder (for example Budget.json).")
 QM_LOCALIZED_TEXT(kFileNew, "New")
 QM_LOCALIZED_TEXT(kFileOpen, "Open")
 QM_LOCALIZED_TEXT(kFileOpenInAnotherCopy, "The file is already open in another copy of Quillmont.")
@@ -408,6 +410,7 @@ QM_LOCALIZED_TEXT(kSyncTimedOut, "Sync is not available: the sync service did no
 QM_LOCALIZED_TEXT(kSyncUnreachable, "Sync is not available: the sync service cannot be reached")
 QM_LOCALIZED_TEXT(kSystem, "System")
 QM_LOCALIZED_TEXT(kTemplateElements, "Template elements")
+QM_LOCALIZED_TEXT(kTemplateNotAppliedRowConvertedElsewhere, "The template was not applied: the row it was chosen for was converted on another device, and a sync brought that here.")
 QM_LOCALIZED_TEXT(kTemplateNotAppliedRowDeletedElsewhere, "The template was not applied: the row it was chosen for was deleted on another device, and a sync has removed it here.")
 QM_LOCALIZED_TEXT(kTemplateNotAppliedRowGone, "The template was not applied: the row it was chosen for is no longer in the data file.")
 QM_LOCALIZED_TEXT(kTemplates, "Templates")
@@ -539,8 +542,10 @@ const Entry kEntries[] = {
     {"kFileDoesNotExist", "File does not exist", &kFileDoesNotExist},
     {"kFileExistsReplace", "A file named \"%1\" already exists. Do you want to replace it?", &kFileExistsReplace},
     {"kFileExistsReplaceExplanation", "Replacing it overwrites what it holds.", &kFileExistsReplaceExplanation},
+    {"kFileIsTheOpenDataFile", "This file is the data file open in Quillmont: nothing else is written over it.", &kFileIsTheOpenDataFile},
     {"kFileIsTheProgramsOwn", "This file is one of Quillmont's own (its settings, its log or a lock file): data are not saved over it. Choose another name.", &kFileIsTheProgramsOwn},
     {"kFileMenu", "&File", &kFileMenu},
+    {"kFileNameMissing", "The name ends in \"/\": it names a folder, not a file. Type a name for the file after the folder (for example Budget.json).", &kFileNameMissing},
     {"kFileNew", "New", &kFileNew},
     {"kFileOpen", "Open", &kFileOpen},
     {"kFileOpenInAnotherCopy", "The file is already open in another copy of Quillmont.", &kFileOpenInAnotherCopy},
@@ -650,6 +655,7 @@ const Entry kEntries[] = {
     {"kSyncUnreachable", "Sync is not available: the sync service cannot be reached", &kSyncUnreachable},
     {"kSystem", "System", &kSystem},
     {"kTemplateElements", "Template elements", &kTemplateElements},
+    {"kTemplateNotAppliedRowConvertedElsewhere", "The template was not applied: the row it was chosen for was converted on another device, and a sync brought that here.", &kTemplateNotAppliedRowConvertedElsewhere},
     {"kTemplateNotAppliedRowDeletedElsewhere", "The template was not applied: the row it was chosen for was deleted on another device, and a sync has removed it here.", &kTemplateNotAppliedRowDeletedElsewhere},
     {"kTemplateNotAppliedRowGone", "The template was not applied: the row it was chosen for is no longer in the data file.", &kTemplateNotAppliedRowGone},
     {"kTemplates", "Templates", &kTemplates},

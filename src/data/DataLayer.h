@@ -28,6 +28,12 @@ void PersistenceReplace(Json::object doc);
 // file.
 bool PersistenceOpened();
 
+// Whether a file written to path would land on one of the program's own
+// files (the settings, the log, a lock, a copy being made), whatever name
+// leads there. No write of the program's goes there: no save or copy of a
+// data file, no export.
+bool IsProgramFile(const QString& path);
+
 // The current data file as a native path; empty = no file ("Nil").
 QString PersistenceFolderItem();
 void SetPersistenceFolderItem(const QString& path);

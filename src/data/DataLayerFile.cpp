@@ -80,11 +80,12 @@ bool IsLockName(const QString& fileName)
         && fileName.endsWith(kLockSuffix, Qt::CaseInsensitive);
 }
 
-// Whether a data file written to path would land on one of the program's
-// own files: the settings file or a damaged copy of it, the log, a lock
-// (of the open file or named as any lock is) or the temporary file of a
-// copy being made. Taken as the write would reach it: links followed,
-// ".." resolved, and the same file on disk under any other name.
+} // namespace
+
+// The settings file or a damaged copy of it, the log, a lock (of the open
+// file or named as any lock is) or the temporary file of a copy being
+// made. Taken as the write would reach it: links followed, ".." resolved,
+// and the same file on disk under any other name.
 bool IsProgramFile(const QString& path)
 {
     const QString name = QFileInfo(Utils::WrittenPath(path)).fileName();
@@ -94,6 +95,8 @@ bool IsProgramFile(const QString& path)
         return true;
     return Utils::SameFile(path, Utils::LogFileTarget()) || SettingsManagement::IsSettingsFile(path);
 }
+
+namespace {
 
 // What became of a lock file from which no lock can be read (empty, cut
 // short, garbage, or not a file one can read).
@@ -495,6 +498,18 @@ bool SaveToChosenFile(SaveMessages* messages = nullptr)
     QString chosen = Dialogs::SaveFile(r);
     if (chosen.isEmpty())
         return false;
+    // A name that ends in "/" names a folder: there is no file to write.
+    if (chosen.endsWith(QLatin1Char('/')) || chosen.endsWith(QDir::separator())) {
+        Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(QString()), chosen,
+                                                  AppLocalization::kFileNameMissing(QString())));
+        return false;
+    }
+    // "." and ".." are taken as the dialog shows them, by the text:
+    // "Documents/../x" is "x" beside Documents. The system would go through
+    // the folder named before ".." (a link leads elsewhere, a missing one
+    // nowhere), and Qt's own writing does part of either; with the text
+    // made plain the file checked is the file written.
+    chosen = QDir::cleanPath(chosen);
     const QString completed = Dialogs::WithDefaultSuffix(chosen, r.defaultSuffix);
     if (completed != chosen) {
         // The dialog returned the name as typed: whatever it asked was

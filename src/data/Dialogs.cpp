@@ -41,8 +41,11 @@ QString WithDefaultSuffix(const QString& path, const QString& suffix)
     QString name = path;
     while (name.endsWith(QLatin1Char('.')))
         name.chop(1);
-    if (QFileInfo(name).fileName().isEmpty())
+    const QString fileName = QFileInfo(name).fileName();
+    if (fileName.isEmpty())
         return path; // no name at all ("...", a folder)
+    if (fileName.size() > suffix.size() + 1 && fileName.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+        return name; // "Budget.json." is "Budget.json", never "Budget.json.json"
     return name + QLatin1Char('.') + suffix;
 }
 

@@ -41,7 +41,9 @@ struct FileRequest {
 
 // The file a save dialog's answer names under a default suffix (without
 // its dot): a name without a suffix, or ending in ".", gets it ("Budget"
-// and "Budget." both name "Budget.json"); any other name stays as typed.
+// and "Budget." both name "Budget.json"), unless the name before its last
+// dots ends in it already ("Budget.json." names "Budget.json"); any other
+// name stays as typed. A path that names no file (ending in "/") stays too.
 // The widget dialog completes a name so before it asks whether to replace
 // the file, and the callers complete what any dialog returns the same way.
 QString WithDefaultSuffix(const QString& path, const QString& suffix);

@@ -21,6 +21,15 @@ std::optional<double> PivotResult::Period::Amount(std::size_t accountIndex) cons
     return it->second;
 }
 
+const Utils::MoneySum* PivotResult::Period::Sum(std::size_t accountIndex) const
+{
+    auto it = std::lower_bound(amounts.begin(), amounts.end(), accountIndex,
+                               [](const std::pair<uint32_t, double>& c, std::size_t i) { return c.first < i; });
+    if (it == amounts.end() || it->first != accountIndex)
+        return nullptr;
+    return &sums[std::size_t(it - amounts.begin())];
+}
+
 int64_t PivotResult::AccountIndex(std::string_view account) const
 {
     for (std::size_t i = 0; i < accounts.size(); ++i)
@@ -92,8 +101,10 @@ PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, in
     // The index of each account name ("Rent " and "Rent" are one account).
     std::unordered_map<std::string, int64_t> nameIndex;
     std::unordered_map<std::string, std::size_t> periodIndex;
-    // (period index << 32 | account index) -> position in that period's amounts
+    // (period index << 32 | account index) -> position in that period's cells
     std::unordered_map<uint64_t, std::size_t> cells;
+    // Per period: (account index, exact sum), in the order first met.
+    std::vector<std::vector<std::pair<uint32_t, Utils::MoneySum>>> periodCells;
     std::string scratch;
 
     for (int t = 0; t < topicCount; ++t) {
@@ -125,7 +136,7 @@ PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, in
                 auto [nit, newName] = nameIndex.try_emplace(name, int64_t(result.accounts.size()));
                 if (newName) {
                     result.accounts.push_back(std::move(name));
-                    result.accountTotals.push_back(0);
+                    result.accountSums.emplace_back();
                 }
                 ait->second.index = nit->second;
             }
@@ -137,20 +148,33 @@ PivotResult Pivotize(const Json::object& doc, int resolution, int topicLevel, in
             if (newPeriod) {
                 result.periods.emplace_back();
                 result.periods.back().period = scratch;
+                periodCells.emplace_back();
             }
             const std::size_t p = pit->second;
-            auto& amounts = result.periods[p].amounts;
-            auto [cit, newCell] = cells.try_emplace((uint64_t(p) << 32) | uint64_t(a), amounts.size());
+            auto& periodSums = periodCells[p];
+            auto [cit, newCell] = cells.try_emplace((uint64_t(p) << 32) | uint64_t(a), periodSums.size());
             if (newCell)
-                amounts.emplace_back(uint32_t(a), 0.0);
-            amounts[cit->second].second += amount;
-            result.accountTotals[a] += amount;
+                periodSums.emplace_back(uint32_t(a), Utils::MoneySum());
+            periodSums[cit->second].second.Add(amount);
+            result.accountSums[a].Add(amount);
         }
     }
 
-    for (auto& p : result.periods)
-        std::sort(p.amounts.begin(), p.amounts.end(),
+    for (std::size_t p = 0; p < result.periods.size(); ++p) {
+        auto& periodSums = periodCells[p];
+        std::sort(periodSums.begin(), periodSums.end(),
                   [](const auto& x, const auto& y) { return x.first < y.first; });
+        PivotResult::Period& period = result.periods[p];
+        period.amounts.reserve(periodSums.size());
+        period.sums.reserve(periodSums.size());
+        for (auto& [account, sum] : periodSums) {
+            period.amounts.emplace_back(account, sum.Value());
+            period.sums.push_back(std::move(sum));
+        }
+    }
+    result.accountTotals.reserve(result.accountSums.size());
+    for (const Utils::MoneySum& sum : result.accountSums)
+        result.accountTotals.push_back(sum.Value());
     std::sort(result.periods.begin(), result.periods.end(),
               [](const PivotResult::Period& x, const PivotResult::Period& y) { return x.period < y.period; });
     return result;

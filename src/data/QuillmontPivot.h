@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/Json.h"
+#include "data/Utils.h"
 
 #include <QString>
 
@@ -20,17 +21,24 @@ struct PivotResult {
         std::string period;
         // (account index, sum) for the accounts with kept rows in the
         // period, in ascending account index.
+        // Each sum is the double nearest the exact sum in sums.
         std::vector<std::pair<uint32_t, double>> amounts;
+        // The exact sums, parallel to amounts: what the window shows.
+        std::vector<Utils::MoneySum> sums;
 
         // The sum of an account in this period; nullopt when the account
         // has no kept row in it (the window shows such a cell as 0).
         std::optional<double> Amount(std::size_t accountIndex) const;
+        // The same exactly; nullptr when the account has no kept row here.
+        const Utils::MoneySum* Sum(std::size_t accountIndex) const;
     };
 
     // Account texts as stored in the rows (neither trimmed nor upper-cased),
     // in the order they were first met; totals parallel to them.
     std::vector<std::string> accounts;
     std::vector<double> accountTotals;
+    // The exact totals, parallel to accounts.
+    std::vector<Utils::MoneySum> accountSums;
     // One record per period with kept rows, ascending by the key as text.
     std::vector<Period> periods;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <unordered_map>
 
 namespace Quillmont {
@@ -120,11 +121,29 @@ TopicSlot TopicMember(std::string_view key)
     return nullptr;
 }
 
-void Carry(SummaryTopic& t, double& running)
+void Carry(SummaryTopic& t, Utils::MoneySum& running)
 {
-    t.prev = running;
-    t.bal = t.in + t.out;
-    running += t.bal;
+    t.prevSum = running;
+    t.balSum = t.inSum;
+    t.balSum.Add(t.outSum);
+    running.Add(t.balSum);
+}
+
+Utils::MoneySum Stacked(std::initializer_list<const Utils::MoneySum*> parts)
+{
+    Utils::MoneySum sum;
+    for (const Utils::MoneySum* p : parts)
+        sum.Add(*p);
+    return sum;
+}
+
+void TakeValues(SummaryTopic& t)
+{
+    t.prev = t.prevSum.Value();
+    t.in = t.inSum.Value();
+    t.out = t.outSum.Value();
+    t.bal = t.balSum.Value();
+    t.flow = t.flowSum.Value();
 }
 
 } // namespace
@@ -159,25 +178,29 @@ std::vector<SummaryRow> Summarize(const Json::object& doc, int resolution)
                 total = 0;
             SummaryTopic& t = rows[it->second].*member;
             if (total < 0)
-                t.out += total;
+                t.outSum.Add(total);
             else
-                t.in += total;
+                t.inSum.Add(total);
         }
     }
 
     std::sort(rows.begin(), rows.end(),
               [](const SummaryRow& a, const SummaryRow& b) { return a.period < b.period; });
 
-    double a = 0, o = 0, p = 0, b = 0;
+    // Every figure is kept exactly: the running balances too, so the last
+    // period's flow is the exact sum of every total before it.
+    Utils::MoneySum a, o, p, b;
     for (SummaryRow& r : rows) {
         Carry(r.actual, a);
-        r.actual.flow = a;
+        r.actual.flowSum = a;
         Carry(r.order, o);
-        r.order.flow = o + a;
+        r.order.flowSum = Stacked({&o, &a});
         Carry(r.prospect, p);
-        r.prospect.flow = (p + o) + a;
+        r.prospect.flowSum = Stacked({&p, &o, &a});
         Carry(r.budget, b);
-        r.budget.flow = ((b + p) + o) + a;
+        r.budget.flowSum = Stacked({&b, &p, &o, &a});
+        for (SummaryTopic* t : {&r.actual, &r.order, &r.prospect, &r.budget})
+            TakeValues(*t);
     }
     return rows;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/Json.h"
+#include "data/Utils.h"
 
 #include <QString>
 
@@ -43,6 +44,9 @@ struct SummaryTopic {
     double out = 0;  // totals below zero in the period
     double bal = 0;  // in + out
     double flow = 0; // running balance through the period, stacked over the topics before
+    // The same figures as exact sums of the totals they add up (each
+    // double above is the one nearest its sum here): what the window shows.
+    Utils::MoneySum prevSum, inSum, outSum, balSum, flowSum;
 };
 
 struct SummaryRow {

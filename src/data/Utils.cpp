@@ -1,6 +1,7 @@
 #include "data/Utils.h"
 
 #include "data/AppState.h"
+#include "data/DataLayer.h"
 #include "data/Dialogs.h"
 #include "data/AppLocalization.h"
 
@@ -13,11 +14,14 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -252,6 +256,48 @@ bool IsTemporaryCopyName(const QString& fileName)
 
 namespace {
 
+#ifdef Q_OS_UNIX
+// The hidden file of a copy this program began, by its name:
+// "." + the copy's name (a data file's, ending in ".json", or its first 64
+// characters) + "." + a number in base 36 + ".part".
+bool IsOwnCopyInTheMaking(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.[0-9a-z]{1,7}\\.part$"));
+    const QRegularExpressionMatch m = pattern.match(fileName);
+    if (!m.hasMatch())
+        return false;
+    const QString name = m.captured(1);
+    return name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) || name.size() == 64;
+}
+
+// Removes from folder the hidden files of copies this program began and
+// that were stopped midway (the program killed, the power gone): regular
+// files of this user named as such a copy (IsOwnCopyInTheMaking) that no
+// running copy holds. A copy being written holds its file locked until it
+// has its name (WriteNewFileUnderFreeName), so one made now by another
+// copy of the program stays.
+void RemoveStoppedCopies(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".*.part")},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!IsOwnCopyInTheMaking(name))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held, there;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &there) == 0
+            && there.st_dev == held.st_dev && there.st_ino == held.st_ino)
+            ::unlink(path.constData());
+        ::close(fd); // and with it the lock
+    }
+}
+#endif
+
 // The names a new file may take in folder: fileName itself, then
 // "name 2.ext", "name 3.ext" ...
 QString FreeNameCandidate(const QString& folder, const QString& fileName, int n)
@@ -323,6 +369,8 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
     qsizetype stem = std::min<qsizetype>(fileName.size(), 64);
     if (stem > 0 && fileName.at(stem - 1).isHighSurrogate())
         --stem;
+    // What copies stopped midway left in this folder goes first.
+    RemoveStoppedCopies(folder);
     QString tempPath;
     QByteArray temp;
     int fd = -1;
@@ -336,7 +384,29 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
                 *error = qt_error_string(errno);
             return QString();
         }
+        // Held locked while it is made, so that no other copy of the
+        // program takes it for one stopped midway; one that did in the
+        // instant before the lock leaves it without its name: another.
+        struct stat held, there;
+        if (fd >= 0
+            && (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &held) != 0 || ::lstat(temp.constData(), &there) != 0
+                || held.st_dev != there.st_dev || held.st_ino != there.st_ino)) {
+            ::close(fd);
+            fd = -1;
+            if (attempt >= 100) {
+                if (error)
+                    *error = qt_error_string(EBUSY);
+                return QString();
+            }
+        }
     }
+    // The lock lasts while this second handle is open: past the close of
+    // the written file, until the copy has its name.
+    const int lockFd = ::dup(fd);
+    const auto unlock = qScopeGuard([lockFd] {
+        if (lockFd >= 0)
+            ::close(lockFd);
+    });
     QFile f;
     if (!f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -747,7 +817,14 @@ QString ExportFileSave(const QString& listName, const QString& text)
     const QString path = QDir(DocumentsFolder()).filePath(name);
     QString reason;
     bool written = false;
-    {
+    // Whatever lies under the name (a link, another name of a file) is
+    // checked as a save is: never onto the program's own files, nor onto
+    // the data file that is open.
+    if (DataLayer::IsProgramFile(path))
+        reason = AppLocalization::kFileIsTheProgramsOwn(QString());
+    else if (SameFile(path, DataLayer::PersistenceFolderItem()))
+        reason = AppLocalization::kFileIsTheOpenDataFile(QString());
+    if (reason.isEmpty()) {
         AppState::BusyScope busy;
         written = WriteFileAtomically(path, text.toUtf8(), &reason);
     }

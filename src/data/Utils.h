@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QAbstractItemModel;
 class QIODevice;
@@ -177,14 +179,52 @@ QString DateReadError(const QString& text);
 // The year of a two-digit year text in the century nearest today.
 int NearestCenturyYear(int twoDigits);
 
-// Money: rounded to two decimals half away from zero on the decimal value
-// the number stands for (1000.005 gives 1000.01, -2.675 gives -2.68).
+// Money: rounded to two decimals half away from zero on the decimal number
+// the value stands for (1000.005 gives 1000.01, -2.675 gives -2.68). Below
+// 2^43 (about 8.8 million millions), where a double still tells every
+// thousandth apart, that number is the shortest text that reads back as
+// the value, the one typed or stored; from there on it is the double's own
+// exact value (1000000001501909.875 gives .88, not the .9 of its shortest
+// text).
 double RoundAtDecimalPlaces(double x);
 // "-###,##0.00": rounded as above, grouped, with the locale's separators;
-// never "-0.00". Every window shows money through this one routine. A value
-// that is not finite (an overflowed sum, a damaged file) shows as an empty
-// text: no figure at all rather than a false zero.
+// never "-0.00". Every window shows money through this one routine (or
+// MoneySum::Text, which shows a sum by the same rule). A value that is not
+// finite (an overflowed sum, a damaged file) shows as an empty text: no
+// figure at all rather than a false zero.
 QString AmountText(double value);
+
+// The exact sum of money values: each value counts as the decimal number
+// it stands for (as AmountText reads it), and the sum is kept without any
+// rounding, so the order of the terms never changes it. Shown, it is
+// rounded once, half away from zero to cents: the figure is the exactly
+// rounded sum, and the sum of one value shows as that value does.
+class MoneySum {
+public:
+    MoneySum() = default;
+    explicit MoneySum(double value) { Add(value); }
+    // A value that is not finite makes the sum one (shown empty).
+    void Add(double value);
+    void Add(const MoneySum& other);
+    // The double nearest the exact sum (not finite when a term was not).
+    double Value() const;
+    // AmountText of the exact sum.
+    QString Text() const;
+
+private:
+    void AddDigits(const std::string& digits, bool negative);
+    void Widen(int fractionLimbs);
+    std::string Magnitude(bool& negative) const;
+    // The terms of at most 9 decimals, the usual ones, in billionths
+    // (m_nanos); the others, and what would overflow there, in m_plus and
+    // m_minus: the magnitudes of the positive and of the negative terms,
+    // in limbs of 9 decimal digits, least significant first, the lowest
+    // m_fraction limbs of each holding the decimals.
+    __int128 m_nanos = 0;
+    std::vector<uint32_t> m_plus, m_minus;
+    int m_fraction = 0;
+    bool m_finite = true;
+};
 // A number with the decimals it holds (at least minDecimals), grouped, with
 // the locale's separators: 1075.545 shows "1,075.545", 7.5 "7.50". Read
 // back by ValFromStringChecked to the same number.

@@ -13,7 +13,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Utils {
 
@@ -254,21 +257,41 @@ QString DateReadError(const QString& text)
 
 namespace {
 
-// The digits of |x| with exactly `decimals` decimals, rounded half away from
-// zero on the shortest decimal text that stands for x ("1000.005", not the
-// binary 1000.00499999...). Plain ASCII, "." as the decimal point.
-std::string RoundedDigits(double x, int decimals)
+// Doubles from here on cannot tell every thousandth apart (their step is
+// above 1/1024): two half cents typed apart may read as one double.
+constexpr double kThousandthsTold = 0x1p43;
+
+// The decimal number a money value stands for, as plain ASCII digits of |x|
+// with "." as the decimal point. Below kThousandthsTold that is the
+// shortest text that reads back as x, the number that was typed or stored
+// ("1000.005", not the binary 1000.00499999...). From there on the shortest
+// text may stop short of the cents ("1000000001501909.9" for the double
+// 1000000001501909.875), so the double's own value is taken, which is
+// exact there with 9 decimals.
+std::string StandsFor(double x)
 {
+    const double a = std::fabs(x);
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed);
+    const auto res = a < kThousandthsTold
+                         ? std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, 9);
     std::string s(buf, res.ec == std::errc() ? res.ptr : buf);
     if (s.empty())
         s.push_back('0');
+    return s;
+}
+
+// Plain decimal digits ("1234.5678", no sign) with exactly `decimals`
+// decimals, rounded half away from zero.
+std::string RoundDigits(const std::string& s, int decimals)
+{
     std::string whole = s, fraction;
     if (const std::size_t dot = s.find('.'); dot != std::string::npos) {
         whole = s.substr(0, dot);
         fraction = s.substr(dot + 1);
     }
+    if (whole.empty())
+        whole.push_back('0');
     bool up = false;
     if (int(fraction.size()) > decimals) {
         up = fraction[std::size_t(decimals)] >= '5';
@@ -295,6 +318,10 @@ std::string RoundedDigits(double x, int decimals)
         out += '.' + digits.substr(wholeLength);
     return out;
 }
+
+// The digits of |x| with exactly `decimals` decimals, rounded half away from
+// zero on the decimal number x stands for (StandsFor).
+std::string RoundedDigits(double x, int decimals) { return RoundDigits(StandsFor(x), decimals); }
 
 bool AllZero(const std::string& digits)
 {
@@ -429,12 +456,268 @@ double RoundAtDecimalPlaces(double x)
     return x < 0 && v != 0 ? -v : v;
 }
 
+namespace {
+
+// "-###,##0.00" of a decimal number given as plain digits and a sign.
+QString AmountTextOfDigits(const std::string& magnitude, bool negative)
+{
+    const std::string digits = RoundDigits(magnitude, 2);
+    return Grouped(digits, negative && !AllZero(digits));
+}
+
+constexpr uint32_t kLimb = 1'000'000'000; // 9 decimal digits a limb
+
+} // namespace
+
 QString AmountText(double value)
 {
     if (!std::isfinite(value))
         return QString();
-    const std::string digits = RoundedDigits(value, 2);
-    return Grouped(digits, value < 0 && !AllZero(digits));
+    return AmountTextOfDigits(StandsFor(value), value < 0);
+}
+
+// ---------------------------------------------------------------- exact money sums
+
+namespace {
+
+// a += b (magnitudes, least significant limb first).
+void AddLimbs(std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() < b.size())
+        a.resize(b.size(), 0);
+    uint64_t carry = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        uint64_t v = uint64_t(a[i]) + carry + (i < b.size() ? b[i] : 0);
+        carry = v >= kLimb;
+        a[i] = uint32_t(carry ? v - kLimb : v);
+        if (!carry && i >= b.size())
+            break;
+    }
+    if (carry)
+        a.push_back(uint32_t(carry));
+}
+
+void Trim(std::vector<uint32_t>& a)
+{
+    while (!a.empty() && a.back() == 0)
+        a.pop_back();
+}
+
+// -1, 0, 1 as a is below, equal to, above b (both trimmed).
+int CompareLimbs(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+// a - b, a not below b.
+std::vector<uint32_t> SubtractLimbs(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    std::vector<uint32_t> out(a);
+    int64_t borrow = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        int64_t v = int64_t(out[i]) - borrow - (i < b.size() ? int64_t(b[i]) : 0);
+        borrow = v < 0;
+        out[i] = uint32_t(borrow ? v + kLimb : v);
+    }
+    Trim(out);
+    return out;
+}
+
+} // namespace
+
+void MoneySum::Widen(int fractionLimbs)
+{
+    if (fractionLimbs <= m_fraction)
+        return;
+    const auto shift = std::size_t(fractionLimbs - m_fraction);
+    for (std::vector<uint32_t>* part : {&m_plus, &m_minus})
+        if (!part->empty())
+            part->insert(part->begin(), shift, 0);
+    m_fraction = fractionLimbs;
+}
+
+namespace {
+
+constexpr __int128 kNanosPerUnit = 1'000'000'000;
+
+// value in billionths when the decimal number it stands for (StandsFor)
+// has at most 9 decimals and fits; nullopt otherwise.
+std::optional<__int128> Nanos(double value)
+{
+    const double a = std::fabs(value);
+    __int128 nanos = 0;
+    if (a < kThousandthsTold) {
+        // The shortest text in the form "d.ddde-5": at most 17 digits.
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+        if (res.ec != std::errc())
+            return std::nullopt;
+        const char* p = buf;
+        int64_t mantissa = 0;
+        int digits = 0;
+        for (; p < res.ptr && *p != 'e'; ++p) {
+            if (*p == '.')
+                continue;
+            mantissa = mantissa * 10 + (*p - '0');
+            ++digits;
+        }
+        int exponent = 0;
+        if (p < res.ptr)
+            std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, exponent);
+        // value = mantissa * 10^(exponent - digits + 1)
+        int shift = exponent - digits + 1 + 9;
+        if (shift < 0)
+            return std::nullopt;
+        nanos = mantissa;
+        for (; shift > 0; --shift)
+            nanos *= 10;
+    } else if (a < 0x1p90) {
+        // Exact there: a whole number of 1/512 (9 binary decimals), and
+        // 10^9 / 512 = 1953125.
+        nanos = __int128(a * 512.0) * 1953125;
+    } else {
+        return std::nullopt;
+    }
+    return value < 0 ? -nanos : nanos;
+}
+
+// The decimal text of |n| billionths.
+std::string NanosText(__int128 n)
+{
+    unsigned __int128 m = n < 0 ? (unsigned __int128)(-(n + 1)) + 1 : (unsigned __int128)n;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), char('0' + int(m % 10)));
+        m /= 10;
+    } while (m);
+    if (digits.size() < 10)
+        digits.insert(0, 10 - digits.size(), '0');
+    return digits.substr(0, digits.size() - 9) + '.' + digits.substr(digits.size() - 9);
+}
+
+} // namespace
+
+void MoneySum::Add(double value)
+{
+    if (!std::isfinite(value)) {
+        m_finite = false;
+        return;
+    }
+    if (value == 0)
+        return;
+    __int128 sum = 0;
+    if (const std::optional<__int128> nanos = Nanos(value); nanos && !__builtin_add_overflow(m_nanos, *nanos, &sum)) {
+        m_nanos = sum;
+        return;
+    }
+    AddDigits(StandsFor(value), value < 0);
+}
+
+void MoneySum::AddDigits(const std::string& s, bool negative)
+{
+    const std::size_t dot = s.find('.');
+    const std::string whole = s.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    Widen(int((fraction.size() + 8) / 9));
+    fraction.append(std::size_t(m_fraction) * 9 - fraction.size(), '0');
+    const std::string digits = whole + fraction;
+    std::vector<uint32_t> limbs;
+    limbs.reserve(digits.size() / 9 + 1);
+    for (std::size_t end = digits.size(); end > 0;) {
+        const std::size_t begin = end >= 9 ? end - 9 : 0;
+        uint32_t limb = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            limb = limb * 10 + uint32_t(digits[i] - '0');
+        limbs.push_back(limb);
+        end = begin;
+    }
+    Trim(limbs);
+    AddLimbs(negative ? m_minus : m_plus, limbs);
+}
+
+void MoneySum::Add(const MoneySum& other)
+{
+    if (!other.m_finite)
+        m_finite = false;
+    if (__int128 sum = 0; __builtin_add_overflow(m_nanos, other.m_nanos, &sum))
+        AddDigits(NanosText(other.m_nanos), other.m_nanos < 0);
+    else
+        m_nanos = sum;
+    Widen(other.m_fraction);
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<uint32_t>& from = k == 0 ? other.m_plus : other.m_minus;
+        if (from.empty())
+            continue;
+        std::vector<uint32_t> aligned(std::size_t(m_fraction - other.m_fraction), 0);
+        aligned.insert(aligned.end(), from.begin(), from.end());
+        AddLimbs(k == 0 ? m_plus : m_minus, aligned);
+    }
+}
+
+std::string MoneySum::Magnitude(bool& negative) const
+{
+    if (m_plus.empty() && m_minus.empty()) {
+        negative = m_nanos < 0;
+        return NanosText(m_nanos);
+    }
+    MoneySum all = *this;
+    all.m_nanos = 0;
+    all.AddDigits(NanosText(m_nanos), m_nanos < 0);
+    std::vector<uint32_t> plus = all.m_plus, minus = all.m_minus;
+    Trim(plus);
+    Trim(minus);
+    const int c = CompareLimbs(plus, minus);
+    negative = c < 0;
+    const std::vector<uint32_t> m = c < 0 ? SubtractLimbs(minus, plus) : SubtractLimbs(plus, minus);
+    std::string digits;
+    for (std::size_t i = m.size(); i-- > 0;) {
+        std::string limb = std::to_string(m[i]);
+        if (i + 1 < m.size())
+            limb.insert(0, 9 - limb.size(), '0');
+        digits += limb;
+    }
+    const std::size_t fractionDigits = std::size_t(all.m_fraction) * 9;
+    if (digits.size() <= fractionDigits)
+        digits.insert(0, fractionDigits + 1 - digits.size(), '0');
+    std::string out = digits.substr(0, digits.size() - fractionDigits);
+    std::string fraction = digits.substr(digits.size() - fractionDigits);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    if (!fraction.empty())
+        out += '.' + fraction;
+    return out;
+}
+
+double MoneySum::Value() const
+{
+    if (!m_finite)
+        return std::numeric_limits<double>::quiet_NaN();
+    // Both exact as doubles there: the quotient is the nearest double.
+    if (m_plus.empty() && m_minus.empty() && m_nanos < (__int128(1) << 53) && m_nanos > -(__int128(1) << 53))
+        return double(m_nanos) / 1e9;
+    bool negative = false;
+    const std::string digits = Magnitude(negative);
+    double v = 0;
+    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (res.ec == std::errc::result_out_of_range)
+        v = std::numeric_limits<double>::infinity();
+    return negative ? -v : v;
+}
+
+QString MoneySum::Text() const
+{
+    if (!m_finite)
+        return QString();
+    bool negative = false;
+    const std::string digits = Magnitude(negative);
+    return AmountTextOfDigits(digits, negative);
 }
 
 QString DecimalText(double value, int minDecimals)

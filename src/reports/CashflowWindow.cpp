@@ -55,9 +55,9 @@ protected:
         if (column == 0)
             return r.period;
         // The last column holds the flow bar and no text.
-        if (column - 1 >= int(r.values.size()))
+        if (column - 1 >= int(r.sums.size()))
             return QString();
-        return Reports::AmountText(r.values[std::size_t(column - 1)]);
+        return r.sums[std::size_t(column - 1)].Text();
     }
 
     // A period whose flow text is negative is written in red, every cell.
@@ -254,28 +254,33 @@ void CashflowWindow::Run()
         const QStringList headers = Headings(k);
 
         // Column sums over every period, listed or not.
-        std::vector<double> sums(std::size_t(3 * (k + 1)), 0.0);
+        std::vector<Utils::MoneySum> sums(std::size_t(3 * (k + 1)));
         std::vector<PeriodRecord> rows;
         rows.reserve(records.size());
         for (const Quillmont::SummaryRow& rec : records) {
             PeriodRecord row;
             row.period = rec.Period();
             row.values.reserve(std::size_t(columns - 2));
-            double prev = 0;
+            row.sums.reserve(std::size_t(columns - 2));
+            const auto push = [&row](const Utils::MoneySum& sum) {
+                row.sums.push_back(sum);
+                row.values.push_back(sum.Value());
+            };
+            Utils::MoneySum prev;
             for (int t = 0; t <= k; ++t)
-                prev += rec.Topic(kTopics[t])->prev;
-            row.values.push_back(prev);
+                prev.Add(rec.Topic(kTopics[t])->prevSum);
+            push(prev);
             for (int t = 0; t <= k; ++t) {
                 const Quillmont::SummaryTopic* topic = rec.Topic(kTopics[t]);
-                row.values.push_back(topic->in);
-                row.values.push_back(topic->out);
-                row.values.push_back(topic->bal);
-                sums[std::size_t(3 * t)] += topic->in;
-                sums[std::size_t(3 * t + 1)] += topic->out;
-                sums[std::size_t(3 * t + 2)] += topic->bal;
+                push(topic->inSum);
+                push(topic->outSum);
+                push(topic->balSum);
+                sums[std::size_t(3 * t)].Add(topic->inSum);
+                sums[std::size_t(3 * t + 1)].Add(topic->outSum);
+                sums[std::size_t(3 * t + 2)].Add(topic->balSum);
             }
-            row.flow = rec.Topic(kTopics[k])->flow;
-            row.values.push_back(row.flow);
+            push(rec.Topic(kTopics[k])->flowSum);
+            row.flow = row.values.back();
             if (m_flowMin > row.flow)
                 m_flowMin = row.flow;
             if (row.flow > m_flowMax)
@@ -296,8 +301,8 @@ void CashflowWindow::Run()
             f->SetColumns(std::move(fit));
 
         QStringList footer{AppLocalization::kTotals(QString()), QString()};
-        for (double s : sums)
-            footer << Reports::AmountText(s);
+        for (const Utils::MoneySum& s : sums)
+            footer << s.Text();
         footer << QString() << QString();
         m_footerModel->Set(columns, QStringList(), {footer});
     } else {

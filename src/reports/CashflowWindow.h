@@ -6,6 +6,7 @@
 // of its segmented buttons; nothing else refreshes it.
 #pragma once
 
+#include "data/Utils.h"
 #include "shell/DesktopExtendedWindow.h"
 
 #include <QDate>
@@ -54,6 +55,7 @@ public:
     struct PeriodRecord {
         QString period;
         std::vector<double> values; // Prev, then in/out/balance per shown topic, then Flow
+        std::vector<Utils::MoneySum> sums; // the same exactly: what the cells show
         double flow = 0;
     };
     // The record of a summary row; nullptr past the last row.

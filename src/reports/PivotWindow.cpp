@@ -29,7 +29,7 @@ public:
         return parent.isValid() ? 0 : int(m_result.periods.size());
     }
 
-    void Set(Quillmont::PivotResult result, std::vector<uint32_t> order, std::vector<double> rowSums,
+    void Set(Quillmont::PivotResult result, std::vector<uint32_t> order, std::vector<Utils::MoneySum> rowSums,
              const QStringList& headers)
     {
         beginResetModel();
@@ -42,7 +42,7 @@ public:
 
     const Quillmont::PivotResult& Result() const { return m_result; }
     const std::vector<uint32_t>& Order() const { return m_order; }
-    double RowSum(int row) const { return m_rowSums[std::size_t(row)]; }
+    const Utils::MoneySum& RowSum(int row) const { return m_rowSums[std::size_t(row)]; }
 
 protected:
     QString Cell(int row, int column) const override
@@ -50,15 +50,17 @@ protected:
         const Quillmont::PivotResult::Period& p = m_result.periods[std::size_t(row)];
         if (column == 0)
             return Json::ToQString(p.period);
-        if (column - 1 < int(m_order.size()))
-            return Reports::AmountText(p.Amount(m_order[std::size_t(column - 1)]).value_or(0.0));
-        return Reports::AmountText(m_rowSums[std::size_t(row)]);
+        if (column - 1 < int(m_order.size())) {
+            const Utils::MoneySum* sum = p.Sum(m_order[std::size_t(column - 1)]);
+            return sum ? sum->Text() : Reports::AmountText(0.0);
+        }
+        return m_rowSums[std::size_t(row)].Text();
     }
 
 private:
     Quillmont::PivotResult m_result;
     std::vector<uint32_t> m_order; // account indexes in column order
-    std::vector<double> m_rowSums;
+    std::vector<Utils::MoneySum> m_rowSums;
 };
 
 // ---------------------------------------------------------------- window
@@ -197,21 +199,24 @@ void PivotWindow::Run()
         headers << names[i];
     headers << AppLocalization::kAmount(QString());
 
-    std::vector<double> rowSums;
+    // Every figure is the exact sum of the amounts it adds up, rounded once
+    // when shown. A row sum adds its cells in column order.
+    std::vector<Utils::MoneySum> rowSums;
     rowSums.reserve(result.periods.size());
-    double grandTotal = 0;
+    Utils::MoneySum grandTotal;
     int currentRow = -1;
     for (std::size_t i = 0; i < result.periods.size(); ++i) {
         const Quillmont::PivotResult::Period& p = result.periods[i];
         if (currentRow < 0 && Json::ToQString(p.period) == current)
             currentRow = int(i);
-        double sum = 0;
-        for (const auto& cell : p.amounts)
-            sum += cell.second;
-        rowSums.push_back(sum);
-        grandTotal += sum;
+        Utils::MoneySum sum;
+        for (uint32_t account : order)
+            if (const Utils::MoneySum* cell = p.Sum(account))
+                sum.Add(*cell);
+        grandTotal.Add(sum);
+        rowSums.push_back(std::move(sum));
     }
-    const std::vector<double> totals = result.accountTotals;
+    const std::vector<Utils::MoneySum> totals = result.accountSums;
     m_summaryModel->Set(std::move(result), std::move(order), std::move(rowSums), headers);
     FooterFill(totals, grandTotal);
 
@@ -221,12 +226,12 @@ void PivotWindow::Run()
     m_summary->setUpdatesEnabled(true);
 }
 
-void PivotWindow::FooterFill(const std::vector<double>& totals, double grandTotal)
+void PivotWindow::FooterFill(const std::vector<Utils::MoneySum>& totals, const Utils::MoneySum& grandTotal)
 {
     QStringList footer{AppLocalization::kTotals(QString())};
     for (uint32_t i : m_summaryModel->Order())
-        footer << Reports::AmountText(i < totals.size() ? totals[i] : 0.0);
-    footer << Reports::AmountText(grandTotal);
+        footer << (i < totals.size() ? totals[i] : Utils::MoneySum()).Text();
+    footer << grandTotal.Text();
     m_footerModel->Set(int(footer.size()), QStringList(), {footer});
 }
 
@@ -246,15 +251,16 @@ void PivotWindow::SummaryListBox_SelectionChanged()
             }
         }
     }
-    std::vector<double> totals(r.accounts.size(), 0.0);
-    double grandTotal = 0;
+    std::vector<Utils::MoneySum> totals(r.accounts.size());
+    Utils::MoneySum grandTotal;
     for (int row = 0; row < rows; ++row) {
         if (selectedCount >= 2 && !selected[std::size_t(row)])
             continue;
-        for (const auto& [account, amount] : r.periods[std::size_t(row)].amounts)
-            if (account < totals.size())
-                totals[account] += amount;
-        grandTotal += m_summaryModel->RowSum(row);
+        const Quillmont::PivotResult::Period& p = r.periods[std::size_t(row)];
+        for (std::size_t k = 0; k < p.amounts.size(); ++k)
+            if (p.amounts[k].first < totals.size())
+                totals[p.amounts[k].first].Add(p.sums[k]);
+        grandTotal.Add(m_summaryModel->RowSum(row));
     }
     FooterFill(totals, grandTotal);
 }

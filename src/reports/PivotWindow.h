@@ -76,7 +76,7 @@ protected:
 
 private:
     void CreateControls();
-    void FooterFill(const std::vector<double>& totals, double grandTotal);
+    void FooterFill(const std::vector<Utils::MoneySum>& totals, const Utils::MoneySum& grandTotal);
 
     QLabel* m_label1 = nullptr;
     SegmentedButton* m_resolution = nullptr;

@@ -1,5 +1,7 @@
 #include "shell/WidgetDialogs.h"
 
+#include "data/AppLocalization.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -97,6 +99,17 @@ public:
         if (edit && acceptMode() == AcceptSave) {
             // A name without a dot Qt completes itself.
             const QString typed = edit->text();
+            // "Budget/" where no such folder is names no file: Qt would
+            // make "Budget/.json" of it. Said here, and the dialog stays.
+            if (typed.endsWith(QLatin1Char('/')) && !QFileInfo(directory().absoluteFilePath(typed)).isDir()) {
+                QMessageBox box(this);
+                box.setWindowTitle(QStringLiteral("Quillmont"));
+                box.setTextFormat(Qt::PlainText);
+                box.setText(AppLocalization::kFileNameMissing());
+                box.setStandardButtons(QMessageBox::Ok);
+                box.exec();
+                return;
+            }
             const QString completed = Dialogs::WithDefaultSuffix(typed, defaultSuffix());
             if (typed.endsWith(QLatin1Char('.')) && completed != typed
                 && !QFileInfo(directory().absoluteFilePath(typed)).isDir())
