@@ -200,6 +200,9 @@ private Q_SLOTS:
         QTest::newRow("negative") << -1234.5 << "-1,234.50";
         QTest::newRow("small") << 0.0001 << "0.0001";
         QTest::newRow("zero") << 0.0 << "0.00";
+        // 16 digits: the value's own decimals, as money reads it.
+        QTest::newRow("16 digits, an eighth") << 1000000001501909.875 << "1,000,000,001,501,909.875";
+        QTest::newRow("16 digits, a half") << -1000000001501909.5 << "-1,000,000,001,501,909.50";
     }
     void decimalsHeld()
     {

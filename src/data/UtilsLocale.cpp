@@ -724,10 +724,17 @@ QString DecimalText(double value, int minDecimals)
 {
     if (!std::isfinite(value))
         return QString();
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-    std::string digits(buf, res.ec == std::errc() ? res.ptr : buf);
+    // The decimal number the value stands for, as money reads it.
+    std::string digits = StandsFor(value);
     std::size_t dot = digits.find('.');
+    if (dot != std::string::npos) {
+        while (digits.back() == '0')
+            digits.pop_back();
+        if (digits.back() == '.') {
+            digits.pop_back();
+            dot = std::string::npos;
+        }
+    }
     const std::size_t have = dot == std::string::npos ? 0 : digits.size() - dot - 1;
     if (minDecimals > 0 && have < std::size_t(minDecimals)) {
         if (dot == std::string::npos)
