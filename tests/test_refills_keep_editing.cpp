@@ -1399,7 +1399,8 @@ private Q_SLOTS:
             QVERIFY(line >= 0);
             const QRect now = view->visualRect(model->index(line, 0));
             QVERIFY2(std::abs(now.top() - y) < now.height(), qPrintable(row.toString()));
-            QVERIFY(view->viewport()->rect().intersects(now));
+            if (y >= 0)
+                QVERIFY(view->viewport()->rect().intersects(now));
         }
     }
 

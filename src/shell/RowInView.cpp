@@ -223,30 +223,32 @@ KeepRowInView::~KeepRowInView()
         return;
     // The scroll bar's range follows the rows listed now.
     m_view->doItemsLayout();
-    // The scroll value each row kept asks for: the one that keeps the most
-    // of the rows read where they stood wins (the first of them on a tie),
-    // so that a row the refill moved elsewhere (another sort value) does
-    // not take the others with it. A current row in view keeps its place.
+    // The scroll value each row kept asks for. The rows read are kept from
+    // the top down, by the first of them that the next one read still
+    // follows as it did: a row the refill put elsewhere (another sort
+    // value) stands apart from both its neighbours and does not take the
+    // view with it. A current row in view keeps its place.
     std::vector<int> wants;
     wants.reserve(m_anchors.size());
     for (const Anchor& anchor : m_anchors) {
         const int at = anchor.row.isValid() ? Position(m_view, anchor.row.row()) : -1;
         wants.push_back(at < 0 ? INT_MIN : at - anchor.offset);
     }
-    int best = -1, bestCount = 0;
-    for (size_t i = 0; i < wants.size(); ++i) {
+    int best = -1;
+    for (size_t i = 0; i < wants.size() && best < 0; ++i) {
         if (wants[i] == INT_MIN)
             continue;
-        if (m_currentShown && i == 0) {
-            best = 0;
-            break;
-        }
-        const int count = int(std::count(wants.begin(), wants.end(), wants[i]));
-        if (count > bestCount) {
+        size_t next = i + 1;
+        while (next < wants.size() && wants[next] == INT_MIN)
+            ++next;
+        if ((m_currentShown && i == 0) || (next < wants.size() && wants[next] == wants[i]))
             best = int(i);
-            bestCount = count;
-        }
     }
+    // None followed by the next (one row read, or every one moved): the
+    // first one still listed.
+    for (size_t i = 0; i < wants.size() && best < 0; ++i)
+        if (wants[i] != INT_MIN)
+            best = int(i);
     if (best >= 0)
         m_view->verticalScrollBar()->setValue(wants[size_t(best)]);
     const QModelIndex current = m_view->currentIndex();
