@@ -1058,9 +1058,10 @@ private Q_SLOTS:
 
     // An action being typed into ("soon") is deleted by another device
     // while a sync runs: the editor closes with a message (the program's
-    // own box, closed with Return). The keys typed next reach no control
-    // that acts on them: the "Completed" filter stays as it was, and no
-    // action is added, ticked or written.
+    // own box, closed with Return). The keys typed next (the user goes on
+    // typing: Space, Tab, Return) reach no control that acts on them: the
+    // focus does not go on to the "Completed" filter, which stays as it
+    // was, and no action is added, ticked or written.
     void theKeysAfterTheMessageChangeNoFilter()
     {
         ShowBeta();
@@ -1093,11 +1094,13 @@ private Q_SLOTS:
         QWidget* focus = QApplication::focusWidget();
         for (int i = 0; i < completed->SegmentCount(); ++i)
             QVERIFY(focus != completed->Segment(i));
-        for (const Qt::Key again : {Qt::Key_Space, Qt::Key_S, Qt::Key_Space, Qt::Key_Return, Qt::Key_Space}) {
+        for (const Qt::Key again : {Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Backtab, Qt::Key_Space, Qt::Key_Return, Qt::Key_Space}) {
             focus = QApplication::focusWidget();
             QVERIFY(!focus || !CellEditDelegate::IsCellEditor(focus));
             QTest::keyClick(focus ? focus : m_window, again);
             Flush();
+            for (int i = 0; i < completed->SegmentCount(); ++i)
+                QVERIFY(QApplication::focusWidget() != completed->Segment(i));
         }
         QCOMPARE(completed->SelectedSegmentIndex(), segment);
         QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), rows);
