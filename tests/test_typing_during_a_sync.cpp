@@ -1090,6 +1090,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         Flush();
         QVERIFY(boxes.texts.first().startsWith(AppLocalization::kEditedActionGone()));
+        // The window is in front again, as the platform puts it.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        Flush();
         const QString rows = Compact(Quillmont::TopicItemsGet("order"));
         QWidget* focus = QApplication::focusWidget();
         for (int i = 0; i < completed->SegmentCount(); ++i)

@@ -208,7 +208,8 @@ void MainDataViewModel::Refill(std::vector<std::string> ids, std::vector<uint32_
         m_at = std::move(at);
         m_listedTopic = topic;
         if (sorted && !m_ids.empty())
-            Permute(SortOrder(column, order));
+            if (const std::vector<size_t> o = SortOrder(column, order); !std::is_sorted(o.begin(), o.end()))
+                Permute(o);
         endResetModel();
         return;
     }
@@ -252,15 +253,14 @@ void MainDataViewModel::Refill(std::vector<std::string> ids, std::vector<uint32_
         for (size_t j = 0; j < m_ids.size(); ++j)
             if (!seeded[j])
                 seed.push_back(j);
-        if (!std::is_sorted(seed.begin(), seed.end()))
-            Permute(seed);
-        const std::vector<size_t> o = SortOrder(column, order);
+        const std::vector<size_t> o = SortOrder(column, order, std::move(seed));
         if (!from.isEmpty()) {
             position.resize(o.size());
             for (size_t k = 0; k < o.size(); ++k)
-                position[seed[o[k]]] = int32_t(k);
+                position[o[k]] = int32_t(k);
         }
-        Permute(o);
+        if (!std::is_sorted(o.begin(), o.end()))
+            Permute(o);
     }
     QModelIndexList to;
     to.reserve(from.size());
@@ -344,7 +344,7 @@ void MainDataViewModel::sort(int column, Qt::SortOrder order)
         ApplyOrder(o);
 }
 
-std::vector<size_t> MainDataViewModel::SortOrder(int column, Qt::SortOrder order) const
+std::vector<size_t> MainDataViewModel::SortOrder(int column, Qt::SortOrder order, std::vector<size_t> start) const
 {
     const size_t n = m_ids.size();
     // The records are looked up once; nothing changes the document while
@@ -380,8 +380,11 @@ std::vector<size_t> MainDataViewModel::SortOrder(int column, Qt::SortOrder order
         const int c = QString::compare(texts[a], texts[b], Qt::CaseInsensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     };
-    std::vector<size_t> order_(n);
-    std::iota(order_.begin(), order_.end(), size_t(0));
+    std::vector<size_t> order_ = std::move(start);
+    if (order_.size() != n) {
+        order_.resize(n);
+        std::iota(order_.begin(), order_.end(), size_t(0));
+    }
     const auto before = [&](size_t a, size_t b) {
         const int c = compare(a, b);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
