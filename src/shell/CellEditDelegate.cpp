@@ -97,7 +97,7 @@ class KeysStayPut : public QObject {
 public:
     static void On(QWidget* container)
     {
-        if (!container->findChild<KeysStayPut*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!container->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
             container->installEventFilter(new KeysStayPut(container));
     }
 
@@ -123,7 +123,9 @@ protected:
     }
 
 private:
-    explicit KeysStayPut(QWidget* container) : QObject(container) {}
+    static constexpr QLatin1StringView kName{"cellKeysStayPut"};
+
+    explicit KeysStayPut(QWidget* container) : QObject(container) { setObjectName(kName); }
 };
 } // namespace
 
