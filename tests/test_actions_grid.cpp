@@ -368,11 +368,17 @@ private Q_SLOTS:
         QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 2);
         QVERIFY(!DataLayer::PersistenceDirty());
         QCOMPARE(Json::ReadDouble(RowR1(), "_lastSync", 0), 5.0);
-        // The next refill lists every action, the one after filters again.
+        // The next refill lists every action; the ones after it (a sync's)
+        // keep the new action listed while it is being entered; the
+        // filters' own refill filters it.
         grid->DataViewListBoxRowsPresent();
         QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 4);
         grid->DataViewListBoxRowsPresent();
-        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 1);
+        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 2);
+        grid->DataViewListBoxRowsPresent();
+        QCOMPARE(grid->DataViewListBox()->model()->rowCount(), 2);
+        grid->CompletedFilterSegmentedButton()->Press(0);
+        QTRY_COMPARE(grid->DataViewListBox()->model()->rowCount(), 1);
 
         // Return in the due date of the last row adds one; in the
         // description moves back to the due date and adds none; Tab never

@@ -1168,16 +1168,25 @@ private Q_SLOTS:
     // or added nine lines above. The lines the user reads stay where they
     // are: the same top line, at the top; the chosen line stays current,
     // out of view, with its editor and its text.
+    // Also in a sort with ties (the grid sorted by amount, descending, then
+    // by Payed, where every row ties) when another device changes the note
+    // of a row far from view: the tied rows keep the order shown. And when
+    // another device changes the sort value of the top line in view (its
+    // amount, or the action's due date) so that it moves to the top of the
+    // list: every other line read stays where it was.
     void theReadersRowsStayInView_data()
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("editing");
         for (const char* list : {"grid", "actions grid"})
-            for (const char* change : {"nothing", "far line", "added above"})
-                for (const bool editing : {true, false})
+            for (const char* change : {"nothing", "far line", "added above", "ties, far note", "top line re-sorted"})
+                for (const bool editing : {true, false}) {
+                    if (QByteArray(list) != "grid" && QByteArray(change) == "ties, far note")
+                        continue; // the actions grid has one order, by due date
                     QTest::addRow("%s, %s, %s", list, change, editing ? "editor" : "no editor")
                         << list << change << editing;
+                }
     }
     void theReadersRowsStayInView()
     {
@@ -1190,6 +1199,27 @@ private Q_SLOTS:
             return;
         QTableView* view = grid ? Grid() : Actions();
         QAbstractItemModel* model = view->model();
+        const auto clickHeader = [this](int column) {
+            Click(Grid()->horizontalHeader()->viewport(),
+                  QPoint(Grid()->horizontalHeader()->sectionViewportPosition(column) + 5, 5));
+            Flush();
+        };
+        if (grid && change == "ties, far note") {
+            // By amount, highest first (the file lists them lowest first),
+            // then by Payed: the rows all tie and keep that order.
+            clickHeader(9);
+            clickHeader(9);
+            QCOMPARE(Grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+            clickHeader(4);
+            QCOMPARE(Grid()->horizontalHeader()->sortIndicatorSection(), 4);
+            QCOMPARE(m_grid->Model()->RowTag(0), std::string("f217"));
+            Json::object theirs = FillRow(212, 1112);
+            theirs["note"] = "their note";
+            m_server->Put("order", "f212", theirs);
+        } else if (grid && change == "top line re-sorted") {
+            clickHeader(9);
+            QCOMPARE(m_grid->Model()->RowTag(0), std::string("beta"));
+        }
         if (grid) {
             if (change == "far line") {
                 Json::object theirs = FillRow(217, 9999);
@@ -1197,7 +1227,7 @@ private Q_SLOTS:
             }
             for (int i = 0; i < 9 && change == "added above"; ++i)
                 m_server->Put("order", QStringLiteral("n%1").arg(i), FillRow(10 + i, 1000.0 + i));
-        } else if (change != "nothing") {
+        } else if (change != "nothing" && change != "top line re-sorted") {
             Json::object theirs = Beta();
             Json::array& theirActions = theirs["actions"].as_array();
             if (change == "far line")
@@ -1239,9 +1269,36 @@ private Q_SLOTS:
         Flush();
         const int topLine = view->rowAt(0);
         QVERIFY(topLine >= far);
-        const QVariant top = ItemAt(view, topLine);
-        const int topAt = view->visualRect(model->index(topLine, 0)).top();
+        QVariant top = ItemAt(view, topLine);
+        int topAt = view->visualRect(model->index(topLine, 0)).top();
         QVERIFY(!view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        // Every line read, and where it stands.
+        QList<std::pair<QVariant, int>> read;
+        for (int line = topLine; line >= 0 && line < model->rowCount()
+                                 && view->visualRect(model->index(line, 0)).top() < view->viewport()->height();
+             ++line)
+            read.append({ItemAt(view, line), view->visualRect(model->index(line, 0)).top()});
+        QVERIFY(read.size() >= 5);
+        QVariant moved;
+        if (change == "top line re-sorted") {
+            moved = top;
+            // Another device moves the top line read to the top of the list.
+            if (grid) {
+                const int number = top.toString().mid(1).toInt();
+                QVERIFY(number >= 100);
+                m_server->Put("order", top.toString(), FillRow(number, -9000));
+            } else {
+                Json::object theirs = Beta();
+                for (Json::value& a : theirs["actions"].as_array())
+                    if (Json::ReadString(a.as_object(), "owner") == top.toString())
+                        a.as_object()["dueon"] = kDue - 86400.0;
+                m_server->Put("order", "beta", theirs);
+            }
+            // The line below it is the top line read that stays.
+            read.removeFirst();
+            top = read.first().first;
+            topAt = read.first().second;
+        }
 
         QVERIFY(ReleaseTheAnswer());
         QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
@@ -1251,8 +1308,20 @@ private Q_SLOTS:
         if (change == "far line" && !grid)
             QCOMPARE(Json::ReadString(ActionAt(Beta(), 39), "description"), QStringLiteral("called"));
         // The same lines in view, where they were.
-        QCOMPARE(ItemAt(view, view->rowAt(0)), top);
-        QCOMPARE(view->visualRect(model->index(view->rowAt(0), 0)).top(), topAt);
+        if (change != "top line re-sorted") {
+            QCOMPARE(ItemAt(view, view->rowAt(0)), top);
+            QCOMPARE(view->visualRect(model->index(view->rowAt(0), 0)).top(), topAt);
+        }
+        for (const auto& [item, y] : read) {
+            int line = 0;
+            while (line < model->rowCount() && ItemAt(view, line) != item)
+                ++line;
+            QVERIFY2(line < model->rowCount(), qPrintable(item.toString()));
+            QCOMPARE(view->visualRect(model->index(line, 0)).top(), y);
+        }
+        // The line moved by its new sort value stands first.
+        if (change == "top line re-sorted")
+            QCOMPARE(ItemAt(view, 0), moved);
         // The chosen line is current still, out of view, its typing kept.
         const QModelIndex at = view->currentIndex();
         QVERIFY(at.isValid());
@@ -1265,23 +1334,104 @@ private Q_SLOTS:
             QCOMPARE(open->text(), QStringLiteral("Z-54QQ"));
     }
 
+    // The user chose the grid's sixth row, then moved the current cell away
+    // from it to the end of the list with Ctrl+End, or with Ctrl+Down held,
+    // the row staying selected; a sync lands that adds a row at the end.
+    // The current cell stays where the keys put it, the chosen row stays
+    // the one selected, and the lines read stay where they were: the view
+    // is not pulled back to the selected row.
+    void theCurrentCellStaysWhereTheKeysPutIt_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Ctrl+End") << "Ctrl+End";
+        QTest::newRow("Ctrl+Down") << "Ctrl+Down";
+    }
+    void theCurrentCellStaysWhereTheKeysPutIt()
+    {
+        QFETCH(QString, key);
+        ShowLongLists();
+        if (QTest::currentTestFailed())
+            return;
+        QTableView* view = Grid();
+        QAbstractItemModel* model = view->model();
+        m_server->Put("order", "n0", FillRow(300, 5000));
+        QVERIFY(SyncWithTheAnswerHeld());
+        ClickCell(view, model->index(5, 0));
+        Flush();
+        QVERIFY(!EditorNow(view));
+        const QVariant chosen = ItemAt(view, 5);
+        QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({Json::ToStd(chosen.toString())}));
+        if (key == "Ctrl+End") {
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        } else {
+            for (int i = 0; i < 200 && view->currentIndex().row() < 110; ++i)
+                QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+        }
+        Flush();
+        const QModelIndex was = view->currentIndex();
+        QVERIFY(was.row() >= 110);
+        const QVariant item = ItemAt(view, was.row());
+        QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({Json::ToStd(chosen.toString())}));
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(was)));
+        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(model->index(5, 0))));
+        QList<std::pair<QVariant, int>> read;
+        for (int line = view->rowAt(0); line >= 0 && line < model->rowCount()
+                                        && view->visualRect(model->index(line, 0)).top() < view->viewport()->height();
+             ++line)
+            read.append({ItemAt(view, line), view->visualRect(model->index(line, 0)).top()});
+        QVERIFY(read.size() >= 5);
+
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(model->rowCount(), 121);
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        // The current cell where the keys put it, the chosen row selected.
+        const QModelIndex at = view->currentIndex();
+        QVERIFY(at.isValid());
+        QCOMPARE(ItemAt(view, at.row()), item);
+        QCOMPARE(at.column(), was.column());
+        QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({Json::ToStd(chosen.toString())}));
+        // The lines read where they were (the list scrolls a line at a
+        // time: at its very end the last line sits at the bottom, one line
+        // further it does not, so they may shift by part of a line).
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(at)));
+        for (const auto& [row, y] : read) {
+            const int line = m_grid->Model()->IndexOfId(Json::ToStd(row.toString()));
+            QVERIFY(line >= 0);
+            const QRect now = view->visualRect(model->index(line, 0));
+            QVERIFY2(std::abs(now.top() - y) < now.height(), qPrintable(row.toString()));
+            if (y >= 0)
+                QVERIFY(view->viewport()->rect().intersects(now));
+        }
+    }
+
     // A sync removes the line that is current (the grid's row selected, or
-    // the action whose cell was left with Escape): another device deleted
-    // it. Down then goes on to the line that followed it, Up to the one
-    // before it, as from the line itself; the grid shows that row in the
-    // actions grid.
+    // the action whose cell was left with Escape, or either with a cell
+    // open on it): another device deleted it. Down then goes on to the line
+    // that followed it, Up to the one before it, as from the line itself;
+    // the grid shows that row in the actions grid. When the same sync gave
+    // that neighbour another sort value (the grid's number, the action's
+    // due date) that moves it to the end of the list, the keys go to the
+    // line that now stands beside the place, not after the neighbour.
     void aRemovedLineLeavesItsPlace_data()
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("resorted");
         for (const char* list : {"grid", "actions grid"})
             for (const char* key : {"Down", "Up"})
-                QTest::addRow("%s, %s", list, key) << list << key;
+                for (const bool editing : {false, true})
+                    for (const bool resorted : {false, true})
+                        QTest::addRow("%s, %s, %s%s", list, key, editing ? "editor" : "no editor",
+                                      resorted ? ", neighbour re-sorted" : "")
+                            << list << key << editing << resorted;
     }
     void aRemovedLineLeavesItsPlace()
     {
         QFETCH(QString, list);
         QFETCH(QString, key);
+        QFETCH(bool, editing);
+        QFETCH(bool, resorted);
         const bool grid = list == "grid";
         const bool down = key == "Down";
         ShowLongLists();
@@ -1291,31 +1441,52 @@ private Q_SLOTS:
         QAbstractItemModel* model = view->model();
         const int line = 6;
         const QVariant gone = ItemAt(view, line);
-        const QVariant next = ItemAt(view, down ? line + 1 : line - 1);
+        const int neighbour = down ? line + 1 : line - 1;
+        const QVariant moved = ItemAt(view, neighbour);
+        const QVariant next = ItemAt(view, resorted ? (down ? line + 2 : line - 2) : neighbour);
         if (grid) {
             m_server->PutDeleted("order", gone.toString());
+            if (resorted)
+                m_server->Put("order", ItemAt(view, neighbour).toString(), FillRow(900, 1.0));
         } else {
             Json::object theirs = Beta();
             Json::array& theirActions = theirs["actions"].as_array();
+            if (resorted)
+                theirActions[std::size_t(neighbour)].as_object()["dueon"] = kDue + 86400.0 * 400;
             theirActions.erase(theirActions.begin() + line);
             m_server->Put("order", "beta", theirs);
         }
 
         QVERIFY(SyncWithTheAnswerHeld());
-        ClickCell(view, model->index(line, grid ? 0 : 3));
+        ClickCell(view, model->index(line, grid ? (editing ? 6 : 0) : 3));
         Flush();
-        if (!grid) {
+        if (!grid || editing) {
             QLineEdit* editor = Fixture::OpenEditor(view);
             QVERIFY(editor);
-            QTest::keyClick(editor, Qt::Key_Escape);
-            Flush();
+            if (!editing) {
+                QTest::keyClick(editor, Qt::Key_Escape);
+                Flush();
+            }
         }
         QCOMPARE(ItemAt(view, view->currentIndex().row()), gone);
-        QTRY_VERIFY(view->hasFocus());
+        if (!editing)
+            QTRY_VERIFY(view->hasFocus());
         QVERIFY(ReleaseTheAnswer());
         QCOMPARE(model->rowCount(), (grid ? 120 : 40) - 1);
         QVERIFY(!view->currentIndex().isValid());
-        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        if (resorted)
+            QCOMPARE(ItemAt(view, model->rowCount() - 1), moved);
+        auto& dialogs = ScriptedDialogs::Instance();
+        if (editing) {
+            // The open cell is told gone, and the keys come back to the place.
+            QTRY_VERIFY(!dialogs.messages.isEmpty());
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY2(dialogs.messages.first().startsWith(grid ? AppLocalization::kEditedRowGone()
+                                                             : AppLocalization::kEditedActionGone()),
+                     qPrintable(dialogs.messages.first()));
+            dialogs.messages.clear();
+        }
+        QVERIFY(dialogs.messages.isEmpty());
 
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view,
                         down ? Qt::Key_Down : Qt::Key_Up);

@@ -961,28 +961,311 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadInt(Fixture::Row("order", id), "year", 0), int64_t(*Utils::YearRead(QStringLiteral("20"))));
     }
 
+    // Beta's actions are filtered (the search "call", or "Completed: Yes")
+    // and a sync is under way that sends alpha, changed here, and lists
+    // again, bringing another device's version of beta. A new action is
+    // added ("+", or Return on the last action) and its owner typed, "ME".
+    // Through every refill of that sync the new action stays listed, its
+    // editor open with the text and the keys, without a message; Tab
+    // writes it. The user's own refill (the filters') then filters it.
+    void aNewActionStaysListedThroughASync_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("how");
+        for (const char* filter : {"search", "Completed: Yes"})
+            for (const char* how : {"+", "Return on the last action"})
+                QTest::addRow("%s, %s", filter, how) << filter << how;
+    }
+    void aNewActionStaysListedThroughASync()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, how);
+        auto& dialogs = ScriptedDialogs::Instance();
+        ShowBetaOf(Document());
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        QSignalSpy refilled(Actions()->model(), &QAbstractItemModel::layoutChanged);
+        if (filter == "search") {
+            Click(ActionsGrid()->FreeTextSearchField());
+            QTest::keyClicks(ActionsGrid()->FreeTextSearchField(), QStringLiteral("call"));
+        } else {
+            Click(ActionsGrid()->CompletedFilterSegmentedButton()->Segment(0));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!refilled.isEmpty(), kPatienceMs);
+        Flush();
+        const int listed = filter == "search" ? 2 : 1;
+        QCOMPARE(Actions()->model()->rowCount(), listed);
+        QVERIFY(m_grid->RowUpdate(m_grid->Model()->IndexOfId("alpha"), 9, QStringLiteral("150")));
+        Json::object theirs = Beta();
+        theirs["amount"] = theirs["total"] = -555;
+        m_server->Put("order", "beta", theirs);
+        const std::size_t actions = Beta().at("actions").as_array().size();
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        if (how == "+") {
+            Click(ActionsGrid()->ActionAddButton());
+            QTRY_VERIFY(EditorNow(Actions()));
+            QCOMPARE(Actions()->currentIndex(), Actions()->model()->index(listed, 1));
+            QTest::keyClick(Fixture::OpenEditor(Actions()), Qt::Key_Tab);
+        } else {
+            ClickCell(Actions(), Actions()->model()->index(listed - 1, 2));
+            QLineEdit* last = Fixture::OpenEditor(Actions());
+            QVERIFY(last);
+            QTest::keyClick(last, Qt::Key_Return);
+        }
+        QTRY_VERIFY(Actions()->currentIndex() == Actions()->model()->index(listed, 2) && EditorNow(Actions()));
+        QCOMPARE(Beta().at("actions").as_array().size(), actions + 1);
+        QLineEdit* owner = Fixture::OpenEditor(Actions());
+        QVERIFY(owner);
+        QTest::keyClicks(owner, QStringLiteral("ME"));
+
+        m_log.clear();
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), -555.0);
+        QVERIFY(!m_log.filter(QRegularExpression("Row sent .*id: alpha")).isEmpty());
+        Flush();
+        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("\n---\n")));
+        // Listed still (first now, by its due date), its editor open with
+        // what was typed, and the keys.
+        QCOMPARE(Actions()->model()->rowCount(), listed + 1);
+        QCOMPARE(Actions()->currentIndex().column(), 2);
+        QLineEdit* open = Fixture::OpenEditor(Actions());
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("ME"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+        QTest::keyClick(open, Qt::Key_Tab);
+        Flush();
+        const Json::array& now = Beta().at("actions").as_array();
+        QCOMPARE(now.size(), actions + 1);
+        QCOMPARE(Json::ReadString(now.back().as_object(), "owner"), QStringLiteral("ME"));
+        QVERIFY(DataLayer::RowChangedLocally(Beta()));
+        QVERIFY(dialogs.messages.isEmpty());
+        QTest::keyClick(Fixture::OpenEditor(Actions()), Qt::Key_Escape);
+        Flush();
+
+        // The user's own refill filters it.
+        if (filter == "search") {
+            QTest::keyClick(ActionsGrid()->FreeTextSearchField(), Qt::Key_End);
+            QTest::keyClick(ActionsGrid()->FreeTextSearchField(), Qt::Key_Backspace);
+        } else {
+            Click(ActionsGrid()->CompletedFilterSegmentedButton()->Segment(0));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Actions()->model()->rowCount(), listed, kPatienceMs);
+        QCOMPARE(Beta().at("actions").as_array().size(), actions + 1);
+    }
+
+    // An action being typed into ("soon") is deleted by another device
+    // while a sync runs: the editor closes with a message (the program's
+    // own box, closed with Return). The keys typed next (the user goes on
+    // typing: Space, Tab, Return) reach no control that acts on them: the
+    // focus does not go on to the "Completed" filter, which stays as it
+    // was, and no action is added, ticked or written.
+    void theKeysAfterTheMessageChangeNoFilter()
+    {
+        ShowBeta();
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        Json::object theirs = Beta();
+        theirs["actions"].as_array().erase(theirs["actions"].as_array().begin() + 1);
+        m_server->Put("order", "beta", theirs);
+        WidgetDialogs widgets;
+        Dialogs::SetBackend(&widgets);
+        const auto scripted = qScopeGuard([] { Dialogs::SetBackend(&ScriptedDialogs::Instance()); });
+        MessageKeys boxes{Qt::Key_Return};
+        SegmentedButton* completed = ActionsGrid()->CompletedFilterSegmentedButton();
+        const int segment = completed->SelectedSegmentIndex();
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        ClickCell(Actions(), Actions()->model()->index(TwinLine(false), 3));
+        QLineEdit* editor = Fixture::OpenEditor(Actions());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("soon"));
+        QVERIFY(ReleaseTheAnswer());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kPatienceMs);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        Flush();
+        QVERIFY(boxes.texts.first().startsWith(AppLocalization::kEditedActionGone()));
+        // The window is in front again, as the platform puts it.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        Flush();
+        const QString rows = Compact(Quillmont::TopicItemsGet("order"));
+        QWidget* focus = QApplication::focusWidget();
+        for (int i = 0; i < completed->SegmentCount(); ++i)
+            QVERIFY(focus != completed->Segment(i));
+        for (const Qt::Key again : {Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Backtab, Qt::Key_Space, Qt::Key_Return, Qt::Key_Space}) {
+            focus = QApplication::focusWidget();
+            QVERIFY(!focus || !CellEditDelegate::IsCellEditor(focus));
+            QTest::keyClick(focus ? focus : m_window, again);
+            Flush();
+            for (int i = 0; i < completed->SegmentCount(); ++i)
+                QVERIFY(QApplication::focusWidget() != completed->Segment(i));
+        }
+        QCOMPARE(completed->SelectedSegmentIndex(), segment);
+        QCOMPARE(Compact(Quillmont::TopicItemsGet("order")), rows);
+        QCOMPARE(boxes.texts.size(), 1);
+    }
+
+    // The user's own edit takes the current row out of the filters: under
+    // the search "R00" its reference becomes "X10" (Tab goes on to the next
+    // cell), or under "Paid: No" it is ticked paid with the keyboard. A
+    // cell of the row, or its note, is then being typed into when a sync
+    // lands (another device changed alpha). Like a new row being entered,
+    // the row stays listed through the sync's refills, with its open editor
+    // and what was typed, without a message; leaving the cell writes it.
+    // The user's own refill (the filters') then filters the row.
+    void aRowTheUsersEditTookOutStaysThroughASync_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typedIn");
+        QTest::newRow("reference under a search, next cell") << "reference under a search" << "next cell";
+        QTest::newRow("paid under Paid: No, account") << "paid under Paid: No" << "account";
+        QTest::newRow("paid under Paid: No, note") << "paid under Paid: No" << "note";
+        QTest::newRow("paid under Paid: No, action") << "paid under Paid: No" << "action";
+    }
+    void aRowTheUsersEditTookOutStaysThroughASync()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typedIn);
+        auto& dialogs = ScriptedDialogs::Instance();
+        const bool search = edit == "reference under a search";
+        Json::object doc = Document();
+        Json::object& order = doc["order"].as_object();
+        order["alpha"].as_object()["reference"] = "R001";
+        order["beta"].as_object()["reference"] = "R002";
+        ShowBetaOf(std::move(doc));
+        if (QTest::currentTestFailed())
+            return;
+        ServiceHoldsTheFile();
+        DataLayer::PersistenceSave();
+        QSignalSpy refilled(Grid()->model(), &QAbstractItemModel::layoutChanged);
+        if (search) {
+            Click(m_grid->FreeTextSearchField());
+            QTest::keyClicks(m_grid->FreeTextSearchField(), QStringLiteral("R00"));
+        } else {
+            Click(m_grid->StagedFilterSegmentedButton()->Segment(1));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!refilled.isEmpty(), kPatienceMs);
+        Flush();
+        QCOMPARE(m_grid->Model()->rowCount(), 2);
+        // Another device's change, and one made here that the sync sends
+        // before it lists again.
+        Json::object theirs = RowOf(1, "ALPHA", 111);
+        theirs["reference"] = "R001";
+        m_server->Put("order", "alpha", theirs);
+
+        QVERIFY(SyncWithTheAnswerHeld());
+        QString typed;
+        if (search) {
+            ClickCell(Grid(), BetaCell(6));
+            QLineEdit* reference = Fixture::OpenEditor(Grid());
+            QVERIFY(reference);
+            reference->selectAll();
+            QTest::keyClicks(reference, QStringLiteral("X10"));
+            QTest::keyClick(reference, Qt::Key_Tab);
+            Flush();
+            QCOMPARE(Json::ReadString(Beta(), "reference"), QStringLiteral("X10"));
+            QCOMPARE(Grid()->currentIndex(), BetaCell(7));
+            typed = QStringLiteral("T1");
+        } else {
+            Grid()->setCurrentIndex(BetaCell(4));
+            Grid()->setFocus();
+            QTest::keyClick(Grid(), Qt::Key_Space);
+            Flush();
+            QVERIFY(Json::ReadBool(Beta(), "stage", false));
+            if (typedIn == "account")
+                ClickCell(Grid(), BetaCell(5));
+            typed = QStringLiteral("X");
+        }
+        QVERIFY(m_grid->Model()->IndexOfId("beta") >= 0);
+        QPlainTextEdit* note = m_window->RowDetail()->NoteTextArea();
+        if (typedIn == "note") {
+            Click(note);
+            QTest::keyClicks(note, typed);
+        } else if (typedIn == "action") {
+            ClickCell(Actions(), Actions()->model()->index(TwinLine(false), 3));
+            QLineEdit* editor = Fixture::OpenEditor(Actions());
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+        } else {
+            QLineEdit* editor = Fixture::OpenEditor(Grid());
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+
+        QVERIFY(ReleaseTheAnswer());
+        QCOMPARE(Json::ReadDouble(Fixture::Row("order", "alpha"), "amount", 0), 111.0);
+        Flush();
+        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("\n---\n")));
+        // Listed still, chosen, with what was typed.
+        QVERIFY(m_grid->Model()->IndexOfId("beta") >= 0);
+        QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({"beta"}));
+        QCOMPARE(ActionsGrid()->RowId(), QStringLiteral("beta"));
+        if (typedIn == "note") {
+            QVERIFY(note->toPlainText().endsWith(typed));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(note));
+        } else if (typedIn == "action") {
+            QLineEdit* open = Fixture::OpenEditor(Actions());
+            QVERIFY(open);
+            QCOMPARE(open->text(), typed);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+            QTest::keyClick(open, Qt::Key_Tab);
+            Flush();
+            QCOMPARE(ActionText(1), typed);
+            QTest::keyClick(Fixture::OpenEditor(Actions()), Qt::Key_Escape);
+            Flush();
+        } else {
+            const int column = typedIn == "next cell" ? 7 : 5;
+            QCOMPARE(Grid()->currentIndex(), BetaCell(column));
+            QLineEdit* open = Fixture::OpenEditor(Grid());
+            QVERIFY(open);
+            QCOMPARE(open->text(), typed);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+            QTest::keyClick(open, Qt::Key_Tab);
+            Flush();
+            QCOMPARE(Json::ReadString(Beta(), column == 7 ? "transactionid" : "account"), typed);
+            QTest::keyClick(Fixture::OpenEditor(Grid()), Qt::Key_Escape);
+            Flush();
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+
+        // The user's own refill filters it.
+        Click(m_grid->FreeTextSearchField());
+        Flush();
+        m_grid->DataViewListBoxRowsPresent();
+        Flush();
+        QCOMPARE(m_grid->Model()->IndexOfId("beta"), -1);
+        QCOMPARE(m_grid->Model()->rowCount(), 1);
+    }
+
     // The row, its action or its note is being edited ("X" typed) when a
     // sync takes the row or the action out of the list. The user is told,
     // with what was typed, and the message names another device only when
     // another device changed the item: not when the user ticked it here
-    // (the row paid under "Paid: No", the action done under "Completed:
-    // No") before editing it, nor when the user's own filters drop it (a
-    // row listed by the refill after a new row was added, chosen then).
+    // (the action done under "Completed: No") before editing it, nor when
+    // the user's own filters drop it (a row listed by the refill after a
+    // new row was added, chosen then). (A row the user's own tick took out
+    // stays listed through the sync, with its actions:
+    // aRowTheUsersEditTookOutStaysThroughASync.)
     void whyTheEditedItemLeftIsTold_data()
     {
         QTest::addColumn<QString>("edited");
         QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("message");
         using namespace AppLocalization;
-        for (const char* edited : {"row", "note"}) {
+        for (const char* edited : {"row", "note"})
             QTest::addRow("%s, their tick", edited) << edited << "their tick" << kEditedRowGone();
-            QTest::addRow("%s, my tick", edited) << edited << "my tick" << kEditedRowFilteredHere();
-        }
         QTest::newRow("row, my filter") << "row" << "my filter" << kEditedRowFilteredHere();
         QTest::newRow("action, their tick") << "action" << "their tick" << kEditedActionGone();
         QTest::newRow("action, my tick") << "action" << "my tick" << kEditedActionFilteredHere();
-        QTest::newRow("action of a row, my tick") << "action of a row" << "my tick"
-                                                  << kEditedActionRowFilteredHere();
         QTest::newRow("action of a row, their tick") << "action of a row" << "their tick" << kEditedActionRowGone();
     }
     void whyTheEditedItemLeftIsTold()

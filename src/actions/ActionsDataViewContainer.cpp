@@ -406,7 +406,12 @@ ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(300);
-    connect(m_searchTimer, &QTimer::timeout, this, &ActionsDataViewContainer::DataViewListBoxRowsPresent);
+    // The filters' refill is the user's own: a new action being entered is
+    // filtered like any other.
+    connect(m_searchTimer, &QTimer::timeout, this, [this] {
+        m_entered = QPersistentModelIndex();
+        DataViewListBoxRowsPresent();
+    });
 
     // A click on a writable text cell opens it for editing; the list's own
     // click handling (selection) goes on.
@@ -418,7 +423,16 @@ ActionsDataViewContainer::ActionsDataViewContainer(QWidget* parent)
     connect(m_completed, &SegmentedButton::Pressed, this, [this](int) { SearchTimerStart(); });
     connect(m_add, &QPushButton::clicked, this, [this] { ActionAddButton_Pressed(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { ActionDeleteButton_Pressed(); });
-    connect(m_templates, &QPushButton::clicked, this, [this] { TemplatesOpenButton_Pressed(); });
+    connect(m_templates, &QPushButton::clicked, this, [this] {
+        m_entered = QPersistentModelIndex();
+        TemplatesOpenButton_Pressed();
+    });
+    // The new action is entered while its line is current: moving to
+    // another line leaves it.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (m_entered.isValid() && (!now.isValid() || now.row() != m_entered.row()))
+            m_entered = QPersistentModelIndex();
+    });
 
     SetControlsEnabled(false);
     Event_Opening();
@@ -550,6 +564,7 @@ void ActionsDataViewContainer::RowUnset()
 
 void ActionsDataViewContainer::ListStartsOver(std::vector<ActionsOverview::ActionIdentity> items)
 {
+    m_entered = QPersistentModelIndex();
     m_model->SetItems(std::move(items));
     m_listedTopic = m_topic;
     m_listedRowId = m_rowId;
@@ -608,13 +623,18 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
     m_currentLeftHere = false; // told of this refill only
     const bool sameRow = m_listedTopic == m_topic && m_listedRowId == m_rowId && m_model->rowCount() > 0;
     const std::vector<int> followed = sameRow ? FollowListed() : std::vector<int>();
+    // The new action being entered stays listed whatever the filters say,
+    // until the user's own refill (see m_entered).
+    const int entered = m_entered.isValid() && std::size_t(m_entered.row()) < followed.size()
+                            ? followed[std::size_t(m_entered.row())]
+                            : -1;
     std::vector<ActionsOverview::ActionIdentity> items;
     std::vector<int> lineOf; // the new list row of each action, -1 when not listed
     if (const Json::array* actions = DataModel()) {
         items.reserve(actions->size());
         lineOf.assign(actions->size(), -1);
         for (std::size_t i = 0; i < actions->size(); ++i)
-            if (const Json::object* a = (*actions)[i].if_object(); a && RowPassesFilters(*a)) {
+            if (const Json::object* a = (*actions)[i].if_object(); a && (int(i) == entered || RowPassesFilters(*a))) {
                 lineOf[i] = int(items.size());
                 items.push_back(ActionsOverview::IdentityOf(*actions, int(i)));
             }
@@ -755,6 +775,8 @@ void ActionsDataViewContainer::RowAppend(int index)
     if (!a || !RowPassesFilters(*a))
         return;
     m_model->AppendItem(ActionsOverview::IdentityOf(*actions, index), fresh);
+    if (fresh)
+        m_entered = m_model->index(m_model->rowCount() - 1, 0);
 }
 
 std::vector<int> ActionsDataViewContainer::ListedIndexes() const
@@ -888,6 +910,8 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
 
 void ActionsDataViewContainer::SeletectedRowsDelete()
 {
+    // A command of the user's: its refill filters every action.
+    m_entered = QPersistentModelIndex();
     Json::array* actions = DataModel();
     if (actions && m_hasRow) {
         std::vector<int> listed = ListedIndexes();

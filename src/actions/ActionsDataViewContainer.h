@@ -11,6 +11,7 @@
 #include "actions/ActionsOverviewQuery.h"
 #include "data/Json.h"
 
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
@@ -141,6 +142,12 @@ private:
     QString m_listedTopic, m_listedRowId;
     Json::array m_seen;
     bool m_currentLeftHere = false;
+    // The line of the new action being entered ("+", Return on the last
+    // action), while it is the current line: it is listed whatever the
+    // filters say through the refills a sync makes; the user's own refill
+    // (the filters, a command) and any refill after the user has moved to
+    // another line filter it like any other.
+    QPersistentModelIndex m_entered;
 };
 
 // The name under which the main window knows the grid.

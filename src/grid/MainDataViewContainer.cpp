@@ -184,6 +184,7 @@ public:
     explicit RowFilter(const MainDataViewContainer& grid)
         : m_insertMode(grid.InsertMode()),
           m_entered(grid.EnteredRowId()),
+          m_editedOut(grid.EditedOutRowId()),
           m_staged(grid.StagedFilterSegmentedButton()->SelectedSegmentIndex()),
           m_expired(grid.ExpiredFilterSegmentedButton()->SelectedSegmentIndex()),
           m_direction(grid.PositiveNegativeAllSegmentedButton()->SelectedSegmentIndex()),
@@ -207,7 +208,7 @@ public:
     {
         if (Json::ReadBool(row, "converted", false))
             return false;
-        if (m_insertMode || (!id.empty() && id == m_entered))
+        if (m_insertMode || (!id.empty() && (id == m_entered || id == m_editedOut)))
             return true;
         static const char* const kDateKeys[3] = {"year", "month", "day"};
         for (int i = 0; i < 3; ++i)
@@ -275,7 +276,7 @@ private:
     }
 
     bool m_insertMode;
-    std::string m_entered;
+    std::string m_entered, m_editedOut;
     int m_staged, m_expired, m_direction;
     QString m_date[3];
     std::string m_dateStd[3];
@@ -391,6 +392,8 @@ void MainDataViewContainer::BuildControls()
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
         if (!m_enteredRowId.empty() && (!now.isValid() || m_model->RowTag(now.row()) != m_enteredRowId))
             m_enteredRowId.clear();
+        if (!m_editedOutRowId.empty() && (!now.isValid() || m_model->RowTag(now.row()) != m_editedOutRowId))
+            m_editedOutRowId.clear();
         NoteHeldRows();
     });
 
@@ -547,6 +550,7 @@ void MainDataViewContainer::SetTopic(const QString& topic)
     const CellEditDelegate::KeepAcrossRefill keep(m_list);
     m_topic = topic;
     m_enteredRowId.clear();
+    m_editedOutRowId.clear();
     if (!topic.isEmpty())
         DataLoad();
 }
@@ -662,6 +666,7 @@ void MainDataViewContainer::RowsPresent(bool keepOrder)
         m_searchTimer->stop();
         // The user's own refill lists what the filters say (and insert mode).
         m_enteredRowId.clear();
+        m_editedOutRowId.clear();
     }
     std::vector<std::string> keep = SelectedIds();
     const QModelIndex current = m_list->currentIndex();
@@ -782,8 +787,11 @@ void MainDataViewContainer::RestoreSelection(const std::vector<std::string>& ids
     if (first >= 0) {
         // The current cell stays where it is on that row: moving it would
         // close an editor open there.
+        // A refill the user did not ask for leaves it wherever the user put
+        // it, also away from the selected rows (Ctrl+End, Ctrl+Down): the
+        // view is not pulled back to them.
         const QModelIndex now = m_list->currentIndex();
-        if (!now.isValid() || now.row() != first)
+        if (!now.isValid() || (now.row() != first && scroll))
             m_list->selectionModel()->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
         m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
         if (scroll && ids.size() == 1)
@@ -990,10 +998,18 @@ bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
         if (same)
             return true;
     }
+    // Whether the filters listed the row before this edit (see EditedOutRowId).
+    const double now = Utils::Now();
+    const bool listedBefore = RowFilter(*this).Passes(*row, now);
     DataLayer::PersistenceWillChange(*row);
     (*row)[key] = converted;
     if (key != "date")
         RowCalculate(*row);
+    if (listedBefore && !RowFilter(*this).Passes(*row, now)) {
+        const QModelIndex current = m_list->currentIndex();
+        if (current.isValid() && m_model->RowTag(current.row()) == id)
+            m_editedOutRowId = id;
+    }
     // An accepted amount or total brings the row's account and reference
     // into the catalogs.
     const bool toCatalogs = key == "amount" || key == "total";

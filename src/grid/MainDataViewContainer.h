@@ -76,6 +76,12 @@ public:
     // (a command, a topic, a filter) and any refill after the user has
     // moved to another row filter it like any other.
     const std::string& EnteredRowId() const { return m_enteredRowId; }
+    // The current row that the user's own edit here (a value typed, a tick)
+    // took out of the filters, or empty. Like the new row being entered it
+    // stays listed, with its open editor, through the refills a sync makes
+    // for as long as it is the current row; the user's own refill filters
+    // it.
+    const std::string& EditedOutRowId() const { return m_editedOutRowId; }
     // Whether the last refill took the row out of the list for a reason of
     // this computer's own: the filters drop the row as this computer last
     // held it too (the user's change, the user's filters). False when
@@ -201,7 +207,9 @@ private:
     // tells the detail views what is selected now. The current line is the
     // row current when it is among them, else the first of them.
     // A cell being edited stays current (on its row, when that is among
-    // ids); scroll: the one row selected is scrolled to the top.
+    // ids); scroll: the one row selected is scrolled to the top. Without
+    // scroll (a sync's refill) a current cell still listed stays where the
+    // user put it, on a selected row or not.
     void RestoreSelection(const std::vector<std::string>& ids, const std::string& current = {}, bool scroll = true);
     // Notes the rows the user is at as this computer holds them now (see
     // LeftTheListHere).
@@ -231,6 +239,7 @@ private:
     bool m_inUpdate = false;
     bool m_restoringSelection = false;
     std::string m_enteredRowId;
+    std::string m_editedOutRowId;
     // The rows the user is at, as this computer last held them, and those
     // of them the last refill took out of the list for its own reasons.
     std::vector<std::pair<std::string, Json::object>> m_heldRows;

@@ -208,18 +208,18 @@ void MainDataViewModel::Refill(std::vector<std::string> ids, std::vector<uint32_
         m_at = std::move(at);
         m_listedTopic = topic;
         if (sorted && !m_ids.empty())
-            Permute(SortOrder(column, order));
+            if (const std::vector<size_t> o = SortOrder(column, order); !std::is_sorted(o.begin(), o.end()))
+                Permute(o);
         endResetModel();
         return;
     }
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Only the rows the views hold on to (the current cell, an open editor,
-    // the selection) are followed: each is found by its id among the new
-    // rows, through its place in the topic object.
     const QModelIndexList from = persistentIndexList();
-    std::vector<int32_t> newOf; // old row -> new row before the sort (-1: gone)
-    if (!from.isEmpty()) {
-        const Json::object& rows = m_grid->DataModel();
+    // Each row listed before is found among the new rows by its place in
+    // the topic object: newOf[i] is the new row of the old row i (-1: gone).
+    const Json::object& rows = m_grid->DataModel();
+    std::vector<int32_t> newOf;
+    if (sorted || !from.isEmpty()) {
         std::vector<int32_t> byPlace(rows.size(), -1);
         for (size_t j = 0; j < ids.size(); ++j) {
             // The refill gives each id's place as it reads the topic object.
@@ -228,10 +228,7 @@ void MainDataViewModel::Refill(std::vector<std::string> ids, std::vector<uint32_
                 byPlace[size_t(place)] = int32_t(j);
         }
         newOf.assign(m_ids.size(), -1);
-        for (const QModelIndex& idx : from) {
-            const size_t i = size_t(idx.row());
-            if (i >= m_ids.size() || newOf[i] >= 0)
-                continue;
+        for (size_t i = 0; i < m_ids.size(); ++i) {
             const int64_t place = PlaceIn(rows, m_ids[i], i < m_at.size() ? m_at[i] : kNoHint);
             newOf[i] = place < 0 ? -1 : byPlace[size_t(place)];
         }
@@ -241,13 +238,29 @@ void MainDataViewModel::Refill(std::vector<std::string> ids, std::vector<uint32_
     // Where the new row j stands once sorted.
     std::vector<int32_t> position;
     if (sorted) {
-        const std::vector<size_t> o = SortOrder(column, order);
+        // The sort is stable and starts from the order shown: rows whose
+        // sort value did not change stay in the order the user sees (ties
+        // included), whatever their order in the file; rows not listed
+        // before follow in the file's order.
+        std::vector<size_t> seed;
+        seed.reserve(m_ids.size());
+        std::vector<bool> seeded(m_ids.size(), false);
+        for (const int32_t j : newOf)
+            if (j >= 0 && !seeded[size_t(j)]) {
+                seeded[size_t(j)] = true;
+                seed.push_back(size_t(j));
+            }
+        for (size_t j = 0; j < m_ids.size(); ++j)
+            if (!seeded[j])
+                seed.push_back(j);
+        const std::vector<size_t> o = SortOrder(column, order, std::move(seed));
         if (!from.isEmpty()) {
             position.resize(o.size());
             for (size_t k = 0; k < o.size(); ++k)
                 position[o[k]] = int32_t(k);
         }
-        Permute(o);
+        if (!std::is_sorted(o.begin(), o.end()))
+            Permute(o);
     }
     QModelIndexList to;
     to.reserve(from.size());
@@ -331,7 +344,7 @@ void MainDataViewModel::sort(int column, Qt::SortOrder order)
         ApplyOrder(o);
 }
 
-std::vector<size_t> MainDataViewModel::SortOrder(int column, Qt::SortOrder order) const
+std::vector<size_t> MainDataViewModel::SortOrder(int column, Qt::SortOrder order, std::vector<size_t> start) const
 {
     const size_t n = m_ids.size();
     // The records are looked up once; nothing changes the document while
@@ -367,8 +380,11 @@ std::vector<size_t> MainDataViewModel::SortOrder(int column, Qt::SortOrder order
         const int c = QString::compare(texts[a], texts[b], Qt::CaseInsensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     };
-    std::vector<size_t> order_(n);
-    std::iota(order_.begin(), order_.end(), size_t(0));
+    std::vector<size_t> order_ = std::move(start);
+    if (order_.size() != n) {
+        order_.resize(n);
+        std::iota(order_.begin(), order_.end(), size_t(0));
+    }
     const auto before = [&](size_t a, size_t b) {
         const int c = compare(a, b);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;

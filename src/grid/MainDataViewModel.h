@@ -79,8 +79,10 @@ public:
 private:
     const Json::object* Row(int row) const;
     // The order of the list rows by column: order[i] is the position of
-    // the row that stands at i.
-    std::vector<size_t> SortOrder(int column, Qt::SortOrder order) const;
+    // the row that stands at i. The sort is stable from start (the rows'
+    // positions in the order they are taken in, a permutation), or from
+    // the list's own order.
+    std::vector<size_t> SortOrder(int column, Qt::SortOrder order, std::vector<size_t> start = {}) const;
     // Puts the list rows in a new order: order[i] is the old position of
     // the row that stands at i. Selection and current row follow.
     void ApplyOrder(const std::vector<size_t>& order);

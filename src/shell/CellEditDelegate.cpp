@@ -89,6 +89,44 @@ void ShowInPlace(QLineEdit* line, const QString& text)
     else
         line->setCursorPosition(to);
 }
+// Set on the container that holds the keys of an editor whose line left
+// the list: Tab and Shift+Tab do not take them on into its own controls
+// (the first of which are filters: the next keys would change them), until
+// the user moves the focus elsewhere (a click, Up or Down to a line).
+class KeysStayPut : public QObject {
+public:
+    static void On(QWidget* container)
+    {
+        if (!container->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            container->installEventFilter(new KeysStayPut(container));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != parent())
+            return false;
+        if (event->type() == QEvent::FocusOut) {
+            // A window or a popup in front (the message itself) gives the
+            // focus back here afterwards.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                watched->removeEventFilter(this);
+                deleteLater();
+            }
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress || QApplication::focusWidget() != watched)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+
+private:
+    static constexpr QLatin1StringView kName{"cellKeysStayPut"};
+
+    explicit KeysStayPut(QWidget* container) : QObject(container) { setObjectName(kName); }
+};
 } // namespace
 
 void CellEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
@@ -445,10 +483,12 @@ void CellEditDelegate::KeepAcrossRefill::Gone()
     // Where the window's keys go (now, or when it is active again).
     const QWidget* keys = m_view->window()->focusWidget();
     if (m_focus && (!keys || keys == m_view || m_view->isAncestorOf(keys))) {
-        if (QWidget* container = m_view->parentWidget())
+        if (QWidget* container = m_view->parentWidget()) {
             container->setFocus(Qt::OtherFocusReason);
-        else
+            KeysStayPut::On(container);
+        } else {
             m_view->clearFocus();
+        }
     }
     const QString why = m_goneMessage ? m_goneMessage() : QString();
     if (!why.isEmpty())

@@ -97,7 +97,9 @@ public:
     //   user why, with the typed text, and no cell is left current under
     //   the user's keys: the keyboard focus leaves the list for its
     //   container, where keys meant for the editor do nothing, and no other
-    //   list gets it on the way.
+    //   list gets it on the way, nor its own controls (Tab and Shift+Tab
+    //   stay there: the first of those controls are the list's filters).
+    //   Up and Down go on from the place the line left (KeepRowInView).
     // A keeper declared while another one keeps the same list does nothing:
     // the outer one decides (a sync's refill that refills the list again).
     //

@@ -1,9 +1,13 @@
 #include "shell/RowInView.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -36,12 +40,14 @@ QPersistentModelIndex FirstListed(const std::vector<QPersistentModelIndex>& rows
 }
 
 // The place of a current row that a refill took out of the list: while no
-// row is current, Down goes on to the row that followed it and Up to the
-// one before it, as they would from the row itself.
+// row is current, Down goes on to the row that now stands below that place
+// and Up to the one above it, as they would from the row itself. The keys
+// are taken from the list, and from its container, which has them when the
+// row's editor closed with it (see CellEditDelegate::KeepAcrossRefill).
 class RowGap : public QObject {
 public:
-    static void Set(QTableView* view, const QPersistentModelIndex& before, const QPersistentModelIndex& after,
-                    int column)
+    static void Set(QTableView* view, const std::vector<QPersistentModelIndex>& before,
+                    const std::vector<QPersistentModelIndex>& after, int column)
     {
         auto* gap = static_cast<RowGap*>(view->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
         if (!gap)
@@ -49,6 +55,12 @@ public:
         gap->m_before = before;
         gap->m_after = after;
         gap->m_column = column;
+        if (QWidget* container = view->parentWidget(); container && container != gap->m_container) {
+            if (gap->m_container)
+                gap->m_container->removeEventFilter(gap);
+            gap->m_container = container;
+            container->installEventFilter(gap);
+        }
         // Any row made current (a click, a row shown, a selection) ends it.
         QObject::disconnect(gap->m_watch);
         if (QItemSelectionModel* selection = view->selectionModel())
@@ -62,20 +74,23 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_view || event->type() != QEvent::KeyPress || (!m_before.isValid() && !m_after.isValid()))
+        if (event->type() != QEvent::KeyPress || (watched != m_view && watched != m_container) || !Holds())
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
         const bool down = key->key() == Qt::Key_Down;
         if ((!down && key->key() != Qt::Key_Up) || (key->modifiers() & ~Qt::KeypadModifier))
             return false;
+        // The container's own keys only, not those its other controls let pass.
+        if (watched == m_container && QApplication::focusWidget() != m_container)
+            return false;
         if (m_view->currentIndex().isValid() || !m_view->selectionModel()) {
             Clear();
             return false;
         }
-        const QPersistentModelIndex& first = down ? m_after : m_before;
-        const QPersistentModelIndex& other = down ? m_before : m_after;
-        const QPersistentModelIndex row = first.isValid() ? first : other;
+        const QModelIndex row = Target(down);
         Clear();
+        if (!row.isValid())
+            return false;
         QModelIndex cell = row.sibling(row.row(), m_column);
         if (!cell.isValid())
             cell = row;
@@ -86,6 +101,8 @@ protected:
             how |= QItemSelectionModel::Columns;
         m_view->selectionModel()->setCurrentIndex(cell, how);
         m_view->scrollTo(cell);
+        if (watched == m_container)
+            m_view->setFocus(Qt::OtherFocusReason);
         return true;
     }
 
@@ -98,15 +115,65 @@ private:
         view->installEventFilter(this);
     }
 
+    bool Holds() const
+    {
+        return FirstListed(m_before).isValid() || FirstListed(m_after).isValid();
+    }
+
+    // The neighbour the keys go to: the nearest one still listed that
+    // stands beside another neighbour of the same side as it did (so not
+    // one the same refill sorted elsewhere), or the row beside the nearest
+    // such neighbour of the other side. The nearest one listed when none
+    // can be told to have stayed.
+    QModelIndex Target(bool down) const
+    {
+        const QHeaderView* header = m_view->verticalHeader();
+        const auto steady = [header](const std::vector<QPersistentModelIndex>& side, int step) -> int {
+            // step: where the next farther neighbour stands (-1 above, +1 below).
+            int only = -1, listed = 0;
+            for (size_t i = 0; i < side.size(); ++i) {
+                const int v = side[i].isValid() ? header->visualIndex(side[i].row()) : -1;
+                if (v < 0)
+                    continue;
+                ++listed;
+                if (only < 0)
+                    only = v;
+                for (size_t j = 0; j < side.size(); ++j) {
+                    if (j == i || !side[j].isValid())
+                        continue;
+                    const int w = header->visualIndex(side[j].row());
+                    if (w >= 0 && w == v + (j > i ? step : -step))
+                        return v;
+                }
+            }
+            return listed == 1 ? only : -1;
+        };
+        const int after = steady(m_after, 1), before = steady(m_before, -1);
+        int visual = -1;
+        if (down)
+            visual = after >= 0 ? after : before >= 0 ? before + 1 : -1;
+        else
+            visual = before >= 0 ? before : after >= 0 ? after - 1 : -1;
+        const int rows = header->count();
+        if (visual < 0 || visual >= rows) {
+            const QPersistentModelIndex near = down ? FirstListed(m_after) : FirstListed(m_before);
+            const QPersistentModelIndex other = down ? FirstListed(m_before) : FirstListed(m_after);
+            const QPersistentModelIndex row = near.isValid() ? near : other;
+            return row.isValid() ? row.sibling(row.row(), 0) : QModelIndex();
+        }
+        return m_view->model()->index(header->logicalIndex(visual), 0);
+    }
+
     void Clear()
     {
-        m_before = QPersistentModelIndex();
-        m_after = QPersistentModelIndex();
+        m_before.clear();
+        m_after.clear();
         QObject::disconnect(m_watch);
     }
 
     QTableView* m_view;
-    QPersistentModelIndex m_before, m_after;
+    QPointer<QWidget> m_container;
+    std::vector<QPersistentModelIndex> m_before, m_after;
     int m_column = 0;
     QMetaObject::Connection m_watch;
 };
@@ -156,13 +223,34 @@ KeepRowInView::~KeepRowInView()
         return;
     // The scroll bar's range follows the rows listed now.
     m_view->doItemsLayout();
+    // The scroll value each row kept asks for. The rows read are kept from
+    // the top down, by the first of them that the next one read still
+    // follows as it did: a row the refill put elsewhere (another sort
+    // value) stands apart from both its neighbours and does not take the
+    // view with it. A current row in view keeps its place.
+    std::vector<int> wants;
+    wants.reserve(m_anchors.size());
     for (const Anchor& anchor : m_anchors) {
         const int at = anchor.row.isValid() ? Position(m_view, anchor.row.row()) : -1;
-        if (at < 0)
-            continue;
-        m_view->verticalScrollBar()->setValue(at - anchor.offset);
-        break;
+        wants.push_back(at < 0 ? INT_MIN : at - anchor.offset);
     }
+    int best = -1;
+    for (size_t i = 0; i < wants.size() && best < 0; ++i) {
+        if (wants[i] == INT_MIN)
+            continue;
+        size_t next = i + 1;
+        while (next < wants.size() && wants[next] == INT_MIN)
+            ++next;
+        if ((m_currentShown && i == 0) || (next < wants.size() && wants[next] == wants[i]))
+            best = int(i);
+    }
+    // None followed by the next (one row read, or every one moved): the
+    // first one still listed.
+    for (size_t i = 0; i < wants.size() && best < 0; ++i)
+        if (wants[i] != INT_MIN)
+            best = int(i);
+    if (best >= 0)
+        m_view->verticalScrollBar()->setValue(wants[size_t(best)]);
     const QModelIndex current = m_view->currentIndex();
     // A current row in view before is in view after, with its editor; one
     // the user had scrolled away from is left where it is.
@@ -170,8 +258,7 @@ KeepRowInView::~KeepRowInView()
         m_view->scrollTo(current);
     // The current row left the list: its place is where the keys go on from.
     if (!m_current.isValid() && !current.isValid() && (!m_before.empty() || !m_after.empty())) {
-        const QPersistentModelIndex before = FirstListed(m_before), after = FirstListed(m_after);
-        if (before.isValid() || after.isValid())
-            RowGap::Set(m_view, before, after, m_column);
+        if (FirstListed(m_before).isValid() || FirstListed(m_after).isValid())
+            RowGap::Set(m_view, m_before, m_after, m_column);
     }
 }

@@ -10,10 +10,16 @@
 //   to the current row.
 // Nothing moves when nothing changed above those rows.
 //
+// The rows read are kept in place as a whole: a row among them that the
+// refill put elsewhere (its sort value changed) does not take the view
+// with it; the place most of them agree on is kept.
+//
 // When the refill takes the current row out of the list, the place it
-// leaves is kept: Down goes on to the row that followed it, Up to the one
-// before it (the nearest of its neighbours still listed), until another
-// row is made current.
+// leaves is kept: Down goes on to the row that now stands below it, Up to
+// the one above it (a neighbour that the same refill sorted elsewhere does
+// not take the keys along), until another row is made current. The keys work from the list
+// and from its container, which has the focus when an editor open on the
+// row closed with it.
 //
 // The view learns the new number of rows only when it lays out its rows,
 // later: scrolling before that stops at the old end of the list. The
