@@ -265,10 +265,10 @@ private Q_SLOTS:
     {
         const Result r = Run(DataLayer::Persistence(), Filters(), kNow);
         // Lines 0-2 are of r1 (1000), 3 of r3 (0.4), 4-5 of o1 (900).
-        QCOMPARE(AmountSum(r.lines, {}), 1900.4);
-        QCOMPARE(AmountSum(r.lines, {4}), 1900.4);
-        QCOMPARE(AmountSum(r.lines, {0, 2}), 1000.0);
-        QCOMPARE(AmountSum(r.lines, {0, 5}), 1900.0);
+        QCOMPARE(AmountSum(r.lines, {}).Value(), 1900.4);
+        QCOMPARE(AmountSum(r.lines, {4}).Value(), 1900.4);
+        QCOMPARE(AmountSum(r.lines, {0, 2}).Value(), 1000.0);
+        QCOMPARE(AmountSum(r.lines, {0, 5}).Value(), 1900.0);
 
         Line a, b, c;
         a.amount = -50;

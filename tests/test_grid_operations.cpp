@@ -1683,6 +1683,34 @@ private Q_SLOTS:
         QVERIFY2(lines[1].endsWith(Fixture::Num(";10.00;0.00;10.00")), qPrintable(lines[1]));
     }
 
+    // The sums under the grid are the exact sums rounded once: 42.605 +
+    // 67.82 + 87.98 is 198.405, though doubles added in that order give
+    // 198.40499999999997; and a 16-digit amount keeps its own cents.
+    void gridSumsAreExactlyRoundedSums()
+    {
+        Json::object actual;
+        actual["c"] = Row(1, 2091, 1, 1, 42.605, 0, false, "Sales");
+        actual["a"] = Row(2, 2091, 1, 2, 67.82, 0, false, "Bank");
+        actual["b"] = Row(3, 2091, 1, 3, 87.98, 0, false, "Rent");
+        Json::object doc;
+        doc["actual"] = std::move(actual);
+        Fixture::InstallDocument(std::move(doc));
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(m_grid->AmountSum()->text(), Fixture::Num("198.41"));
+        auto* sel = m_grid->DataViewListBox()->selectionModel();
+        sel->select(m_grid->Model()->index(RowOf(m_grid, "c"), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        sel->select(m_grid->Model()->index(RowOf(m_grid, "a"), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->select(m_grid->Model()->index(RowOf(m_grid, "b"), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(m_grid->AmountSum()->text(), Fixture::Num("198.41"));
+        Json::object big;
+        big["d"] = Row(1, 2091, 1, 1, 1000000001501909.875, 0, false, "Bank");
+        Json::object doc2;
+        doc2["actual"] = std::move(big);
+        Fixture::InstallDocument(std::move(doc2));
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(m_grid->AmountSum()->text(), Fixture::Num("1,000,000,001,501,909.88"));
+    }
+
     // One rounding of money everywhere: half away from zero on the decimal
     // value, so 1000.005 shows 1,000.01 in the grid, its sums, its CSV, the
     // reports, the analytics and the actions overview.

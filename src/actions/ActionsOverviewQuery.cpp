@@ -389,16 +389,16 @@ QColor LineTextColour(const Line& line, double now)
     return QColor();
 }
 
-double AmountSum(const std::vector<Line>& lines, const std::vector<int>& selectedRows)
+Utils::MoneySum AmountSum(const std::vector<Line>& lines, const std::vector<int>& selectedRows)
 {
     std::unordered_set<std::string> seen;
-    double sum = 0;
+    Utils::MoneySum sum;
     auto count = [&](const Line& l) {
         std::string key = l.topic;
         key += '\n';
         key += l.rowid;
         if (seen.insert(std::move(key)).second)
-            sum += l.amount;
+            sum.Add(l.amount);
     };
     if (selectedRows.size() >= 2) {
         std::vector<int> rows = selectedRows;

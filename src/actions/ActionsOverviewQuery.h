@@ -7,6 +7,7 @@
 #pragma once
 
 #include "data/Json.h"
+#include "data/Utils.h"
 
 #include <QColor>
 #include <QString>
@@ -124,7 +125,7 @@ Json::object* FindAction(Json::object& doc, const Line& line);
 bool SameAction(const Line& a, const Line& b);
 
 // The sum of the amounts of the distinct rows behind the given lines.
-double AmountSum(const std::vector<Line>& lines, const std::vector<int>& selectedRows);
+Utils::MoneySum AmountSum(const std::vector<Line>& lines, const std::vector<int>& selectedRows);
 
 // Orders two lines on a column: the numeric columns (completed, due on,
 // date, amount) by the tag's values, the others by their text.

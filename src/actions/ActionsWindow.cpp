@@ -328,7 +328,7 @@ void ActionsWindow::SummaryCalculate()
     std::vector<int> selected;
     for (const QModelIndex& idx : m_operations->selectionModel()->selectedRows())
         selected.push_back(idx.row());
-    m_amountSum->setText(Utils::AmountText(ActionsOverview::AmountSum(m_linesModel->Lines(), selected)));
+    m_amountSum->setText(ActionsOverview::AmountSum(m_linesModel->Lines(), selected).Text());
 }
 
 void ActionsWindow::OperationsListBox_SelectionChanged()

@@ -1043,13 +1043,14 @@ void MainDataViewContainer::SearchTimerStart() { m_searchTimer->start(); }
 
 void MainDataViewContainer::Calculate()
 {
-    double amount = 0, total = 0;
+    // Exact sums, rounded once when shown, as the reports' figures are.
+    Utils::MoneySum amount, total;
     const std::vector<int> selected = SelectedListRows();
     const Json::object& topic = DataModel();
     auto add = [&](const Json::object* row) {
         if (row) {
-            amount += Json::ReadDouble(*row, "amount", 0.0);
-            total += Json::ReadDouble(*row, "total", 0.0);
+            amount.Add(Json::ReadDouble(*row, "amount", 0.0));
+            total.Add(Json::ReadDouble(*row, "total", 0.0));
         }
     };
     if (selected.size() >= 2) {
@@ -1059,8 +1060,8 @@ void MainDataViewContainer::Calculate()
         for (const Json::object* row : m_model->Records(topic))
             add(row);
     }
-    m_totalSum->setText(GridFormat::Amount(total));
-    m_amountSum->setText(GridFormat::Amount(amount));
+    m_totalSum->setText(total.Text());
+    m_amountSum->setText(amount.Text());
 }
 
 void MainDataViewContainer::CalculateLater() { m_calcTimer->start(); }
