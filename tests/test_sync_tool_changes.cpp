@@ -211,6 +211,96 @@ private Q_SLOTS:
         }
     }
 
+    // A types a note into T1, acknowledged at stamp S. B, behind, renumbers
+    // the topic; the service's counter is set back just as B sends T1, so
+    // that B's version (A's note with B's number on top, A's edit time) is
+    // stored under the stamp A holds for T1. Other content under the stamp
+    // held is another version: A's next sync notices that the service went
+    // back and takes B's number, which every device ends with. The same
+    // when the note B's tool went on top of was stored late and A holds its
+    // stamp as the acknowledgement it waited for.
+    void toolChangeUnderTheStampHeldIsTaken_data()
+    {
+        QTest::addColumn<bool>("secondSync");
+        QTest::newRow("A syncs once") << false;
+        QTest::newRow("A syncs again after a day's listing") << true;
+    }
+    void toolChangeUnderTheStampHeldIsTaken()
+    {
+        QFETCH(bool, secondSync);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        BothHoldTheSeries(env, a, b);
+        EditKey(a, "T1", "note", "typed on A");
+        SyncOn(env, a);
+        const double stamp = Json::ReadDouble(Held(a, "T1"), "_lastSync", -1);
+        ApplyTool(b, Tool::Renumber);
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.method == "POST" && r.segments.value(3) == "T1")
+                server.CounterBack(int64_t(stamp));
+            return std::nullopt;
+        };
+        SyncOn(env, b);
+        server.handler = nullptr;
+        const Json::object* there = StoreRow(server, "actual", "T1");
+        QVERIFY(there);
+        QCOMPARE(Json::ReadDouble(*there, "_lastSync", 0), stamp);
+        QCOMPARE(NumberOf(there), int64_t(1));
+        QCOMPARE(Json::ReadString(*there, "note"), QStringLiteral("typed on A"));
+        QCOMPARE(Json::ReadDouble(*there, "lastedit", 0), Json::ReadDouble(Held(a, "T1"), "lastedit", 1));
+
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(Fixture::kWentBack).size(), 1);
+        if (secondSync) {
+            SyncOn(env, a);
+            Fixture::WholeListingDue(a);
+            SyncOn(env, a);
+        }
+        for (Device* d : {&b, &a})
+            SyncOn(env, *d);
+        for (const Device* d : {&a, &b}) {
+            const Json::object held = Held(*d, "T1");
+            QCOMPARE(NumberOf(&held), int64_t(1));
+            QCOMPARE(Json::ReadString(held, "note"), QStringLiteral("typed on A"));
+            QVERIFY(!held.contains(RowVersion::kToolKey));
+        }
+        QCOMPARE(NumberOf(StoreRow(server, "actual", "T1")), int64_t(1));
+        QCOMPARE(NumberOf(StoreRow(server, "actual", "SROW")), int64_t(0));
+    }
+
+    // A renumbers the topic and syncs; the service stores A's updates but
+    // its answers never come. The next sync finds A's versions listed under
+    // stamps of the service: the rows are settled, and keep no note of the
+    // tool's change.
+    void toolChangeStoredWithoutAnswerIsSettled()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        BothHoldTheSeries(env, a, b);
+        ApplyTool(a, Tool::Renumber);
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.method != "POST")
+                return std::nullopt;
+            server.Serve(r); // stored, the answer lost
+            return FakeSyncService::Dropped();
+        };
+        SyncOn(env, a);
+        server.handler = nullptr;
+        QVERIFY(Held(a, "T1").contains(RowVersion::kToolKey));
+        SyncOn(env, a);
+        QVERIFY2(Losses(a).isEmpty(), qPrintable(a.log.join('\n')));
+        for (const char* id : {"SROW", "T1", "T2"}) {
+            const Json::object held = Held(a, id);
+            QVERIFY2(!held.contains(RowVersion::kToolKey), id);
+            QVERIFY(!DataLayer::RowAwaitsSync(held));
+            QVERIFY(RowVersion::SameContent(held, *StoreRow(server, "actual", id)));
+        }
+    }
+
     // A and B renumber the topic alike while both are behind: B sends its
     // numbers and then types an amount into T1. A finds its change in B's
     // versions and takes them, with no line of a loss.

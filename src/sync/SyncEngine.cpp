@@ -80,6 +80,7 @@ std::unordered_set<std::string> g_resentCopies;
 bool g_roundFromStart = false;
 bool g_fetchAfterWentBack = false;
 bool g_keptAboveGivenAgain = false;
+double g_keptInFetch = -1;
 double g_roundNewest = -1;
 std::unordered_map<std::string, int64_t> g_countedFromStart;
 bool g_resendMarked = false;
@@ -110,6 +111,7 @@ void RoundsForget()
     g_roundFromStart = false;
     g_fetchAfterWentBack = false;
     g_keptAboveGivenAgain = false;
+    g_keptInFetch = -1;
     g_roundNewest = -1;
     g_countedFromStart.clear();
     g_resendMarked = false;
@@ -378,6 +380,15 @@ bool AskEverythingAgain()
     return true;
 }
 
+// The count and the list of a topic are two answers: a row another device
+// adds between them is in the list and not in a count answered first. The
+// rows the round's list added to those known here may be such rows.
+int64_t RowsTheListMayAdd(const std::string& topic)
+{
+    const auto ask = g_asked.find(topic);
+    return ask != g_asked.end() && ask->second.tallied ? std::max<int64_t>(ask->second.knownAdded, 0) : 0;
+}
+
 // After the first round: a topic of which the service counts fewer rows
 // from the start than this computer holds as the service gave them lost
 // rows (older ones, which no stamp shows missing).
@@ -385,7 +396,7 @@ void CompareCountsFromStart()
 {
     for (const auto& [topic, counted] : g_countedFromStart) {
         const int64_t held = SyncedRowCount(topic);
-        if (counted < held) {
+        if (counted < held - RowsTheListMayAdd(topic)) {
             ServiceWentBack("the service counts " + QString::number(counted) + " rows of topic : "
                             + Json::ToQString(topic) + " from the start, this computer holds " + QString::number(held)
                             + " rows synced with it");
@@ -469,7 +480,10 @@ void TallyCounts()
                          + Json::ToQString(topic) + " from the start, " + QString::number(unaccounted)
                          + " more than its count at the last sync and the rows listed since account for";
         }
-        ServiceHistory::NoteCounted(topic, *counted);
+        // A count answered before a row landed that the list brought holds
+        // less than the list: the count kept is the one the list shows, so
+        // that the next sync does not find that row unaccounted for.
+        ServiceHistory::NoteCounted(topic, unaccounted < 0 ? *counted - unaccounted : *counted);
     }
 }
 

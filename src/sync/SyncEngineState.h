@@ -123,6 +123,10 @@ extern bool g_fetchAfterWentBack;
 // In that fetch, the service listed a version held here unchanged under its
 // very stamp above the stamps it gives again: it kept rows above its counter.
 extern bool g_keptAboveGivenAgain;
+// In that fetch, the highest stamp under which the service listed a version
+// held here unchanged (it stored that version before it went back, and kept
+// it): a restore brought back a copy taken after it.
+extern double g_keptInFetch;
 extern double g_roundNewest;
 // The first round also counts the rows of each topic asked from a stamp
 // from the start: a service that counts fewer than the rows held here as
