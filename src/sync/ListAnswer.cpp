@@ -116,8 +116,8 @@ GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
     const Json::object& rows = DataLayer::Persistence().at(t.topic).as_object();
     const std::optional<TopicAsk>& asked = t.asked;
     std::unordered_set<std::string> probesSeen;
-    // A service gives each stamp to one version: two rows under one stamp,
-    // not both held here under it, show a stamp given again.
+    // A service gives each stamp to one version: another row listed under
+    // the stamp of a version held here shows a stamp given again.
     struct ListedUnder {
         std::string_view id;
         bool held = false;
@@ -142,7 +142,7 @@ GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
         if (!back.why.isEmpty())
             continue;
         if (const auto [other, first] = stampsListed.emplace(r.stamp, ListedUnder{id, r.heldVersion});
-            !first && !g_resetSeen && !(other->second.held && r.heldVersion)) {
+            !first && !g_resetSeen && other->second.held != r.heldVersion) {
             back.why = "rows " + Json::ToQString(other->second.id) + " and " + idText + " of topic : "
                        + t.topicText + " are listed with the same stamp " + SyncEngine::StampText(r.stamp);
             back.given = r.stamp;
