@@ -117,7 +117,8 @@ GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
     const std::optional<TopicAsk>& asked = t.asked;
     std::unordered_set<std::string> probesSeen;
     // A service gives each stamp to one version: another row listed under
-    // the stamp of a version held here shows a stamp given again.
+    // the stamp of a version held here shows a stamp given again (a removal
+    // of a row not held here stays listed as it is, and tells nothing).
     struct ListedUnder {
         std::string_view id;
         bool held = false;
@@ -141,12 +142,14 @@ GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
             g_keptInFetch = std::max(g_keptInFetch, r.stamp);
         if (!back.why.isEmpty())
             continue;
-        if (const auto [other, first] = stampsListed.emplace(r.stamp, ListedUnder{id, r.heldVersion});
-            !first && !g_resetSeen && other->second.held != r.heldVersion) {
-            back.why = "rows " + Json::ToQString(other->second.id) + " and " + idText + " of topic : "
-                       + t.topicText + " are listed with the same stamp " + SyncEngine::StampText(r.stamp);
-            back.given = r.stamp;
-            continue;
+        if (!r.removal && !g_resetSeen) {
+            const auto [other, first] = stampsListed.emplace(r.stamp, ListedUnder{id, r.heldVersion});
+            if (!first && other->second.held != r.heldVersion) {
+                back.why = "rows " + Json::ToQString(other->second.id) + " and " + idText + " of topic : "
+                           + t.topicText + " are listed with the same stamp " + SyncEngine::StampText(r.stamp);
+                back.given = r.stamp;
+                continue;
+            }
         }
         if (!asked)
             continue;
