@@ -348,8 +348,9 @@ private Q_SLOTS:
 
     // Another device writes a new row after the service counted B's rows
     // from the start and before it lists them: the listing holds the row,
-    // the count does not. Nothing went back: no line says so, no row is
-    // listed again, in this sync or the next.
+    // the count does not. Nothing went back: no line says so, and no row is
+    // listed again in this sync (the next one finds the count grown by a
+    // row it did not list, which costs a listing of every row).
     void writeBetweenCountAndListingIsNoSign()
     {
         FakeSyncService server;
@@ -376,6 +377,8 @@ private Q_SLOTS:
         QCOMPARE(Notes(b.doc), Notes(server.store));
         SyncOn(env, b);
         QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        SyncOn(env, b);
         QVERIFY(WholeListingsAsked(b.log).isEmpty());
     }
 
@@ -557,26 +560,29 @@ private Q_SLOTS:
     // A writes Cq1 on R; another program that keeps every key it lists
     // changes it to Cp2, and A takes it. The service goes back: restored
     // from a copy taken after Cp2 (the edits of S1 and S2 written after it
-    // lost), or its counter set back below them with every row kept. Before any
-    // device syncs, that program writes Cq1 back (its undo: the very bytes
-    // A sent), under a stamp above Cp2's. The sync that notices keeps Cp2
-    // over it, and writes Cq1 whole to the log; the rows the restore took
-    // back to an older version are no loss and cost no line. With an edit
-    // of A's made on Cp2 and not sent yet, the undo is replaced the same
-    // way.
+    // lost), or its counter set back below those edits with every row kept,
+    // or (no edit after Cp2) set back onto the stamp of S3, below Cp2's.
+    // Before any device syncs, that program writes Cq1 back (its undo: the
+    // very bytes A sent): under a stamp above Cp2's, or under the one A
+    // holds S3 at. The sync that notices keeps Cp2 over it, and writes Cq1
+    // whole to the log; the rows the restore took back to the version their
+    // own were made on are no loss and cost no line. With an edit of A's
+    // made on Cp2 and not sent yet, the undo is replaced the same way.
     void undoStoredBeforeTheSyncThatNoticesIsTold_data()
     {
-        QTest::addColumn<bool>("restore");
+        QTest::addColumn<int>("how");
         QTest::addColumn<bool>("editedHere");
-        QTest::newRow("restored") << true << false;
-        QTest::newRow("counter set back, rows kept") << false << false;
-        QTest::newRow("restored, A's edit unsent") << true << true;
-        QTest::newRow("counter set back, A's edit unsent") << false << true;
+        const char* const names[] = {"restored", "counter set back, rows kept",
+                                     "counter set back onto a stamp held here, below the row's"};
+        for (int how = 0; how < 3; ++how)
+            for (bool editedHere : {false, true})
+                QTest::addRow("%s%s", names[how], editedHere ? ", A's edit unsent" : "") << how << editedHere;
     }
     void undoStoredBeforeTheSyncThatNoticesIsTold()
     {
-        QFETCH(bool, restore);
+        QFETCH(int, how);
         QFETCH(bool, editedHere);
+        enum { Restore, SetBack, OntoHeldStamp };
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
@@ -593,16 +599,18 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadString(Held(a, "R"), "note"), QStringLiteral("Cp2"));
         QCOMPARE(Json::ReadDouble(Held(a, "R"), "_lastSync", 0), 106.0);
         const FakeSyncService::Copy copy = server.Snapshot();
-        Edit(b, "S1", "later");
-        Edit(b, "S2", "later");
-        SyncOn(env, b); // 107, 108
-        SyncOn(env, a);
-        if (restore)
+        if (how != OntoHeldStamp) {
+            Edit(b, "S1", "later");
+            Edit(b, "S2", "later");
+            SyncOn(env, b); // 107, 108
+            SyncOn(env, a);
+        }
+        if (how == Restore)
             server.Restore(copy);
         else
-            server.CounterBack(107);
-        SendAsAnotherDevice(server, QStringLiteral("R"), undo); // the other program's undo, at 107
-        QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", "R"), "_lastSync", 0), 107.0);
+            server.CounterBack(how == SetBack ? 107 : 104);
+        SendAsAnotherDevice(server, QStringLiteral("R"), undo); // the other program's undo
+        QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", "R"), "_lastSync", 0), how == OntoHeldStamp ? 104.0 : 107.0);
         if (editedHere)
             Edit(a, "R", "Cp3");
 
@@ -625,7 +633,7 @@ private Q_SLOTS:
             QCOMPARE(Notes(d->doc), Notes(server.store));
         }
         QVERIFY(Notes(server.store).contains("R=" + held));
-        QVERIFY(Notes(server.store).contains("S1=later"));
+        QVERIFY(Notes(server.store).contains(how == OntoHeldStamp ? "S1=first" : "S1=later"));
     }
 
     // The rows start without revision (as after an upgrade). A types 555

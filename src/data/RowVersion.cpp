@@ -708,17 +708,20 @@ bool IsHeldVersion(const Json::object& held, const Json::object& listed)
         // completed at open, is taken as the version it claims.
         return sameContent || LastEdit(held) == LastEdit(listed);
     }
-    if (sameContent) {
-        // Written in another form (an earlier form of revision, a version
-        // of a writer without revisions held here as counted here): the
-        // same version unless both name versions of this program that
-        // differ.
+    // The revision held, written in another form (an earlier form of
+    // revision, a version of a writer without revisions held here as
+    // counted here): the same version unless both name versions of this
+    // program that differ.
+    const auto sameRevision = [&] {
+        if (!listedText || (heldText && *heldText == *listedText))
+            return true;
         const std::optional<Rev> other = Stored(listed);
         return !other || !other->revised || !stored->revised || other->digest.empty() || *other == *stored;
-    }
+    };
+    if (sameContent)
+        return sameRevision();
     // Drift: the content the held revision names, listed under it.
-    return listedText && heldText && *listedText == *heldText && stored->digest != Digest(held)
-           && Digest(listed) == stored->Origin();
+    return stored->digest != Digest(held) && Digest(listed) == stored->Origin() && sameRevision();
 }
 
 } // namespace RowVersion

@@ -138,8 +138,10 @@ GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
         // it kept rows above its counter.
         if (t.fetchAfterWentBack && r.heldVersion && !r.removal && !ServiceHistory::BeforeGivenAgain(r.stamp))
             g_keptAboveGivenAgain = true;
-        if (t.fetchAfterWentBack && r.heldVersion && !r.removal)
+        if (t.fetchAfterWentBack && r.heldVersion && !r.removal) {
             g_keptInFetch = std::max(g_keptInFetch, r.stamp);
+            g_stampsKeptInFetch.insert(r.stamp);
+        }
         if (!back.why.isEmpty())
             continue;
         if (!r.removal && !g_resetSeen) {
@@ -234,14 +236,14 @@ struct ListedRow {
 // stamp it was stored with, below the one of the version held here (which
 // the service stored after it), and only when the copy was taken before the
 // version held here was stored. A write since carries a stamp given since:
-// at or above the one held here (a stamp is given to one version), or any
-// stamp once the service showed that it kept a version stored at or after
-// the one held here (a copy taken after it holds that version or a later
-// one). Where nothing tells (a row changed here or marked to be sent
-// again, which no longer holds the service's stamp), it counts as written
-// since: a line too many after a restore is the safe side. After that
-// fetch, a version listed that is not held here was written since
-// (givenSince).
+// at or above the one held here (a stamp is given to one version), the
+// stamp of another version held here that the service kept, or any stamp
+// once the service showed that it kept a version stored at or after the
+// one held here (a copy taken after it holds that version or a later one).
+// Where nothing tells (a row changed here or marked to be sent again, which
+// no longer holds the service's stamp), it counts as written since: a line
+// too many after a restore is the safe side. After that fetch, a version
+// listed that is not held here was written since (givenSince).
 bool WrittenSinceWentBack(const ListedTopic& t, const ListedRow& r, const Json::object* local)
 {
     const Seen& s = r.seen;
@@ -252,7 +254,8 @@ bool WrittenSinceWentBack(const ListedTopic& t, const ListedRow& r, const Json::
     if (!local)
         return false;
     const double heldStamp = s.localDue ? -1 : Json::ReadDouble(*local, "_lastSync", -1);
-    return heldStamp < 0 || s.stamp >= heldStamp || g_keptInFetch >= heldStamp;
+    return heldStamp < 0 || s.stamp >= heldStamp || g_keptInFetch >= heldStamp
+           || g_stampsKeptInFetch.count(s.stamp);
 }
 
 ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object& row, const Json::object* local,

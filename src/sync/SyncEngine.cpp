@@ -80,6 +80,7 @@ std::unordered_set<std::string> g_resentCopies;
 bool g_roundFromStart = false;
 bool g_fetchAfterWentBack = false;
 bool g_keptAboveGivenAgain = false;
+std::unordered_set<double> g_stampsKeptInFetch;
 double g_keptInFetch = -1;
 double g_roundNewest = -1;
 std::unordered_map<std::string, int64_t> g_countedFromStart;
@@ -112,6 +113,7 @@ void RoundsForget()
     g_fetchAfterWentBack = false;
     g_keptAboveGivenAgain = false;
     g_keptInFetch = -1;
+    g_stampsKeptInFetch.clear();
     g_roundNewest = -1;
     g_countedFromStart.clear();
     g_resendMarked = false;
@@ -480,10 +482,7 @@ void TallyCounts()
                          + Json::ToQString(topic) + " from the start, " + QString::number(unaccounted)
                          + " more than its count at the last sync and the rows listed since account for";
         }
-        // A count answered before a row landed that the list brought holds
-        // less than the list: the count kept is the one the list shows, so
-        // that the next sync does not find that row unaccounted for.
-        ServiceHistory::NoteCounted(topic, unaccounted < 0 ? *counted - unaccounted : *counted);
+        ServiceHistory::NoteCounted(topic, *counted);
     }
 }
 
