@@ -212,34 +212,45 @@ private Q_SLOTS:
     }
 
     // A types a note into T1, acknowledged at stamp S. B, behind, renumbers
-    // the topic; the service's counter is set back just as B sends T1, so
-    // that B's version (A's note with B's number on top, A's edit time) is
-    // stored under the stamp A holds for T1. Other content under the stamp
-    // held is another version: A's next sync notices that the service went
-    // back and takes B's number, which every device ends with. The same
-    // when the note B's tool went on top of was stored late and A holds its
-    // stamp as the acknowledgement it waited for.
+    // the topic; just as B sends T1, the service's counter is set back (rows
+    // kept), or the service is restored from a copy taken before A's note,
+    // so that B's version (A's note with B's number on top, A's edit time)
+    // is stored under the stamp A holds for T1. Other content under the
+    // stamp held is another version: A's next sync notices that the service
+    // went back and takes B's number, which every device ends with, also
+    // after a day's listing of every row.
     void toolChangeUnderTheStampHeldIsTaken_data()
     {
+        QTest::addColumn<bool>("restore");
         QTest::addColumn<bool>("secondSync");
-        QTest::newRow("A syncs once") << false;
-        QTest::newRow("A syncs again after a day's listing") << true;
+        for (bool restore : {false, true})
+            for (bool secondSync : {false, true})
+                QTest::addRow("%s%s", restore ? "restored" : "counter set back",
+                              secondSync ? ", A syncs again after a day's listing" : "")
+                    << restore << secondSync;
     }
     void toolChangeUnderTheStampHeldIsTaken()
     {
+        QFETCH(bool, restore);
         QFETCH(bool, secondSync);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
         Device a, b;
         BothHoldTheSeries(env, a, b);
+        const FakeSyncService::Copy copy = server.Snapshot();
         EditKey(a, "T1", "note", "typed on A");
         SyncOn(env, a);
         const double stamp = Json::ReadDouble(Held(a, "T1"), "_lastSync", -1);
+        QCOMPARE(stamp, double(copy.stamp + 1));
         ApplyTool(b, Tool::Renumber);
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (r.method == "POST" && r.segments.value(3) == "T1")
-                server.CounterBack(int64_t(stamp));
+            if (r.method == "POST" && r.segments.value(3) == "T1") {
+                if (restore)
+                    server.Restore(copy);
+                else
+                    server.CounterBack(int64_t(stamp));
+            }
             return std::nullopt;
         };
         SyncOn(env, b);
@@ -258,8 +269,9 @@ private Q_SLOTS:
             Fixture::WholeListingDue(a);
             SyncOn(env, a);
         }
-        for (Device* d : {&b, &a})
-            SyncOn(env, *d);
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&b, &a})
+                SyncOn(env, *d);
         for (const Device* d : {&a, &b}) {
             const Json::object held = Held(*d, "T1");
             QCOMPARE(NumberOf(&held), int64_t(1));
