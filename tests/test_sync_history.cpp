@@ -346,6 +346,42 @@ private Q_SLOTS:
         QVERIFY(WholeListingsAsked(b.log).isEmpty());
     }
 
+    // Another device writes a new row after the service counted B's rows
+    // from the start and before it lists them: the listing holds the row,
+    // the count does not. Nothing went back: no line says so, and no row is
+    // listed again in this sync (the next one finds the count grown by a
+    // row it did not list, which costs a listing of every row).
+    void writeBetweenCountAndListingIsNoSign()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 6);
+        const Json::object before = server.store;
+        SendAsAnotherDevice(server, "N", NewVersion("new", Utils::Now()));
+        bool counted = false;
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (counted || r.segments.value(0) != "count" || r.segments.value(2) != "actual")
+                return std::nullopt;
+            counted = true;
+            return server.ServeAsOf(before, r); // made before the row landed
+        };
+        SyncOn(env, b);
+        server.handler = nullptr;
+        QVERIFY(counted);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QVERIFY(WholeListingsAsked(b.log).isEmpty());
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        SyncOn(env, b);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        SyncOn(env, b);
+        QVERIFY(WholeListingsAsked(b.log).isEmpty());
+    }
+
     // What devices do every day changes the service's count of rows and the
     // rows a device knows of (deletion records, rows made here, sent or not,
     // rows changed here): none of it makes a sync list every row.
@@ -519,6 +555,137 @@ private Q_SLOTS:
         SyncOn(env, a);
         QCOMPARE(Notes(a.doc), Notes(server.store));
         QCOMPARE(Notes(a.doc).filter(QRegularExpression("^R=")), deleted ? QStringList() : QStringList{"R=v3"});
+    }
+
+    // A writes Cq1 on R; another program that keeps every key it lists
+    // changes it to Cp2, and A takes it. The service goes back: restored
+    // from a copy taken after Cp2 (the edits of S1 and S2 written after it
+    // lost), or its counter set back below those edits with every row kept,
+    // or (no edit after Cp2) set back onto the stamp of S3, below Cp2's.
+    // Before any device syncs, that program writes Cq1 back (its undo: the
+    // very bytes A sent): under a stamp above Cp2's, or under the one A
+    // holds S3 at. The sync that notices keeps Cp2 over it, and writes Cq1
+    // whole to the log; the rows the restore took back to the version their
+    // own were made on are no loss and cost no line. With an edit of A's
+    // made on Cp2 and not sent yet, the undo is replaced the same way.
+    void undoStoredBeforeTheSyncThatNoticesIsTold_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("editedHere");
+        const char* const names[] = {"restored", "counter set back, rows kept",
+                                     "counter set back onto a stamp held here, below the row's"};
+        for (int how = 0; how < 3; ++how)
+            for (bool editedHere : {false, true})
+                QTest::addRow("%s%s", names[how], editedHere ? ", A's edit unsent" : "") << how << editedHere;
+    }
+    void undoStoredBeforeTheSyncThatNoticesIsTold()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, editedHere);
+        enum { Restore, SetBack, OntoHeldStamp };
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 4, 100); // 101 .. 104
+        Edit(a, "R", "Cq1");
+        SyncOn(env, a); // 105
+        Fixture::OtherWriter other{Fixture::OtherForm::KeepsEveryKey, {}};
+        QVERIFY(other.Fetch(server, QStringLiteral("R")));
+        const Json::object undo = other.holds.at(QStringLiteral("R"));
+        other.Write(server, QStringLiteral("R"), "note", Json::value("Cp2"), Utils::Now()); // 106
+        SyncOn(env, a);
+        QCOMPARE(Json::ReadString(Held(a, "R"), "note"), QStringLiteral("Cp2"));
+        QCOMPARE(Json::ReadDouble(Held(a, "R"), "_lastSync", 0), 106.0);
+        const FakeSyncService::Copy copy = server.Snapshot();
+        if (how != OntoHeldStamp) {
+            Edit(b, "S1", "later");
+            Edit(b, "S2", "later");
+            SyncOn(env, b); // 107, 108
+            SyncOn(env, a);
+        }
+        if (how == Restore)
+            server.Restore(copy);
+        else
+            server.CounterBack(how == SetBack ? 107 : 104);
+        SendAsAnotherDevice(server, QStringLiteral("R"), undo); // the other program's undo
+        QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", "R"), "_lastSync", 0), how == OntoHeldStamp ? 104.0 : 107.0);
+        if (editedHere)
+            Edit(a, "R", "Cp3");
+
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(kWentBack).size(), 1);
+        const QString held = editedHere ? "Cp3" : "Cp2";
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "R"), "note"), held);
+        const QStringList told = Warnings(a.log).filter(QRegularExpression("id: R \\| .*\"note\":\"Cq1\""));
+        QVERIFY2(told.size() == 1, qPrintable(a.log.join('\n')));
+        QVERIFY(told[0].contains(editedHere ? " : Row changed here is newer than the version the service lists, which it may "
+                                              "have stored since it went back, this version is sent over it, "
+                                            : " : Row held here is newer than the version the service kept, it is "
+                                              "kept and sent again, the service's version was, for topic : actual, "));
+        // The undo, and nothing else: the rows the restore put back are the
+        // versions A's were made on.
+        QCOMPARE(Warnings(a.log).size(), 2);
+        QCOMPARE(LastLine(a), QStringLiteral("Sync done"));
+        for (Device* d : {&b, &a}) {
+            SyncOn(env, *d);
+            QCOMPARE(Notes(d->doc), Notes(server.store));
+        }
+        QVERIFY(Notes(server.store).contains("R=" + held));
+        QVERIFY(Notes(server.store).contains(how == OntoHeldStamp ? "S1=first" : "S1=later"));
+    }
+
+    // The rows start without revision (as after an upgrade). A types 555
+    // into the amount of S3, acknowledged at 105; the service's counter is
+    // set back by one, rows kept. Another program lists S3, sets its amount
+    // to 777 and sends every other key as it listed it, its edit time
+    // included: stored at 105 as well. Other content under the stamp A
+    // holds is another version: A's next sync notices that the service
+    // went back and takes 777 (the version it replaced, A's own, goes to
+    // the log where nothing holds it); A's later edit is made on 777.
+    void otherVersionUnderTheStampHeldIsTaken_data()
+    {
+        QTest::addColumn<int>("form");
+        for (Fixture::OtherForm form : {Fixture::OtherForm::KeepsEveryKey, Fixture::OtherForm::DropsRev})
+            QTest::addRow("%s", Fixture::OtherFormName(form)) << int(form);
+    }
+    void otherVersionUnderTheStampHeldIsTaken()
+    {
+        QFETCH(int, form);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 4, 100, Start::Upgraded); // 101 .. 104
+        Fixture::EditKey(a, "S3", "amount", 555);
+        SyncOn(env, a);
+        QCOMPARE(Json::ReadDouble(Held(a, "S3"), "_lastSync", 0), 105.0);
+        server.CounterBack(105);
+        Fixture::OtherWriter other{Fixture::OtherForm(form), {}};
+        QVERIFY(other.Fetch(server, QStringLiteral("S3")));
+        const Json::value listedEdit = other.holds.at(QStringLiteral("S3")).at("lastedit");
+        other.Write(server, QStringLiteral("S3"), "amount", Json::value(777), *Json::ToDouble(listedEdit));
+        const Json::object* there = StoreRow(server, "actual", "S3");
+        QCOMPARE(Json::ReadDouble(*there, "_lastSync", 0), 105.0);
+        QCOMPARE(Json::ReadDouble(*there, "lastedit", 0), Json::ReadDouble(Held(a, "S3"), "lastedit", 1));
+
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(kWentBack).size(), 1);
+        QCOMPARE(Json::ReadInt(Held(a, "S3"), "amount", 0), int64_t(777));
+        SyncOn(env, a);
+        Fixture::WholeListingDue(a);
+        SyncOn(env, a);
+        QCOMPARE(Json::ReadInt(Held(a, "S3"), "amount", 0), int64_t(777));
+        Edit(a, "S3", "typed on A");
+        SyncOn(env, a);
+        there = StoreRow(server, "actual", "S3");
+        QCOMPARE(Json::ReadInt(*there, "amount", 0), int64_t(777));
+        QCOMPARE(Json::ReadString(*there, "note"), QStringLiteral("typed on A"));
+        SyncOn(env, b);
+        QCOMPARE(Json::ReadInt(Held(b, "S3"), "amount", 0), int64_t(777));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
     }
 
     // A publishes S0-S5 and B and C fetch them; a copy of the store is

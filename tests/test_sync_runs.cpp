@@ -23,6 +23,7 @@
 #include "sync/SyncEngine.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -68,6 +69,22 @@ QStringList Losses(const QStringList& log)
     QStringList lines = Warnings(log);
     lines.removeIf([](const QString& l) { return l.contains(" : The sync's record of the service is not written yet"); });
     return lines;
+}
+
+// A stamp the service gave that one of the devices holds for a row (the
+// version it holds, under it), chosen at random; nullopt: none.
+std::optional<int64_t> StampADeviceHolds(const std::vector<Device>& devices, const std::function<int(int)>& pick)
+{
+    std::vector<int64_t> stamps;
+    for (const Device& d : devices)
+        if (const Json::object* rows = Json::FindObject(d.doc, "actual"))
+            for (const auto& r : *rows)
+                if (const Json::object* row = r.value().if_object(); row && !DataLayer::RowAwaitsSync(*row))
+                    if (const std::optional<double> stamp = Json::ToDouble(row->at("_lastSync")); stamp && *stamp >= 1)
+                        stamps.push_back(int64_t(*stamp));
+    if (stamps.empty())
+        return std::nullopt;
+    return stamps[size_t(pick(int(stamps.size())))];
 }
 
 std::vector<Device> ThreeDevices()
@@ -520,7 +537,10 @@ private Q_SLOTS:
             } else if (what == 17 && copy) {
                 server.Restore(*copy);
             } else if (what == 18) {
-                server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
+                // The counter set back, rows kept: by a few stamps, or onto
+                // a stamp a device holds, which the next write is given.
+                const std::optional<int64_t> held = pick(2) ? StampADeviceHolds(devices, pick) : std::nullopt;
+                server.CounterBack(held ? *held : std::max<int64_t>(1, server.stamp - pick(6)));
             } else if (what == 19) {
                 if (const Json::object* rows = Json::FindObject(server.store, "actual"); rows && !rows->empty()) {
                     auto it = rows->begin();
@@ -795,8 +815,12 @@ private Q_SLOTS:
                 copy = server.Snapshot();
             } else if (what == 17 && copy) {
                 server.Restore(*copy);
-            } else if (what >= 18) {
+            } else if (what == 18) {
                 server.CounterBack(std::max<int64_t>(1, server.stamp - pick(6)));
+            } else if (what == 19) {
+                // The next write lands on a stamp a device holds.
+                const std::optional<int64_t> held = StampADeviceHolds(devices, pick);
+                server.CounterBack(held ? *held : std::max<int64_t>(1, server.stamp - pick(6)));
             }
         }
         // A removal taken for an older one listed again costs a round more.

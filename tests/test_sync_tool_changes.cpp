@@ -211,6 +211,108 @@ private Q_SLOTS:
         }
     }
 
+    // A types a note into T1, acknowledged at stamp S. B, behind, renumbers
+    // the topic; just as B sends T1, the service's counter is set back (rows
+    // kept), or the service is restored from a copy taken before A's note,
+    // so that B's version (A's note with B's number on top, A's edit time)
+    // is stored under the stamp A holds for T1. Other content under the
+    // stamp held is another version: A's next sync notices that the service
+    // went back and takes B's number, which every device ends with, also
+    // after a day's listing of every row.
+    void toolChangeUnderTheStampHeldIsTaken_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<bool>("secondSync");
+        for (bool restore : {false, true})
+            for (bool secondSync : {false, true})
+                QTest::addRow("%s%s", restore ? "restored" : "counter set back",
+                              secondSync ? ", A syncs again after a day's listing" : "")
+                    << restore << secondSync;
+    }
+    void toolChangeUnderTheStampHeldIsTaken()
+    {
+        QFETCH(bool, restore);
+        QFETCH(bool, secondSync);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        BothHoldTheSeries(env, a, b);
+        const FakeSyncService::Copy copy = server.Snapshot();
+        EditKey(a, "T1", "note", "typed on A");
+        SyncOn(env, a);
+        const double stamp = Json::ReadDouble(Held(a, "T1"), "_lastSync", -1);
+        QCOMPARE(stamp, double(copy.stamp + 1));
+        ApplyTool(b, Tool::Renumber);
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.method == "POST" && r.segments.value(3) == "T1") {
+                if (restore)
+                    server.Restore(copy);
+                else
+                    server.CounterBack(int64_t(stamp));
+            }
+            return std::nullopt;
+        };
+        SyncOn(env, b);
+        server.handler = nullptr;
+        const Json::object* there = StoreRow(server, "actual", "T1");
+        QVERIFY(there);
+        QCOMPARE(Json::ReadDouble(*there, "_lastSync", 0), stamp);
+        QCOMPARE(NumberOf(there), int64_t(1));
+        QCOMPARE(Json::ReadString(*there, "note"), QStringLiteral("typed on A"));
+        QCOMPARE(Json::ReadDouble(*there, "lastedit", 0), Json::ReadDouble(Held(a, "T1"), "lastedit", 1));
+
+        SyncOn(env, a);
+        QCOMPARE(a.log.filter(Fixture::kWentBack).size(), 1);
+        if (secondSync) {
+            SyncOn(env, a);
+            Fixture::WholeListingDue(a);
+            SyncOn(env, a);
+        }
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&b, &a})
+                SyncOn(env, *d);
+        for (const Device* d : {&a, &b}) {
+            const Json::object held = Held(*d, "T1");
+            QCOMPARE(NumberOf(&held), int64_t(1));
+            QCOMPARE(Json::ReadString(held, "note"), QStringLiteral("typed on A"));
+            QVERIFY(!held.contains(RowVersion::kToolKey));
+        }
+        QCOMPARE(NumberOf(StoreRow(server, "actual", "T1")), int64_t(1));
+        QCOMPARE(NumberOf(StoreRow(server, "actual", "SROW")), int64_t(0));
+    }
+
+    // A renumbers the topic and syncs; the service stores A's updates but
+    // its answers never come. The next sync finds A's versions listed under
+    // stamps of the service: the rows are settled, and keep no note of the
+    // tool's change.
+    void toolChangeStoredWithoutAnswerIsSettled()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        BothHoldTheSeries(env, a, b);
+        ApplyTool(a, Tool::Renumber);
+        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+            if (r.method != "POST")
+                return std::nullopt;
+            server.Serve(r); // stored, the answer lost
+            return FakeSyncService::Dropped();
+        };
+        SyncOn(env, a);
+        server.handler = nullptr;
+        QVERIFY(Held(a, "T1").contains(RowVersion::kToolKey));
+        SyncOn(env, a);
+        QVERIFY2(Losses(a).isEmpty(), qPrintable(a.log.join('\n')));
+        for (const char* id : {"SROW", "T1", "T2"}) {
+            const Json::object held = Held(a, id);
+            QVERIFY2(!held.contains(RowVersion::kToolKey), id);
+            QVERIFY(!DataLayer::RowAwaitsSync(held));
+            QVERIFY(RowVersion::SameContent(held, *StoreRow(server, "actual", id)));
+        }
+    }
+
     // A and B renumber the topic alike while both are behind: B sends its
     // numbers and then types an amount into T1. A finds its change in B's
     // versions and takes them, with no line of a loss.

@@ -694,4 +694,34 @@ void MadeOnTopOf(Json::object& row, const Version& listed)
         row[kRevKey] = Text(*rev);
 }
 
+bool IsHeldVersion(const Json::object& held, const Json::object& listed)
+{
+    const Json::value* heldText = Json::Find(held, kRevKey);
+    const Json::value* listedText = Json::Find(listed, kRevKey);
+    const bool sameContent = SameContent(held, listed);
+    // Most of a listing of every row: the row as the service gave it.
+    if (sameContent && heldText && listedText && *heldText == *listedText)
+        return true;
+    const std::optional<Rev> stored = Stored(held);
+    if (!stored || stored->digest.empty()) {
+        // Nothing names the content held: a hand edit of the file, a key
+        // completed at open, is taken as the version it claims.
+        return sameContent || LastEdit(held) == LastEdit(listed);
+    }
+    // The revision held, written in another form (an earlier form of
+    // revision, a version of a writer without revisions held here as
+    // counted here): the same version unless both name versions of this
+    // program that differ.
+    const auto sameRevision = [&] {
+        if (!listedText || (heldText && *heldText == *listedText))
+            return true;
+        const std::optional<Rev> other = Stored(listed);
+        return !other || !other->revised || !stored->revised || other->digest.empty() || *other == *stored;
+    };
+    if (sameContent)
+        return sameRevision();
+    // Drift: the content the held revision names, listed under it.
+    return stored->digest != Digest(held) && Digest(listed) == stored->Origin() && sameRevision();
+}
+
 } // namespace RowVersion

@@ -267,6 +267,16 @@ void RaiseAbove(Json::object& row, const Version& listed);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
 void MadeOnTopOf(Json::object& row, const Version& listed);
+// A row listed under the stamp of the row held here (not waiting to be
+// sent) is the version held: its content and revision are the held ones,
+// or, for content held here that the program never marked changed (drift),
+// the content the held revision names under that very revision. Other
+// content, or the same content under another revision, is another version,
+// whatever its edit time says. A row held without revision names no
+// content: a listed row under its stamp is that version unless both
+// contents and edit times differ.
+bool IsHeldVersion(const Json::object& held, const Json::object& listed);
+
 // The version a change made on version made (if known) is made on once it
 // is kept over the version listed: the one listed, of a generation not
 // below made's; nullopt when made is the version listed or a newer one.

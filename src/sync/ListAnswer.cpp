@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -91,13 +92,12 @@ Seen See(const ListedTopic& t, std::string_view id, const Json::object& row, con
     r.ownVersion = own != g_ownVersions.end() && own->second == r.stamp;
     r.localDue = local && RowIsDue(*local);
     // Listed with the stamp of the version held here. A service gives each
-    // stamp to one version: another version under it (another content,
-    // edited at another moment) was given a stamp the service had given
-    // before it went back.
+    // stamp to one version: another version under it (another content or
+    // revision, whatever its edit time) was given a stamp the service had
+    // given before it went back.
     const bool sameStamp = local && !r.localDue && Json::ReadDouble(*local, "_lastSync", -1) == r.stamp;
-    r.otherVersion = sameStamp && !SameContent(*local, row)
-                     && Json::ReadDouble(*local, "lastedit", 0) != Json::ReadDouble(row, "lastedit", 0);
-    r.heldVersion = sameStamp && !r.otherVersion;
+    r.heldVersion = sameStamp && !r.removal && RowVersion::IsHeldVersion(*local, row);
+    r.otherVersion = sameStamp && !r.heldVersion;
     const Json::object* deleted = Json::FindObject(DataLayer::Persistence(), t.deletedKey);
     r.deletedHere = deleted && Json::Find(*deleted, id);
     return r;
@@ -116,6 +116,14 @@ GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
     const Json::object& rows = DataLayer::Persistence().at(t.topic).as_object();
     const std::optional<TopicAsk>& asked = t.asked;
     std::unordered_set<std::string> probesSeen;
+    // A service gives each stamp to one version: another row listed under
+    // the stamp of a version held here shows a stamp given again (a removal
+    // of a row not held here stays listed as it is, and tells nothing).
+    struct ListedUnder {
+        std::string_view id;
+        bool held = false;
+    };
+    std::unordered_map<double, ListedUnder> stampsListed;
     for (const auto& kv : data) {
         const std::string_view id = kv.key();
         probesSeen.insert(std::string(id)); // listed again, in whatever form
@@ -130,7 +138,22 @@ GoingBack SignOfGoingBack(const ListedTopic& t, const Json::object& data)
         // it kept rows above its counter.
         if (t.fetchAfterWentBack && r.heldVersion && !r.removal && !ServiceHistory::BeforeGivenAgain(r.stamp))
             g_keptAboveGivenAgain = true;
-        if (!back.why.isEmpty() || !asked)
+        if (t.fetchAfterWentBack && r.heldVersion && !r.removal) {
+            g_keptInFetch = std::max(g_keptInFetch, r.stamp);
+            g_stampsKeptInFetch.insert(r.stamp);
+        }
+        if (!back.why.isEmpty())
+            continue;
+        if (!r.removal && !g_resetSeen) {
+            const auto [other, first] = stampsListed.emplace(r.stamp, ListedUnder{id, r.heldVersion});
+            if (!first && other->second.held != r.heldVersion) {
+                back.why = "rows " + Json::ToQString(other->second.id) + " and " + idText + " of topic : "
+                           + t.topicText + " are listed with the same stamp " + SyncEngine::StampText(r.stamp);
+                back.given = r.stamp;
+                continue;
+            }
+        }
+        if (!asked)
             continue;
         // A service whose stamps only grow lists no row at or below the
         // stamp asked for (one that lists the row at that stamp again is
@@ -200,7 +223,40 @@ struct ListedRow {
     bool olderThanDeletion = false;
     // The service gave this stamp after it went back.
     bool givenSince = false;
+    // A version the service stored after it went back (not one a restore
+    // brought back): WrittenSinceWentBack.
+    bool writtenSince = false;
 };
+
+// Whether the version listed is one the service stored after it went back
+// (a new write, whatever its bytes: a writer that keeps "_rev" as it found
+// it writes its undo in the very bytes of the version it undid), which the
+// row held here would replace untold. In the fetch of every row that
+// notices it, a copy the restore brought back lists the version at the
+// stamp it was stored with, below the one of the version held here (which
+// the service stored after it), and only when the copy was taken before the
+// version held here was stored. A write since carries a stamp given since:
+// at or above the one held here (a stamp is given to one version), the
+// stamp of another version held here that the service kept, or any stamp
+// once the service showed that it kept a version stored at or after the
+// one held here (a copy taken after it holds that version or a later one).
+// Where nothing tells (a row changed here or marked to be sent again, which
+// no longer holds the service's stamp), it counts as written since: a line
+// too many after a restore is the safe side. After that fetch, a version
+// listed that is not held here was written since (givenSince).
+bool WrittenSinceWentBack(const ListedTopic& t, const ListedRow& r, const Json::object* local)
+{
+    const Seen& s = r.seen;
+    if (t.serviceOrderHolds || s.removal || s.ownVersion || s.heldVersion)
+        return false;
+    if (!t.fetchAfterWentBack)
+        return r.givenSince;
+    if (!local)
+        return false;
+    const double heldStamp = s.localDue ? -1 : Json::ReadDouble(*local, "_lastSync", -1);
+    return heldStamp < 0 || s.stamp >= heldStamp || g_keptInFetch >= heldStamp
+           || g_stampsKeptInFetch.count(s.stamp);
+}
 
 ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object& row, const Json::object* local,
                         const std::unordered_set<std::string>& removed)
@@ -259,6 +315,7 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
     }
     r.deletedBefore = !local && !s.removal && !s.deletedHere && !removed.count(r.id)
                       && ServiceHistory::DeletionIsNewer(t.topic, r.id, row, t.serviceOrderHolds);
+    r.writtenSince = WrittenSinceWentBack(t, r, local);
     return r;
 }
 
@@ -271,6 +328,7 @@ enum class Fate {
     DeletedVersionListed,   // deleted here: the version deleted (or an older one) is no news
     KeepDeletion,           // deleted here: the deletion is kept over another version
     NoNews,                 // our own update back, the version held, the one a change was made from
+    KeepChangedOverWrite,   // changed here, made from the version listed, which was written since the service went back
     NewStamp,               // the content held here, under another stamp
     KeepNewer,              // the version held is newer: kept and sent again
     DeleteAgain,            // deleted here (or removed) after the version listed was made
@@ -299,6 +357,8 @@ Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, c
     if (s.deletedHere)
         return ServiceHistory::DeletedVersionOrOlder(t.topic, r.id, row) ? Fate::DeletedVersionListed
                                                                          : Fate::KeepDeletion;
+    if (r.held && r.changedFrom && r.writtenSince)
+        return Fate::KeepChangedOverWrite;
     if (r.held && (s.ownVersion || s.heldVersion || r.changedFrom))
         return Fate::NoNews;
     if (r.held && !r.changedHere && r.sameContent)
@@ -350,6 +410,15 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
     case Fate::NothingToRemove:
     case Fate::DeletedVersionListed:
     case Fate::NoNews: return false;
+    case Fate::KeepChangedOverWrite:
+        // A version the change here was made from, or an older one, that
+        // the service may have stored after it went back: a writer that
+        // wrote it again (its undo) loses it to this change, and the log
+        // holds it.
+        Log("???? ", " : Row changed here is newer than the version the service lists, which it may have stored "
+                     "since it went back, this version is sent over it, the service's version was, for"
+                         + where + " | " + RowText(row));
+        return false;
     case Fate::KeepChangedOverRemoval:
         Log("???? ", " : Row removed on the service but changed here, kept and sent again, for" + where);
         return false;
@@ -399,6 +468,9 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         const RowVersion::Version listed = RowVersion::Listed(row);
         const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), listed);
         (*local)["_lastSync"] = mark;
+        // The row is settled: the service holds it (a tool's change sent
+        // without an answer, stored late, among them).
+        RowVersion::ForgetToolChange(*local);
         if (order == RowVersion::Order::ListedNewer) {
             // Another version of that content (the same change made again
             // elsewhere, an undo): the row holds that version, as written
@@ -423,10 +495,10 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // an earlier content that writer wrote again (its undo), which no
         // revision tells from an old copy.
         // A version the service stored after it went back (not one a
-        // restore brought back) may be another program's undo that kept
-        // the revision it had: it is logged whole as well.
-        if (const RowVersion::Rev held = RowVersion::Held(*local).rev;
-            !r.version.rev.revised || (!t.serviceOrderHolds && !t.fetchAfterWentBack && r.givenSince))
+        // restore brought back), in the very fetch that noticed it as in
+        // any later sync, may be another program's undo that kept the
+        // revision it had: it is logged whole as well.
+        if (const RowVersion::Rev held = RowVersion::Held(*local).rev; !r.version.rev.revised || r.writtenSince)
             Log("???? ", " : Row held here is newer than the version the service kept, it is kept and sent again, "
                          "the service's version was, for" + where + " | " + RowText(row));
         else if (held.MadeOn(r.version.rev))

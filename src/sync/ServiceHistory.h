@@ -15,7 +15,8 @@
 //   stamps, shows a service that went back;
 // - a row listed at or below the stamp asked for;
 // - another version of a row listed under the stamp of the version held
-//   here;
+//   here (other content or revision, whatever its edit time), or another
+//   row listed under it;
 // - an acknowledgement not above the stamps listed;
 // - fewer rows of a topic counted from the start (asked in the first round
 //   of every sync) than this computer holds as the service gave them;

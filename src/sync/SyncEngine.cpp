@@ -80,6 +80,8 @@ std::unordered_set<std::string> g_resentCopies;
 bool g_roundFromStart = false;
 bool g_fetchAfterWentBack = false;
 bool g_keptAboveGivenAgain = false;
+std::unordered_set<double> g_stampsKeptInFetch;
+double g_keptInFetch = -1;
 double g_roundNewest = -1;
 std::unordered_map<std::string, int64_t> g_countedFromStart;
 bool g_resendMarked = false;
@@ -110,6 +112,8 @@ void RoundsForget()
     g_roundFromStart = false;
     g_fetchAfterWentBack = false;
     g_keptAboveGivenAgain = false;
+    g_keptInFetch = -1;
+    g_stampsKeptInFetch.clear();
     g_roundNewest = -1;
     g_countedFromStart.clear();
     g_resendMarked = false;
@@ -378,6 +382,15 @@ bool AskEverythingAgain()
     return true;
 }
 
+// The count and the list of a topic are two answers: a row another device
+// adds between them is in the list and not in a count answered first. The
+// rows the round's list added to those known here may be such rows.
+int64_t RowsTheListMayAdd(const std::string& topic)
+{
+    const auto ask = g_asked.find(topic);
+    return ask != g_asked.end() && ask->second.tallied ? std::max<int64_t>(ask->second.knownAdded, 0) : 0;
+}
+
 // After the first round: a topic of which the service counts fewer rows
 // from the start than this computer holds as the service gave them lost
 // rows (older ones, which no stamp shows missing).
@@ -385,7 +398,7 @@ void CompareCountsFromStart()
 {
     for (const auto& [topic, counted] : g_countedFromStart) {
         const int64_t held = SyncedRowCount(topic);
-        if (counted < held) {
+        if (counted < held - RowsTheListMayAdd(topic)) {
             ServiceWentBack("the service counts " + QString::number(counted) + " rows of topic : "
                             + Json::ToQString(topic) + " from the start, this computer holds " + QString::number(held)
                             + " rows synced with it");

@@ -123,6 +123,12 @@ extern bool g_fetchAfterWentBack;
 // In that fetch, the service listed a version held here unchanged under its
 // very stamp above the stamps it gives again: it kept rows above its counter.
 extern bool g_keptAboveGivenAgain;
+// In that fetch, the stamps under which the service listed versions held
+// here unchanged (it stored them before it went back, and kept them), and
+// the highest of them: a restore brought back a copy taken after it, and
+// another version under one of them was given that stamp again.
+extern std::unordered_set<double> g_stampsKeptInFetch;
+extern double g_keptInFetch;
 extern double g_roundNewest;
 // The first round also counts the rows of each topic asked from a stamp
 // from the start: a service that counts fewer than the rows held here as
