@@ -909,10 +909,19 @@ private Q_SLOTS:
         std::map<std::pair<size_t, std::pair<QString, std::string>>, Json::value> typed;
         std::map<std::pair<QString, std::string>, Json::value> lastAcknowledged;
         QStringList lines;
+        // The rows a device changed by an edit that did not say what it
+        // changed, until acknowledged: only those are kept whole over the
+        // service's version.
+        std::set<std::pair<size_t, QString>> editedWhole;
+        QStringList wholeWithoutCause;
         auto sync = [&](size_t i) {
             Device& d = devices[i];
             SyncOn(env, d);
             lines << Warnings(d.log);
+            for (const QString& line : Warnings(d.log))
+                if (line.contains(" : Row changed here and on the service, this version is kept")
+                    && !editedWhole.count({i, QRegularExpression("id: (\\w+)").match(line).captured(1)}))
+                    wholeWithoutCause << d.file + ": " + line;
             if (qEnvironmentVariableIsSet("SYNC_TRACE"))
                 qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
             for (auto it = typed.begin(); it != typed.end();) {
@@ -923,8 +932,10 @@ private Q_SLOTS:
                 const auto& [id, field] = it->first.second;
                 const Json::object* row = Json::FindObject(*Json::FindObject(d.doc, "actual"), Json::ToStd(id));
                 if (!row) {
+                    editedWhole.erase({i, id});
                     it = typed.erase(it); // removed on the service
                 } else if (!DataLayer::RowAwaitsSync(*row)) {
+                    editedWhole.erase({i, id});
                     lastAcknowledged[it->first.second] = FieldValue(*row, field);
                     it = typed.erase(it);
                 } else {
@@ -959,6 +970,8 @@ private Q_SLOTS:
                     d.doc = DataLayer::Persistence();
                 } else {
                     EditOneField(d, id, field, value, what == 8);
+                    if (what == 8)
+                        editedWhole.insert({i, id});
                 }
                 typed[{i, {id, field}}] = value;
             } else if (what == 9 && !held.isEmpty()) {
@@ -970,6 +983,7 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round)
             for (size_t i = 0; i < devices.size(); ++i)
                 sync(i);
+        QVERIFY2(wholeWithoutCause.isEmpty(), qPrintable(wholeWithoutCause.join('\n')));
         for (const Device& d : devices) {
             QCOMPARE(Contents(d.doc), Contents(server.store));
             QVERIFY2(!QString::fromStdString(Json::WriteCompact(d.doc)).contains("\"_changed\""), qPrintable(d.file));
