@@ -338,6 +338,9 @@ private Q_SLOTS:
         QTest::newRow("one action changed alike") << "[1,2]" << "[1,20]" << "[1,20]" << "[1,20]" << false;
         QTest::newRow("one action changed apart") << "[1,2]" << "[1,20]" << "[1,21]" << "[1,20]" << true;
         QTest::newRow("added here, changed there") << "[1,2]" << "[1,2,5]" << "[10,2]" << "[10,2,5]" << false;
+        QTest::newRow("added first there, changed here") << "[1,2]" << "[1,20]" << "[7,1,2]" << "[7,1,20]" << false;
+        QTest::newRow("changed and added here, changed there") << "[1,2]" << "[10,2,5]" << "[1,20]" << "[10,20,5]"
+                                                               << false;
         QTest::newRow("changed here, added there") << "[1,2]" << "[1,20]" << "[1,2,6]" << "[1,20,6]" << false;
         QTest::newRow("removed here, changed there") << "[1,2,3]" << "[1,3]" << "[1,2,30]" << "[1,30]" << false;
         QTest::newRow("changed here, removed there") << "[1,2,3]" << "[10,2,3]" << "[1,3]" << "[10,3]" << false;

@@ -87,24 +87,31 @@ bool Whole(const Json::object& row)
 
 const Json::value* ValueOf(const Noted& n) { return n.value ? &*n.value : nullptr; }
 
-// Where each action of the base list is in another list: by place when
-// that list is as long or longer (the actions beyond it were added), or,
-// for a shorter list that is the base list less some actions, where each
-// kept action is; -1 for one removed. nullopt: the lists cannot be matched.
+// Where each action of the base list is in another list (-1: removed).
+// A list as long as the base list: by place (actions changed in place). A
+// shorter one: the base list less some actions, the others as they were.
+// A longer one: the base list with actions added anywhere, the others as
+// they were, or, failing that, changed in place with actions added at the
+// end. nullopt: the lists cannot be matched.
 std::optional<std::vector<long>> Align(const Json::array& base, const Json::array& other)
 {
     std::vector<long> at(base.size(), -1);
-    if (other.size() >= base.size()) {
-        for (std::size_t i = 0; i < base.size(); ++i)
-            at[i] = long(i);
-        return at;
+    if (other.size() != base.size()) {
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            while (other.size() > base.size() && j < other.size() && !SameValue(&other[j], &base[i]))
+                ++j; // an action added
+            if (j < other.size() && SameValue(&other[j], &base[i]))
+                at[i] = long(j++);
+        }
+        const std::size_t kept = std::size_t(std::count_if(at.begin(), at.end(), [](long x) { return x >= 0; }));
+        if (other.size() < base.size() ? kept == other.size() : kept == base.size())
+            return at;
+        if (other.size() < base.size())
+            return std::nullopt;
     }
-    std::size_t j = 0;
     for (std::size_t i = 0; i < base.size(); ++i)
-        if (j < other.size() && SameValue(&other[j], &base[i]))
-            at[i] = long(j++);
-    if (j != other.size())
-        return std::nullopt;
+        at[i] = long(i);
     return at;
 }
 
@@ -131,8 +138,8 @@ Json::value MergeActions(const Json::value* base, const Json::value* here, const
     const std::optional<std::vector<long>> ms = Align(*b, *s);
     if (!mh || !ms)
         return asField();
-    Json::array out;
-    for (std::size_t i = 0; i < b->size(); ++i) {
+    // The action of the base list at i as both sides left it (null: removed).
+    auto merged = [&](std::size_t i) -> const Json::value* {
         const long hi = (*mh)[i], si = (*ms)[i];
         const Json::value* hv = hi >= 0 ? &(*h)[std::size_t(hi)] : nullptr;
         const Json::value* sv = si >= 0 ? &(*s)[std::size_t(si)] : nullptr;
@@ -140,13 +147,28 @@ Json::value MergeActions(const Json::value* base, const Json::value* here, const
         const bool thereChanged = !SameValue(sv, &(*b)[i]);
         if (hereChanged && thereChanged && !SameValue(hv, sv))
             conflict = true;
-        const Json::value* kept = hereChanged ? hv : sv;
-        if (kept)
-            out.push_back(*kept);
+        return hereChanged ? hv : sv;
+    };
+    Json::array out;
+    // The list that has actions added (one side at most) gives the order.
+    const Json::array* grown = h->size() > b->size() ? h : s->size() > b->size() ? s : nullptr;
+    if (!grown) {
+        for (std::size_t i = 0; i < b->size(); ++i)
+            if (const Json::value* v = merged(i))
+                out.push_back(*v);
+        return out;
     }
-    for (const Json::array* side : {h, s})
-        for (std::size_t k = b->size(); k < side->size(); ++k)
-            out.push_back((*side)[k]);
+    const std::vector<long>& at = grown == h ? *mh : *ms;
+    std::vector<long> baseAt(grown->size(), -1);
+    for (std::size_t i = 0; i < at.size(); ++i)
+        if (at[i] >= 0)
+            baseAt[std::size_t(at[i])] = long(i);
+    for (std::size_t k = 0; k < grown->size(); ++k) {
+        if (baseAt[k] < 0)
+            out.push_back((*grown)[k]);
+        else if (const Json::value* v = merged(std::size_t(baseAt[k])))
+            out.push_back(*v);
+    }
     return out;
 }
 
@@ -349,42 +371,6 @@ std::optional<Json::value> MergeField(std::string_view field, const Json::value*
         conflict = true;
     const Json::value* kept = hereChanged ? here : there;
     return kept ? std::optional<Json::value>(*kept) : std::nullopt;
-}
-
-bool OnlyBlankActionsAdded(const Json::object& row)
-{
-    const Json::value* rev = Json::Find(row, "_rev");
-    const std::optional<Rev> stored = rev && rev->is_string() ? Parse(rev->get_string()) : std::nullopt;
-    const Json::array* actions = Json::FindArray(row, "actions");
-    if (!stored || stored->digest.empty() || !actions || actions->empty())
-        return false;
-    auto blank = [](const Json::value& v) {
-        const Json::object* a = v.if_object();
-        if (!a)
-            return false;
-        for (const char* text : {"owner", "description"})
-            if (const Json::value* t = Json::Find(*a, text); t && !(t->is_string() && t->get_string().empty()))
-                return false;
-        const Json::value* done = Json::Find(*a, "completed");
-        return !done || (done->is_bool() && !done->get_bool());
-    };
-    Json::object without = row;
-    Json::array& list = without["actions"].as_array();
-    bool dropped = false;
-    while (!list.empty() && blank(list.back())) {
-        list.pop_back();
-        dropped = true;
-    }
-    if (!dropped)
-        return false;
-    if (Digest(without) == stored->Origin() || Digest(without) == stored->digest)
-        return true;
-    // A row that had no actions before the first one was added.
-    if (list.empty()) {
-        Json::EraseStable(without, "actions");
-        return Digest(without) == stored->digest;
-    }
-    return false;
 }
 
 bool ConversionCopies(std::string_view field)

@@ -80,11 +80,6 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here);
 // matched action by action. nullopt: the field is absent.
 std::optional<Json::value> MergeField(std::string_view field, const Json::value* base, const Json::value* here,
                                       const Json::value* there, bool& conflict);
-// Content nobody marked changed that is only new actions left blank at the
-// end of the row's list (one being entered, before anything is typed into
-// it): the row is otherwise the version its revision names, and losing
-// them loses nothing typed.
-bool OnlyBlankActionsAdded(const Json::object& row);
 // A field a converted row and the row the conversion made share: what
 // another computer changed of the converted row reaches the copy too.
 bool ConversionCopies(std::string_view field);

@@ -617,12 +617,8 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         removed.erase(r.id);
         return true;
     case Fate::Take: {
-        std::optional<RowVersion::Version> held =
+        const std::optional<RowVersion::Version> held =
             local ? std::optional<RowVersion::Version>(RowVersion::Held(*local)) : std::nullopt;
-        // A new action being entered (blank as yet) is no change of the
-        // version held; the actions list adds it again to the row taken.
-        if (held && held->drift && !r.changedHere && RowVersion::OnlyBlankActionsAdded(*local))
-            held->drift = false;
         // What was changed here may be in the version listed already.
         if (r.changedHere && !r.sameContent && !r.changeHeld)
             Log("???? ", " : Row changed here and on the service, the service's version is taken, "
