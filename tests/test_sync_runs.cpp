@@ -914,6 +914,10 @@ private Q_SLOTS:
         // service's version.
         std::set<std::pair<size_t, QString>> editedWhole;
         QStringList wholeWithoutCause;
+        // Deletions waiting to be acknowledged: an acknowledged deletion
+        // is a later version of every field of its row (a device that
+        // changed the row meanwhile brings it back as it holds it).
+        std::set<std::pair<size_t, QString>> deleting;
         auto sync = [&](size_t i) {
             Device& d = devices[i];
             SyncOn(env, d);
@@ -924,6 +928,16 @@ private Q_SLOTS:
                     wholeWithoutCause << d.file + ": " + line;
             if (qEnvironmentVariableIsSet("SYNC_TRACE"))
                 qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
+            const Json::object* waiting = Json::FindObject(d.doc, "_deleted_actual");
+            for (auto it = deleting.begin(); it != deleting.end();) {
+                if (it->first == i && !(waiting && Json::Find(*waiting, Json::ToStd(it->second)))) {
+                    for (auto a = lastAcknowledged.begin(); a != lastAcknowledged.end();)
+                        a = a->first.first == it->second ? lastAcknowledged.erase(a) : std::next(a);
+                    it = deleting.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             for (auto it = typed.begin(); it != typed.end();) {
                 if (it->first.first != i) {
                     ++it;
@@ -975,7 +989,9 @@ private Q_SLOTS:
                 }
                 typed[{i, {id, field}}] = value;
             } else if (what == 9 && !held.isEmpty()) {
-                Fixture::Delete(d, qPrintable(held[pick(int(held.size()))]));
+                const QString id = held[pick(int(held.size()))];
+                Fixture::Delete(d, qPrintable(id));
+                deleting.insert({i, id});
             } else {
                 sync(i);
             }
