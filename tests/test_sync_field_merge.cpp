@@ -321,6 +321,40 @@ private Q_SLOTS:
         }
     }
 
+    // Another program writes an older copy of its own over the version A's
+    // change was made on (its edit time before that version's): the
+    // service's order takes it, A's change goes on top, and the version it
+    // was made on is logged as it was stored (not A's version, which never
+    // was).
+    void versionMadeOnIsLoggedAsStored()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", Fixture::kEmptyRealmDocument);
+        Json::object row = Fixture::Object(kRow);
+        row["_lastSync"] = -1;
+        row["lastedit"] = Utils::Now();
+        a.doc["actual"].as_object()["T1"] = row;
+        SyncOn(env, a);
+        const Json::object stored = *RowIn(a.doc, "actual", "T1");
+        OtherWrites(server, Writer::OtherDrops, "actual", "T1", [](Json::object& r) { r["note"] = "old copy"; },
+                    Json::ReadDouble(stored, "lastedit", 0) - 3600);
+        EditOn(a, "actual", "T1", {"amount", "total"}, [](Json::object& r) { SetAmount(r, 333); });
+        SyncOn(env, a);
+        const QStringList lines = Warnings(a.log);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().contains(" : Row replaced by the service's version with the change made here on top, "
+                                       "the version it was made on was, for topic : actual, id: T1 | "));
+        const std::optional<Json::value> logged = Json::Parse(lines.first().section(" | ", -1).toStdString());
+        QVERIFY(logged && logged->is_object());
+        QVERIFY(RowVersion::SameContent(logged->as_object(), stored));
+        QCOMPARE(Json::ReadDouble(logged->as_object(), "lastedit", 0), Json::ReadDouble(stored, "lastedit", -1));
+        const Json::object* there = StoreRow(server, "actual", "T1");
+        QCOMPARE(Json::ReadInt(*there, "amount", 0), int64_t(333));
+        QCOMPARE(Json::ReadString(*there, "note"), QStringLiteral("old copy"));
+    }
+
     // The actions matched by place against the list the change was made
     // on: changes of different actions, an action added on one side and
     // another changed on the other, and an action removed on one side
