@@ -576,7 +576,7 @@ private Q_SLOTS:
 
         const Json::object e2 = EditOf(e1, "E2 elsewhere");
         auto onTop = [&](const Json::object& row, const Json::object& listed, bool serviceOrderHolds = true) {
-            return RowVersion::ToolsGoOnTop(row, RowVersion::Listed(listed), false, serviceOrderHolds);
+            return RowVersion::ChangesGoOnTop(row, RowVersion::Listed(listed), false, serviceOrderHolds);
         };
         QVERIFY(onTop(moved, e2));
         QVERIFY(onTop(moved, e2, false));

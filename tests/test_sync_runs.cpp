@@ -18,6 +18,7 @@
 #include "SyncDevices.h"
 #include "SyncFixture.h"
 #include "data/DataLayer.h"
+#include "data/RowMerge.h"
 #include "data/RowVersion.h"
 #include "data/Utils.h"
 #include "sync/SyncEngine.h"
@@ -193,6 +194,52 @@ void UnmarkedChange(Device& d, const QString& id)
     if (!actions.is_array())
         actions = Json::array();
     actions.as_array().emplace_back(Fixture::Object("{\"completed\":false,\"owner\":\"\",\"description\":\"\"}"));
+}
+
+// The fields the runs of single-field edits change: a row's own fields,
+// the tick of its first action ("a0") and the text of its second ("a1").
+const char* const kSingleFields[] = {"note", "reference", "amount", "day", "stage", "number", "a0", "a1"};
+
+// A field of a row as the runs of single-field edits read it (null: none).
+Json::value FieldValue(const Json::object& row, const std::string& field)
+{
+    if (field == "a0" || field == "a1") {
+        const Json::array* actions = Json::FindArray(row, "actions");
+        const std::size_t at = field == "a0" ? 0 : 1;
+        const Json::object* a = actions && actions->size() > at ? (*actions)[at].if_object() : nullptr;
+        const Json::value* v = a ? Json::Find(*a, field == "a0" ? "completed" : "description") : nullptr;
+        return v ? *v : Json::value();
+    }
+    const Json::value* v = Json::Find(row, field);
+    return v ? *v : Json::value();
+}
+
+// An edit of one field on d, as the edit sites make it (the actions are
+// one field of the row; an amount computes the total). whole: an edit that
+// does not say what it changed.
+void EditOneField(Device& d, const QString& id, const std::string& field, const Json::value& value, bool whole)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    Json::object* row = DataLayer::RowFind("actual", Json::ToStd(id));
+    if (!row)
+        return;
+    const bool action = field == "a0" || field == "a1";
+    std::vector<std::string> fields{action ? std::string("actions") : field};
+    if (field == "amount")
+        fields.emplace_back("total");
+    if (whole)
+        fields.clear();
+    const bool before = DataLayer::RowChangedLocally(*row);
+    DataLayer::PersistenceWillChange(*row, fields);
+    if (action)
+        (*row)["actions"].as_array()[field == "a0" ? 0 : 1].as_object()[field == "a0" ? "completed" : "description"] =
+            value;
+    else
+        (*row)[field] = value;
+    if (field == "amount")
+        (*row)["total"] = value;
+    DataLayer::PersistenceMarkAsChanged(*row, before, fields);
+    d.doc = DataLayer::Persistence();
 }
 
 } // namespace
@@ -402,8 +449,10 @@ private Q_SLOTS:
                 const QString listed = loggedVersion(line);
                 if (!listed.isEmpty())
                     told.insert(listed);
-                // A tool's change goes on top of what others wrote.
-                if (movedByToolsOnly.count(id) && line.contains(" : Row changed here and on the service"))
+                // A tool's change goes on top of what others wrote; only a
+                // number another writer changed too is a conflict.
+                if (movedByToolsOnly.count(id) && line.contains(" : Row changed here and on the service")
+                    && !line.contains(" : Row changed here and on the service, the fields changed on both sides"))
                     falseLines << d.file + ": " + line;
                 // A version of a program without revisions names at most
                 // the version it was made on: one it comes from further
@@ -844,6 +893,165 @@ private Q_SLOTS:
         for (Device& d : devices) {
             SyncOn(env, d);
             QVERIFY2(Losses(d.log).isEmpty(), qPrintable(d.log.join('\n')));
+        }
+    }
+
+    // Three devices edit single fields of the rows they hold as they last
+    // synced them (a text, a number, a tick, an action, a number moved by
+    // a tool; at times an edit that does not say what it changed), delete
+    // rows and sync in a random order. Then each syncs a few times: every
+    // device and the service hold the same rows, no acknowledged value of
+    // a field leaves the service unless a later acknowledged edit changed
+    // that field or a "???? " line holds a version with that value whole,
+    // and once settled no row keeps a note of what changed.
+    void devicesKeepEveryFieldEdit_data() { SeedRows({1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3}); }
+    void devicesKeepEveryFieldEdit()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        std::mt19937 rng{unsigned(seed)};
+        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        std::vector<Device> devices = ThreeDevices();
+        for (int r = 0; r < 5; ++r) {
+            Json::object row = Fixture::Object(
+                "{\"account\":\"ACC\",\"note\":\"first\",\"reference\":\"ref0\",\"amount\":0,\"vat\":0,"
+                "\"total\":0,\"day\":1,\"stage\":false,\"_lastSync\":-1,\"actions\":[{\"completed\":false,"
+                "\"owner\":\"\",\"description\":\"call\"},{\"completed\":false,\"owner\":\"\",\"description\":\"mail\"}]}");
+            row["number"] = r;
+            row["lastedit"] = Utils::Now();
+            devices[0].doc["actual"].as_object()["r" + std::to_string(r)] = std::move(row);
+        }
+        for (Device& d : devices)
+            SyncOn(env, d);
+        if (Start(start) == Start::Upgraded)
+            Fixture::DropRevisions(server, {&devices[0], &devices[1], &devices[2]});
+        // The values each device typed since its row was last acknowledged,
+        // and the last value of each field the service acknowledged.
+        std::map<std::pair<size_t, std::pair<QString, std::string>>, Json::value> typed;
+        std::map<std::pair<QString, std::string>, Json::value> lastAcknowledged;
+        QStringList lines;
+        // The rows a device changed by an edit that did not say what it
+        // changed, until acknowledged: only those are kept whole over the
+        // service's version.
+        std::set<std::pair<size_t, QString>> editedWhole;
+        QStringList wholeWithoutCause;
+        // Deletions waiting to be acknowledged: an acknowledged deletion
+        // is a later version of every field of its row (a device that
+        // changed the row meanwhile brings it back as it holds it).
+        std::set<std::pair<size_t, QString>> deleting;
+        auto sync = [&](size_t i) {
+            Device& d = devices[i];
+            SyncOn(env, d);
+            lines << Warnings(d.log);
+            for (const QString& line : Warnings(d.log))
+                if (line.contains(" : Row changed here and on the service, this version is kept")
+                    && !editedWhole.count({i, QRegularExpression("id: (\\w+)").match(line).captured(1)}))
+                    wholeWithoutCause << d.file + ": " + line;
+            if (qEnvironmentVariableIsSet("SYNC_TRACE"))
+                qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
+            const Json::object* waiting = Json::FindObject(d.doc, "_deleted_actual");
+            for (auto it = deleting.begin(); it != deleting.end();) {
+                if (it->first == i && !(waiting && Json::Find(*waiting, Json::ToStd(it->second)))) {
+                    for (auto a = lastAcknowledged.begin(); a != lastAcknowledged.end();)
+                        a = a->first.first == it->second ? lastAcknowledged.erase(a) : std::next(a);
+                    it = deleting.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (auto it = typed.begin(); it != typed.end();) {
+                if (it->first.first != i) {
+                    ++it;
+                    continue;
+                }
+                const auto& [id, field] = it->first.second;
+                const Json::object* row = Json::FindObject(*Json::FindObject(d.doc, "actual"), Json::ToStd(id));
+                if (!row) {
+                    editedWhole.erase({i, id});
+                    it = typed.erase(it); // removed on the service
+                } else if (!DataLayer::RowAwaitsSync(*row)) {
+                    editedWhole.erase({i, id});
+                    lastAcknowledged[it->first.second] = FieldValue(*row, field);
+                    it = typed.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        };
+        int n = 0;
+        for (int step = 0; step < 80; ++step) {
+            const size_t i = size_t(pick(3));
+            Device& d = devices[i];
+            QStringList held = Notes(d.doc);
+            for (QString& h : held)
+                h = h.section('=', 0, 0);
+            const int what = pick(16);
+            if (what < 9 && !held.isEmpty()) {
+                const QString id = held[pick(int(held.size()))];
+                const std::string field = kSingleFields[pick(8)];
+                ++n;
+                Json::value value;
+                if (field == "note" || field == "reference" || field == "a1")
+                    value = Json::FromQString("v" + QString::number(n));
+                else if (field == "stage" || field == "a0")
+                    value = !FieldValue(Fixture::Held(d, qPrintable(id)), field).as_bool();
+                else if (field == "day")
+                    value = 1 + n % 28;
+                else
+                    value = n;
+                if (field == "number") {
+                    DataLayer::PersistenceReplace(d.doc);
+                    DataLayer::PersistenceToolSet(*DataLayer::RowFind("actual", Json::ToStd(id)), "number", value);
+                    d.doc = DataLayer::Persistence();
+                } else {
+                    EditOneField(d, id, field, value, what == 8);
+                    if (what == 8)
+                        editedWhole.insert({i, id});
+                }
+                typed[{i, {id, field}}] = value;
+            } else if (what == 9 && !held.isEmpty()) {
+                const QString id = held[pick(int(held.size()))];
+                Fixture::Delete(d, qPrintable(id));
+                deleting.insert({i, id});
+            } else {
+                sync(i);
+            }
+        }
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < devices.size(); ++i)
+                sync(i);
+        QVERIFY2(wholeWithoutCause.isEmpty(), qPrintable(wholeWithoutCause.join('\n')));
+        for (const Device& d : devices) {
+            QCOMPARE(Contents(d.doc), Contents(server.store));
+            QVERIFY2(!QString::fromStdString(Json::WriteCompact(d.doc)).contains("\"_changed\""), qPrintable(d.file));
+        }
+        for (const auto& [place, value] : lastAcknowledged) {
+            const auto& [id, field] = place;
+            const Json::object* now = Fixture::StoreRow(server, "actual", qPrintable(id));
+            if (!now || now->contains("_deleted"))
+                continue;
+            const Json::value held = FieldValue(*now, field);
+            if (RowVersion::SameValue(&held, &value))
+                continue;
+            const bool told = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                if (!line.contains("id: " + id + " "))
+                    return false;
+                const std::optional<Json::value> row = Json::Parse(line.section(" | ", -1).toStdString());
+                if (!row || !row->is_object())
+                    return false;
+                const Json::value logged = FieldValue(row->as_object(), field);
+                return RowVersion::SameValue(&logged, &value);
+            });
+            QVERIFY2(told, qPrintable(id + " " + QString::fromStdString(field) + ": acknowledged "
+                                      + QString::fromStdString(Json::WriteCompact(value)) + " left the service untold, it holds "
+                                      + QString::fromStdString(Json::WriteCompact(held)) + "\n" + lines.join('\n')));
+        }
+        for (size_t i = 0; i < devices.size(); ++i) {
+            sync(i);
+            QVERIFY2(Losses(devices[i].log).isEmpty(), qPrintable(devices[i].log.join('\n')));
         }
     }
 };

@@ -237,9 +237,9 @@ private Q_SLOTS:
     // A description typed in the actions grid when Sync is pressed, or while
     // the answer is on its way, while another device put a new version of
     // the row on the service with an action before the edited one. Pressed
-    // Sync commits it: the text goes into the action it was typed for, the
-    // row is the user's edit (kept, sent, the service's version logged), no
-    // other action takes it. Still being typed at the answer, it is not
+    // Sync commits it: the text goes into the action it was typed for, and
+    // goes on top of the service's version, whose added action stays (no
+    // line of a loss); no other action takes it. Still being typed at the answer, it is not
     // written: the row takes the service's version, and the editor is open
     // again on the same action with the text, which goes into that action
     // (and no other) when the cell is left.
@@ -333,17 +333,14 @@ private Q_SLOTS:
             QVERIFY(DataLayer::RowChangedLocally(Fixture::Row("actual", "a1")));
             return;
         }
-        const QStringList mine{"ANN: first", "BOB: " + typed};
-        QCOMPARE(descriptions(Fixture::Row("actual", "a1")), mine);
+        const QStringList both{"EVE: added by B", "ANN: first", "BOB: " + typed};
+        QCOMPARE(descriptions(Fixture::Row("actual", "a1")), both);
         const Json::object* there = Json::FindObject(*Json::FindObject(m_server->store, "actual"), "a1");
         QVERIFY(there);
-        QCOMPARE(descriptions(*there), mine);
-        // The other device's version is in the log, whole.
+        QCOMPARE(descriptions(*there), both);
+        // Nothing of the row was lost: no line says so.
         const QStringList log = QString::fromUtf8(Fixture::ReadFile(Utils::LogFilePath())).split('\n');
-        bool logged = false;
-        for (const QString& line : log)
-            logged = logged || (line.startsWith("???? ") && line.contains("added by B"));
-        QVERIFY2(logged, qPrintable(log.join('\n')));
+        QVERIFY2(log.filter(QRegularExpression("^\\?\\?\\?\\? .*id: a1\\b")).isEmpty(), qPrintable(log.join('\n')));
         QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
     }
 

@@ -36,6 +36,11 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// What an edit of the actions of a row changes (RowMerge.h).
+const std::vector<std::string> kActionsField{"actions"};
+} // namespace
+
 // ---------------------------------------------------------------- list model
 
 // The list rows of the actions grid: each holds the identity of its action
@@ -715,7 +720,7 @@ std::vector<int> ActionsDataViewContainer::FollowListed()
         if (item && row && (!row->contains("actions") || Json::FindArray(*row, "actions"))) {
             // No edit yet (leaving the cell makes it one), but a change all
             // the same: the row notes first the version it is made on.
-            DataLayer::PersistenceWillChange(*row);
+            DataLayer::PersistenceWillChange(*row, kActionsField);
             if (!row->contains("actions"))
                 (*row)["actions"] = Json::array();
             Json::array& list = (*row)["actions"].as_array();
@@ -747,7 +752,7 @@ void ActionsDataViewContainer::RowAppend(int index)
     // the last action): the row notes first the version it is made on.
     if (index == -1 && m_hasRow)
         if (Json::object* row = Row())
-            DataLayer::PersistenceWillChange(*row);
+            DataLayer::PersistenceWillChange(*row, kActionsField);
     Json::array* actions = DataModel();
     if (!actions && index == -1 && m_hasRow) {
         // The row's first action brings its list.
@@ -867,7 +872,7 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
     // The row notes first the version the edit is made on; that may move its
     // values, so the action is found again to be written.
     const auto Write = [&](std::string_view key, Json::value v) {
-        DataLayer::PersistenceWillChange(*row);
+        DataLayer::PersistenceWillChange(*row, kActionsField);
         Json::array* now = Json::FindArray(*row, "actions");
         if (Json::object* a = now && std::size_t(index) < now->size() ? (*now)[std::size_t(index)].if_object() : nullptr)
             (*a)[key] = std::move(v);
@@ -904,7 +909,7 @@ bool ActionsDataViewContainer::RowUpdate(int listRow, int column, const QVariant
     ListedIdentitiesRenew(listed);
     m_model->SetFresh(listRow, false);
     m_model->RowChanged(listRow);
-    DataLayer::PersistenceMarkAsChanged(*row);
+    DataLayer::PersistenceMarkAsChanged(*row, kActionsField);
     return true;
 }
 
@@ -924,7 +929,7 @@ void ActionsDataViewContainer::SeletectedRowsDelete()
         tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
         if (!tags.empty())
             if (Json::object* row = Row()) {
-                DataLayer::PersistenceWillChange(*row);
+                DataLayer::PersistenceWillChange(*row, kActionsField);
                 actions = DataModel(); // noting may move the row's values
             }
         bool removed = false;
@@ -942,7 +947,7 @@ void ActionsDataViewContainer::SeletectedRowsDelete()
         // and the next sync like any other edit.
         if (removed)
             if (Json::object* row = Row())
-                DataLayer::PersistenceMarkAsChanged(*row);
+                DataLayer::PersistenceMarkAsChanged(*row, kActionsField);
     }
     DataViewListBoxRowsPresent();
 }

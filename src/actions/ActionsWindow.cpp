@@ -355,15 +355,16 @@ void ActionsWindow::OperationsListBox_CellAction(int line, int column)
         return;
     // The row notes first the version the edit is made on; that may move its
     // values, so the action is found again to be written.
+    const std::vector<std::string> fields{"actions"};
     if (Json::object* row = Quillmont::RowGetFromTopicWithId(l->topic, l->rowid))
-        DataLayer::PersistenceWillChange(*row);
+        DataLayer::PersistenceWillChange(*row, fields);
     action = ActionsOverview::FindAction(DataLayer::Persistence(), *l);
     if (!action)
         return;
     (*action)["completed"] = l->checked;
     if (Json::object* row = Quillmont::RowGetFromTopicWithId(l->topic, l->rowid)) {
         m_ownEdit = true;
-        DataLayer::PersistenceMarkAsChanged(*row);
+        DataLayer::PersistenceMarkAsChanged(*row, fields);
         m_ownEdit = false;
     }
 }

@@ -112,7 +112,8 @@ bool RowAttachFiles(const QString& topic, const QString& rowId)
     Json::object* row = DataLayer::RowFind(Json::ToStd(topic), Json::ToStd(rowId));
     if (!row)
         return false;
-    DataLayer::PersistenceWillChange(*row);
+    const std::vector<std::string> fields{"attachments"};
+    DataLayer::PersistenceWillChange(*row, fields);
     Json::value& list = (*row)["attachments"];
     if (!list.is_array())
         list = Json::array();
@@ -126,7 +127,7 @@ bool RowAttachFiles(const QString& topic, const QString& rowId)
         const QString entry = clean.startsWith(rootWithSlash) ? clean.mid(rootWithSlash.size() - 1) : clean;
         list.as_array().emplace_back(Json::FromQString(QDir::toNativeSeparators(entry)));
     }
-    DataLayer::PersistenceMarkAsChanged(*row);
+    DataLayer::PersistenceMarkAsChanged(*row, fields);
     return true;
 }
 
@@ -193,14 +194,15 @@ bool AttachmentRemoveFromRow(const QString& topic, const QString& rowId, const Q
                 at = i;
         }
     }
+    // Noted before the list is changed: noting may move the row's values.
+    const std::vector<std::string> fields{"attachments"};
+    DataLayer::PersistenceWillChange(*row, fields);
     if (at) {
-        // Noted before the list is changed: noting may move the row's values.
-        DataLayer::PersistenceWillChange(*row);
         Json::array& list = (*row)["attachments"].as_array();
         list.erase(list.begin() + std::ptrdiff_t(*at));
         removed = true;
     }
-    DataLayer::PersistenceMarkAsChanged(*row);
+    DataLayer::PersistenceMarkAsChanged(*row, fields);
     return removed;
 }
 

@@ -6,6 +6,7 @@
 #include "data/AppState.h"
 #include "data/Catalogs.h"
 #include "data/Dialogs.h"
+#include "data/RowMerge.h"
 #include "data/RowVersion.h"
 #include "data/Utils.h"
 
@@ -193,14 +194,15 @@ QString IdGenerateUniqueIn(const Json::object& container)
 // ---------------------------------------------------------------- change tracking
 
 namespace {
-// The marks of a change (the tool's field, or none: an edit of the user's).
+// The marks of a change (the tool's field, or none: an edit of the user's;
+// the fields it changed, or none: the edit did not say).
 // The count follows the row from what the recount said before the edit to
 // what it says after it (a row without an account is not sent, so it does
 // not count), so the two never disagree. The marks are written before any
 // listener runs: the row reference is not used once other code has had a
 // chance to change the document.
 void MarkChanged(Json::object& row, bool countedBefore, std::optional<std::string_view> toolField,
-                 bool userEditedBefore)
+                 bool userEditedBefore, const RowVersion::Fields& fields)
 {
     row["_lastSync"] = int64_t(-1);
     row["lastedit"] = Utils::Now();
@@ -209,6 +211,7 @@ void MarkChanged(Json::object& row, bool countedBefore, std::optional<std::strin
         RowVersion::NoteToolChange(row, *toolField, userEditedBefore);
     else
         RowVersion::ForgetToolChange(row);
+    RowVersion::NoteFieldsAfter(row, fields);
     const bool countedAfter = RowChangedLocally(row);
     if (countedAfter != countedBefore) {
         if (countedAfter)
@@ -226,7 +229,17 @@ void PersistenceMarkAsChanged(Json::object& row) { PersistenceMarkAsChanged(row,
 
 void PersistenceMarkAsChanged(Json::object& row, bool countedBefore)
 {
-    MarkChanged(row, countedBefore, std::nullopt, true);
+    MarkChanged(row, countedBefore, std::nullopt, true, {});
+}
+
+void PersistenceMarkAsChanged(Json::object& row, const RowVersion::Fields& fields)
+{
+    PersistenceMarkAsChanged(row, RowChangedLocally(row), fields);
+}
+
+void PersistenceMarkAsChanged(Json::object& row, bool countedBefore, const RowVersion::Fields& fields)
+{
+    MarkChanged(row, countedBefore, std::nullopt, true, fields);
 }
 
 bool PersistenceToolSet(Json::object& row, std::string_view field, const Json::value& value)
@@ -236,13 +249,20 @@ bool PersistenceToolSet(Json::object& row, std::string_view field, const Json::v
         return false;
     const bool countedBefore = RowChangedLocally(row);
     const bool userEdited = RowVersion::EditedByUser(row);
-    PersistenceWillChange(row);
+    const RowVersion::Fields fields{std::string(field)};
+    PersistenceWillChange(row, fields);
     row[field] = value;
-    MarkChanged(row, countedBefore, field, userEdited);
+    MarkChanged(row, countedBefore, field, userEdited, fields);
     return true;
 }
 
 void PersistenceWillChange(Json::object& row) { RowVersion::NoteBase(row); }
+
+void PersistenceWillChange(Json::object& row, const RowVersion::Fields& fields)
+{
+    RowVersion::NoteBase(row);
+    RowVersion::NoteFieldsBefore(row, fields);
+}
 
 void SetRowDeletedHook(std::function<void(std::string_view, std::string_view, const Json::object&)> hook)
 {

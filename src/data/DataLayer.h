@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace DataLayer {
 
@@ -102,9 +104,15 @@ QString IdGenerateUniqueIn(const Json::object& container);
 // an edit that may fill in or clear the account, or a row copied from
 // another one, passes what held before (false for a row that is new to the
 // document).
-// An edit of the user's: the whole row is the user's to send.
+// An edit of the user's that does not say what it changed: the whole row is
+// this computer's to send (kept over another computer's version).
 void PersistenceMarkAsChanged(Json::object& row);
 void PersistenceMarkAsChanged(Json::object& row, bool countedBefore);
+// An edit of the user's that changed these fields, each noted with its
+// value before by PersistenceWillChange(row, fields): a sync that finds a
+// newer version on the service puts them on top of it (RowMerge.h).
+void PersistenceMarkAsChanged(Json::object& row, const std::vector<std::string>& fields);
+void PersistenceMarkAsChanged(Json::object& row, bool countedBefore, const std::vector<std::string>& fields);
 // A tool of the program (a split making room, a renumbering) sets a field
 // of a row: changed like an edit, but until the user edits the row, a sync
 // that finds a newer version on the service puts the field on top of it
@@ -114,7 +122,10 @@ bool PersistenceToolSet(Json::object& row, std::string_view field, const Json::v
 // Called just before a row held here is changed (once the change is sure):
 // a row without revision notes the version the change is made on, so that
 // the version it becomes is known to be made on that one.
+// With the fields the change is about to set (the same as the mark's that
+// follows): each one's value before is noted.
 void PersistenceWillChange(Json::object& row);
+void PersistenceWillChange(Json::object& row, const std::vector<std::string>& fields);
 // Puts the id into the topic's map of deletions. Called while the row is
 // still in the document: a row counted as changed leaves the changed count.
 void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId);

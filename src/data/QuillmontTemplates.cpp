@@ -165,7 +165,8 @@ int RowActionsFillWithTemplate(Json::object& row, const Json::object& tmpl)
     }
     if (added.empty())
         return 0; // the row stays exactly as it was (no empty list is added)
-    DataLayer::PersistenceWillChange(row);
+    const std::vector<std::string> fields{"actions"};
+    DataLayer::PersistenceWillChange(row, fields);
     Json::value* actionsValue = Json::Find(row, "actions");
     if (!actionsValue)
         actionsValue = &(row["actions"] = Json::array());
@@ -173,7 +174,7 @@ int RowActionsFillWithTemplate(Json::object& row, const Json::object& tmpl)
     actions.reserve(actions.size() + added.size());
     for (Json::value& a : added)
         actions.emplace_back(std::move(a));
-    DataLayer::PersistenceMarkAsChanged(row);
+    DataLayer::PersistenceMarkAsChanged(row, fields);
     return int(added.size());
 }
 

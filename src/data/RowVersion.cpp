@@ -1,6 +1,7 @@
 #include "data/RowVersion.h"
 
 #include "data/DataLayer.h"
+#include "data/RowMerge.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::string_view kRevKey = "_rev";
 constexpr std::string_view kMarkKeys[] = {"_lastSync", "lastedit",   "receivedon", "senton",
-                                          "_deleted",  "_sentStamp", "_rev",       kToolKey};
+                                          "_deleted",  "_sentStamp", "_rev",       kToolKey, kChangedKey};
 
 // FNV-1a over the content written in one form whatever the order of its
 // keys or the JSON type of its numbers, so that every computer (and the
@@ -610,10 +611,10 @@ std::vector<std::string> ToolFields(const Json::object& row)
     return Due(row) ? StoredToolFields(row) : std::vector<std::string>();
 }
 
-std::optional<Rev> ToolBase(const Json::object& row)
+std::optional<Rev> ChangeBase(const Json::object& row)
 {
     const std::optional<Rev> stored = Stored(row);
-    if (ToolFields(row).empty() || !stored || stored->Origin().empty())
+    if (!FieldsKnown(row) || !stored || stored->Origin().empty())
         return std::nullopt;
     if (Changed(row))
         return stored;
@@ -623,11 +624,11 @@ std::optional<Rev> ToolBase(const Json::object& row)
                 std::vector<Ancestor>(stored->lineage.begin() + 1, stored->lineage.end()));
 }
 
-bool ToolsGoOnTop(const Json::object& row, const Version& listed, bool listedBefore, bool serviceOrderHolds)
+bool ChangesGoOnTop(const Json::object& row, const Version& listed, bool listedBefore, bool serviceOrderHolds)
 {
-    const std::optional<Rev> base = ToolBase(row);
-    // The version the tools made (as it goes out, or went out without an
-    // answer), or one made from it, holds their change.
+    const std::optional<Rev> base = ChangeBase(row);
+    // The version made here (as it goes out, or went out without an
+    // answer), or one made from it, holds the change.
     return base && !HoldsChange(row, listed) && !FromBase(base, listed, listedBefore, serviceOrderHolds);
 }
 

@@ -72,6 +72,9 @@ namespace RowVersion {
 // service lists, instead of keeping the whole row over it. Kept in the data
 // file while the row waits to be sent, never sent.
 inline constexpr std::string_view kToolKey = "_toolSet";
+// The fields changed here, with their values in the version the change was
+// made on (RowMerge.h). Kept in the data file, never sent.
+inline constexpr std::string_view kChangedKey = "_changed";
 
 // The keys that say where a row stands with the service, not what it holds.
 bool IsMarkKey(std::string_view key);
@@ -249,15 +252,15 @@ bool EditedByUser(const Json::object& row);
 // The fields tools changed in a row that waits to be sent and holds no
 // edit of the user's; empty otherwise.
 std::vector<std::string> ToolFields(const Json::object& row);
-// The version a change of tools alone was made on: the revision the row
-// keeps until it is sent, or once its revision was written as it went out
-// (and no answer came), the one that revision names.
-std::optional<Rev> ToolBase(const Json::object& row);
-// A row changed here by tools alone meets a version listed that does not
-// hold their change: whether that version is newer than the one the tools'
-// change was made on, so that the tools' fields go on top of it (see
+// The version a change whose fields are known (RowMerge.h) was made on: the
+// revision the row keeps until it is sent, or once its revision was written
+// as it went out (and no answer came), the one that revision names.
+std::optional<Rev> ChangeBase(const Json::object& row);
+// A row whose changes here are known field by field meets a version listed
+// that does not hold them: whether that version is newer than the one the
+// change was made on, so that the fields changed here go on top of it (see
 // ChangedFrom for listedBefore and serviceOrderHolds).
-bool ToolsGoOnTop(const Json::object& row, const Version& listed, bool listedBefore, bool serviceOrderHolds);
+bool ChangesGoOnTop(const Json::object& row, const Version& listed, bool listedBefore, bool serviceOrderHolds);
 
 // A row held here, newer than the version listed by what it was made from,
 // whose generation is not above that version's: its revision is counted

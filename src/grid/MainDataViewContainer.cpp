@@ -1001,7 +1001,11 @@ bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     // Whether the filters listed the row before this edit (see EditedOutRowId).
     const double now = Utils::Now();
     const bool listedBefore = RowFilter(*this).Passes(*row, now);
-    DataLayer::PersistenceWillChange(*row);
+    // The field edited, and the total the row's figures are computed into
+    // after any edit but a date's.
+    const std::vector<std::string> fields =
+        key != "date" ? std::vector<std::string>{key, "total"} : std::vector<std::string>{key};
+    DataLayer::PersistenceWillChange(*row, fields);
     (*row)[key] = converted;
     if (key != "date")
         RowCalculate(*row);
@@ -1016,7 +1020,7 @@ bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     const QString account = toCatalogs ? TextOf(*row, "account") : QString();
     const QString reference = toCatalogs ? TextOf(*row, "reference") : QString();
     const double number = toCatalogs ? Json::ToDouble(converted).value_or(0.0) : 0.0;
-    DataLayer::PersistenceMarkAsChanged(*row, countedBefore); // last use of row
+    DataLayer::PersistenceMarkAsChanged(*row, countedBefore, fields); // last use of row
     if (toCatalogs) {
         Quillmont::AccountAddToCatalog(account, number);
         Quillmont::ReferenceAddToCatalog(reference);

@@ -162,13 +162,14 @@ void MainDataViewContainer::RowConvert()
         Json::object* src = DataLayer::RowFind(source, id);
         if (!src)
             continue;
-        DataLayer::PersistenceWillChange(*src);
+        const std::vector<std::string> conversion{"childrowid", "childtopic", "childconvertedon", "converted", "stage"};
+        DataLayer::PersistenceWillChange(*src, conversion);
         (*src)["childrowid"] = Json::FromQString(Json::ToQString(childId));
         (*src)["childtopic"] = Json::FromQString(Json::ToQString(target));
         (*src)["childconvertedon"] = Utils::Now();
         (*src)["converted"] = true;
         (*src)["stage"] = false;
-        DataLayer::PersistenceMarkAsChanged(*src);
+        DataLayer::PersistenceMarkAsChanged(*src, conversion);
     }
     DataViewListBoxRowsPresent();
 }
@@ -200,11 +201,12 @@ void MainDataViewContainer::RowConvertUndo()
             Dialogs::MessageBox(AppLocalization::kFatherRowNoMorePresent());
             continue;
         }
-        DataLayer::PersistenceWillChange(*father);
+        const std::vector<std::string> conversion{"childrowid", "childtopic", "childconvertedon", "converted"};
+        DataLayer::PersistenceWillChange(*father, conversion);
         if (father->contains("childrowid"))
             Json::EraseStable(*father, std::unordered_set<std::string>{"childrowid", "childtopic",
                                                                        "childconvertedon", "converted"});
-        DataLayer::PersistenceMarkAsChanged(*father);
+        DataLayer::PersistenceMarkAsChanged(*father, conversion);
         // Marked while the child is still in the document, so that a child
         // counted as changed leaves the count.
         DataLayer::PersistenceMarkAsDeleted(m_topic, Json::ToQString(id));
@@ -298,7 +300,23 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
         // Taken before the edit: an account filled in makes a row never
         // sent count, and it must count once.
         const bool countedBefore = DataLayer::RowChangedLocally(*row);
-        DataLayer::PersistenceWillChange(*row);
+        // The fields the update sets (a field it leaves as it was is no
+        // change of it): the cash date is always written, the total always
+        // computed.
+        std::vector<std::string> fields{"year", "month", "day", "total"};
+        if (!account.isEmpty())
+            fields.emplace_back("account");
+        if (!reference.isEmpty())
+            fields.emplace_back("reference");
+        if (!transactionId.isEmpty())
+            fields.emplace_back("transactionid");
+        if (v.date)
+            fields.emplace_back("date");
+        if (v.stage == 0 || v.stage == 1)
+            fields.emplace_back("stage");
+        if (v.updateActions && datesMove && (v.operation == 0 || v.operation == 1))
+            fields.emplace_back("actions");
+        DataLayer::PersistenceWillChange(*row, fields);
         if (!account.isEmpty())
             (*row)["account"] = Json::FromQString(account);
         if (!reference.isEmpty())
@@ -336,7 +354,7 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
             }
         }
         RowCalculate(*row);
-        DataLayer::PersistenceMarkAsChanged(*row, countedBefore);
+        DataLayer::PersistenceMarkAsChanged(*row, countedBefore, fields);
     }
     DataViewListBoxRowsPresent();
 }
@@ -388,8 +406,10 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
         return;
     bool rowEdited = false;
     const Json::value* dated = Json::Find(*row, "date");
+    // The amount divided (its total with it) and a date filled in.
+    const std::vector<std::string> splitFields{"amount", "date"};
     if (splitAmount || !dated || !Json::ToDouble(*dated)) {
-        DataLayer::PersistenceWillChange(*row); // before the row changes below
+        DataLayer::PersistenceWillChange(*row, splitFields); // before the row changes below
         row = FindRow(id);
     }
     double amount = Json::ReadDouble(*row, "amount", 0.0);
@@ -412,7 +432,7 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     // The mark comes after the last use of the row: its listeners may
     // change the document.
     if (rowEdited)
-        DataLayer::PersistenceMarkAsChanged(*row);
+        DataLayer::PersistenceMarkAsChanged(*row, splitFields);
     row = nullptr;
 
     // The copies are rows of their own: no sync marks and no conversion
@@ -488,9 +508,10 @@ bool MainDataViewContainer::RowReOrder(int64_t number)
             DataLayer::PersistenceToolSet(*r, "number", Json::ReadInt(*r, "number", 0) + 1);
     // The row moved is the user's choice: an edit of it.
     if (Json::object* r = FindRow(id)) {
-        DataLayer::PersistenceWillChange(*r);
+        const std::vector<std::string> fields{"number"};
+        DataLayer::PersistenceWillChange(*r, fields);
         (*r)["number"] = number;
-        DataLayer::PersistenceMarkAsChanged(*r);
+        DataLayer::PersistenceMarkAsChanged(*r, fields);
     }
     DataViewListBoxRowsPresent();
     // Its result is false in every case.

@@ -234,9 +234,10 @@ void RowDetailContainer::NoteTextArea_FocusLost()
         PendingEdits::TellTypedOverChange(m_label1->text(), theirs,
                                           Utils::LogRowPlace(topic, id),
                                           QString::fromStdString(Json::WriteCompact(*row)));
-    DataLayer::PersistenceWillChange(*row);
+    const std::vector<std::string> fields{"note"};
+    DataLayer::PersistenceWillChange(*row, fields);
     (*row)["note"] = Json::FromQString(text);
-    DataLayer::PersistenceMarkAsChanged(*row);
+    DataLayer::PersistenceMarkAsChanged(*row, fields);
 }
 
 void RowDetailContainer::NoteCommit()

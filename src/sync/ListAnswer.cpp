@@ -5,6 +5,7 @@
 #include "sync/ServiceHistory.h"
 #include "sync/SyncEngineState.h"
 
+#include "data/RowMerge.h"
 #include "data/RowVersion.h"
 
 #include "data/DataLayer.h"
@@ -210,9 +211,10 @@ struct ListedRow {
     bool changeHeld = false;
     // Changed here by tools alone (a split's or a renumbering's numbers).
     bool toolsOnly = false;
-    // ... and the version listed is newer than the one they changed: their
-    // fields go on top of it.
-    bool toolsOnTop = false;
+    // Changed here in fields that are known (RowMerge.h), and the version
+    // listed is newer than the one the change was made on: the fields go
+    // on top of it.
+    bool onTop = false;
     // The service stored the version held here after the one listed, as
     // its stamps tell once it went back.
     bool heldStoredLater = false;
@@ -301,8 +303,9 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
         r.changedFrom = RowVersion::ChangedFrom(*local, r.version, listedBefore, t.serviceOrderHolds);
     r.changeHeld = r.changedHere && !s.removal && !r.changedFrom && RowVersion::HoldsChange(*local, r.version);
     r.toolsOnly = local && !RowVersion::ToolFields(*local).empty();
-    r.toolsOnTop = r.toolsOnly && r.canBeSent && !s.removal && !r.sameContent && !s.ownVersion && !s.heldVersion
-                   && RowVersion::ToolsGoOnTop(*local, r.version, listedBefore, t.serviceOrderHolds);
+    r.onTop = local && RowVersion::FieldsKnown(*local) && r.canBeSent && !s.removal && !r.sameContent
+              && !s.ownVersion && !s.heldVersion
+              && RowVersion::ChangesGoOnTop(*local, r.version, listedBefore, t.serviceOrderHolds);
     r.heldStoredLater = !t.serviceOrderHolds && local && !s.localDue && !s.removal
                         && s.stamp < Json::ReadDouble(*local, "_lastSync", -1);
     if (local && !r.changedHere && !s.removal && !r.sameContent) {
@@ -333,7 +336,7 @@ enum class Fate {
     KeepNewer,              // the version held is newer: kept and sent again
     DeleteAgain,            // deleted here (or removed) after the version listed was made
     KeepChanged,            // changed here and on the service: this version is sent over it
-    ToolsOnTop,             // changed here by tools alone: their fields go on top of the service's version
+    OnTop,                  // changed here in known fields: they go on top of the service's version
     Take,                   // the service's version replaces the one held
 };
 
@@ -363,8 +366,8 @@ Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, c
         return Fate::NoNews;
     if (r.held && !r.changedHere && r.sameContent)
         return Fate::NewStamp;
-    if (r.toolsOnTop)
-        return Fate::ToolsOnTop;
+    if (r.onTop)
+        return Fate::OnTop;
     if (r.changeHeld)
         return Fate::Take;
     if (r.keepHeld)
@@ -393,6 +396,152 @@ void SendAgain(const ListedTopic& t, const ListedRow& r, Json::object& local)
         g_resentCopies.insert(Key(t.topic, r.id));
     RowVersion::MarkToSendAgain(local);
     g_resendMarked = true;
+}
+
+// The row the conversion of a row made, held here; null when there is none.
+Json::object* ConversionCopy(const Json::object& converted)
+{
+    const std::string topic(Json::ReadStringView(converted, "childtopic"));
+    const std::string id(Json::ReadStringView(converted, "childrowid"));
+    if (topic.empty() || id.empty() || !IsTopicKey(topic))
+        return nullptr;
+    Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
+    return rows ? Json::FindObject(*rows, id) : nullptr;
+}
+
+// Sets fields of a row held here for the sync, as an edit of those fields
+// made here (nullopt: the field is removed): it is sent in this sync.
+using FieldValues = std::vector<std::pair<std::string, std::optional<Json::value>>>;
+void SetAsChangedHere(Json::object& row, const FieldValues& values)
+{
+    RowVersion::Fields fields;
+    for (const auto& [field, value] : values)
+        fields.push_back(field);
+    RowVersion::NoteBase(row);
+    RowVersion::NoteFieldsBefore(row, fields);
+    for (const auto& [field, value] : values)
+        if (value)
+            row[field] = *value;
+        else
+            Json::EraseStable(row, field);
+    row["_lastSync"] = int64_t(-1);
+    row["lastedit"] = Utils::Now();
+    RowVersion::MarkEdited(row);
+    RowVersion::ForgetToolChange(row);
+    RowVersion::NoteFieldsAfter(row, fields);
+}
+
+// The fields of copy to set so that it also holds what a version of the
+// row it was copied from (other) changed against base, the version the
+// copy was made from: a field both changed keeps the copy's value when
+// copyWins, the other's otherwise, and is named in both.
+FieldValues CopyValues(const RowVersion::Fields& changed, const Json::object& base, const Json::object& other,
+                       const Json::object& copy, bool copyWins, QStringList& both)
+{
+    FieldValues values;
+    RowVersion::Fields seen;
+    for (const std::string& c : changed)
+        for (const std::string& field : RowVersion::UnitOf(c)) {
+            if (!RowVersion::ConversionCopies(field) || std::find(seen.begin(), seen.end(), field) != seen.end())
+                continue;
+            seen.push_back(field);
+            const Json::value* o = Json::Find(other, field);
+            const Json::value* c = Json::Find(copy, field);
+            bool conflict = false;
+            std::optional<Json::value> result =
+                RowVersion::MergeField(field, Json::Find(base, field), copyWins ? c : o, copyWins ? o : c, conflict);
+            if (conflict)
+                both << Json::ToQString(field);
+            if (!RowVersion::SameValue(result ? &*result : nullptr, c))
+                values.emplace_back(field, std::move(result));
+        }
+    return values;
+}
+
+QString CopyPlace(const Json::object& converted)
+{
+    return Json::ToQString(Json::ReadStringView(converted, "childtopic")) + "/"
+           + Json::ToQString(Json::ReadStringView(converted, "childrowid"));
+}
+
+// A row converted here, not yet sent, that another computer changed
+// meanwhile: what that computer changed reaches the row the conversion
+// made as well (the copy made from the version it changed). A field the
+// copy changed since, to another value, keeps the copy's value and is
+// logged.
+void CarryToConversionCopy(const QString& where, const Json::object& here, const Json::object& listed)
+{
+    if (!Json::ReadBool(here, "converted", false))
+        return;
+    Json::object* copy = ConversionCopy(here);
+    if (!copy)
+        return;
+    // The service's version stands where the copy did not change a field.
+    QStringList kept;
+    const FieldValues values =
+        CopyValues(RowVersion::ChangedThere(here, listed), RowVersion::BaseContent(here), listed, *copy, true, kept);
+    if (!kept.isEmpty())
+        Log("???? ", " : Row converted here and changed on the service, the row the conversion made ("
+                         + CopyPlace(here) + ") keeps its own values of " + kept.join(", ")
+                         + ", the service's version was, for" + where + " | " + RowText(listed));
+    if (values.empty())
+        return;
+    SetAsChangedHere(*copy, values);
+    Log("==== ", " : Row converted here and changed on the service, the service's change reaches the row the "
+                 "conversion made (" + CopyPlace(here) + "), for" + where);
+}
+
+// Rows of a conversion made on another computer, which this computer's
+// change went on top of: their copies get the change at the sync up, once
+// every topic is listed.
+std::vector<std::pair<std::string, std::string>> g_convertedElsewhere;
+
+// A row changed here (in known fields) takes the service's version with
+// those fields on top, and is sent as made on it. A field the service
+// changed too, to another value, keeps this computer's value: the
+// service's version is logged whole. The version the change was made on is
+// logged as it was stored when the service's order replaces it though
+// newer by its revision, as any version held here would be.
+void PutChangeOnTop(const ListedTopic& t, const ListedRow& r, Json::object& row, Json::object& rows)
+{
+    const QString& where = r.where;
+    const Json::object here = *Json::FindObject(rows, r.id);
+    // The version as it was stored, its edit time among its values.
+    RowVersion::Version base = RowVersion::Held(RowVersion::BaseContent(here));
+    base.rev = *RowVersion::ChangeBase(here);
+    base.drift = false;
+    if (RowVersion::LostWhenReplaced(base, r.version, t.serviceOrderHolds, Json::Find(here, "_sentStamp"),
+                                     r.heldStoredLater))
+        Log("???? ", " : Row replaced by the service's version with the change made here on top, the version it "
+                     "was made on was, for" + where + " | " + RowText(RowVersion::BaseContent(here)));
+    const Json::object listed = row;
+    CarryToConversionCopy(where, here, listed);
+    row["receivedon"] = t.received;
+    DropForeignSentStamp(row);
+    RowVersion::ForgetChanges(row);
+    RowVersion::Take(row, RowVersion::Held(here).rev);
+    const RowVersion::OnTop merged = RowVersion::PutOnTop(row, here);
+    if (RowVersion::Changed(row))
+        row["_lastSync"] = int64_t(-1);
+    if (!merged.conflicts.empty()) {
+        QStringList fields;
+        for (const std::string& f : merged.conflicts)
+            fields << Json::ToQString(f);
+        Log("???? ", " : Row changed here and on the service, the fields changed on both sides keep this "
+                     "computer's values (" + fields.join(", ") + "), the service's version was, for" + where + " | "
+                         + RowText(listed));
+    } else if (r.toolsOnly) {
+        Log("==== ", " : Row changed on the service and by a tool here, the service's version is taken with the "
+                     "tool's change and sent, for" + where);
+    } else {
+        Log("==== ", " : Row changed here and on the service in other fields, the service's version is taken "
+                     "with the change made here on top and sent, for" + where);
+    }
+    if (!Json::ReadBool(here, "converted", false) && Json::ReadBool(row, "converted", false) && RowVersion::Changed(row))
+        g_convertedElsewhere.emplace_back(t.topic, r.id);
+    const QString text = RowText(row);
+    rows[r.id] = std::move(row);
+    Log("<<<< ", " : Row updated for topic : " + t.topicText + ", id: " + Json::ToQString(r.id) + " | " + text);
 }
 
 // Does what Decide said; returns whether the document changed. row is the
@@ -469,8 +618,9 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         const RowVersion::Order order = RowVersion::Compare(RowVersion::Held(*local), listed);
         (*local)["_lastSync"] = mark;
         // The row is settled: the service holds it (a tool's change sent
-        // without an answer, stored late, among them).
-        RowVersion::ForgetToolChange(*local);
+        // without an answer, stored late, among them): the notes of what
+        // changed here go.
+        RowVersion::ForgetChanges(*local);
         if (order == RowVersion::Order::ListedNewer) {
             // Another version of that content (the same change made again
             // elsewhere, an undo): the row holds that version, as written
@@ -535,42 +685,10 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // every computer.
         RowVersion::MadeOnTopOf(*local, r.version);
         return true;
-    case Fate::ToolsOnTop: {
-        // Only tools changed the row here (the numbers a split or a
-        // renumbering moved): the service's version is taken with their
-        // fields on top, and sent as made on it. Nothing is lost.
-        Json::object toolValues;
-        for (const std::string& field : RowVersion::ToolFields(*local))
-            if (const Json::value* v = Json::Find(*local, field))
-                toolValues[field] = *v;
-        // The version they were made on is replaced as any version held
-        // here would be: one the service's order makes win though older by
-        // the revisions leaves it to the log.
-        RowVersion::Version base = RowVersion::Held(*local); // its edit time is the tool's
-        base.rev = *RowVersion::ToolBase(*local);
-        base.drift = false;
-        if (RowVersion::LostWhenReplaced(base, r.version, t.serviceOrderHolds, Json::Find(*local, "_sentStamp"),
-                                         r.heldStoredLater))
-            Log("???? ", " : Row replaced by the service's version with the change a tool made here on top, the "
-                         "version it was made on was, for" + where + " | " + RowText(*local));
-        row["receivedon"] = t.received;
-        DropForeignSentStamp(row);
-        Json::EraseStable(row, RowVersion::kToolKey);
-        RowVersion::Take(row, RowVersion::Held(*local).rev);
-        for (const auto& kv : toolValues) {
-            row[kv.key()] = kv.value();
-            RowVersion::NoteToolChange(row, kv.key(), false);
-        }
-        if (RowVersion::Changed(row))
-            row["_lastSync"] = int64_t(-1);
-        Log("==== ", " : Row changed on the service and by a tool here, the service's version is taken with the "
-                     "tool's change and sent, for" + where);
-        const QString text = RowText(row);
-        rows[r.id] = std::move(row);
+    case Fate::OnTop:
+        PutChangeOnTop(t, r, row, rows);
         removed.erase(r.id);
-        Log("<<<< ", " : Row updated for topic : " + t.topicText + ", id: " + Json::ToQString(r.id) + " | " + text);
         return true;
-    }
     case Fate::Take: {
         const std::optional<RowVersion::Version> held =
             local ? std::optional<RowVersion::Version>(RowVersion::Held(*local)) : std::nullopt;
@@ -594,7 +712,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
                              + ", for" + where + " | " + RowText(*local));
         row["receivedon"] = t.received;
         DropForeignSentStamp(row);
-        Json::EraseStable(row, RowVersion::kToolKey); // marks of this computer's own
+        RowVersion::ForgetChanges(row); // marks of this computer's own
         // The revision as its writer made it (a version of a program without
         // revisions is kept as one, with the digest an edit here is made on,
         // made from what it replaced here: the row held, or the version
@@ -675,6 +793,39 @@ bool ResendMissing(std::string_view topic, const std::unordered_set<std::string>
 }
 
 } // namespace
+
+void CarryToCopiesMadeElsewhere()
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.swap(g_convertedElsewhere);
+    for (const auto& [topic, id] : rows) {
+        const Json::object* converted = RowFind(topic, id);
+        if (!converted || !RowVersion::FieldsKnown(*converted) || !Json::ReadBool(*converted, "converted", false))
+            continue;
+        const Json::object here = *converted;
+        const QString where = Utils::LogRowPlace(Json::ToQString(topic), Json::ToQString(id));
+        Json::object* copy = ConversionCopy(here);
+        if (!copy) {
+            Log("???? ", " : Row changed here and converted on the service, the row the conversion made ("
+                             + CopyPlace(here) + ") is not held here, the change made here is on the converted row "
+                             "only, for" + where + " | " + RowText(here));
+            continue;
+        }
+        // What changed here wins where the copy changed a field too.
+        QStringList both;
+        const FieldValues values =
+            CopyValues(RowVersion::ChangedFields(here), RowVersion::BaseContent(here), here, *copy, false, both);
+        if (!both.isEmpty())
+            Log("???? ", " : Row changed here and converted on the service, the row the conversion made ("
+                             + CopyPlace(here) + ") takes this computer's values of " + both.join(", ")
+                             + ", its version was, for" + where + " | " + RowText(*copy));
+        if (values.empty())
+            continue;
+        SetAsChangedHere(*copy, values);
+        Log("==== ", " : Row changed here and converted on the service, the change made here reaches the row the "
+                     "conversion made (" + CopyPlace(here) + "), for" + where);
+    }
+}
 
 bool PersistenceSyncDownExecute(Json::object& answer, const Communications::RequestInfo* req)
 {
@@ -787,3 +938,5 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
 }
 
 } // namespace DataLayer
+
+void SyncEngine::Internal::CarryChangesToConversionCopies() { DataLayer::CarryToCopiesMadeElsewhere(); }

@@ -191,5 +191,9 @@ void AnswerCounted();
 // An answer of the sync down that runs was dealt with: the sync down ends
 // with the last one.
 void SyncDownAnswered();
+// Defined in ListAnswer.cpp: a change made here that went on top of a row
+// another computer converted reaches the row the conversion made (once
+// every topic is listed, before the rows are sent).
+void CarryChangesToConversionCopies();
 
 } // namespace SyncEngine::Internal

@@ -6,6 +6,7 @@
 #include "sync/ServiceHistory.h"
 #include "sync/SyncEngineState.h"
 
+#include "data/RowMerge.h"
 #include "data/RowVersion.h"
 
 #include "data/DataLayer.h"
@@ -24,13 +25,15 @@ namespace DataLayer {
 namespace {
 
 // The row as it goes out, when it differs from the row held: the stamp of
-// the version acknowledged here and the fields tools changed are this
+// the version acknowledged here and the fields changed here are this
 // computer's own record, other devices do not get them.
 std::optional<Json::object> SentCopy(const Json::object& row)
 {
-    if (!Json::Find(row, "_sentStamp") && !Json::Find(row, RowVersion::kToolKey))
+    if (!Json::Find(row, "_sentStamp") && !Json::Find(row, RowVersion::kToolKey)
+        && !Json::Find(row, RowVersion::kChangedKey))
         return std::nullopt;
-    static const std::unordered_set<std::string> kOwnKeys{"_sentStamp", std::string(RowVersion::kToolKey)};
+    static const std::unordered_set<std::string> kOwnKeys{"_sentStamp", std::string(RowVersion::kToolKey),
+                                                          std::string(RowVersion::kChangedKey)};
     Json::object copy = row;
     Json::EraseStable(copy, kOwnKeys);
     return copy;
@@ -45,6 +48,7 @@ void PersistenceSyncUpStart()
     g_sentRows.clear();
     g_deleteAcks.clear();
     g_acknowledged = 0;
+    CarryChangesToConversionCopies();
     const std::string deletedPrefix = "_deleted_";
     QStringList withoutAccount;
     for (auto& kv : Persistence()) {
@@ -180,7 +184,7 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
                 (*row)["_lastSync"] = *stamp;
                 if (!g_resentCopies.count(key))
                     (*row)["_sentStamp"] = *stamp;
-                RowVersion::ForgetToolChange(*row);
+                RowVersion::ForgetChanges(*row);
             }
             (*row)["senton"] = SyncSeconds();
             Log("<<<< ", " : Row sent OK for topic : " + topicText + ", id: " + idText);

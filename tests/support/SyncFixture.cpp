@@ -115,6 +115,24 @@ void EditKey(Device& d, const char* id, std::string_view key, const Json::value&
     d.doc = DataLayer::Persistence();
 }
 
+void EditField(Device& d, const char* id, std::string_view key, const Json::value& value)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    Json::object& rows = Quillmont::TopicItemsGet("actual");
+    if (!rows.contains(id))
+        rows[id] = Fixture::Object(QStringLiteral("{\"account\":\"ACC\"}"));
+    Json::object& row = rows[id].as_object();
+    const bool before = DataLayer::RowChangedLocally(row);
+    const bool figure = key == "amount" || key == "vat";
+    const std::vector<std::string> fields{std::string(key)};
+    DataLayer::PersistenceWillChange(row, fields);
+    row[key] = value;
+    if (figure)
+        row["total"] = Json::ReadDouble(row, "amount", 0) * (1 + Json::ReadDouble(row, "vat", 0) / 100);
+    DataLayer::PersistenceMarkAsChanged(row, before, fields);
+    d.doc = DataLayer::Persistence();
+}
+
 void ToolSet(Device& d, const char* id, std::string_view key, const Json::value& value)
 {
     DataLayer::PersistenceReplace(d.doc);

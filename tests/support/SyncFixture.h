@@ -61,6 +61,10 @@ void SyncOn(SyncEnvBase& env, Device& d);
 void Edit(Device& d, const char* id, const char* note);
 // The same for any key of the row, with any value (a number, a tick).
 void EditKey(Device& d, const char* id, std::string_view key, const Json::value& value);
+// The same as an edit that says which field it changed, as the grid's
+// cells, the note, the actions and the tools' edits do: an amount or a VAT
+// computes the total with it.
+void EditField(Device& d, const char* id, std::string_view key, const Json::value& value);
 // A tool of the program (a split making room, a renumbering) sets a key of
 // a row of "actual" on d, as the grid's tools do.
 void ToolSet(Device& d, const char* id, std::string_view key, const Json::value& value);
