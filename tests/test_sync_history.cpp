@@ -817,7 +817,8 @@ private Q_SLOTS:
     // marks: an empty action added and left ("+", then Escape), or a key
     // completed when the file was read. B edits every row and syncs. A's
     // next sync takes B's versions, whatever their digests, and tells each
-    // change it replaced with its "???? " line, once; so it does after the
+    // completed key it replaced with its "???? " line, once (an empty
+    // action holds nothing to lose: no line); so it does after the
     // service was put back to a copy from before B's edits: A's rows go
     // out, if at all, as the versions they name, never as newer ones, and
     // B's edits stay everywhere.
@@ -875,9 +876,10 @@ private Q_SLOTS:
                 QVERIFY2(warnings.size() == warnings.filter(kWentBack).size() + (d == &a ? warnings.filter(unsentReplaced).size() : 0),
                          qPrintable(d->log.join('\n')));
             }
-        QCOMPARE(told.size(), kRows);
+        const int toldPerRow = change == "empty action" ? 0 : 1;
+        QCOMPARE(told.size(), kRows * toldPerRow);
         for (int i = 0; i < kRows; ++i)
-            QCOMPARE(told.filter(unsentReplaced + "S" + QString::number(i) + " | ").size(), 1);
+            QCOMPARE(told.filter(unsentReplaced + "S" + QString::number(i) + " | ").size(), toldPerRow);
         for (int i = 0; i < kRows; ++i)
             QVERIFY2(Notes(server.store).contains("S" + QString::number(i) + "=B's " + QString::number(i)),
                      qPrintable(Notes(server.store).join(',')));

@@ -1025,6 +1025,8 @@ private Q_SLOTS:
         QVERIFY(ReleaseTheAnswer());
         QCOMPARE(Json::ReadDouble(Beta(), "amount", 0), -555.0);
         QVERIFY(!m_log.filter(QRegularExpression("Row sent .*id: alpha")).isEmpty());
+        // The action being entered is kept: no line tells it lost.
+        QVERIFY2(m_log.filter(QRegularExpression("^\\?\\?\\?\\? .*id: beta\\b")).isEmpty(), qPrintable(m_log.join('\n')));
         Flush();
         QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("\n---\n")));
         // Listed still (first now, by its due date), its editor open with

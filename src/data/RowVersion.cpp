@@ -346,6 +346,47 @@ Version Listed(const Json::object& row)
     return With(Make(generation, std::move(digest), false, LineageAfter(*stored)), row);
 }
 
+namespace {
+// An action with nothing of the user's in it: not done, no owner, no
+// description (its due date is set when it is added).
+bool BlankAction(const Json::value& action)
+{
+    const Json::object* a = action.if_object();
+    if (!a)
+        return false;
+    for (const auto& kv : *a) {
+        const std::string_view key = kv.key();
+        if (key == "dueon")
+            continue;
+        if (key == "completed" && kv.value().is_bool() && !kv.value().get_bool())
+            continue;
+        if ((key == "owner" || key == "description") && kv.value().is_string() && kv.value().get_string().empty())
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// Whether the row holds the content of the digest once the empty actions
+// at the end of its list are left out.
+bool DriftIsBlankActions(const Json::object& row, std::string_view digest)
+{
+    const Json::array* actions = Json::FindArray(row, "actions");
+    if (!actions || actions->empty() || !BlankAction(actions->back()))
+        return false;
+    Json::object copy = row;
+    Json::array& list = copy["actions"].as_array();
+    while (!list.empty() && BlankAction(list.back()))
+        list.pop_back();
+    if (Digest(copy) == digest)
+        return true;
+    if (!list.empty())
+        return false;
+    Json::EraseStable(copy, "actions");
+    return Digest(copy) == digest;
+}
+} // namespace
+
 Version Held(const Json::object& row)
 {
     std::string digest = Digest(row);
@@ -353,7 +394,10 @@ Version Held(const Json::object& row)
     // A row of a file without revisions is the version "0-<digest>".
     if (!stored || stored->digest.empty())
         return With(Make(0, std::move(digest), true), row);
-    return With(*stored, row, stored->digest != digest);
+    const bool drift = stored->digest != digest;
+    Version v = With(*stored, row, drift);
+    v.driftBlank = drift && DriftIsBlankActions(row, stored->digest);
+    return v;
 }
 
 Rev Next(const Json::object& row)
@@ -486,7 +530,9 @@ bool HeldIsNewer(const Version& held, const Version& listed, bool serviceOrderHo
 bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOrderHolds, bool writtenHere,
                       bool heldStoredLater)
 {
-    if (held.drift)
+    // Content never sent; empty actions at the end of the list hold nothing
+    // to lose, and the row is the version it names.
+    if (held.drift && !held.driftBlank)
         return true;
     // Newer by what the revisions name, replaced by the service's order: an
     // older copy come back, or another program's undo, which no clock tells

@@ -136,6 +136,10 @@ struct Version {
     // Held here with content the program never marked changed: the version
     // is the one its revision names, and any other version listed wins.
     bool drift = false;
+    // ... and all that drifted is empty actions added at the end (one being
+    // entered, or "+" and left): nothing of the user's is lost when another
+    // version replaces it.
+    bool driftBlank = false;
     // Its edit time ("lastedit"), the last resort between versions that do
     // not tell.
     std::optional<double> lastedit;

@@ -592,7 +592,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         else if (r.writtenHere)
             Log("???? ", " : Row removed on the service, the version written on this computer was, for" + where
                              + " | " + RowText(*local));
-        else if (held.drift && !r.toolsOnly)
+        else if (held.drift && !held.driftBlank && !r.toolsOnly)
             Log("???? ", " : Row removed on the service, a change held here that no sync sent was, for" + where
                              + " | " + RowText(*local));
         else if (!held.rev.revised)
