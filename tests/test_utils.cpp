@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 class TestUtils : public QObject {
@@ -170,6 +171,33 @@ private Q_SLOTS:
         } while (std::next_permutation(order.begin(), order.end()));
         if (terms.size() == 1)
             QCOMPARE(Utils::MoneySum(terms[0]).Text(), Utils::AmountText(terms[0]));
+    }
+
+    // A sum of one value shows as the value does alone, whatever its form:
+    // whole cents (the common case, counted apart), thousandths at a half
+    // cent, and values with many digits, from cents to the largest
+    // magnitudes; with its opposite it sums to zero.
+    void moneySumOfOneValueShowsAsTheValue()
+    {
+        std::mt19937_64 random(20261215);
+        std::vector<double> values{0.01, 0.1, 0.29, 1.15, 2.675, 1000.005, 4503599627370495.5, 0x1p43, 0x1p43 - 0.125,
+                                   87960930222.07, 8796093022207.99, 1e-7, 123456.78901234};
+        for (int i = 0; i < 20000; ++i) {
+            const double magnitude = std::pow(10.0, double(random() % 16));
+            switch (i % 4) {
+            case 0: values.push_back(double(int64_t(random() % 1000000000000000ULL)) / 100.0); break;
+            case 1: values.push_back((double(random() % 100000) + 0.005) * (magnitude / 100000.0)); break;
+            case 2: values.push_back(std::ldexp(double(random() >> 11), -52) * magnitude); break;
+            default: values.push_back(double(int64_t(random() % 100000000ULL)) / 1000.0); break;
+            }
+        }
+        for (double v : values)
+            for (double x : {v, -v}) {
+                Utils::MoneySum one(x);
+                QVERIFY2(one.Text() == Utils::AmountText(x), qPrintable(QString::number(x, 'g', 17)));
+                one.Add(-x);
+                QVERIFY2(one.Text() == Utils::AmountText(0.0), qPrintable(QString::number(x, 'g', 17)));
+            }
     }
 
     // A value that is no number shows no figure, in every window that

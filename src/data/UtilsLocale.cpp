@@ -552,6 +552,11 @@ std::optional<__int128> Nanos(double value)
     const double a = std::fabs(value);
     __int128 nanos = 0;
     if (a < kThousandthsTold) {
+        // Whole cents, most amounts: c / 100 reads back as the value, and
+        // below kThousandthsTold no other number of at most two decimals
+        // does, so it is the shortest text's number too.
+        if (const double c = std::nearbyint(a * 100.0); c / 100.0 == a)
+            return __int128(int64_t(c)) * 10'000'000 * (value < 0 ? -1 : 1);
         // The shortest text in the form "d.ddde-5": at most 17 digits.
         char buf[64];
         const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
