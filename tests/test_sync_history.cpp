@@ -314,70 +314,52 @@ private Q_SLOTS:
         QVERIFY(WholeListingsAsked(b.log).isEmpty());
     }
 
-    // Another device writes a new row while B's sync asks: the count from
-    // the start holds it, the listing does not. B lists every row once,
-    // finds that nothing went back, and ends with the row; its next sync
+    // Another device writes a new row while B's sync asks for its rows, and
+    // the service answers one of the two requests as it was before the row
+    // landed: the listing (the count from the start holds the row) or the
+    // count (the listing holds it). Nothing went back: no line says so, B
+    // ends with the row, and one sync at the most lists every row: the
+    // first when the listing missed the row, the second when the count did
+    // (it finds the count grown by a row it did not list). The one after
     // lists nothing whole.
-    void writeBetweenCountAndListingCostsOneListing()
+    void writeBetweenCountAndListing_data()
     {
-        FakeSyncService server;
-        QVERIFY(server.Start());
-        Env env(server);
-        Device a = MakeDevice("deviceA", kEmpty);
-        Device b = MakeDevice("deviceB", kEmpty);
-        BothHoldRows(env, server, a, b, 3);
-        const Json::object before = server.store;
-        SendAsAnotherDevice(server, "N", NewVersion("new", Utils::Now()));
-        bool listed = false;
-        server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (listed || r.segments.value(0) != "list" || r.segments.value(2) != "actual")
-                return std::nullopt;
-            listed = true;
-            return server.ServeAsOf(before, r); // made before the row landed
-        };
-        SyncOn(env, b);
-        server.handler = nullptr;
-        QVERIFY(listed);
-        QCOMPARE(WholeListingsAsked(b.log).size(), 1);
-        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
-        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
-        QCOMPARE(Notes(b.doc), Notes(server.store));
-        SyncOn(env, b);
-        QVERIFY(WholeListingsAsked(b.log).isEmpty());
+        QTest::addColumn<QString>("asOfBefore"); // the request answered as before the row
+        QTest::addColumn<int>("rows");
+        QTest::newRow("listed before the row") << "list" << 3;
+        QTest::newRow("counted before the row") << "count" << 6;
     }
-
-    // Another device writes a new row after the service counted B's rows
-    // from the start and before it lists them: the listing holds the row,
-    // the count does not. Nothing went back: no line says so, and no row is
-    // listed again in this sync (the next one finds the count grown by a
-    // row it did not list, which costs a listing of every row).
-    void writeBetweenCountAndListingIsNoSign()
+    void writeBetweenCountAndListing()
     {
+        QFETCH(QString, asOfBefore);
+        QFETCH(int, rows);
         FakeSyncService server;
         QVERIFY(server.Start());
         Env env(server);
         Device a = MakeDevice("deviceA", kEmpty);
         Device b = MakeDevice("deviceB", kEmpty);
-        BothHoldRows(env, server, a, b, 6);
+        BothHoldRows(env, server, a, b, rows);
         const Json::object before = server.store;
         SendAsAnotherDevice(server, "N", NewVersion("new", Utils::Now()));
-        bool counted = false;
+        bool served = false;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
-            if (counted || r.segments.value(0) != "count" || r.segments.value(2) != "actual")
+            if (served || r.segments.value(0) != asOfBefore || r.segments.value(2) != "actual")
                 return std::nullopt;
-            counted = true;
+            served = true;
             return server.ServeAsOf(before, r); // made before the row landed
         };
         SyncOn(env, b);
         server.handler = nullptr;
-        QVERIFY(counted);
+        QVERIFY(served);
+        QCOMPARE(WholeListingsAsked(b.log).size(), asOfBefore == "list" ? 1 : 0);
         QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
-        QVERIFY(WholeListingsAsked(b.log).isEmpty());
         QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
         QCOMPARE(Notes(b.doc), Notes(server.store));
         SyncOn(env, b);
         QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
         QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        if (asOfBefore == "list")
+            QVERIFY(WholeListingsAsked(b.log).isEmpty());
         SyncOn(env, b);
         QVERIFY(WholeListingsAsked(b.log).isEmpty());
     }

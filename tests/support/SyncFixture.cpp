@@ -98,16 +98,25 @@ void SyncOn(Fixture::SyncEnvBase& env, Device& d)
     d.log = env.log;
 }
 
-// Changes the note of a row of d (adding the row when missing), as typed.
-void Edit(Device& d, const char* id, const char* note) { EditKey(d, id, "note", Json::value(note)); }
-
-void EditKey(Device& d, const char* id, std::string_view key, const Json::value& value)
+namespace {
+// Row id of d's "actual" topic in the document installed from d (added
+// when missing), for an edit made as typed.
+Json::object& RowToEdit(Device& d, const char* id)
 {
     DataLayer::PersistenceReplace(d.doc);
     Json::object& rows = Quillmont::TopicItemsGet("actual");
     if (!rows.contains(id))
         rows[id] = Fixture::Object(QStringLiteral("{\"account\":\"ACC\"}"));
-    Json::object& row = rows[id].as_object();
+    return rows[id].as_object();
+}
+} // namespace
+
+// Changes the note of a row of d (adding the row when missing), as typed.
+void Edit(Device& d, const char* id, const char* note) { EditKey(d, id, "note", Json::value(note)); }
+
+void EditKey(Device& d, const char* id, std::string_view key, const Json::value& value)
+{
+    Json::object& row = RowToEdit(d, id);
     const bool before = DataLayer::RowChangedLocally(row);
     DataLayer::PersistenceWillChange(row);
     row[key] = value;
@@ -117,11 +126,7 @@ void EditKey(Device& d, const char* id, std::string_view key, const Json::value&
 
 void EditField(Device& d, const char* id, std::string_view key, const Json::value& value)
 {
-    DataLayer::PersistenceReplace(d.doc);
-    Json::object& rows = Quillmont::TopicItemsGet("actual");
-    if (!rows.contains(id))
-        rows[id] = Fixture::Object(QStringLiteral("{\"account\":\"ACC\"}"));
-    Json::object& row = rows[id].as_object();
+    Json::object& row = RowToEdit(d, id);
     const bool before = DataLayer::RowChangedLocally(row);
     const bool figure = key == "amount" || key == "vat";
     const std::vector<std::string> fields{std::string(key)};
