@@ -244,8 +244,7 @@ void PersistenceMarkAsChanged(Json::object& row, bool countedBefore, const RowVe
 
 bool PersistenceToolSet(Json::object& row, std::string_view field, const Json::value& value)
 {
-    if (const Json::value* held = Json::Find(row, field);
-        held && (held->is_number() && value.is_number() ? Json::ToDouble(*held) == Json::ToDouble(value) : *held == value))
+    if (const Json::value* held = Json::Find(row, field); held && RowVersion::SameValue(held, &value))
         return false;
     const bool countedBefore = RowChangedLocally(row);
     const bool userEdited = RowVersion::EditedByUser(row);

@@ -417,8 +417,7 @@ void SetAsChangedHere(Json::object& row, const FieldValues& values)
     RowVersion::Fields fields;
     for (const auto& [field, value] : values)
         fields.push_back(field);
-    RowVersion::NoteBase(row);
-    RowVersion::NoteFieldsBefore(row, fields);
+    DataLayer::PersistenceWillChange(row, fields);
     for (const auto& [field, value] : values)
         if (value)
             row[field] = *value;
