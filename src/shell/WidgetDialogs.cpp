@@ -60,6 +60,18 @@ void ShowPrompt(QFileDialog& dialog, const Dialogs::FileRequest& r)
         grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
 }
 
+// A message with its OK button, over parent. Texts come from file names,
+// web page titles and the service: shown as they are, never read as markup.
+void ShowMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("Quillmont"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
 // The title, icon and texts of a question; the buttons are the caller's.
 void SetUpQuestion(QMessageBox& box, const Dialogs::Question& q)
 {
@@ -102,12 +114,7 @@ public:
             // "Budget/" where no such folder is names no file: Qt would
             // make "Budget/.json" of it. Said here, and the dialog stays.
             if (typed.endsWith(QLatin1Char('/')) && !QFileInfo(directory().absoluteFilePath(typed)).isDir()) {
-                QMessageBox box(this);
-                box.setWindowTitle(QStringLiteral("Quillmont"));
-                box.setTextFormat(Qt::PlainText);
-                box.setText(AppLocalization::kFileNameMissing());
-                box.setStandardButtons(QMessageBox::Ok);
-                box.exec();
+                ShowMessage(this, AppLocalization::kFileNameMissing());
                 return;
             }
             const QString completed = Dialogs::WithDefaultSuffix(typed, defaultSuffix());
@@ -133,17 +140,7 @@ void GiveRoom(QFileDialog& dialog)
 }
 } // namespace
 
-void WidgetDialogs::MessageBox(const QString& text)
-{
-    QMessageBox box(Parent());
-    box.setWindowTitle(QStringLiteral("Quillmont"));
-    // Texts come from file names, web page titles and the service: shown as
-    // they are, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-}
+void WidgetDialogs::MessageBox(const QString& text) { ShowMessage(Parent(), text); }
 
 bool WidgetDialogs::Ask(const Dialogs::Question& q)
 {
