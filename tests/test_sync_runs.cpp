@@ -281,8 +281,11 @@ private Q_SLOTS:
     // writer sets to a time of its own and no revision counts.
     void devicesRollNoAcknowledgedEditBack_data()
     {
-        // Runs 5, 34, 256, 348 and 383 of a long sweep once failed.
-        SeedRows({1, 2, 3, 5, 34, 256, 348, 383}, {1, 2, 3, 4, 5, 6});
+        // Runs 5, 34, 256, 348 and 383 of a long sweep once failed; so did
+        // 45, 118 and 306 without revisions, where a version put back or
+        // a tool's change put on top of another was not counted as what
+        // it holds.
+        SeedRows({1, 2, 3, 5, 34, 256, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 306});
     }
     void devicesRollNoAcknowledgedEditBack()
     {
@@ -326,8 +329,9 @@ private Q_SLOTS:
         // The number each version left its row with. A tool's change put on
         // top of a version keeps that version's edit time and fields: a row
         // whose number is not its version's is that version with a tool's
-        // change on top ("mN", made on it; its maker is the computer that
-        // holds it first, acknowledged).
+        // change on top ("mN", made on it, and on the version with that
+        // number its maker held; its maker is the computer that holds it
+        // first, acknowledged).
         std::map<QString, QString> numberOf;
         auto numberIn = [](const Json::object& row) {
             const Json::value* n = Json::Find(row, "number");
@@ -338,6 +342,11 @@ private Q_SLOTS:
         // on another names it (its edit time is still the first version's).
         std::map<std::tuple<QString, int64_t, std::string>, QString> mergeWithRev;
         std::optional<size_t> merger; // the computer whose rows are read as it syncs
+        // What each row of that computer held as its sync started. A tool's
+        // change it put on top of the service's version was made on that
+        // version too: "mN" comes from both.
+        std::map<QString, QString> heldAtSync;
+        std::map<QString, QString> alsoMadeOn;
         auto versionOf = [&](const Json::object* row) {
             if (!row)
                 return QString();
@@ -364,8 +373,13 @@ private Q_SLOTS:
                 rowOf[m] = rowOf[v];
                 fieldsOf[m] = fieldsOf[v];
                 numberOf[m] = number;
-                if (merger)
+                if (merger) {
                     writer[m] = *merger;
+                    const auto held = heldAtSync.find(rowOf[v]);
+                    if (held != heldAtSync.end() && held->second != parent[m] && numberOf.count(held->second)
+                        && numberOf[held->second] == number)
+                        alsoMadeOn[m] = held->second;
+                }
             }
             return m;
         };
@@ -395,11 +409,23 @@ private Q_SLOTS:
                 SyncOn(env, d);
             Fixture::DropRevisions(server, {&devices[0], &devices[1], &devices[2]});
         }
-        auto olderOrSame = [&](const QString& x, QString of) { // x is of or one it was made on
-            for (; !of.isEmpty(); of = parent[of])
-                if (of == x)
-                    return true;
-            return false;
+        // A version and every one it was made on, a merge's both sides.
+        auto madeFrom = [&](const QString& of) {
+            std::set<QString> all;
+            std::vector<QString> next{of};
+            while (!next.empty()) {
+                const QString x = next.back();
+                next.pop_back();
+                if (x.isEmpty() || !all.insert(x).second)
+                    continue;
+                next.push_back(parent[x]);
+                if (const auto also = alsoMadeOn.find(x); also != alsoMadeOn.end())
+                    next.push_back(also->second);
+            }
+            return all;
+        };
+        auto olderOrSame = [&](const QString& x, const QString& of) { // x is of or one it was made on
+            return madeFrom(of).count(x) > 0;
         };
         // x is of or one of the few it was made from that its revision names.
         auto namedOrSame = [&](const QString& x, QString of) {
@@ -435,6 +461,7 @@ private Q_SLOTS:
                 if (!RowVersion::ToolFields(*rowIn(d.doc, row)).empty())
                     movedByToolsOnly.insert(row);
             }
+            heldAtSync = changedHere;
             const auto deletionsBefore = waitingDeletion;
             if (qEnvironmentVariableIsSet("SYNC_TRACE_ROW"))
                 if (const Json::object* r = rowIn(d.doc, qEnvironmentVariable("SYNC_TRACE_ROW")))
@@ -756,28 +783,34 @@ private Q_SLOTS:
                         asSent = up;
                     break;
                 }
+            // A version that holds what v holds: the same fields and number,
+            // whoever wrote it and whatever it was made on (an undo holds
+            // what the version it puts back held).
             auto sameVersion = [&](const QString& u) {
                 if (u == v || u == asSent)
                     return true;
                 return rowOf[u] == row && !u.startsWith('d') && sameFields(u, v)
-                       && (!numberOf.count(u) || !numberOf.count(v) || numberOf[u] == numberOf[v])
-                       && (parent[u] == parent[v] || sameFields(parent[u], parent[v]));
+                       && (!numberOf.count(u) || !numberOf.count(v) || numberOf[u] == numberOf[v]);
             };
-            const bool toldAsAnother = std::any_of(told.begin(), told.end(), sameVersion);
+            // A line holds it, or one made on it (on either side of a merge).
+            const bool toldAsAnother = std::any_of(told.begin(), told.end(), [&](const QString& t) {
+                const std::set<QString> from = madeFrom(t);
+                return std::any_of(from.begin(), from.end(), sameVersion);
+            });
             // (A deletion made on it is one.)
             const bool carriedOn = std::any_of(acknowledged.begin(), acknowledged.end(), [&](const QString& w) {
                 if (w == v || rowOf[w] != row)
                     return false;
-                for (QString of = w; !of.isEmpty(); of = parent[of])
-                    if (of != w && sameVersion(of))
-                        return true;
-                return false;
+                const std::set<QString> from = madeFrom(w);
+                return std::any_of(from.begin(), from.end(), [&](const QString& of) { return of != w && sameVersion(of); });
             });
             if (!(carriedOn || toldSince || toldAsAnother || otherEditedLater) && qEnvironmentVariableIsSet("SYNC_TRACE")) {
                 for (const auto& [w, p] : parent)
                     if (rowOf[w] == row)
                         qInfo().noquote() << w << "<" << p << "writer" << (writer.count(w) ? int(writer[w]) : -1)
                                           << "acked" << acknowledged.count(w) << "told" << told.count(w)
+                                          << "number" << (numberOf.count(w) ? numberOf[w] : QStringLiteral("?"))
+                                          << "also" << (alsoMadeOn.count(w) ? alsoMadeOn.at(w) : QString())
                                           << QString::fromStdString(Json::WriteCompact(fieldsOf[w]));
             }
             QVERIFY2(carriedOn || toldSince || toldAsAnother || otherEditedLater,
