@@ -1008,6 +1008,75 @@ private Q_SLOTS:
         QCOMPARE(Notes(c.doc), Notes(server.store));
     }
 
+    // A deletes R (as it held it, or after an edit of its own) while
+    // another writer changes R and puts it back: the service holds what A
+    // saw, in another version. A's deletion goes out without a line about
+    // a change (the user saw all it removes), and R stays deleted on every
+    // device, the copy of the change between stored late included.
+    void deletionOverTheContentPutBack_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("editedFirst");
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded})
+            for (const char* writer : {"device", "keeps every key", "drops rev"})
+                for (bool editedFirst : {false, true})
+                    QTest::addRow("%s, %s%s", writer, StartName(start), editedFirst ? ", edited first" : "")
+                        << QString(writer) << editedFirst << int(start);
+    }
+    void deletionOverTheContentPutBack()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, editedFirst);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 2, 100, Start(start));
+        if (editedFirst)
+            Edit(a, "S0", "mine");
+        Delete(a, "S0");
+        std::optional<FakeSyncService::Request> change;
+        if (writer == "device") {
+            Edit(b, "S0", "changed");
+            server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
+                if (r.method == "POST" && !change)
+                    change = r;
+                return std::nullopt;
+            };
+            SyncOn(env, b);
+            server.handler = nullptr;
+            Edit(b, "S0", "first");
+            SyncOn(env, b);
+        } else {
+            Fixture::OtherWriter other{writer == "drops rev" ? Fixture::OtherForm::DropsRev
+                                                             : Fixture::OtherForm::KeepsEveryKey,
+                                       {}};
+            QVERIFY(other.Fetch(server, "S0"));
+            const double t = Json::ReadDouble(other.holds["S0"], "lastedit", 0);
+            other.Write(server, "S0", "note", Json::value("changed"), t + 10);
+            other.Write(server, "S0", "note", Json::value("first"), t + 20);
+        }
+        SyncOn(env, a);
+        QVERIFY2(Warnings(a.log).isEmpty(), qPrintable(a.log.join('\n')));
+        if (writer == "device")
+            QCOMPARE(a.log.filter(" : Row deleted here, the service's version holds what was deleted, the deletion is "
+                                  "sent, for topic : actual, id: S0").size(),
+                     1);
+        QVERIFY(Json::Find(*StoreRow(server, "actual", "S0"), "_deleted"));
+        if (change)
+            server.Serve(*change); // B's first change, stored late
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&a, &b}) {
+                SyncOn(env, *d);
+                QVERIFY2(!Notes(d->doc).join(',').contains("S0="), qPrintable(d->log.join('\n')));
+            }
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+    }
+
     // A row of a file of an earlier version (no revision) is sent from A,
     // and B changes it: B's version was made on A's, and A takes it without
     // a word.

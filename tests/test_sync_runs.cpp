@@ -284,8 +284,9 @@ private Q_SLOTS:
         // Runs 5, 34, 256, 348 and 383 of a long sweep once failed; so did
         // 45, 118 and 306 without revisions, where a version put back or
         // a tool's change put on top of another was not counted as what
-        // it holds.
-        SeedRows({1, 2, 3, 5, 34, 256, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 306});
+        // it holds, and 340, where a change kept over a deletion was; 382
+        // told a deletion over a row changed and put back.
+        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 306, 382});
     }
     void devicesRollNoAcknowledgedEditBack()
     {
@@ -466,6 +467,10 @@ private Q_SLOTS:
             if (qEnvironmentVariableIsSet("SYNC_TRACE_ROW"))
                 if (const Json::object* r = rowIn(d.doc, qEnvironmentVariable("SYNC_TRACE_ROW")))
                     qInfo().noquote() << "held before sync" << i << QString::fromStdString(Json::WriteCompact(*r));
+            if (qEnvironmentVariableIsSet("SYNC_TRACE_ROW"))
+                if (const Json::value* w = Json::Find(d.doc, "_deleted_actual"))
+                    qInfo().noquote() << "deletions waiting on" << i << QString::fromStdString(Json::WriteCompact(*w))
+                                      << QString::fromStdString(Json::WriteCompact(d.doc["_syncState"]));
             SyncOn(env, d);
             if (qEnvironmentVariableIsSet("SYNC_TRACE"))
                 qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n")
@@ -722,11 +727,12 @@ private Q_SLOTS:
                 return std::all_of(asNow.begin(), asNow.end(), [&](const QString& w) { return olderOrSame(w, than); });
             };
             bool rolledBack;
-            // A deletion that another writer's row made again after it
-            // followed: what became of the row is that row's to answer for.
+            // A deletion that a row made again after it followed (another
+            // writer's, or a change here kept over the removal with a
+            // line): what became of the row is that row's to answer for.
             const int number = v.mid(1).toInt();
             const bool followed = std::any_of(acknowledged.begin(), acknowledged.end(), [&](const QString& w) {
-                return !w.startsWith('d') && rowOf[w] == row && w.mid(1).toInt() > number && isOther(writer[w]);
+                return !w.startsWith('d') && rowOf[w] == row && w.mid(1).toInt() > number;
             });
             if (v.startsWith('d'))
                 rolledBack = now && allOlderOrSame(parent[v]) && !followed;

@@ -330,6 +330,7 @@ enum class Fate {
     Remove,                 // the removal is taken
     DeletedVersionListed,   // deleted here: the version deleted (or an older one) is no news
     KeepDeletion,           // deleted here: the deletion is kept over another version
+    KeepDeletionOverSame,   // deleted here: kept over another version holding the content deleted
     NoNews,                 // our own update back, the version held, the one a change was made from
     KeepChangedOverWrite,   // changed here, made from the version listed, which was written since the service went back
     NewStamp,               // the content held here, under another stamp
@@ -357,9 +358,12 @@ Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, c
             return Fate::KeepOverOlderDeletion;
         return Fate::Remove;
     }
-    if (s.deletedHere)
-        return ServiceHistory::DeletedVersionOrOlder(t.topic, r.id, row) ? Fate::DeletedVersionListed
-                                                                         : Fate::KeepDeletion;
+    if (s.deletedHere) {
+        if (ServiceHistory::DeletedVersionOrOlder(t.topic, r.id, row))
+            return Fate::DeletedVersionListed;
+        return ServiceHistory::DeletedContentListed(t.topic, r.id, row) ? Fate::KeepDeletionOverSame
+                                                                        : Fate::KeepDeletion;
+    }
     if (r.held && r.changedFrom && r.writtenSince)
         return Fate::KeepChangedOverWrite;
     if (r.held && (s.ownVersion || s.heldVersion || r.changedFrom))
@@ -606,6 +610,13 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // The deletion is sent as made on any other version.
         Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
                      "the service's version was, for" + where + " | " + RowText(row));
+        ServiceHistory::DeletionKeptOver(t.topic, r.id, row);
+        return false;
+    case Fate::KeepDeletionOverSame:
+        // Changed elsewhere and put back: what the user deleted is what the
+        // service holds, and the deletion goes as made on that version.
+        Log("==== ", " : Row deleted here, the service's version holds what was deleted, the deletion is sent, for"
+                         + where);
         ServiceHistory::DeletionKeptOver(t.topic, r.id, row);
         return false;
     case Fate::NewStamp: {

@@ -680,4 +680,15 @@ bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Js
     return order == RowVersion::Order::Same || order == RowVersion::Order::HeldNewer;
 }
 
+bool DeletedContentListed(std::string_view topic, std::string_view id, const Json::object& listed)
+{
+    const std::optional<Deletion> d = DeletionFind(topic, id);
+    if (!d || !d->rev)
+        return false;
+    const std::string content = RowVersion::Digest(listed);
+    return d->rev->digest == content
+           || std::any_of(d->rev->lineage.begin(), d->rev->lineage.end(),
+                          [&](const RowVersion::Ancestor& a) { return a.digest == content; });
+}
+
 } // namespace ServiceHistory
