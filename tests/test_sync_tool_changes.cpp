@@ -107,7 +107,8 @@ private Q_SLOTS:
     // B changes T1 and T2 and syncs; A, not synced since, splits SROW (or
     // renumbers the topic) and syncs, its sending answered or not. The
     // service, A and B end with B's change and A's numbers, and neither
-    // device writes a line of a loss.
+    // device writes a line of a loss (but for the rows A wrote and B
+    // deleted, which A tells as it would without its tool's change).
     void toolChangeGoesOnTopOfOtherDevicesEdits_data()
     {
         QTest::addColumn<int>("change");
@@ -174,7 +175,16 @@ private Q_SLOTS:
         if (!answerLost)
             ApplyTool(a, Tool(tool));
         SyncOn(env, a);
-        QVERIFY2(Losses(a).isEmpty(), qPrintable(a.log.join('\n')));
+        QStringList losses = Losses(a);
+        // A removal carries no revision: the version A wrote goes with the
+        // row, told as it is for a row without a tool's change.
+        if (what == Change::Deletion)
+            QCOMPARE(losses.removeIf([](const QString& line) {
+                return line.contains(" : Row removed on the service, the version written on this computer was, for "
+                                     "topic : actual, id: T");
+            }),
+                     2);
+        QVERIFY2(losses.isEmpty(), qPrintable(a.log.join('\n')));
         for (int round = 0; round < 2; ++round)
             for (Device* d : {&b, &a}) {
                 SyncOn(env, *d);
@@ -311,6 +321,30 @@ private Q_SLOTS:
             QVERIFY(!DataLayer::RowAwaitsSync(held));
             QVERIFY(RowVersion::SameContent(held, *StoreRow(server, "actual", id)));
         }
+    }
+
+    // A types an amount into T1 and syncs; the service loses T1, and B,
+    // which never saw A's amount, deletes it. A's renumbering goes with the
+    // row, and so does A's acknowledged amount: a line holds that version.
+    void removalOfAVersionWrittenHereUnderAToolsChangeIsTold()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        BothHoldTheSeries(env, a, b);
+        EditKey(a, "T1", "amount", 222);
+        SyncOn(env, a);
+        QVERIFY(server.Drop(QStringLiteral("actual"), QStringLiteral("T1")));
+        Fixture::Delete(b, "T1");
+        SyncOn(env, b);
+        ToolSet(a, "T1", "number", 7);
+        SyncOn(env, a);
+        QVERIFY(Held(a, "T1").empty());
+        const QStringList told = a.log.filter(" : Row removed on the service, the version written on this computer "
+                                              "was, for topic : actual, id: T1 | ");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("\"amount\":222") && told[0].contains("\"number\":2"), qPrintable(told[0]));
     }
 
     // A and B renumber the topic alike while both are behind: B sends its

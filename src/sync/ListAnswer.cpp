@@ -587,14 +587,18 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // here may be one the computer that deleted the row never held, and
         // that program tells nothing.
         const RowVersion::Version held = RowVersion::Held(*local);
-        if (r.toolsOnly && held.rev.revised)
+        // A tool's change made on the version this computer wrote: that
+        // version goes with the row, and the computer that removed it may
+        // never have held it.
+        const bool toolOnWrittenHere = r.toolsOnly && Json::Find(*local, "_sentStamp");
+        if (r.toolsOnly && held.rev.revised && !toolOnWrittenHere)
             Log("==== ", " : Row removed on the service, the change a tool made here goes with it, for" + where);
         else if (r.changedHere && !r.toolsOnly)
             Log("???? ", " : Row removed on the service, the unsent version of this computer was, for" + where + " | "
                              + RowText(*local));
-        else if (r.writtenHere)
+        else if (r.writtenHere || toolOnWrittenHere)
             Log("???? ", " : Row removed on the service, the version written on this computer was, for" + where
-                             + " | " + RowText(*local));
+                             + " | " + RowText(toolOnWrittenHere ? RowVersion::BaseContent(*local) : *local));
         else if (held.drift && !held.driftBlank && !r.toolsOnly)
             Log("???? ", " : Row removed on the service, a change held here that no sync sent was, for" + where
                              + " | " + RowText(*local));
