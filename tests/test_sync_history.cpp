@@ -1077,6 +1077,70 @@ private Q_SLOTS:
         QCOMPARE(Notes(b.doc), Notes(server.store));
     }
 
+    // A deletes S0, the oldest of six rows (below the newest rows held,
+    // which every sync asks for again), and B takes the removal. The
+    // service is put back to a copy that still holds S0 under its old
+    // stamp, and another device adds N and changes it: the stamps the
+    // service gives again pass the one of S0's deletion record, and no row
+    // is left under it. Only that record, no longer listed, shows the
+    // restore: the device that syncs first, the one that deleted S0 or the
+    // one that took its removal, notices, S0's deletion goes out again, and
+    // both devices end with the service's rows, without S0.
+    void deletionLostInARestoreIsSentAgain_data()
+    {
+        QTest::addColumn<bool>("deleterFirst");
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded}) {
+            QTest::addRow("A, which deleted S0, first, %s", StartName(start)) << true << int(start);
+            QTest::addRow("B, which took the removal, first, %s", StartName(start)) << false << int(start);
+        }
+    }
+    void deletionLostInARestoreIsSentAgain()
+    {
+        QFETCH(bool, deleterFirst);
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 6, 100, Start(start));
+        const FakeSyncService::Copy copy = server.Snapshot();
+        Delete(a, "S0");
+        SyncOn(env, a);
+        const int64_t deletionStamp = server.stamp;
+        SyncOn(env, b);
+        QVERIFY(!Notes(b.doc).join(',').contains("S0="));
+        server.Restore(copy);
+        SendAsAnotherDevice(server, "N", NewVersion("n1", Utils::Now()));
+        SendAsAnotherDevice(server, "N", NewVersion("n2", Utils::Now()));
+        QVERIFY(server.stamp > deletionStamp);
+        QVERIFY(!Json::Find(*StoreRow(server, "actual", "S0"), "_deleted"));
+
+        Device& first = deleterFirst ? a : b;
+        Device& second = deleterFirst ? b : a;
+        SyncOn(env, first);
+        QCOMPARE(first.log.filter(kWentBack).size(), 1);
+        QCOMPARE(first.log.filter(" : Row deleted is listed again in a version older than the deletion, the deletion "
+                                  "is sent again, the service's version was, for topic : actual, id: S0 | ")
+                     .size(),
+                 1);
+        QCOMPARE(LastLine(first), QStringLiteral("Sync done"));
+        QVERIFY(Json::Find(*StoreRow(server, "actual", "S0"), "_deleted"));
+        SyncOn(env, second);
+        for (Device* d : {&first, &second}) {
+            QVERIFY2(Notes(d->doc) == Notes(server.store),
+                     qPrintable(Notes(d->doc).join(',') + " / " + Notes(server.store).join(',')));
+            QVERIFY(Notes(d->doc).contains("N=n2"));
+        }
+        // Settled: the syncs that follow find nothing to tell.
+        for (Device* d : {&first, &second}) {
+            SyncOn(env, *d);
+            QVERIFY2(Warnings(d->log).isEmpty(), qPrintable(d->log.join('\n')));
+            QCOMPARE(Notes(d->doc), Notes(server.store));
+        }
+    }
+
     // A row of a file of an earlier version (no revision) is sent from A,
     // and B changes it: B's version was made on A's, and A takes it without
     // a word.
@@ -1240,6 +1304,15 @@ private Q_SLOTS:
                "\"gone7\":[" + time + "],\"gone8\":[1,2,3]}}}"
             << "{\"deleted\":{\"actual\":{\"r1\":[100,\"2-0123456789abcdef\"],\"gone2\":[100],"
                "\"gone6\":[100,\"3-0123456789abcdef\"],\"gone7\":[" + time + "]}}}";
+        // The stamp of a deletion record goes alone when it cannot be true.
+        QTest::newRow("deletions and removals with the stamps of their records")
+            << "{\"deleted\":{\"actual\":{\"r1\":[100,\"2-0123456789abcdef\",2],\"r2\":[100,null,1],"
+               "\"above\":[100,\"2-0123456789abcdef\",900],\"above2\":[100,null,900],\"gone\":[100,5,2],"
+               "\"textStamp\":[100,\"2-0123456789abcdef\",\"2\"],\"gone3\":[100,\"2-0123456789abcdef\",2,7]}},"
+               "\"removed\":{\"actual\":{\"r1\":[100,\"1-0123456789abcdef\",2]}}}"
+            << "{\"deleted\":{\"actual\":{\"r1\":[100,\"2-0123456789abcdef\",2],\"r2\":[100,null,1],"
+               "\"above\":[100,\"2-0123456789abcdef\"],\"above2\":[100],\"textStamp\":[100,\"2-0123456789abcdef\"]}},"
+               "\"removed\":{\"actual\":{\"r1\":[100,\"1-0123456789abcdef\",2]}}}";
         QTest::newRow("deletions waiting, for ids the file holds waiting or not")
             << "{\"deleting\":{\"order\":{\"o9\":\"2-0123456789abcdef\",\"o8\":\"2-0123456789abcdef\",\"o7\":5},"
                "\"actual\":{\"o9\":\"1-0123456789abcdef\"}}}"

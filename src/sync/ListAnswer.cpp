@@ -560,6 +560,10 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
     const QString& where = r.where;
     switch (fate) {
     case Fate::NothingToRemove:
+        // The deletion record of a row deleted here or removed before: it
+        // is asked for again under this stamp.
+        ServiceHistory::NoteDeletionListed(t.topic, r.id, r.seen.stamp);
+        return false;
     case Fate::DeletedVersionListed:
     case Fate::NoNews: return false;
     case Fate::KeepChangedOverWrite:
@@ -605,7 +609,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         else if (!held.rev.revised)
             Log("???? ", " : Row removed on the service, another program's version held here was, for" + where
                              + " | " + RowText(*local));
-        ServiceHistory::NoteRemovalTaken(t.topic, r.id, *local, t.received);
+        ServiceHistory::NoteRemovalTaken(t.topic, r.id, *local, t.received, r.seen.stamp);
         removed.insert(r.id);
         Log("<<<< ", " : Row removed from topic : " + t.topicText + ", id: " + Json::ToQString(r.id));
         return true;

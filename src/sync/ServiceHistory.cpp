@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <unordered_set>
 
 namespace ServiceHistory {
@@ -32,6 +33,9 @@ namespace {
 //   an earlier version, [stamp, time], is read as [time]).
 // - "removed": per topic and row id, [the sync time, the revision of the
 //   version held here] of the removals by the service taken here.
+//   An entry of either holds a third value, the stamp of the row's deletion
+//   record as the service gave it or last listed it, while the service's
+//   stamps since are known (the revision is then null when unknown).
 // - "wholeListedOn": when every topic was last listed from the start.
 // - "counted": per topic, the service's count of its rows from the start
 //   at the end of the last sync.
@@ -294,12 +298,13 @@ QStringList Sanitize(Json::object& doc, double now)
             }
             Json::EraseStable(*o, std::unordered_set<std::string>{"held", "keptLow"});
         } else if (part == "deleted" || part == "removed") {
-            // [time, revision]; an entry of an earlier version, [stamp,
-            // time], is read as [time].
+            // [time, revision] or [time, revision or null, stamp]; an entry
+            // of an earlier version, [stamp, time], is read as [time]. A
+            // stamp of the deletion record that cannot be true goes alone.
             SanitizeRowEntries(doc, *o, part, kDeletionsPerTopic,
                                [&](std::string_view topic, std::string_view id, Json::value& entry) {
                                    Json::array* a = entry.if_array();
-                                   if (!a || a->empty() || a->size() > 2)
+                                   if (!a || a->empty() || a->size() > 3)
                                        return false;
                                    if (a->size() == 2 && (*a)[1].is_number()) {
                                        if (!stampHeld(&(*a)[0]))
@@ -309,8 +314,20 @@ QStringList Sanitize(Json::object& doc, double now)
                                    const std::optional<double> time = Number(&(*a)[0]);
                                    if (!time || *time < 0 || *time > now)
                                        return false;
-                                   return a->size() == 1
-                                          || ((*a)[1].is_string() && RowVersion::Parse((*a)[1].get_string()));
+                                   if (a->size() == 1)
+                                       return true;
+                                   const Json::value& rev = (*a)[1];
+                                   const bool revSound = rev.is_string() && RowVersion::Parse(rev.get_string());
+                                   if (a->size() == 2)
+                                       return revSound;
+                                   if (!revSound && !rev.is_null())
+                                       return false;
+                                   if (!stampHeld(&(*a)[2])) {
+                                       dropped << "_syncState/" + Json::ToQString(part) + "/" + Json::ToQString(topic)
+                                                      + "/" + Json::ToQString(id) + " (the stamp of its deletion)";
+                                       a->resize(revSound ? 2 : 1);
+                                   }
+                                   return true;
                                },
                                dropped);
         } else if (part == "deleting") {
@@ -436,8 +453,20 @@ void OverIfPassed()
 
 void Begin(double givenSince, double heldUpTo)
 {
-    // What was seen of the service before says nothing about it now.
+    // What was seen of the service before says nothing about it now: the
+    // stamps of the deletion records neither (the fetch of every row that
+    // follows lists the records it still has).
     StateErase("seen");
+    for (std::string_view part : {"deleted", "removed"})
+        if (Json::object* map = StateFindMutable(part))
+            for (auto& t : *map)
+                if (Json::object* ids = t.value().if_object())
+                    for (auto& e : *ids)
+                        if (Json::array* entry = e.value().if_array(); entry && entry->size() == 3) {
+                            entry->pop_back();
+                            if ((*entry)[1].is_null())
+                                entry->pop_back();
+                        }
     StateErase("wentBack");
     Json::object& part = StatePart("wentBack");
     part["givenSince"] = StampValue(std::max(givenSince, -1.0));
@@ -510,11 +539,13 @@ void ForgetCounted() { StateErase("counted"); }
 // ---------------------------------------------------------------- deletions
 
 namespace {
-// The revision of the version deleted here, and the time the deletion was
-// acknowledged (none while it waits).
+// The revision of the version deleted here, the time the deletion was
+// acknowledged (none while it waits), and the stamp of the row's deletion
+// record on the service, while known.
 struct Deletion {
     std::optional<RowVersion::Rev> rev;
     std::optional<double> time;
+    std::optional<double> stamp;
 };
 
 // A deletion made here (waiting, or acknowledged: part "deleted"), or a
@@ -525,16 +556,33 @@ std::optional<Deletion> DeletionFind(std::string_view topic, std::string_view id
         if (const Json::object* map = StateFind("deleting"))
             if (const Json::object* ids = Json::FindObject(*map, topic))
                 if (const Json::value* v = Json::Find(*ids, id); v && v->is_string())
-                    return Deletion{RowVersion::Parse(v->get_string()), std::nullopt};
+                    return Deletion{RowVersion::Parse(v->get_string()), std::nullopt, std::nullopt};
     const Json::object* map = StateFind(part);
     const Json::object* ids = map ? Json::FindObject(*map, topic) : nullptr;
     const Json::array* entry = ids ? Json::FindArray(*ids, id) : nullptr;
     if (!entry || entry->empty())
         return std::nullopt;
-    Deletion d{std::nullopt, Number(&(*entry)[0])};
+    Deletion d{std::nullopt, Number(&(*entry)[0]), std::nullopt};
     if (entry->size() > 1 && (*entry)[1].is_string())
         d.rev = RowVersion::Parse((*entry)[1].get_string());
+    if (entry->size() > 2)
+        d.stamp = Stamp(&(*entry)[2]);
     return d;
+}
+
+// An entry of "deleted" or "removed".
+Json::array DeletionEntry(double seconds, const std::optional<std::string>& version, std::optional<double> stamp)
+{
+    Json::array entry;
+    entry.emplace_back(seconds);
+    if (version)
+        entry.emplace_back(*version);
+    if (stamp) {
+        if (!version)
+            entry.emplace_back(nullptr);
+        entry.emplace_back(StampValue(*stamp));
+    }
+    return entry;
 }
 
 Json::object& TopicEntries(std::string_view part, std::string_view topic)
@@ -558,15 +606,13 @@ void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::ob
 
 namespace {
 void NoteDeleted(std::string_view topic, std::string_view id, const std::optional<RowVersion::Rev>& version,
-                 double seconds)
+                 double seconds, double stamp)
 {
     EraseRowEntry("deleting", topic, id);
+    Json::array entry = DeletionEntry(seconds, version ? std::optional<std::string>(RowVersion::Text(*version))
+                                                       : std::nullopt, stamp);
     Json::object& ids = TopicEntries("deleted", topic);
     Json::EraseStable(ids, id); // the newest last
-    Json::array entry;
-    entry.emplace_back(seconds);
-    if (version)
-        entry.emplace_back(RowVersion::Text(*version));
     ids[id] = std::move(entry);
     KeepLast(ids, kDeletionsPerTopic);
 }
@@ -583,16 +629,17 @@ void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::o
         TopicEntries("deleting", topic)[id] = RowVersion::Text(*rev);
 }
 
-void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds)
+void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds, double stamp)
 {
     const std::optional<Deletion> waiting = DeletionFind(topic, id);
-    NoteDeleted(topic, id, waiting ? waiting->rev : std::nullopt, seconds);
+    NoteDeleted(topic, id, waiting ? waiting->rev : std::nullopt, seconds, stamp);
 }
 
-void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds)
+void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds,
+                      double stamp)
 {
     // Read before the record is written: writing it may add to the document.
-    Json::array entry{Json::value(seconds), Json::value(RowVersion::Text(RowVersion::Current(row).rev))};
+    Json::array entry = DeletionEntry(seconds, RowVersion::Text(RowVersion::Current(row).rev), stamp);
     Json::object& ids = TopicEntries("removed", topic);
     Json::EraseStable(ids, id); // the newest last
     ids[id] = std::move(entry);
@@ -625,6 +672,26 @@ std::optional<Deletion> LatestDeletion(std::string_view topic, std::string_view 
     return d;
 }
 } // namespace
+
+void NoteDeletionListed(std::string_view topic, std::string_view id, double stamp)
+{
+    bool removal = false;
+    const std::optional<Deletion> d = LatestDeletion(topic, id, &removal);
+    if (!d || !d->time || d->stamp == stamp)
+        return; // none remembered, or one still waiting
+    Json::object* map = StateFindMutable(removal ? "removed" : "deleted");
+    Json::object* ids = map ? Json::FindObject(*map, topic) : nullptr;
+    Json::value* v = ids ? ids->if_contains(id) : nullptr;
+    if (!v || !v->is_array())
+        return;
+    Json::array& entry = v->as_array();
+    if (entry.size() == 1)
+        entry.emplace_back(nullptr);
+    if (entry.size() == 2)
+        entry.emplace_back(StampValue(stamp));
+    else
+        entry[2] = StampValue(stamp);
+}
 
 bool RemovedByTheService(std::string_view topic, std::string_view id)
 {
@@ -689,6 +756,43 @@ bool DeletedContentListed(std::string_view topic, std::string_view id, const Jso
     return d->rev->digest == content
            || std::any_of(d->rev->lineage.begin(), d->rev->lineage.end(),
                           [&](const RowVersion::Ancestor& a) { return a.digest == content; });
+}
+
+std::vector<HeldRow> NewestRowsAskedAgain(std::string_view topic, int n)
+{
+    const Json::object& doc = DataLayer::Persistence();
+    const Json::object* rows = Json::FindObject(doc, topic);
+    const Json::object* waiting = Json::FindObject(doc, "_deleted_" + std::string(topic));
+    std::vector<std::string> ids;
+    std::unordered_set<std::string> seen;
+    for (std::string_view part : {"deleted", "removed"})
+        if (const Json::object* map = StateFind(part))
+            if (const Json::object* entries = Json::FindObject(*map, topic))
+                for (const auto& e : *entries)
+                    if (seen.emplace(e.key()).second)
+                        ids.emplace_back(e.key());
+    auto later = [](const HeldRow& a, const HeldRow& b) { return a.stamp > b.stamp; };
+    // The newest deletions come besides the newest rows held, not in their
+    // place: each shows what the other cannot.
+    std::vector<HeldRow> deletions;
+    for (const std::string& id : ids) {
+        // A row held again, or deleted again and waiting, is asked for as
+        // it is now.
+        if ((rows && Json::Find(*rows, id)) || (waiting && Json::Find(*waiting, id)))
+            continue;
+        const std::optional<Deletion> d = LatestDeletion(topic, id);
+        if (!d || !d->stamp || (int(deletions.size()) == n && *d->stamp <= deletions.back().stamp))
+            continue;
+        HeldRow deleted{id, *d->stamp};
+        deletions.insert(std::upper_bound(deletions.begin(), deletions.end(), deleted, later), std::move(deleted));
+        if (int(deletions.size()) > n)
+            deletions.pop_back();
+    }
+    std::vector<HeldRow> newest = NewestHeldRows(topic, n);
+    std::vector<HeldRow> merged;
+    merged.reserve(newest.size() + deletions.size());
+    std::merge(newest.begin(), newest.end(), deletions.begin(), deletions.end(), std::back_inserter(merged), later);
+    return merged;
 }
 
 } // namespace ServiceHistory

@@ -12,7 +12,12 @@
 //   of them again (that version, a later one or its removal), and lists
 //   under the stamps already listed past only the versions held here. A
 //   row missing among them, or another version or row under one of those
-//   stamps, shows a service that went back;
+//   stamps, shows a service that went back. So are, besides them, the
+//   newest rows deleted here or removed by the service whose deletion is
+//   remembered, under the stamp of their deletion record: a service that
+//   lost the deletion (restored from a copy that still holds the row,
+//   under its older stamp) no longer lists them, and nothing else may
+//   show it;
 // - a row listed at or below the stamp asked for;
 // - another version of a row listed under the stamp of the version held
 //   here (other content or revision, whatever its edit time), or another
@@ -138,6 +143,11 @@ struct HeldRow {
 // The rows of the topic held as the service gave them, the newest first, at
 // most n of them.
 std::vector<HeldRow> NewestHeldRows(std::string_view topic, int n);
+// The rows each round asks for again, the newest first: the newest n rows
+// held here as the service gave them, and besides them the newest n rows
+// not held here whose deletion (made here or taken) is remembered, under
+// the stamp of their deletion record on the service.
+std::vector<HeldRow> NewestRowsAskedAgain(std::string_view topic, int n);
 // The highest stamp of the service this computer holds anywhere.
 double HeldUpTo();
 
@@ -199,10 +209,17 @@ void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::ob
 // top of it (and of the version it was made on), unless the version listed
 // is the one deleted or an older one.
 void DeletionKeptOver(std::string_view topic, std::string_view id, const Json::object& listed);
-// The service acknowledged the deletion made here, at time seconds.
-void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds);
-// The service's removal of the row, held here in that version, was taken.
-void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds);
+// The service acknowledged the deletion made here, at time seconds, with
+// the stamp it gave the deletion record.
+void NoteDeletionAcknowledged(std::string_view topic, std::string_view id, double seconds, double stamp);
+// The service's removal of the row, held here in that version, was taken;
+// stamp: the one its deletion record was listed under.
+void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::object& row, double seconds,
+                      double stamp);
+// The service listed the deletion record of a row not held here under the
+// stamp: the deletion remembered of it (made here and acknowledged, or
+// taken) is asked for again under that stamp.
+void NoteDeletionListed(std::string_view topic, std::string_view id, double stamp);
 void ForgetDeletion(std::string_view topic, std::string_view id);
 // Whether the latest deletion this computer remembers of the row is a
 // removal by the service that a sync took (the row was deleted elsewhere),

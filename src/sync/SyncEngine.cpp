@@ -587,13 +587,15 @@ void RequestLists(Round round)
         // The stamps of a topic go back to -1 only when the service went back.
         ask.recover = round == Round::Full || whole || StoredTopicStamp(key) == -1.0;
         // The newest rows held here must come back (that version, a later
-        // one or its removal): asked from just below the lowest of them.
-        // Under the stamps already listed past, a service whose stamps only
-        // grow lists nothing but the versions held here.
+        // one or its removal), and so must the newest deletions remembered
+        // (that deletion record, or a later version): asked from just below
+        // the lowest of them. Under the stamps already listed past, a
+        // service whose stamps only grow lists nothing but the versions
+        // held here.
         // The window stays short: what lies in it (removals, versions
         // changed here since) is listed again at every sync.
         if (round != Round::Full && !whole && ask.since >= 0) {
-            ask.probes = ServiceHistory::NewestHeldRows(key, ServiceHistory::kOverlapRows);
+            ask.probes = ServiceHistory::NewestRowsAskedAgain(key, ServiceHistory::kOverlapRows);
             const double floor = std::max(-1.0, ask.since - ServiceHistory::kOverlapStamps);
             while (!ask.probes.empty() && ask.probes.back().stamp - 1 < floor)
                 ask.probes.pop_back();

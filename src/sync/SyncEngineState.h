@@ -66,9 +66,11 @@ extern std::optional<Json::value> g_startStamp;
 enum class Round { Initial, Full, Whole, CatchUp };
 extern Round g_round;
 // What each topic of the current round was asked for: the stamp sent and
-// the newest rows held here (ServiceHistory::kOverlapRows): the answer must
-// list each of them again (that version, a later one or its removal), and
-// under the stamps up to the topic's only versions held here.
+// the newest rows held here and deleted here
+// (ServiceHistory::NewestRowsAskedAgain): the answer must list each of
+// them again (that version or deletion record, a later one or its
+// removal), and under the stamps up to the topic's only versions held
+// here.
 struct TopicAsk {
     double base = -1; // the topic's stamp when the round began
     double since = -1;

@@ -200,7 +200,7 @@ bool PersistenceSyncUpDone(Json::object& answer, const Communications::RequestIn
             pending.insert(id);
             // Remembered: an older version of the row that comes back has
             // its deletion sent again.
-            ServiceHistory::NoteDeletionAcknowledged(topic, id, SyncSeconds());
+            ServiceHistory::NoteDeletionAcknowledged(topic, id, SyncSeconds(), double(*stamp));
             Log("<<<< ", " : Row removed OK for topic : " + topicText + ", id: " + idText);
             SetPersistenceDirty(true);
         }
