@@ -284,8 +284,12 @@ private Q_SLOTS:
         // Runs 5, 34, 256, 348 and 383 of a long sweep once failed; so did
         // 45, 118 and 306 without revisions, where a version put back or
         // a tool's change put on top of another was not counted as what
-        // it holds.
-        SeedRows({1, 2, 3, 5, 34, 256, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 306});
+        // it holds, and 358, where a tool's change put on top of another
+        // program's version, which its device counted lower than another
+        // device did, was taken there without being counted above it, and
+        // a device holding the version that program's was made on sent
+        // that one back over it.
+        SeedRows({1, 2, 3, 5, 34, 256, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 306, 358});
     }
     void devicesRollNoAcknowledgedEditBack()
     {
