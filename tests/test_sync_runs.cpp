@@ -285,9 +285,14 @@ private Q_SLOTS:
         // 45, 118 and 306 without revisions, where a version put back or
         // a tool's change put on top of another was not counted as what
         // it holds, and 340, where a change kept over a deletion was; 382
-        // told a deletion over a row changed and put back, and 484 lost a
-        // version written here under a tool's change to a removal untold.
-        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 306, 382, 484});
+        // told a deletion over a row changed and put back, 484 lost a
+        // version written here under a tool's change to a removal untold,
+        // and in 358 a tool's change put on top of another program's
+        // version, which its device counted lower than another device did,
+        // was taken there without being counted above it, and a device
+        // holding the version that program's was made on sent that one
+        // back over it.
+        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 306, 358, 382, 484});
     }
     void devicesRollNoAcknowledgedEditBack()
     {

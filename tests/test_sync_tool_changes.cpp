@@ -374,6 +374,90 @@ private Q_SLOTS:
         QVERIFY(RowVersion::SameContent(Held(a, "T1"), *StoreRow(server, "actual", "T1")));
     }
 
+    // A types three notes into T1, syncing each (its fourth version), and
+    // C fetches it. Another program that writes no revision changes T1's
+    // amount on top of A's version, and A takes that: a version it counts
+    // one above its own. B, not synced since T1's first version, renumbers
+    // the topic and syncs: the tool's change goes on top of that program's
+    // version, which B counts from the first one (a generation below A's
+    // note). A takes B's version, made on the one A holds, and C syncs last:
+    // every device and the service end with A's note, the program's amount
+    // and B's number (or B's note typed over its version, or B's deletion of
+    // the row, made before it synced again), and no device writes a line of
+    // a loss. C never held that program's version: it must not find its own
+    // older version newer than B's, nor B the version it made, as A sends it
+    // on, newer than B's note or deletion made on it.
+    void toolChangeOnAnotherProgramsVersionReachesADeviceAhead_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<int>("then");
+        const struct {
+            Fixture::OtherForm form;
+            const char* name;
+        } forms[] = {{Fixture::OtherForm::DropsRev, "another program that drops \"_rev\""},
+                     {Fixture::OtherForm::FieldsOnly, "another program that keeps only the row's fields"},
+                     {Fixture::OtherForm::KeepsEveryKey, "another program that keeps \"_rev\" as it found it"}};
+        const struct {
+            Change then;
+            const char* name;
+        } thens[] = {{Change::Nothing, ""}, {Change::Note, ", B types a note"}, {Change::Deletion, ", B deletes the row"}};
+        for (const auto& f : forms)
+            for (const auto& t : thens)
+                QTest::addRow("%s%s", f.name, t.name) << int(f.form) << int(t.then);
+    }
+    void toolChangeOnAnotherProgramsVersionReachesADeviceAhead()
+    {
+        QFETCH(int, form);
+        QFETCH(int, then);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        BothHoldTheSeries(env, a, b);
+        Device c = MakeDevice("deviceC", Fixture::kEmptyRealmDocument);
+        for (const char* note : {"typed on A 1", "typed on A 2", "typed on A 3"}) {
+            EditKey(a, "T1", "note", note);
+            SyncOn(env, a);
+        }
+        SyncOn(env, c);
+        QCOMPARE(Json::ReadString(Held(c, "T1"), "note"), QStringLiteral("typed on A 3"));
+        Fixture::OtherWriter other{Fixture::OtherForm(form), {}};
+        QVERIFY(other.Fetch(server, "T1"));
+        other.Write(server, "T1", "amount", 222, 5e9);
+        SyncOn(env, a);
+        QCOMPARE(Json::ReadInt(Held(a, "T1"), "amount", 0), int64_t(222));
+        ApplyTool(b, Tool::Renumber);
+        SyncOn(env, b);
+        if (Change(then) == Change::Note)
+            EditKey(b, "T1", "note", "typed on B");
+        else if (Change(then) == Change::Deletion)
+            Fixture::Delete(b, "T1");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        SyncOn(env, c);
+        for (int round = 0; round < 2; ++round)
+            for (Device* d : {&a, &b, &c}) {
+                QVERIFY2(Losses(*d).isEmpty(), qPrintable(d->file + "\n" + d->log.join('\n')));
+                SyncOn(env, *d);
+            }
+        for (const Device* d : {&a, &b, &c})
+            QVERIFY2(Losses(*d).isEmpty(), qPrintable(d->file + "\n" + d->log.join('\n')));
+        const Json::object* there = StoreRow(server, "actual", "T1");
+        QVERIFY(there);
+        if (Change(then) == Change::Deletion) {
+            QVERIFY(there->contains("_deleted"));
+            for (const Device* d : {&a, &b, &c})
+                QVERIFY2(Held(*d, "T1").empty(), qPrintable(d->file));
+            return;
+        }
+        QCOMPARE(Json::ReadString(*there, "note"),
+                 Change(then) == Change::Note ? QStringLiteral("typed on B") : QStringLiteral("typed on A 3"));
+        QCOMPARE(Json::ReadInt(*there, "amount", 0), int64_t(222));
+        QCOMPARE(NumberOf(there), int64_t(1));
+        for (const Device* d : {&a, &b, &c})
+            QVERIFY2(RowVersion::SameContent(Held(*d, "T1"), *there), qPrintable(d->file));
+    }
+
     // A row the user edited here, before or after the tool moved it, is the
     // user's whole: kept and sent over B's version, which is written whole
     // to A's log.
