@@ -291,8 +291,8 @@ private Q_SLOTS:
         // version, which its device counted lower than another device did,
         // was taken there without being counted above it, and a device
         // holding the version that program's was made on sent that one
-        // back over it.
-        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 306, 358, 382, 484});
+        // back over it; in 192 a tool's change put back went on top.
+        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 192, 306, 358, 382, 484});
     }
     void devicesRollNoAcknowledgedEditBack()
     {

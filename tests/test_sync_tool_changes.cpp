@@ -347,6 +347,34 @@ private Q_SLOTS:
         QVERIFY2(told[0].contains("\"amount\":222") && told[0].contains("\"number\":2"), qPrintable(told[0]));
     }
 
+    // B's tool moves T1 to #9 and B syncs. A, behind, moves T1 away and
+    // back to #2 (a split undone, say) while a key nobody typed is
+    // completed: no field changed here, and T1 ends with B's number
+    // everywhere.
+    void toolChangePutBackIsNoChange()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a, b;
+        BothHoldTheSeries(env, a, b);
+        ToolSet(b, "T1", "number", 9);
+        SyncOn(env, b);
+        ToolSet(a, "T1", "number", 5);
+        // A key the program completes without a word (an empty transaction
+        // id), as an earlier version's file lacks it.
+        a.doc["actual"].as_object()["T1"].as_object()["transactionid"] = "";
+        ToolSet(a, "T1", "number", 2);
+        SyncOn(env, a);
+        QVERIFY2(Warnings(a.log).isEmpty(), qPrintable(a.log.join('\n')));
+        SyncOn(env, b);
+        const Json::object* row = StoreRow(server, "actual", "T1");
+        QVERIFY(row);
+        QCOMPARE(NumberOf(row), int64_t(9));
+        for (const Device* d : {&a, &b})
+            QVERIFY(RowVersion::SameContent(Held(*d, "T1"), *StoreRow(server, "actual", "T1")));
+    }
+
     // A and B renumber the topic alike while both are behind: B sends its
     // numbers and then types an amount into T1. A finds its change in B's
     // versions and takes them, with no line of a loss.

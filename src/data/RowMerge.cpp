@@ -194,6 +194,19 @@ void Prune(Json::object& row, Json::object& note)
     }
     for (const std::string& f : drop)
         Json::EraseStable(note, f);
+    // A tool's change put back is no change either.
+    if (Json::value* tools = Json::Find(row, kToolKey); tools && tools->is_array() && !drop.empty()) {
+        Json::array& names = tools->as_array();
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [&](const Json::value& f) {
+                                       return f.is_string()
+                                              && std::find(drop.begin(), drop.end(), std::string(f.get_string()))
+                                                     != drop.end();
+                                   }),
+                    names.end());
+        if (names.empty())
+            Json::EraseStable(row, kToolKey);
+    }
 }
 
 } // namespace
