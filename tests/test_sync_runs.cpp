@@ -287,12 +287,9 @@ private Q_SLOTS:
         // it holds, and 340, where a change kept over a deletion was; 382
         // told a deletion over a row changed and put back, 484 lost a
         // version written here under a tool's change to a removal untold,
-        // and in 358 a tool's change put on top of another program's
-        // version, which its device counted lower than another device did,
-        // was taken there without being counted above it, and a device
-        // holding the version that program's was made on sent that one
-        // back over it; in 192 a tool's change put back went on top.
-        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 192, 306, 358, 382, 484});
+        // 192 put a tool's change put back on top, and 358 and 571 meet
+        // other programs' versions counted differently on two computers.
+        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 192, 306, 358, 382, 484, 571});
     }
     void devicesRollNoAcknowledgedEditBack()
     {

@@ -709,35 +709,16 @@ void Take(Json::object& row, const std::optional<Rev>& replaced)
     row[kRevKey] = Text(rev);
 }
 
-bool RaiseAbove(Json::object& row, const Version& listed)
+void RaiseAbove(Json::object& row, const Version& listed)
 {
     const std::optional<Rev> held = Stored(row);
     if (!held || held->digest.empty() || !held->origin.empty() || held->digest != Digest(row)
         || listed.rev.Origin().empty() || listed.rev.generation < held->generation || !held->MadeFrom(listed.rev))
-        return false;
+        return;
     Rev raised = *held;
     raised.generation = After(listed.rev.generation);
-    // Made on the version as it was counted before (a computer that made a
-    // change on it, or deleted it, knows it so), then from the one listed
-    // and from what it came from.
-    std::vector<Ancestor> lineage{{held->generation, held->digest}};
-    for (const Ancestor& a : Interleave(LineageAfter(listed.rev), held->lineage, {raised.generation, raised.Origin()}))
-        lineage.push_back(a);
-    raised.lineage = Trimmed(lineage, {raised.generation, raised.Origin()});
+    raised.lineage = Interleave(held->lineage, LineageAfter(listed.rev), {raised.generation, raised.Origin()});
     row[kRevKey] = Text(raised);
-    return true;
-}
-
-bool Recounts(const Rev& v, const Rev& of)
-{
-    return v.revised && of.revised && v.origin.empty() && !v.digest.empty() && v.digest == of.Origin()
-           && v.generation > of.generation && v.MadeOn(of);
-}
-
-bool RecountsBase(const Json::object& changed, const Version& listed)
-{
-    const std::optional<Rev> base = Stored(changed);
-    return base && Recounts(listed.rev, *base);
 }
 
 std::optional<Rev> KeptOver(const std::optional<Rev>& made, const Version& listed)

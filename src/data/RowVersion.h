@@ -269,17 +269,8 @@ bool ChangesGoOnTop(const Json::object& row, const Version& listed, bool listedB
 // A row held here, newer than the version listed by what it was made from,
 // whose generation is not above that version's: its revision is counted
 // above it, and names it, so that a computer that holds the version listed
-// and does not know the ones between finds it newer too. The same for a
-// row taken from the service, newer by what it was made from than the
-// version it replaces here (listed: that version). Returns whether it was
-// counted anew.
-bool RaiseAbove(Json::object& row, const Version& listed);
-// v is the version `of` counted anew (RaiseAbove): the same content, of a
-// higher generation, made on it. A change made on `of` (or its deletion)
-// loses nothing to it.
-bool Recounts(const Rev& v, const Rev& of);
-// The same for the version a row changed here was made on.
-bool RecountsBase(const Json::object& changed, const Version& listed);
+// and does not know the ones between finds it newer too.
+void RaiseAbove(Json::object& row, const Version& listed);
 // The row changed here is taken as made on top of the version listed (it
 // is kept and sent over it).
 void MadeOnTopOf(Json::object& row, const Version& listed);

@@ -697,11 +697,8 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         return true;
     }
     case Fate::KeepChanged:
-        // The version the change was made on, counted anew elsewhere, holds
-        // nothing the change lacks.
-        if (!RowVersion::RecountsBase(*local, r.version))
-            Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
-                         "the service's version was, for" + where + " | " + RowText(row));
+        Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
+                     "the service's version was, for" + where + " | " + RowText(row));
         // Sent as made on top of the service's version, which it replaces on
         // every computer.
         RowVersion::MadeOnTopOf(*local, r.version);
@@ -740,25 +737,10 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // deleted).
         RowVersion::Take(row, held ? std::optional<RowVersion::Rev>(held->rev)
                                    : ServiceHistory::DeletedVersion(t.topic, r.id));
-        // Made from the version held here, though not of a higher
-        // generation: it was made on a version of a writer without
-        // revisions that its computer counted lower than this one does
-        // (each counts such a version from what it held). A computer that
-        // holds the version this one counted it above would not find it
-        // newer: it goes out again counted above the version held here, and
-        // naming it, as a copy of the version taken.
-        const bool raised = held && RowVersion::RaiseAbove(row, *held);
         const QString text = RowText(row);
         rows[r.id] = std::move(row);
         removed.erase(r.id);
         Log("<<<< ", " : Row updated for topic : " + t.topicText + ", id: " + Json::ToQString(r.id) + " | " + text);
-        if (raised) {
-            Log("==== ", " : Row updated from the service in a version made on the one held here, which this computer "
-                         "counted higher, it is sent again counted above it, for" + where);
-            g_resentCopies.insert(Key(t.topic, r.id));
-            RowVersion::MarkToSendAgain(rows[r.id].as_object());
-            g_resendMarked = true;
-        }
         return true;
     }
     }

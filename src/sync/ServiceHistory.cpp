@@ -742,10 +742,9 @@ bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Js
     const std::optional<Deletion> d = DeletionFind(topic, id);
     if (!d || !d->rev)
         return false;
-    const RowVersion::Version version = RowVersion::Listed(listed);
-    const RowVersion::Order order = RowVersion::Compare(*d->rev, version);
-    return order == RowVersion::Order::Same || order == RowVersion::Order::HeldNewer
-           || RowVersion::Recounts(version.rev, *d->rev);
+    const RowVersion::Order order =
+        RowVersion::Compare(*d->rev, RowVersion::Listed(listed));
+    return order == RowVersion::Order::Same || order == RowVersion::Order::HeldNewer;
 }
 
 bool DeletedContentListed(std::string_view topic, std::string_view id, const Json::object& listed)
