@@ -1077,6 +1077,43 @@ private Q_SLOTS:
         QCOMPARE(Notes(b.doc), Notes(server.store));
     }
 
+    // A deletes S0 while B types a note into it: B keeps its change over
+    // the removal (its log tells so) and types another. A, whose deletion
+    // was made on the version B's first change was made on too, finds B's
+    // second change newer than the deletion: it takes S0 back, and its log
+    // says that its deletion no longer stands.
+    void rowBackAfterADeletionIsTold_data()
+    {
+        StartColumn();
+        for (Start start : {Start::Revised, Start::Upgraded})
+            QTest::addRow("%s", StartName(start)) << int(start);
+    }
+    void rowBackAfterADeletionIsTold()
+    {
+        QFETCH(int, start);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 2, 100, Start(start));
+        Edit(b, "S0", "typed on B");
+        Delete(a, "S0");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QCOMPARE(Warnings(b.log).filter(" : Row removed on the service but changed here, kept and sent again, for "
+                                        "topic : actual, id: S0").size(),
+                 1);
+        Edit(b, "S0", "typed on B again");
+        SyncOn(env, b);
+        SyncOn(env, a);
+        QVERIFY2(Notes(a.doc).contains("S0=typed on B again"), qPrintable(a.log.join('\n')));
+        QCOMPARE(a.log.filter(" : Row deleted here is listed again in a version newer than the deletion, it is taken, "
+                              "for topic : actual, id: S0").size(),
+                 1);
+        QVERIFY2(Warnings(a.log).isEmpty(), qPrintable(a.log.join('\n')));
+    }
+
     // A deletes S0, the oldest of six rows (below the newest rows held,
     // which every sync asks for again), and B takes the removal. The
     // service is put back to a copy that still holds S0 under its old

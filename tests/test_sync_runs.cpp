@@ -288,8 +288,10 @@ private Q_SLOTS:
         // told a deletion over a row changed and put back, 484 lost a
         // version written here under a tool's change to a removal untold,
         // 192 put a tool's change put back on top, and 358 and 571 meet
-        // other programs' versions counted differently on two computers.
-        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383}, {1, 2, 3, 4, 5, 6, 45, 118, 192, 306, 358, 382, 484, 571});
+        // other programs' versions counted differently on two computers;
+        // in 613 a row came back over a deletion whose record the service
+        // lost.
+        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383, 613}, {1, 2, 3, 4, 5, 6, 45, 118, 192, 306, 358, 382, 484, 571});
     }
     void devicesRollNoAcknowledgedEditBack()
     {
@@ -316,6 +318,12 @@ private Q_SLOTS:
         std::map<QString, Json::object> fieldsOf;
         std::map<double, QString> versionAt;
         std::set<QString> acknowledged;
+        // The order in which the versions came to be acknowledged.
+        std::map<QString, int> acknowledgedAs;
+        auto acknowledge = [&](const QString& v) {
+            if (acknowledged.insert(v).second)
+                acknowledgedAs[v] = int(acknowledgedAs.size());
+        };
         // Versions another program sent again, unchanged.
         std::set<QString> sentAgainByOthers;
         std::map<std::pair<size_t, QString>, QString> waitingDeletion;
@@ -403,7 +411,7 @@ private Q_SLOTS:
                 writer[v] = 0;
                 rowOf[v] = id;
                 fieldsOf[v] = FirstFields();
-                acknowledged.insert(v);
+                acknowledge(v);
                 Json::object row = Fixture::Object("{\"account\":\"ACC\",\"_lastSync\":-1}");
                 SetFields(row, fieldsOf[v]);
                 row["lastedit"] = newTime(0, v);
@@ -517,13 +525,13 @@ private Q_SLOTS:
                     if (writer.count(v)
                         && (isOther(writer[v])
                             || (writer[v] == i && !DataLayer::RowAwaitsSync(kv.value().as_object()))))
-                        acknowledged.insert(v);
+                        acknowledge(v);
                 }
             merger.reset();
             const Json::object* waiting = Json::FindObject(d.doc, "_deleted_actual");
             for (auto it = waitingDeletion.begin(); it != waitingDeletion.end();) {
                 if (it->first.first == i && !(waiting && Json::Find(*waiting, Json::ToStd(it->first.second)))) {
-                    acknowledged.insert(it->second);
+                    acknowledge(it->second);
                     it = waitingDeletion.erase(it);
                 } else {
                     ++it;
@@ -730,12 +738,13 @@ private Q_SLOTS:
                 return std::all_of(asNow.begin(), asNow.end(), [&](const QString& w) { return olderOrSame(w, than); });
             };
             bool rolledBack;
-            // A deletion that a row made again after it followed (another
-            // writer's, or a change here kept over the removal with a
-            // line): what became of the row is that row's to answer for.
+            // A deletion that a row written again after it followed (another
+            // writer's, or a change kept over the removal, made before or
+            // after it): what became of the row is that row's to answer for.
             const int number = v.mid(1).toInt();
             const bool followed = std::any_of(acknowledged.begin(), acknowledged.end(), [&](const QString& w) {
-                return !w.startsWith('d') && rowOf[w] == row && w.mid(1).toInt() > number;
+                return !w.startsWith('d') && rowOf[w] == row
+                       && (w.mid(1).toInt() > number || (v.startsWith('d') && acknowledgedAs[w] > acknowledgedAs[v]));
             });
             if (v.startsWith('d'))
                 rolledBack = now && allOlderOrSame(parent[v]) && !followed;

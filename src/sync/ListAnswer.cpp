@@ -728,6 +728,16 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
                                        : r.writtenHere ? "the version written on this computer was"
                                                        : "the version held here was")
                              + ", for" + where + " | " + RowText(*local));
+        // A row gone from here that comes back newer than its deletion (a
+        // change made on the version deleted, or the row made again): the
+        // deletion no longer stands, and the log says so.
+        if (!local && ServiceHistory::DeletedVersion(t.topic, r.id))
+            Log("==== ", QString(ServiceHistory::RemovedByTheService(t.topic, r.id)
+                                    ? " : Row removed on the service is listed again in a version newer than the "
+                                      "removal, it is taken, for"
+                                    : " : Row deleted here is listed again in a version newer than the deletion, it "
+                                      "is taken, for")
+                             + where);
         row["receivedon"] = t.received;
         DropForeignSentStamp(row);
         RowVersion::ForgetChanges(row); // marks of this computer's own
