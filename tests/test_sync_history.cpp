@@ -314,6 +314,61 @@ private Q_SLOTS:
         QVERIFY(WholeListingsAsked(b.log).isEmpty());
     }
 
+    // S5 is deleted (by B, or by A and B takes the removal). The service's
+    // counter is then set back below S5's deletion record and another
+    // device writes S1 anew under its stamp, given again: B notices, lists
+    // every row, and asks from no higher than the stamps given since, so
+    // that S5's deletion record, above them, is listed to it again at every
+    // sync. Another device writes a new row N under the very stamp B asks
+    // from, below the rows it asks for again: the service counts a row more than B knows of, and the deletion
+    // record B lists again, counted by the service before, accounts for
+    // none of it. B's next sync lists every row and ends with N.
+    void rowUnderStampsGivenAgainBesideADeletionIsSeen_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("a deletion made here") << false;
+        QTest::newRow("a removal taken") << true;
+    }
+    void rowUnderStampsGivenAgainBesideADeletionIsSeen()
+    {
+        QFETCH(bool, removal);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 6, 100); // 101 .. 106
+        Device& deleter = removal ? a : b;
+        Delete(deleter, "S5");
+        SyncOn(env, deleter); // 107
+        SyncOn(env, b);
+        QVERIFY(!Json::Find(b.doc.at("actual").as_object(), "S5"));
+
+        server.CounterBack(102);
+        SendAsAnotherDevice(server, "S1", NewVersion("S1 again", Utils::Now())); // 102
+        SyncOn(env, b);
+        QCOMPARE(b.log.filter(kWentBack).size(), 1);
+        QVERIFY(Notes(b.doc).contains("S1=S1 again"));
+        SyncOn(env, b);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        // The stamp B asks from, below its newest rows asked for again.
+        const QStringList asks = b.log.filter(" : Topic requested : actual, ");
+        QCOMPARE(asks.size(), 1);
+        const int64_t asked = QRegularExpression("lastSync: (\\d+)$").match(asks[0]).captured(1).toLongLong();
+        QVERIFY2(asked > 100 && asked < 107, qPrintable(asks[0]));
+
+        server.CounterBack(asked);
+        SendAsAnotherDevice(server, "N", NewVersion("new", Utils::Now()));
+        QCOMPARE(server.stamp, asked);
+        SyncOn(env, b);
+        QVERIFY2(Notes(b.doc).contains("N=new"), qPrintable(b.log.join('\n')));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QVERIFY2(WholeListingsAsked(b.log).size() == 1, qPrintable(b.log.join('\n')));
+        QVERIFY2(WholeListingsAsked(b.log)[0].contains("1 more than its count at the last sync"),
+                 qPrintable(WholeListingsAsked(b.log)[0]));
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+    }
+
     // Another device writes a new row while B's sync asks for its rows, and
     // the service answers one of the two requests as it was before the row
     // landed: the listing (the count from the start holds the row) or the

@@ -849,8 +849,10 @@ private Q_SLOTS:
     void devicesKeepEveryEditTheSameDay_data()
     {
         // Runs 81 and 136 once lost a row written under stamps given again
-        // below the rows asked for.
-        SeedRows({1, 2, 5, 8, 21, 81, 136}, {1, 2, 3});
+        // below the rows asked for; run 481 too, when a deletion record the
+        // service had counted before was listed again and taken for the
+        // row its count grew by.
+        SeedRows({1, 2, 5, 8, 21, 81, 136, 481}, {1, 2, 3});
     }
     void devicesKeepEveryEditTheSameDay()
     {

@@ -919,7 +919,11 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
                 removed.count(id) ? nullptr : Json::FindObject(doc.at(t.topic).as_object(), id);
             const ListedRow r = ReadListedRow(t, std::move(id), *row, local, removed);
             const double stamp = r.seen.stamp;
-            if (!t.asked || stamp > t.asked->base)
+            // The deletion record of a row whose deletion this computer
+            // remembers was counted by the service before: listed again
+            // above the topic's stamp (held below it while the service's
+            // counter lies below stamps it kept), it is no row added since.
+            if ((!t.asked || stamp > t.asked->base) && (local || !ServiceHistory::DeletionRemembered(t.topic, r.id)))
                 mayBeUnheld.push_back(r.id);
             NoteVersionListedAgain(t, r, *row, local);
             changed = Apply(t, r, Decide(t, r, *row, local), *row, removed) || changed;

@@ -693,6 +693,12 @@ void NoteDeletionListed(std::string_view topic, std::string_view id, double stam
         entry[2] = StampValue(stamp);
 }
 
+bool DeletionRemembered(std::string_view topic, std::string_view id)
+{
+    const std::optional<Deletion> d = LatestDeletion(topic, id);
+    return d && d->time;
+}
+
 bool RemovedByTheService(std::string_view topic, std::string_view id)
 {
     bool removal = false;

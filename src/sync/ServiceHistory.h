@@ -185,12 +185,13 @@ bool StampsGivenAgain();
 // rows that listing added to those this computer knows of (held, or
 // waiting to be deleted) and the rows it listed above the topic's stamp
 // that are not held here after it (removals of rows held here, deletion
-// records of rows never held, rows refused). More shows a row the service
-// stores under a stamp at or below those asked from (given again): the
-// sync then lists every topic whole. A change to a row the service already
-// had does not change the count: written under a stamp given again, it
-// stays hidden unless a row asked for again shows it. A sync that does not
-// get to its end forgets the counts; the next one takes them again.
+// records of rows never held nor remembered deleted, rows refused). More
+// shows a row the service stores under a stamp at or below those asked
+// from (given again): the sync then lists every topic whole. A change to
+// a row the service already had does not change the count: written under
+// a stamp given again, it stays hidden unless a row asked for again shows
+// it. A sync that does not get to its end forgets the counts; the next one
+// takes them again.
 
 // The rows of the topic this computer knows of: held (whatever their
 // marks), or waiting to be deleted.
@@ -221,6 +222,10 @@ void NoteRemovalTaken(std::string_view topic, std::string_view id, const Json::o
 // taken) is asked for again under that stamp.
 void NoteDeletionListed(std::string_view topic, std::string_view id, double stamp);
 void ForgetDeletion(std::string_view topic, std::string_view id);
+// Whether this computer remembers a deletion of the row that the service
+// acknowledged, or a removal by the service that a sync took: the service
+// held the row's id (its deletion record) when it was last counted.
+bool DeletionRemembered(std::string_view topic, std::string_view id);
 // Whether the latest deletion this computer remembers of the row is a
 // removal by the service that a sync took (the row was deleted elsewhere),
 // not one it made.
