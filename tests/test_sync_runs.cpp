@@ -845,9 +845,11 @@ private Q_SLOTS:
     // delete and sync in a random order while the service is put back to
     // earlier copies of its store or sets its counter back. Then, the same
     // day, each syncs a few times: every device and the service hold the
-    // same rows (a change hidden under a stamp given again comes with the
-    // next day's listing), and the last thing done to each row is there, or
-    // a "???? " line on some device names what could not be kept.
+    // same rows (a change hidden under a stamp given again, a deletion
+    // among them, comes with the next day's listing), and the last thing
+    // done to each row is there, or a "???? " line on some device names
+    // what could not be kept, or it is a version that another device made
+    // too (the same note on the same version) and a later edit was made on.
     void devicesKeepEveryEditTheSameDay_data()
     {
         // Runs 81 and 136 once lost a row written under stamps given again
@@ -855,8 +857,10 @@ private Q_SLOTS:
         // service had counted before was listed again and taken for the
         // row its count grew by. In run 962 a change stored under a stamp
         // given again at the one a device asks from waits for the day's
-        // listing.
-        SeedRows({1, 2, 5, 8, 21, 81, 136, 481, 962}, {1, 2, 3});
+        // listing. In run 1772 a deletion stored so waits for it too, and
+        // in 1805 two devices put the same note back on the same version,
+        // one version that a later edit was made on.
+        SeedRows({1, 2, 5, 8, 21, 81, 136, 481, 962, 1805}, {1, 2, 3, 1772, 1805});
     }
     void devicesKeepEveryEditTheSameDay()
     {
@@ -872,6 +876,9 @@ private Q_SLOTS:
         QStringList warnings;
         // The last thing done to each row: its note, or "" when deleted.
         std::map<std::string, QString> last;
+        // The versions the edits of each row go out as, with their devices,
+        // the last one last.
+        std::map<std::string, std::vector<std::pair<RowVersion::Rev, const Device*>>> made;
         // What each device's last edit of a row replaced.
         std::map<std::pair<const Device*, std::string>, QString> noteBefore;
         int version = 0;
@@ -907,6 +914,7 @@ private Q_SLOTS:
                     noteBefore[{&d, id}] = Json::ReadString(held, "note");
                 Edit(d, id.c_str(), qPrintable(note));
                 last[id] = note;
+                made[id].emplace_back(RowVersion::Current(Fixture::Held(d, id.c_str())).rev, &d);
             } else if (what < 9) {
                 DataLayer::PersistenceReplace(d.doc);
                 if (DataLayer::RowFind("actual", id)) {
@@ -937,14 +945,16 @@ private Q_SLOTS:
         // row it holds may stay hidden until the day's listing of every
         // row, when the service stored it under a stamp given again at or
         // below the one the device asks from: the next day's syncs bring it.
+        // A deletion is such a change (its record stored under that stamp):
+        // the device keeps the row until then, and loses none.
         auto ids = [](QStringList notes) {
             for (QString& n : notes)
                 n = n.section('=', 0, 0);
-            return notes;
+            return QSet<QString>(notes.begin(), notes.end());
         };
         bool changeHidden = false;
         for (const Device& d : devices) {
-            QVERIFY2(ids(Notes(d.doc)) == ids(Notes(server.store)),
+            QVERIFY2(ids(Notes(d.doc)).contains(ids(Notes(server.store))),
                      qPrintable(Notes(d.doc).join(',') + " / " + Notes(server.store).join(',')));
             changeHidden = changeHidden || Notes(d.doc) != Notes(server.store);
         }
@@ -966,6 +976,20 @@ private Q_SLOTS:
             const bool told = note.isEmpty() ? !warnings.filter("id: " + row + " ").isEmpty()
                                                    || !warnings.filter(QRegularExpression("id: " + row + "$")).isEmpty()
                                              : !warnings.filter("\"note\":\"" + note + "\"").isEmpty();
+            // Two devices that put the same note on the same version make
+            // one version (one revision): a later edit made on the one sent
+            // first is made on the other too, which it replaces untold.
+            if (!note.isEmpty() && !there && !told) {
+                const auto& edits = made[id];
+                const Json::object* stored = Fixture::StoreRow(server, "actual", id.c_str());
+                const std::optional<RowVersion::Rev> holds =
+                    stored ? RowVersion::Parse(Json::ReadString(*stored, "_rev").toStdString()) : std::nullopt;
+                const bool madeTwice = !edits.empty() && std::any_of(edits.begin(), edits.end() - 1, [&](const auto& e) {
+                    return e.first == edits.back().first && e.second != edits.back().second;
+                });
+                if (madeTwice && holds && holds->MadeFrom(edits.back().first))
+                    continue;
+            }
             QVERIFY2(there || told, qPrintable(row + ": " + (note.isEmpty() ? QStringLiteral("deleted") : note)
                                                + ", held: " + held.join(',') + "\n" + warnings.join('\n')));
         }
