@@ -290,8 +290,13 @@ private Q_SLOTS:
         // 192 put a tool's change put back on top, and 358 and 571 meet
         // other programs' versions counted differently on two computers;
         // in 613 a row came back over a deletion whose record the service
-        // lost.
-        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383, 613}, {1, 2, 3, 4, 5, 6, 45, 118, 192, 306, 358, 382, 484, 571});
+        // lost. In 1914 a device holding a version another program's was
+        // counted above elsewhere sent it back over a version kept over
+        // that program's, counted lower (told, as stated); in 1966 an edit
+        // put back to the version it was made on went as that version,
+        // which another program's, edited later, took the place of.
+        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383, 613},
+                 {1, 2, 3, 4, 5, 6, 45, 118, 192, 306, 358, 382, 484, 571, 1914, 1966});
     }
     void devicesRollNoAcknowledgedEditBack()
     {
@@ -453,6 +458,9 @@ private Q_SLOTS:
         };
         QStringList falseLines;
         std::set<QString> told;
+        // The versions a version changed here was kept over, a line telling
+        // them (it goes out made on them, counted as its computer held them).
+        std::map<QString, std::set<QString>> keptOver;
         std::vector<FakeSyncService::Request> late;
         bool lateNext = false;
         server.handler = [&](const FakeSyncService::Request& r) -> std::optional<FakeSyncService::Reply> {
@@ -492,6 +500,9 @@ private Q_SLOTS:
                 const QString listed = loggedVersion(line);
                 if (!listed.isEmpty())
                     told.insert(listed);
+                if (!listed.isEmpty() && changedHere.count(id)
+                    && line.contains(" : Row changed here and on the service, this version is kept"))
+                    keptOver[changedHere[id]].insert(listed);
                 // A tool's change goes on top of what others wrote; only a
                 // number another writer changed too is a conflict.
                 if (movedByToolsOnly.count(id) && line.contains(" : Row changed here and on the service")
@@ -772,12 +783,30 @@ private Q_SLOTS:
             // another program stored after v with a later edit time is taken
             // as made on it (whatever the clocks), and a deletion of another
             // program's version goes by the service's order as well.
-            const bool otherEditedLater = std::any_of(writer.begin(), writer.end(), [&](const auto& w) {
-                return isOther(w.second) && rowOf[w.first] == row && w.first.mid(1).toInt() > number
-                       && editedAt[w.first] >= editedAt[v] && !olderOrSame(v, w.first);
-            });
+            auto otherEditedLaterThan = [&](const QString& x) {
+                return std::any_of(writer.begin(), writer.end(), [&](const auto& w) {
+                    return isOther(w.second) && rowOf[w.first] == row && w.first.mid(1).toInt() > x.mid(1).toInt()
+                           && editedAt[w.first] >= editedAt[x] && !olderOrSame(x, w.first);
+                });
+            };
+            const bool otherEditedLater = otherEditedLaterThan(v);
             const bool otherDeleted = v.startsWith('d') && writer.count(parent[v]) && isOther(writer[parent[v]]);
-            if (rolledBack && othersInPlay && (toldSince || otherEditedLater || otherDeleted))
+            // Another program's version that came after v (taking its place
+            // as the service's order decides) is counted from what each
+            // computer held: a version of this program kept over it where it
+            // was counted lower is not found newer by a computer that holds
+            // a version it was counted above elsewhere (v, or one v was made
+            // on), which keeps its own, sends it again and tells the other
+            // whole (a limit the sync states).
+            const bool countedLowerElsewhere = std::any_of(told.begin(), told.end(), [&](const QString& t) {
+                if (rowOf[t] != row || !writer.count(t) || isOther(writer[t]) || !keptOver.count(t))
+                    return false;
+                const std::set<QString>& over = keptOver.at(t);
+                return std::any_of(over.begin(), over.end(), [&](const QString& o) {
+                    return writer.count(o) && isOther(writer[o]) && told.count(o) && !olderOrSame(o, v);
+                });
+            });
+            if (rolledBack && (othersInPlay || countedLowerElsewhere) && (toldSince || otherEditedLater || otherDeleted))
                 continue;
             QVERIFY2(!rolledBack,
                      qPrintable(row + ": acknowledged " + v + ", held " + (now ? versionOf(now) : QStringLiteral("nothing"))));
@@ -822,7 +851,12 @@ private Q_SLOTS:
                 const std::set<QString> from = madeFrom(w);
                 return std::any_of(from.begin(), from.end(), [&](const QString& of) { return of != w && sameVersion(of); });
             });
-            if (!(carriedOn || toldSince || toldAsAnother || otherEditedLater) && qEnvironmentVariableIsSet("SYNC_TRACE")) {
+            // An edit never sent, put back to the version it was made on, is
+            // sent as that version: what the service's order decides for
+            // that one decides for it.
+            const bool otherEditedLaterThanSent = asSent != v && otherEditedLaterThan(asSent);
+            if (!(carriedOn || toldSince || toldAsAnother || otherEditedLater || otherEditedLaterThanSent)
+                && qEnvironmentVariableIsSet("SYNC_TRACE")) {
                 for (const auto& [w, p] : parent)
                     if (rowOf[w] == row)
                         qInfo().noquote() << w << "<" << p << "writer" << (writer.count(w) ? int(writer[w]) : -1)
@@ -831,7 +865,7 @@ private Q_SLOTS:
                                           << "also" << (alsoMadeOn.count(w) ? alsoMadeOn.at(w) : QString())
                                           << QString::fromStdString(Json::WriteCompact(fieldsOf[w]));
             }
-            QVERIFY2(carriedOn || toldSince || toldAsAnother || otherEditedLater,
+            QVERIFY2(carriedOn || toldSince || toldAsAnother || otherEditedLater || otherEditedLaterThanSent,
                      qPrintable(row + ": acknowledged " + v + " left the service untold, it holds " + versionOf(now)));
         }
         QVERIFY2(falseLines.isEmpty(), qPrintable(falseLines.join('\n')));
