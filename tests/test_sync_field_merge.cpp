@@ -278,14 +278,15 @@ private Q_SLOTS:
         // Both changes on the service, and on each computer as there.
         const Json::object* stored = StoreRow(server, topic, "T1");
         QVERIFY(stored);
-        Json::object expected = Fixture::Object(kRow);
+        const Json::object first = Fixture::Object(kRow);
+        Json::object expected = first;
         if (!conflict)
             ChangeThere(changeThere, expected);
         for (const auto& kv : heldHere)
-            if (!RowVersion::IsMarkKey(kv.key()) && !Json::Find(Fixture::Object(kRow), kv.key()))
+            if (!RowVersion::IsMarkKey(kv.key()) && !Json::Find(first, kv.key()))
                 expected[kv.key()] = kv.value(); // fields A added (a conversion's)
         for (const char* f : {"reference", "amount", "total"})
-            if (!RowVersion::SameValue(Json::Find(heldHere, f), Json::Find(Fixture::Object(kRow), f)))
+            if (!RowVersion::SameValue(Json::Find(heldHere, f), Json::Find(first, f)))
                 expected[f] = heldHere.at(f);
         if (changeHere == Here::Action)
             SetAction(expected, 1, "description", "mail twice");

@@ -372,7 +372,7 @@ private Q_SLOTS:
         QVERIFY(row);
         QCOMPARE(NumberOf(row), int64_t(9));
         for (const Device* d : {&a, &b})
-            QVERIFY(RowVersion::SameContent(Held(*d, "T1"), *StoreRow(server, "actual", "T1")));
+            QVERIFY(RowVersion::SameContent(Held(*d, "T1"), *row));
     }
 
     // A and B renumber the topic alike while both are behind: B sends its

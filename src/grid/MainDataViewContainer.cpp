@@ -1000,7 +1000,8 @@ bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     }
     // Whether the filters listed the row before this edit (see EditedOutRowId).
     const double now = Utils::Now();
-    const bool listedBefore = RowFilter(*this).Passes(*row, now);
+    const RowFilter filter(*this);
+    const bool listedBefore = filter.Passes(*row, now);
     // The field edited, and the total the row's figures are computed into
     // after any edit but a date's.
     const std::vector<std::string> fields =
@@ -1009,7 +1010,7 @@ bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     (*row)[key] = converted;
     if (key != "date")
         RowCalculate(*row);
-    if (listedBefore && !RowFilter(*this).Passes(*row, now)) {
+    if (listedBefore && !filter.Passes(*row, now)) {
         const QModelIndex current = m_list->currentIndex();
         if (current.isValid() && m_model->RowTag(current.row()) == id)
             m_editedOutRowId = id;

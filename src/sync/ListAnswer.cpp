@@ -513,7 +513,7 @@ void PutChangeOnTop(const ListedTopic& t, const ListedRow& r, Json::object& row,
     RowVersion::Version base = RowVersion::Held(RowVersion::BaseContent(here));
     base.rev = *RowVersion::ChangeBase(here);
     base.drift = false;
-    if (RowVersion::LostWhenReplaced(base, r.version, t.serviceOrderHolds, Json::Find(here, "_sentStamp"),
+    if (RowVersion::LostWhenReplaced(base, r.version, t.serviceOrderHolds, ChangeMadeOnVersionWrittenHere(here),
                                      r.heldStoredLater))
         Log("???? ", " : Row replaced by the service's version with the change made here on top, the version it "
                      "was made on was, for" + where + " | " + RowText(RowVersion::BaseContent(here)));
@@ -594,7 +594,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // A tool's change made on the version this computer wrote: that
         // version goes with the row, and the computer that removed it may
         // never have held it.
-        const bool toolOnWrittenHere = r.toolsOnly && Json::Find(*local, "_sentStamp");
+        const bool toolOnWrittenHere = r.toolsOnly && ChangeMadeOnVersionWrittenHere(*local);
         if (r.toolsOnly && held.rev.revised && !toolOnWrittenHere)
             Log("==== ", " : Row removed on the service, the change a tool made here goes with it, for" + where);
         else if (r.changedHere && !r.toolsOnly)

@@ -183,6 +183,12 @@ bool WrittenHere(const Json::object& row)
     return a && a == Json::ToDouble(*mark);
 }
 
+bool ChangeMadeOnVersionWrittenHere(const Json::object& row)
+{
+    // The acknowledgement's stamp stays beside the mark the change set.
+    return DataLayer::RowAwaitsSync(row) && Json::Find(row, "_sentStamp");
+}
+
 QString RowText(const Json::object& row) { return QString::fromStdString(Json::WriteCompact(row)); }
 
 // Ids for a log line, at most a screenful of them.

@@ -175,6 +175,9 @@ bool IsCurrent(const Communications::RequestInfo* req, Phase p);
 bool RowIsDue(const Json::object& row);
 bool RowCanBeSent(const Json::object& row);
 bool WrittenHere(const Json::object& row);
+// A row changed here since: the version the change was made on is the one
+// this computer sent and the service acknowledged.
+bool ChangeMadeOnVersionWrittenHere(const Json::object& row);
 QString RowText(const Json::object& row);
 QString IdList(const QStringList& ids);
 
