@@ -605,6 +605,43 @@ private Q_SLOTS:
         QVERIFY(!onTop(settled, EditOf(theVersionSent, "made on it")));
     }
 
+    // A row held without revision is the version listed under its stamp
+    // when the content is the same, whatever the edit times, and only then:
+    // another program writes its change with the edit time it listed. A key
+    // this program completes at open, holding the value it is completed
+    // with, is no content.
+    void rowWithoutRevisionIsTheVersionOfItsContent_data()
+    {
+        QTest::addColumn<Json::object>("held");
+        QTest::addColumn<Json::object>("listed");
+        QTest::addColumn<bool>("same");
+        const Json::object plain = Row("v0");
+        Json::object completed = plain;
+        completed["transactionid"] = "";
+        Json::object keyed = plain;
+        keyed["transactionid"] = "T-1";
+        Json::object other = plain;
+        other["amount"] = 777;
+        QTest::newRow("one content") << plain << plain << true;
+        QTest::newRow("one content, another edit time") << plain << Row("v0", {}, 200) << true;
+        QTest::newRow("another content, the same edit time") << plain << other << false;
+        QTest::newRow("another content and edit time") << plain << Row("v1", {}, 200) << false;
+        QTest::newRow("a key completed at open, lacking in the version listed") << completed << plain << true;
+        QTest::newRow("a key completed at open, the version listed another content")
+            << completed << Row("v1") << false;
+        QTest::newRow("that key set to a value here") << keyed << plain << false;
+        QTest::newRow("that key set to a value in the version listed") << completed << keyed << false;
+        QTest::newRow("the version listed with a revision of its content")
+            << plain << Row("v0", "0-" + RowVersion::Digest(plain)) << true;
+    }
+    void rowWithoutRevisionIsTheVersionOfItsContent()
+    {
+        QFETCH(Json::object, held);
+        QFETCH(Json::object, listed);
+        QFETCH(bool, same);
+        QCOMPARE(RowVersion::IsHeldVersion(held, listed), same);
+    }
+
     // Noting the version a change is made on writes nothing to a row that
     // has a revision or waits to be sent.
     void noteBaseOnlyForRowsWithoutRevisionHeldAsGiven()

@@ -725,6 +725,138 @@ private Q_SLOTS:
         QCOMPARE(Notes(b.doc), Notes(server.store));
     }
 
+    // The rows start without revision, as files and services from before
+    // revisions leave them: A wrote S0 .. S5 (101 .. 106) and B fetched
+    // them. The service's counter is set back onto the stamp B holds X at,
+    // rows kept: X is the newest row (asked for again at every sync) or the
+    // oldest (below those). Another program lists X, sets its amount to 777
+    // and sends every other key as it listed it, its edit time included:
+    // stored under the stamp B holds X at. Other content under that stamp
+    // is another version: B takes 777 in its next sync, or, when nothing it
+    // asks for shows it, in the day's listing of every row; B's later edit
+    // of X's note goes on top of it, and A takes both.
+    void changeUnderTheStampOfARowWithoutRevisionIsTaken_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("newest");
+        for (Fixture::OtherForm form :
+             {Fixture::OtherForm::KeepsEveryKey, Fixture::OtherForm::DropsRev, Fixture::OtherForm::FieldsOnly})
+            for (bool newest : {true, false})
+                QTest::addRow("%s, %s", Fixture::OtherFormName(form),
+                              newest ? "the newest row" : "a row below those asked for again")
+                    << int(form) << newest;
+    }
+    void changeUnderTheStampOfARowWithoutRevisionIsTaken()
+    {
+        QFETCH(int, form);
+        QFETCH(bool, newest);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 6, 100, Start::Upgraded); // 101 .. 106
+        const char* x = newest ? "S5" : "S0";
+        const QString xId = QString::fromLatin1(x);
+        QVERIFY(!Held(b, x).contains("_rev"));
+        const double stamp = Json::ReadDouble(Held(b, x), "_lastSync", 0);
+        QCOMPARE(stamp, newest ? 106.0 : 101.0);
+        server.CounterBack(int64_t(stamp));
+        Fixture::OtherWriter other{Fixture::OtherForm(form), {}};
+        QVERIFY(other.Fetch(server, xId));
+        const double listedEdit = Json::ReadDouble(other.holds.at(xId), "lastedit", 0);
+        other.Write(server, xId, "amount", Json::value(777), listedEdit);
+        QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", x), "_lastSync", 0), stamp);
+        QCOMPARE(Json::ReadDouble(*StoreRow(server, "actual", x), "lastedit", 0), Json::ReadDouble(Held(b, x), "lastedit", 1));
+
+        SyncOn(env, b);
+        QStringList lines = b.log;
+        if (!newest) {
+            Fixture::WholeListingDue(b);
+            SyncOn(env, b);
+            lines << b.log;
+        }
+        QVERIFY2(Json::ReadInt(Held(b, x), "amount", 0) == 777, qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter(kWentBack).size(), 1);
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        SyncOn(env, b);
+        Fixture::WholeListingDue(b);
+        SyncOn(env, b);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QCOMPARE(Json::ReadInt(Held(b, x), "amount", 0), int64_t(777));
+        Edit(b, x, "typed on B");
+        SyncOn(env, b);
+        const Json::object* there = StoreRow(server, "actual", x);
+        QCOMPARE(Json::ReadInt(*there, "amount", 0), int64_t(777));
+        QCOMPARE(Json::ReadString(*there, "note"), QStringLiteral("typed on B"));
+        SyncOn(env, a);
+        QCOMPARE(Json::ReadInt(Held(a, x), "amount", 0), int64_t(777));
+        QCOMPARE(Notes(a.doc), Notes(server.store));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+    }
+
+    // B holds rows without revision that an earlier version of this
+    // program completed when it opened the file (an empty "transactionid",
+    // which the service's rows lack), under the stamps the service gave
+    // them. Listed unchanged (the newest rows asked for again, the day's
+    // listing of every row), each is the version held: no line, nothing
+    // sent. The key set to a value elsewhere under the stamp held, the edit
+    // time kept, is another version: B notices that the service went back
+    // and takes it.
+    void keysCompletedAtOpenAreNoContent_data()
+    {
+        QTest::addColumn<bool>("setElsewhere");
+        QTest::newRow("listed unchanged") << false;
+        QTest::newRow("the key set elsewhere under the stamp held") << true;
+    }
+    void keysCompletedAtOpenAreNoContent()
+    {
+        QFETCH(bool, setElsewhere);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device b = MakeDevice("deviceB", kEmpty);
+        server.stamp = 100;
+        for (int i = 0; i < 6; ++i) {
+            Json::object row = Fixture::Object("{\"account\":\"ACC\",\"amount\":5}");
+            row["note"] = "first";
+            row["lastedit"] = Utils::Now();
+            server.Put(QStringLiteral("actual"), "S" + QString::number(i), std::move(row)); // 101 .. 106
+        }
+        SyncOn(env, b);
+        // As the earlier version left the file: the key completed, no
+        // revision noted.
+        for (auto& r : b.doc.at("actual").as_object()) {
+            Json::object& row = r.value().as_object();
+            QVERIFY(!row.contains("transactionid"));
+            Json::EraseStable(row, "_rev");
+            row["transactionid"] = "";
+        }
+        if (setElsewhere) {
+            server.CounterBack(106);
+            Json::object row = *StoreRow(server, "actual", "S5");
+            row["transactionid"] = "T-5";
+            SendAsAnotherDevice(server, QStringLiteral("S5"), std::move(row)); // 106 again
+        }
+        Fixture::WholeListingDue(b);
+        const qsizetype requestsBefore = server.requests.size();
+        SyncOn(env, b);
+        QCOMPARE(LastLine(b), QStringLiteral("Sync done"));
+        if (setElsewhere) {
+            QCOMPARE(b.log.filter(kWentBack).size(), 1);
+            QCOMPARE(Json::ReadString(Held(b, "S5"), "transactionid"), QStringLiteral("T-5"));
+        } else {
+            QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+            for (qsizetype i = requestsBefore; i < server.requests.size(); ++i)
+                QVERIFY2(server.requests[i].segments.value(0) != "update", qPrintable(server.requests[i].rawPath));
+        }
+        SyncOn(env, b);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+        QCOMPARE(Json::ReadString(*StoreRow(server, "actual", "S5"), "transactionid", "none"),
+                 setElsewhere ? QStringLiteral("T-5") : QStringLiteral("none"));
+    }
+
     // A publishes S0-S5 and B and C fetch them; a copy of the store is
     // taken. C adds X (X0) and Z0-Z3, then writes G1 on X; A and B fetch it
     // all. The store is put back to the copy; B writes F1 on top of G1 and
@@ -1167,6 +1299,92 @@ private Q_SLOTS:
                               "for topic : actual, id: S0").size(),
                  1);
         QVERIFY2(Warnings(a.log).isEmpty(), qPrintable(a.log.join('\n')));
+    }
+
+    // B remembers a deletion of X without the revision of the version
+    // deleted (an entry of an earlier version, or one made by hand), with
+    // the stamp of X's deletion record. Another program writes X again
+    // afterwards, with an edit time before the deletion's (its clock
+    // behind, or a version made earlier and sent later): the service stores
+    // it above that record. B takes it, and says that the deletion no
+    // longer stands.
+    void deletionWithoutRevisionGoesByItsStamp()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device b = MakeDevice("deviceB", kEmpty);
+        server.stamp = 100;
+        for (const char* id : {"S0", "S1", "S2"})
+            SendAsAnotherDevice(server, QString::fromLatin1(id), NewVersion("first", Utils::Now())); // 101 .. 103
+        server.PutDeleted(QStringLiteral("actual"), QStringLiteral("X")); // 104
+        SyncOn(env, b);
+        QCOMPARE(Notes(b.doc), QStringList({"S0=first", "S1=first", "S2=first"}));
+        const double deletedAt = Utils::Now() - 60;
+        Json::array entry;
+        entry.emplace_back(deletedAt);
+        entry.emplace_back(nullptr);
+        entry.emplace_back(104);
+        Json::object ids;
+        ids["X"] = std::move(entry);
+        Json::object topics;
+        topics["actual"] = std::move(ids);
+        b.doc["_syncState"].as_object()["deleted"] = std::move(topics);
+        SendAsAnotherDevice(server, QStringLiteral("X"), NewVersion("made again", deletedAt - 3600)); // 105
+
+        SyncOn(env, b);
+        QVERIFY2(Notes(b.doc).contains("X=made again"), qPrintable(b.log.join('\n')));
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QCOMPARE(b.log.filter(" : Row deleted here is listed again in a version newer than the deletion, it is taken, "
+                              "for topic : actual, id: X").size(),
+                 1);
+        QVERIFY(!Json::Find(*StoreRow(server, "actual", "X"), "_deleted"));
+        SyncOn(env, b);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QCOMPARE(Notes(b.doc), Notes(server.store));
+    }
+
+    // Another program that sends back every key it listed holds S0 as A
+    // wrote it. A deletes S0 (or deletes it and B takes the removal); then
+    // that program writes its change of S0, made on the version deleted.
+    // The deletion outranks it: the device deletes S0 again, and its log
+    // says what happened, with the version it deletes whole.
+    void changeElsewhereOnTheVersionDeletedIsTold_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("deleted here") << false;
+        QTest::newRow("a removal taken") << true;
+    }
+    void changeElsewhereOnTheVersionDeletedIsTold()
+    {
+        QFETCH(bool, removal);
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", kEmpty);
+        Device b = MakeDevice("deviceB", kEmpty);
+        BothHoldRows(env, server, a, b, 2, 100);
+        Fixture::OtherWriter other{Fixture::OtherForm::KeepsEveryKey, {}};
+        QVERIFY(other.Fetch(server, QStringLiteral("S0")));
+        Delete(a, "S0");
+        SyncOn(env, a);
+        SyncOn(env, b);
+        QVERIFY(!Notes(b.doc).join(',').contains("S0="));
+        other.Write(server, QStringLiteral("S0"), "note", Json::value("changed elsewhere"), Utils::Now());
+
+        Device& d = removal ? b : a;
+        SyncOn(env, d);
+        const QStringList told =
+            Warnings(d.log).filter(" : Row deleted was changed elsewhere after the deletion, on the version deleted, "
+                                   "it is deleted again, the service's version was, for topic : actual, id: S0 | ");
+        QVERIFY2(told.size() == 1 && told[0].contains("\"note\":\"changed elsewhere\""), qPrintable(d.log.join('\n')));
+        QCOMPARE(Warnings(d.log).size(), 1);
+        QCOMPARE(LastLine(d), QStringLiteral("Sync done"));
+        QVERIFY(Json::Find(*StoreRow(server, "actual", "S0"), "_deleted"));
+        for (Device* e : {&a, &b}) {
+            SyncOn(env, *e);
+            QCOMPARE(Notes(e->doc), Notes(server.store));
+        }
     }
 
     // A deletes S0, the oldest of six rows (below the newest rows held,

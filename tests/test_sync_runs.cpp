@@ -88,6 +88,20 @@ std::optional<int64_t> StampADeviceHolds(const std::vector<Device>& devices, con
     return stamps[size_t(pick(int(stamps.size())))];
 }
 
+// A row a device holds without revision (as files of an earlier version
+// hold it) under the stamp; empty: none.
+QString RowWithoutRevisionAt(const std::vector<Device>& devices, int64_t stamp)
+{
+    for (const Device& d : devices)
+        if (const Json::object* rows = Json::FindObject(d.doc, "actual"))
+            for (const auto& r : *rows)
+                if (const Json::object* row = r.value().if_object();
+                    row && !row->contains("_rev") && !DataLayer::RowAwaitsSync(*row)
+                    && Json::ReadDouble(*row, "_lastSync", -1) == double(stamp))
+                    return Json::ToQString(r.key());
+    return QString();
+}
+
 std::vector<Device> ThreeDevices()
 {
     std::vector<Device> devices;
@@ -261,8 +275,9 @@ private Q_SLOTS:
     // one keeps only the row's fields) edit and undo rows as they last
     // fetched them, and send their copies again unchanged. Between the syncs
     // the service loses rows, is put back to earlier copies of its store,
-    // sets its counter back and stores an update after its sender stopped
-    // waiting. Then each device syncs a few times, also a day later: every
+    // sets its counter back (onto the stamp a device holds a row at without
+    // revision, it stores another program's change of that row under it at
+    // once) and stores an update after its sender stopped waiting. Then each device syncs a few times, also a day later: every
     // device and the service hold the same rows; no version that its writer
     // saw acknowledged is replaced by one it was made on top of (no
     // acknowledged deletion by the version it deleted) unless a "???? " line
@@ -601,6 +616,24 @@ private Q_SLOTS:
             }
             d.doc = DataLayer::Persistence();
         };
+        // Another program edits the row as it holds it (the fields given
+        // for the version it holds); the service stores it at once (its
+        // edit is acknowledged).
+        auto otherWrites = [&](size_t o, const QString& id, const std::function<Json::object(const QString&)>& fieldsFor) {
+            Json::object& row = others[o].holds.at(id);
+            const QString base = versionOf(&row);
+            const QString v = "v" + QString::number(++versions);
+            parent[v] = base;
+            writer[v] = kOthers + o;
+            rowOf[v] = id;
+            fieldsOf[v] = fieldsFor(base);
+            if (SameFields(row, fieldsOf[v]))
+                fieldsOf[v]["note"] = Json::FromQString("n" + QString::number(versions));
+            SetFields(row, fieldsOf[v]);
+            row["lastedit"] = newTime(0, v);
+            numberOf[v] = numberIn(row);
+            others[o].SendAgain(server, id);
+        };
         for (size_t o = 0; o < others.size(); ++o)
             for (const QString& id : Notes(server.store))
                 others[o].Fetch(server, id.section('=', 0, 0));
@@ -644,6 +677,17 @@ private Q_SLOTS:
                 // a stamp a device holds, which the next write is given.
                 const std::optional<int64_t> held = pick(2) ? StampADeviceHolds(devices, pick) : std::nullopt;
                 server.CounterBack(held ? *held : std::max<int64_t>(1, server.stamp - pick(6)));
+                // A device holds a row without revision under the stamp the
+                // next write is given: another program changes that row at
+                // once, stored under that very stamp.
+                const int64_t next = server.stamp + 1;
+                if (const QString id = RowWithoutRevisionAt(devices, next); !id.isEmpty())
+                    if (const size_t o = size_t(next % int64_t(kOthers)); others[o].Fetch(server, id))
+                        otherWrites(o, id, [&](const QString& base) {
+                            Json::object fields = base.isEmpty() ? FirstFields() : fieldsOf[base];
+                            fields["note"] = Json::FromQString("n" + QString::number(versions));
+                            return fields;
+                        });
             } else if (what == 19) {
                 if (const Json::object* rows = Json::FindObject(server.store, "actual"); rows && !rows->empty()) {
                     auto it = rows->begin();
@@ -670,18 +714,7 @@ private Q_SLOTS:
                     continue;
                 auto it = other.holds.begin();
                 std::advance(it, pick(int(other.holds.size())));
-                const QString base = versionOf(&it->second);
-                const QString v = "v" + QString::number(++versions);
-                parent[v] = base;
-                writer[v] = kOthers + o;
-                rowOf[v] = it->first;
-                fieldsOf[v] = nextFields(base);
-                if (SameFields(it->second, fieldsOf[v]))
-                    fieldsOf[v]["note"] = Json::FromQString("n" + QString::number(versions));
-                SetFields(it->second, fieldsOf[v]);
-                it->second["lastedit"] = newTime(0, v);
-                numberOf[v] = numberIn(it->second);
-                other.SendAgain(server, it->first);
+                otherWrites(o, it->first, nextFields);
             } else if (what == 28) {
                 // Another program sends its copy of a row again, unchanged.
                 Fixture::OtherWriter& other = others[size_t(pick(3))];

@@ -335,6 +335,17 @@ Json::object& Accounts();
 // then its rows (DataModelUpdate). rowsComplete: the caller has seen every
 // row and none lacks a key, so the rows are not walked again.
 void DataLayerPrepare(bool rowsComplete = false);
+// The keys DataModelUpdate gives a row that lacks them, with the value each
+// gets: the program's own completion, nothing a user or another computer
+// wrote.
+struct KeyCompletedAtOpen {
+    std::string_view key;
+    std::string_view value;
+};
+inline constexpr KeyCompletedAtOpen kKeysCompletedAtOpen[] = {{"transactionid", ""}};
+// Whether the key is one DataModelUpdate completes and holds the value it
+// is completed with.
+bool AsCompletedAtOpen(std::string_view key, const Json::value& value);
 // Whether DataModelUpdate would give the row a key.
 bool RowLacksKeys(const Json::object& row);
 // Gives every row the keys it lacks; sets the dirty flag.

@@ -25,8 +25,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -818,7 +820,19 @@ void DataLayerPrepare(bool rowsComplete)
         DataLayer::SetPersistenceDirty(true);
 }
 
-bool RowLacksKeys(const Json::object& row) { return row.find("transactionid") == row.end(); }
+bool AsCompletedAtOpen(std::string_view key, const Json::value& value)
+{
+    return std::any_of(std::begin(kKeysCompletedAtOpen), std::end(kKeysCompletedAtOpen),
+                       [&](const KeyCompletedAtOpen& k) {
+                           return k.key == key && value.is_string() && value.get_string() == k.value;
+                       });
+}
+
+bool RowLacksKeys(const Json::object& row)
+{
+    return std::any_of(std::begin(kKeysCompletedAtOpen), std::end(kKeysCompletedAtOpen),
+                       [&](const KeyCompletedAtOpen& k) { return row.find(k.key) == row.end(); });
+}
 
 void DataModelUpdate()
 {
@@ -828,7 +842,9 @@ void DataModelUpdate()
             // Not an edit: the row stays the version it was, which the
             // service may hold without the key.
             DataLayer::PersistenceWillChange(row);
-            row["transactionid"] = "";
+            for (const KeyCompletedAtOpen& k : kKeysCompletedAtOpen)
+                if (row.find(k.key) == row.end())
+                    row[k.key] = k.value;
             changed = true;
         }
     });

@@ -78,6 +78,16 @@ struct Hasher {
     }
 };
 
+// The row without the keys this program completes at open that hold the
+// value they are completed with: the content the service may hold of it.
+Json::object AsListed(Json::object row)
+{
+    for (const Quillmont::KeyCompletedAtOpen& k : Quillmont::kKeysCompletedAtOpen)
+        if (const Json::value* v = Json::Find(row, k.key); v && Quillmont::AsCompletedAtOpen(k.key, *v))
+            Json::EraseStable(row, k.key);
+    return row;
+}
+
 std::optional<double> LastEdit(const Json::object& row)
 {
     const Json::value* v = Json::Find(row, "lastedit");
@@ -751,9 +761,11 @@ bool IsHeldVersion(const Json::object& held, const Json::object& listed)
         return true;
     const std::optional<Rev> stored = Stored(held);
     if (!stored || stored->digest.empty()) {
-        // Nothing names the content held: a hand edit of the file, a key
-        // completed at open, is taken as the version it claims.
-        return sameContent || LastEdit(held) == LastEdit(listed);
+        // No revision names the content held: the content is the version,
+        // whatever the edit time says (another program writes a change with
+        // the edit time it listed). A key this program completed at open is
+        // no content of it.
+        return sameContent || Digest(AsListed(held)) == Digest(AsListed(listed));
     }
     // The revision held, written in another form (an earlier form of
     // revision, a version of a writer without revisions held here as

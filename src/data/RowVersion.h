@@ -279,9 +279,10 @@ void MadeOnTopOf(Json::object& row, const Version& listed);
 // or, for content held here that the program never marked changed (drift),
 // the content the held revision names under that very revision. Other
 // content, or the same content under another revision, is another version,
-// whatever its edit time says. A row held without revision names no
-// content: a listed row under its stamp is that version unless both
-// contents and edit times differ.
+// whatever its edit time says. For a row held without revision, the
+// content alone: the keys this program completes at open
+// (Quillmont::kKeysCompletedAtOpen) holding the value they are completed
+// with are no content of it.
 bool IsHeldVersion(const Json::object& held, const Json::object& listed);
 
 // The version a change made on version made (if known) is made on once it

@@ -686,8 +686,15 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         SendAgain(t, r, *local);
         return true;
     case Fate::DeleteAgain: {
-        Log("???? ", " : Row deleted is listed again in a version older than the deletion, the deletion is "
-                     "sent again, the service's version was, for" + where + " | " + RowText(row));
+        // A version made on the one deleted is no older version: another
+        // computer changed the row after the deletion, and the deletion
+        // outranks that change.
+        Log("???? ", QString(ServiceHistory::MadeOnDeletedVersion(t.topic, r.id, row)
+                                 ? " : Row deleted was changed elsewhere after the deletion, on the version deleted, "
+                                   "it is deleted again, the service's version was, for"
+                                 : " : Row deleted is listed again in a version older than the deletion, the deletion "
+                                   "is sent again, the service's version was, for")
+                         + where + " | " + RowText(row));
         const double stamp = DataLayer::PersistenceLastSync();
         Json::value& map = doc[t.deletedKey];
         if (!map.is_object())
@@ -731,7 +738,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // A row gone from here that comes back newer than its deletion (a
         // change made on the version deleted, or the row made again): the
         // deletion no longer stands, and the log says so.
-        if (!local && ServiceHistory::DeletedVersion(t.topic, r.id))
+        if (!local && ServiceHistory::DeletionRemembered(t.topic, r.id))
             Log("==== ", QString(ServiceHistory::RemovedByTheService(t.topic, r.id)
                                     ? " : Row removed on the service is listed again in a version newer than the "
                                       "removal, it is taken, for"

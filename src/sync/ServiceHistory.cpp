@@ -719,13 +719,25 @@ std::optional<bool> NewerThanDeletion(std::string_view topic, std::string_view i
     const RowVersion::Version version = held ? RowVersion::Held(row) : RowVersion::Listed(row);
     if (d->rev)
         return RowVersion::NewerThanDeletion(*d->rev, d->time, version, serviceOrderHolds);
-    // An entry of an earlier version, without revision: edited after the
-    // deletion was acknowledged.
+    // An entry without revision (of an earlier version, or made by hand):
+    // a version the service stored above the stamp of the row's deletion
+    // record is newer, whatever its edit time; otherwise one edited after
+    // the deletion was acknowledged.
+    if (d->stamp)
+        if (const std::optional<double> stamp = SyncEngine::ServiceStamp(Json::Find(row, "_lastSync"));
+            stamp && *stamp > *d->stamp)
+            return true;
     if (!d->time)
         return std::nullopt;
     return version.lastedit && *version.lastedit >= *d->time;
 }
 } // namespace
+
+bool MadeOnDeletedVersion(std::string_view topic, std::string_view id, const Json::object& listed)
+{
+    const std::optional<Deletion> d = LatestDeletion(topic, id);
+    return d && d->rev && RowVersion::Compare(*d->rev, RowVersion::Listed(listed)) == RowVersion::Order::ListedNewer;
+}
 
 std::optional<RowVersion::Rev> DeletedVersion(std::string_view topic, std::string_view id)
 {

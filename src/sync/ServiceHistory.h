@@ -235,6 +235,10 @@ bool RemovedByTheService(std::string_view topic, std::string_view id);
 // the version listed: the version deleted, an older one, or one made on it
 // (RowVersion::NewerThanDeletion).
 bool DeletionIsNewer(std::string_view topic, std::string_view id, const Json::object& listed, bool serviceOrderHolds);
+// Whether the version listed comes from the version of the latest deletion
+// this computer remembers of the row (a change made elsewhere on the
+// version deleted, or on one made on it), as the revisions tell.
+bool MadeOnDeletedVersion(std::string_view topic, std::string_view id, const Json::object& listed);
 // The version of the latest deletion this computer remembers of the row
 // (made here, or a removal by the service taken), if its revision is known.
 std::optional<RowVersion::Rev> DeletedVersion(std::string_view topic, std::string_view id);
