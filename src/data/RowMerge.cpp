@@ -1,6 +1,7 @@
 #include "data/RowMerge.h"
 
 #include "data/DataLayer.h"
+#include "data/QuillmontConvert.h"
 
 #include <algorithm>
 #include <map>
@@ -331,6 +332,13 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here)
     OnTop out;
     const std::map<std::string, Noted> notes = ReadNote(here);
     const Fields tools = StoredTools(here);
+    // Converted on both sides, each to a row of its own: the marks of the
+    // conversion that stands go as one, whichever side made it.
+    const std::string_view childHere = Json::ReadStringView(here, "childrowid");
+    const std::string_view childThere = Json::ReadStringView(taken, "childrowid");
+    out.convertedTwice = Json::ReadBool(here, "converted", false) && Json::ReadBool(taken, "converted", false)
+                         && !childHere.empty() && !childThere.empty() && childHere != childThere;
+    const bool hereStands = out.convertedTwice && ConversionStands(childHere, childThere);
     Json::object note;
     for (const auto& [field, noted] : notes) {
         const Json::value* h = Json::Find(here, field);
@@ -339,7 +347,10 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here)
         note[field] = NoteOf(s);
         bool conflict = false;
         std::optional<Json::value> result;
-        if (field == "actions" && noted.known) {
+        if (out.convertedTwice && Quillmont::FatherMarkKey(field)) {
+            if (const Json::value* kept = hereStands ? h : s)
+                result = *kept;
+        } else if (field == "actions" && noted.known) {
             Json::value merged = MergeActions(ValueOf(noted), h, s, conflict);
             if (h || !merged.is_null())
                 result = std::move(merged);
@@ -386,11 +397,12 @@ std::optional<Json::value> MergeField(std::string_view field, const Json::value*
     return kept ? std::optional<Json::value>(*kept) : std::nullopt;
 }
 
+bool ConversionStands(std::string_view id, std::string_view other) { return id < other; }
+
 bool ConversionCopies(std::string_view field)
 {
-    static const std::string_view own[] = {"number",     "stage",      "converted",  "childrowid",       "childtopic",
-                                           "childconvertedon", "fatherrowid", "fathertopic", "fatherconvertedon"};
-    return !IsMarkKey(field) && field != kChangedKey && std::find(std::begin(own), std::end(own), field) == std::end(own);
+    return !IsMarkKey(field) && field != kChangedKey && field != "number" && field != "stage"
+           && !Quillmont::ConversionMarkKey(field);
 }
 
 Fields ChangedThere(const Json::object& here, const Json::object& listed)
