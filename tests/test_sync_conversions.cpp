@@ -20,7 +20,7 @@ namespace {
 
 using Fixture::ConvertOn;
 using Fixture::Device;
-using Fixture::EditRowOn;
+using Fixture::EditOn;
 using Fixture::MadeFrom;
 using Fixture::MakeDevice;
 using Fixture::StoreRow;
@@ -180,10 +180,10 @@ private Q_SLOTS:
         QCOMPARE(Json::ReadInt(*RowIn(b.doc, target, fromB), "number", 0), int64_t(4));
         QVERIFY(RowVersion::ConversionStands(fromA, fromB));
         if (edit == "note of the row that goes") {
-            EditRowOn(b, target, fromB.c_str(), {}, [](Json::object& r) { r["note"] = "typed on B"; });
+            EditOn(b, target, fromB.c_str(), {}, [](Json::object& r) { r["note"] = "typed on B"; });
         } else if (edit == "amount of both rows") {
-            EditRowOn(a, target, fromA.c_str(), {}, [](Json::object& r) { SetAmount(r, 950); });
-            EditRowOn(b, target, fromB.c_str(), {}, [](Json::object& r) { SetAmount(r, 870); });
+            EditOn(a, target, fromA.c_str(), {}, [](Json::object& r) { SetAmount(r, 950); });
+            EditOn(b, target, fromB.c_str(), {}, [](Json::object& r) { SetAmount(r, 870); });
         }
         const Json::object goes = *RowIn(b.doc, target, fromB);
         Device& first = standingSyncsFirst ? a : b;
@@ -253,7 +253,7 @@ private Q_SLOTS:
         const Json::object before = server.store;
         const std::string fromA = ConvertOn(a, "order", "O1");
         const std::string fromB = ConvertOn(b, "order", "O1");
-        EditRowOn(b, "actual", fromB.c_str(), {}, [](Json::object& r) { r["reference"] = "paid on B"; });
+        EditOn(b, "actual", fromB.c_str(), {}, [](Json::object& r) { r["reference"] = "paid on B"; });
         SyncOn(env, a);
         // B lists as if before A's sync, and its writes are stored without
         // an answer.
@@ -307,9 +307,9 @@ private Q_SLOTS:
         QVERIFY(RowIn(b.doc, "actual", made));
         Fixture::UndoConvertOn(a, "actual", made.c_str());
         if (edit == "amount")
-            EditRowOn(b, "actual", made.c_str(), {"amount", "total"}, [](Json::object& r) { SetAmount(r, 880); });
+            EditOn(b, "actual", made.c_str(), {"amount", "total"}, [](Json::object& r) { SetAmount(r, 880); });
         else
-            EditRowOn(b, "actual", made.c_str(), {"actions"}, [](Json::object& r) {
+            EditOn(b, "actual", made.c_str(), {"actions"}, [](Json::object& r) {
                 r["actions"].as_array()[1].as_object()["completed"] = true;
             });
         Device& first = undoSyncsFirst ? a : b;

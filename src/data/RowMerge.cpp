@@ -13,7 +13,8 @@ namespace {
 // The fields computed from one another, each group going as one.
 const std::vector<std::vector<std::string>>& Units()
 {
-    static const std::vector<std::vector<std::string>> units{{"amount", "vat", "total"}, {"year", "month", "day"}};
+    static const std::vector<std::vector<std::string>> units{
+        {"amount", "vat", "total"}, {"year", "month", "day"}, Quillmont::FatherMarks()};
     return units;
 }
 
@@ -332,13 +333,25 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here)
     OnTop out;
     const std::map<std::string, Noted> notes = ReadNote(here);
     const Fields tools = StoredTools(here);
-    // Converted on both sides, each to a row of its own: the marks of the
-    // conversion that stands go as one, whichever side made it.
-    const std::string_view childHere = Json::ReadStringView(here, "childrowid");
-    const std::string_view childThere = Json::ReadStringView(taken, "childrowid");
-    out.convertedTwice = Json::ReadBool(here, "converted", false) && Json::ReadBool(taken, "converted", false)
-                         && !childHere.empty() && !childThere.empty() && childHere != childThere;
-    const bool hereStands = out.convertedTwice && ConversionStands(childHere, childThere);
+    // The marks of a conversion go as one. Changed on both sides: a row
+    // converted on both, each to a row of its own, keeps the marks of the
+    // conversion that stands; a conversion undone on one side and a row
+    // converted anew on the other keep the new conversion (the undo was of
+    // the conversion before).
+    auto childOf = [](const Json::object& row) {
+        return Json::ReadBool(row, "converted", false) ? Json::ReadStringView(row, "childrowid") : std::string_view();
+    };
+    const std::string_view childHere = childOf(here);
+    const std::string_view childThere = childOf(taken);
+    std::optional<bool> conversionFromHere;
+    if (const auto noted = notes.find("childrowid"); noted != notes.end() && noted->second.known) {
+        const Json::value* base = ValueOf(noted->second);
+        const std::string_view childBase = base && base->is_string() ? std::string_view(base->get_string()) : "";
+        if (childHere != childBase && childThere != childBase && childHere != childThere) {
+            out.convertedTwice = !childHere.empty() && !childThere.empty();
+            conversionFromHere = out.convertedTwice ? ConversionStands(childHere, childThere) : !childHere.empty();
+        }
+    }
     Json::object note;
     for (const auto& [field, noted] : notes) {
         const Json::value* h = Json::Find(here, field);
@@ -347,8 +360,8 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here)
         note[field] = NoteOf(s);
         bool conflict = false;
         std::optional<Json::value> result;
-        if (out.convertedTwice && Quillmont::FatherMarkKey(field)) {
-            if (const Json::value* kept = hereStands ? h : s)
+        if (conversionFromHere && Quillmont::FatherMarkKey(field)) {
+            if (const Json::value* kept = *conversionFromHere ? h : s)
                 result = *kept;
         } else if (field == "actions" && noted.known) {
             Json::value merged = MergeActions(ValueOf(noted), h, s, conflict);

@@ -22,10 +22,12 @@
 // adds actions and the other changes some, both keep their change; where
 // both added or removed actions, the list goes as one.
 //
-// A conversion's marks on the row converted (the row it made, when, and
-// that it is converted) go as one: where both sides converted the row, the
-// conversion that stands (ConversionStands) gives them, and neither is a
-// conflict; the sync then deletes the other row made (src/sync/Conversions.cpp).
+// A conversion's marks on the row converted (the row it made, its topic,
+// when, and that it is converted) go as one. Changed on both sides, they
+// are no conflict: where both sides converted the row, the conversion that
+// stands (ConversionStands) gives them, and the sync then deletes the other
+// row made (src/sync/Conversions.cpp); where one side undid the conversion
+// it held and the other converted the row anew, the new conversion stands.
 #pragma once
 
 #include "data/Json.h"

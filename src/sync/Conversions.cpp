@@ -282,6 +282,10 @@ bool HandOnConversion(const Json::object& converted, const std::string& topic, c
 // topic and id; built on first use, again after a topic changed.
 class Children {
 public:
+    // Rows the service removed whose removal waits to be settled: no longer
+    // rows of a conversion.
+    std::set<std::pair<std::string, std::string>> removed;
+
     std::vector<std::string> Of(const std::string& topic, const std::string& fatherTopic, const std::string& fatherId)
     {
         auto it = m_byTopic.find(topic);
@@ -289,7 +293,8 @@ public:
             std::unordered_map<std::string, std::vector<std::string>> index;
             if (const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic))
                 for (const auto& kv : *rows)
-                    if (const Json::object* row = kv.value().if_object(); row && MadeByConversion(*row))
+                    if (const Json::object* row = kv.value().if_object();
+                        row && MadeByConversion(*row) && !removed.count({topic, std::string(kv.key())}))
                         index[std::string(Json::ReadStringView(*row, "fathertopic")) + '\n'
                               + std::string(Json::ReadStringView(*row, "fatherrowid"))]
                             .emplace_back(kv.key());
@@ -315,6 +320,21 @@ bool SettleConvertedTwice(const std::string& fatherTopic, const std::string& fat
         return false;
     const std::string& topic = step->target;
     std::vector<std::string> made = children.Of(topic, fatherTopic, fatherId);
+    const std::string named(Json::ReadStringView(*father, "childrowid"));
+    if (made.size() == 1 && named != made.front() && Json::ReadStringView(*father, "childtopic") == topic
+        && !DataLayer::RowFind(topic, named)) {
+        // The conversion it names made a row that is gone (deleted where it
+        // was made): the one whose row is held stands.
+        const Json::object* kept = DataLayer::RowFind(topic, made.front());
+        FieldValues marks{{"childrowid", Json::FromQString(Json::ToQString(made.front()))}};
+        if (const Json::value* when = Json::Find(*kept, "fatherconvertedon"))
+            marks.emplace_back("childconvertedon", *when);
+        SetAsChangedHere(*DataLayer::RowFind(fatherTopic, fatherId), marks);
+        Log("==== ", " : Row converted on two computers, the row one conversion made (" + Place(topic, named)
+                         + ") is gone, the conversion that made " + Place(topic, made.front()) + " stands, for"
+                         + Utils::LogRowPlace(Json::ToQString(fatherTopic), Json::ToQString(fatherId)));
+        return true;
+    }
     if (made.size() < 2)
         return false;
     std::sort(made.begin(), made.end(),
@@ -362,8 +382,10 @@ bool SettleConvertedTwice(const std::string& fatherTopic, const std::string& fat
                     other && kv.key() != stays && !Json::ReadBool(*other, "converted", false)
                     && RowVersion::SameValue(Json::Find(*other, "number"), number))
                     sameNumber << Place(topic, kv.key());
-        QString text = " : Row converted on two computers, the conversion that stands made " + Place(topic, stays)
-                       + ", the row the other made (" + Place(topic, goes) + ") is deleted";
+        QString text = " : Row converted on two computers"
+                       + (carried.both.isEmpty() ? QString() : " (" + Place(fatherTopic, fatherId) + ")")
+                       + ", the conversion that stands made " + Place(topic, stays) + ", the row the other made ("
+                       + Place(topic, goes) + ") is deleted";
         if (!carried.values.empty())
             text += ", what was changed in it reaches " + Place(topic, stays);
         if (!sameNumber.isEmpty())
@@ -373,8 +395,8 @@ bool SettleConvertedTwice(const std::string& fatherTopic, const std::string& fat
             Log("==== ", text + ", for" + where);
         } else {
             Log("???? ", text + ", the fields changed in both keep the values of the row that stays ("
-                             + carried.both.join(", ") + "), the row deleted was, for" + where + " | "
-                             + RowText(gone));
+                             + carried.both.join(", ") + "), the row deleted was, for"
+                             + Utils::LogRowPlace(Json::ToQString(topic), Json::ToQString(goes)) + " | " + RowText(gone));
         }
     }
     children.Changed(topic);
@@ -426,13 +448,16 @@ bool SettleRemovedChanged(const ConversionMet& met, Children& children)
     Json::EraseStable(Quillmont::TopicItemsGet(met.topic), met.id);
     children.Changed(met.topic);
     Log("<<<< ", " : Row removed from topic : " + Json::ToQString(met.topic) + ", id: " + Json::ToQString(met.id));
-    const QString text = " : Row removed on the service but changed here, " + WhyNoLonger(*s)
-                         + " on another computer, the change made here reaches " + NameOf(*s);
     if (carried.both.isEmpty())
-        Log("==== ", text + ", for" + where);
+        Log("==== ", " : Row removed on the service but changed here, " + WhyNoLonger(*s)
+                         + " on another computer, the change made here reaches " + NameOf(*s) + ", for" + where);
     else
-        Log("???? ", text + " with this computer's values of the fields changed on both sides ("
-                         + carried.both.join(", ") + "), its version was, for" + where + " | " + RowText(before));
+        Log("???? ", " : Row removed on the service but changed here (" + Place(met.topic, met.id) + "), "
+                         + WhyNoLonger(*s) + " on another computer, the change made here reaches " + NameOf(*s)
+                         + " with this computer's values of the fields changed on both sides ("
+                         + carried.both.join(", ") + "), the version it replaces was, for"
+                         + Utils::LogRowPlace(Json::ToQString(s->topic), Json::ToQString(s->id)) + " | "
+                         + RowText(before));
     return true;
 }
 
@@ -496,6 +521,9 @@ bool SyncEngine::Internal::SettleConversions()
         return false;
     bool changed = false;
     Children children;
+    for (const ConversionMet& m : met)
+        if (m.kind == ConversionMet::Kind::RemovedChanged)
+            children.removed.emplace(m.topic, m.id);
     // Rows converted twice first: the rows that stand are known after.
     std::set<std::pair<std::string, std::string>> fathers;
     for (const ConversionMet& m : met) {

@@ -54,7 +54,7 @@ void Delete(Device& d, const char* id)
     d.doc = DataLayer::Persistence();
 }
 
-void EditRowOn(Device& d, const char* topic, const char* id, const std::vector<std::string>& fields,
+void EditOn(Device& d, const char* topic, const char* id, const std::vector<std::string>& fields,
                const std::function<void(Json::object&)>& change)
 {
     DataLayer::PersistenceReplace(d.doc);

@@ -44,7 +44,7 @@ void Delete(Device& d, const char* id);
 // An edit of fields of a row of topic on d, as the program's edit sites
 // make it: the fields noted, the change, the mark (no fields: an edit that
 // does not say what it changed).
-void EditRowOn(Device& d, const char* topic, const char* id, const std::vector<std::string>& fields,
+void EditOn(Device& d, const char* topic, const char* id, const std::vector<std::string>& fields,
                const std::function<void(Json::object&)>& change);
 // d converts the row topic/id as the grid's Convert does (numbered after
 // the rows of the topic it goes to); returns the id of the row made, or an
