@@ -20,6 +20,7 @@
 namespace {
 
 using Fixture::Device;
+using Fixture::EditOn;
 using Fixture::MakeDevice;
 using Fixture::StoreRow;
 using Fixture::SyncOn;
@@ -37,20 +38,6 @@ Json::object* RowIn(Json::object& doc, const char* topic, const char* id)
 {
     Json::object* rows = Json::FindObject(doc, topic);
     return rows ? Json::FindObject(*rows, id) : nullptr;
-}
-
-// An edit of fields made on d, as the program's edit sites make it: the
-// fields noted, the change, the mark.
-void EditOn(Device& d, const char* topic, const char* id, const std::vector<std::string>& fields,
-            const std::function<void(Json::object&)>& change)
-{
-    DataLayer::PersistenceReplace(d.doc);
-    Json::object& row = *DataLayer::RowFind(topic, id);
-    const bool before = DataLayer::RowChangedLocally(row);
-    DataLayer::PersistenceWillChange(row, fields);
-    change(row);
-    DataLayer::PersistenceMarkAsChanged(row, before, fields);
-    d.doc = DataLayer::Persistence();
 }
 
 void ToolOn(Device& d, const char* topic, const char* id, const char* key, const Json::value& value)

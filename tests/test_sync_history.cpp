@@ -1627,6 +1627,11 @@ private Q_SLOTS:
             << "{\"deleting\":{\"order\":{\"o9\":\"2-0123456789abcdef\",\"o8\":\"2-0123456789abcdef\",\"o7\":5},"
                "\"actual\":{\"o9\":\"1-0123456789abcdef\"}}}"
             << "{\"deleting\":{\"order\":{\"o9\":\"2-0123456789abcdef\"}}}";
+        QTest::newRow("rows deleted as their conversion no longer stands, for deletions waiting or not")
+            << "{\"deleting\":{\"order\":{\"o9\":\"2-0123456789abcdef\"}},\"undone\":{\"order\":{\"o9\":{\"account\":"
+               "\"A\"},\"o8\":{\"account\":\"B\"},\"o7\":5},\"actual\":{\"o9\":{\"account\":\"C\"}}}}"
+            << "{\"deleting\":{\"order\":{\"o9\":\"2-0123456789abcdef\"}},\"undone\":{\"order\":{\"o9\":{\"account\":"
+               "\"A\"}}}}";
         QTest::newRow("deletions, then a key this program does not write, then what an earlier version kept")
             << "{\"deleted\":{\"actual\":{\"gone2\":[2,100]}},\"foo\":1,\"unanswered\":{\"actual\":{\"gone2\":[3.5]}}}"
             << "{\"deleted\":{\"actual\":{\"gone2\":[100]}}}";

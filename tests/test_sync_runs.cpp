@@ -1069,12 +1069,24 @@ private Q_SLOTS:
     // Three devices edit single fields of the rows they hold as they last
     // synced them (a text, a number, a tick, an action, a number moved by
     // a tool; at times an edit that does not say what it changed), delete
-    // rows and sync in a random order. Then each syncs a few times: every
+    // rows, convert orders into rows of "actual" and undo such conversions,
+    // and sync in a random order. Then each syncs a few times: every
     // device and the service hold the same rows, no acknowledged value of
     // a field leaves the service unless a later acknowledged edit changed
     // that field or a "???? " line holds a version with that value whole,
-    // and once settled no row keeps a note of what changed.
-    void devicesKeepEveryFieldEdit_data() { SeedRows({1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3}); }
+    // once settled no row keeps a note of what changed, and each order
+    // converted has one row made from it, the one it names (an order not
+    // converted has none).
+    void devicesKeepEveryFieldEdit_data()
+    {
+        // With conversions: in run 27 an order converted on two devices
+        // kept the conversion whose row was deleted where it was made; in
+        // 53 a row the service removed counted as one made from its order;
+        // in 134 and 196 an undo met a conversion made anew elsewhere (the
+        // conversion's marks go as one); in 818 a line wrote the row that
+        // stays under the place of the row that went.
+        SeedRows({1, 2, 3, 4, 5, 6, 7, 8, 27, 53, 134, 196, 818}, {1, 2, 3, 196, 818});
+    }
     void devicesKeepEveryFieldEdit()
     {
         QFETCH(int, seed);
@@ -1085,6 +1097,8 @@ private Q_SLOTS:
         std::mt19937 rng{unsigned(seed)};
         auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
         std::vector<Device> devices = ThreeDevices();
+        for (Device& d : devices)
+            d.doc["order"] = Json::object();
         for (int r = 0; r < 5; ++r) {
             Json::object row = Fixture::Object(
                 "{\"account\":\"ACC\",\"note\":\"first\",\"reference\":\"ref0\",\"amount\":0,\"vat\":0,"
@@ -1092,7 +1106,11 @@ private Q_SLOTS:
                 "\"owner\":\"\",\"description\":\"call\"},{\"completed\":false,\"owner\":\"\",\"description\":\"mail\"}]}");
             row["number"] = r;
             row["lastedit"] = Utils::Now();
-            devices[0].doc["actual"].as_object()["r" + std::to_string(r)] = std::move(row);
+            devices[0].doc["actual"].as_object()["r" + std::to_string(r)] = row;
+            if (r < 3) {
+                row["number"] = 10 + r;
+                devices[0].doc["order"].as_object()["o" + std::to_string(r)] = std::move(row);
+            }
         }
         for (Device& d : devices)
             SyncOn(env, d);
@@ -1118,7 +1136,7 @@ private Q_SLOTS:
             lines << Warnings(d.log);
             for (const QString& line : Warnings(d.log))
                 if (line.contains(" : Row changed here and on the service, this version is kept")
-                    && !editedWhole.count({i, QRegularExpression("id: (\\w+)").match(line).captured(1)}))
+                    && !editedWhole.count({i, QRegularExpression("id: ([\\w-]+)").match(line).captured(1)}))
                     wholeWithoutCause << d.file + ": " + line;
             if (qEnvironmentVariableIsSet("SYNC_TRACE"))
                 qInfo().noquote() << "=== sync" << i << "\n" << d.log.filter(QRegularExpression("^(?!----)")).join("\n");
@@ -1152,13 +1170,26 @@ private Q_SLOTS:
             }
         };
         int n = 0;
+        int conversions = 0, undos = 0;
+        // The rows a device deleted in the grid (a row made by a conversion
+        // among them: its order stays converted).
+        std::set<QString> deletedInGrid;
+        // The rows of topic on d that fit.
+        auto rowsOf = [](const Device& d, const char* topic, const std::function<bool(const Json::object&)>& fits) {
+            QStringList ids;
+            if (const Json::object* rows = Json::FindObject(d.doc, topic))
+                for (const auto& kv : *rows)
+                    if (const Json::object* row = kv.value().if_object(); row && fits(*row))
+                        ids << Json::ToQString(kv.key());
+            return ids;
+        };
         for (int step = 0; step < 80; ++step) {
             const size_t i = size_t(pick(3));
             Device& d = devices[i];
             QStringList held = Notes(d.doc);
             for (QString& h : held)
                 h = h.section('=', 0, 0);
-            const int what = pick(16);
+            const int what = pick(18);
             if (what < 9 && !held.isEmpty()) {
                 const QString id = held[pick(int(held.size()))];
                 const std::string field = kSingleFields[pick(8)];
@@ -1186,16 +1217,64 @@ private Q_SLOTS:
                 const QString id = held[pick(int(held.size()))];
                 Fixture::Delete(d, qPrintable(id));
                 deleting.insert({i, id});
+                deletedInGrid.insert(id);
+            } else if (what == 16) {
+                // An order converted, as the device holds it.
+                const QStringList orders =
+                    rowsOf(d, "order", [](const Json::object& row) { return !row.contains("converted"); });
+                if (!orders.isEmpty()) {
+                    ++conversions;
+                    Fixture::ConvertOn(d, "order", qPrintable(orders[pick(int(orders.size()))]));
+                }
+            } else if (what == 17) {
+                // A conversion undone, as the device holds its rows.
+                const QStringList made = rowsOf(d, "actual", [&](const Json::object& row) {
+                    return DataLayer::IsTopicKey(Json::ReadStringView(row, "fathertopic"))
+                           && Json::Find(*Json::FindObject(d.doc, "order"), Json::ReadStringView(row, "fatherrowid"));
+                });
+                if (!made.isEmpty()) {
+                    ++undos;
+                    Fixture::UndoConvertOn(d, "actual", qPrintable(made[pick(int(made.size()))]));
+                }
             } else {
                 sync(i);
             }
         }
+        if (qEnvironmentVariableIsSet("SYNC_RUNS_FROM"))
+            qInfo().noquote() << "edits" << n << "conversions" << conversions << "undos" << undos;
         for (int round = 0; round < 3; ++round)
             for (size_t i = 0; i < devices.size(); ++i)
                 sync(i);
         QVERIFY2(wholeWithoutCause.isEmpty(), qPrintable(wholeWithoutCause.join('\n')));
+        // Each order converted has one row made from it, which it names,
+        // unless a device deleted that row in the grid; an order not
+        // converted has none.
+        auto conversionsOf = [](const Json::object& doc) {
+            QStringList out;
+            if (const Json::object* orders = Json::FindObject(doc, "order"))
+                for (const auto& kv : *orders) {
+                    const Json::object* row = kv.value().if_object();
+                    if (!row || row->contains("_deleted"))
+                        continue;
+                    const QString id = Json::ToQString(kv.key());
+                    out << id + ": " + (Json::ReadBool(*row, "converted", false) ? Json::ReadString(*row, "childrowid")
+                                                                                 : QStringLiteral("not converted"))
+                               + " / made: "
+                               + Fixture::MadeFrom(doc, "actual", "order", qPrintable(id)).join(',');
+                }
+            out.sort();
+            return out;
+        };
+        for (const QString& order : conversionsOf(server.store)) {
+            const QString named = order.section(": ", 1).section(" / ", 0, 0);
+            const QString made = order.section(" / made: ", 1);
+            QVERIFY2(named == "not converted" ? made.isEmpty()
+                                              : made == named || (made.isEmpty() && deletedInGrid.count(named)),
+                     qPrintable(order));
+        }
         for (const Device& d : devices) {
             QCOMPARE(Contents(d.doc), Contents(server.store));
+            QCOMPARE(conversionsOf(d.doc), conversionsOf(server.store));
             QVERIFY2(!QString::fromStdString(Json::WriteCompact(d.doc)).contains("\"_changed\""), qPrintable(d.file));
         }
         for (const auto& [place, value] : lastAcknowledged) {

@@ -1,6 +1,7 @@
 #include "data/RowMerge.h"
 
 #include "data/DataLayer.h"
+#include "data/QuillmontConvert.h"
 
 #include <algorithm>
 #include <map>
@@ -12,7 +13,8 @@ namespace {
 // The fields computed from one another, each group going as one.
 const std::vector<std::vector<std::string>>& Units()
 {
-    static const std::vector<std::vector<std::string>> units{{"amount", "vat", "total"}, {"year", "month", "day"}};
+    static const std::vector<std::vector<std::string>> units{
+        {"amount", "vat", "total"}, {"year", "month", "day"}, Quillmont::FatherMarks()};
     return units;
 }
 
@@ -331,6 +333,25 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here)
     OnTop out;
     const std::map<std::string, Noted> notes = ReadNote(here);
     const Fields tools = StoredTools(here);
+    // The marks of a conversion go as one. Changed on both sides: a row
+    // converted on both, each to a row of its own, keeps the marks of the
+    // conversion that stands; a conversion undone on one side and a row
+    // converted anew on the other keep the new conversion (the undo was of
+    // the conversion before).
+    auto childOf = [](const Json::object& row) {
+        return Json::ReadBool(row, "converted", false) ? Json::ReadStringView(row, "childrowid") : std::string_view();
+    };
+    const std::string_view childHere = childOf(here);
+    const std::string_view childThere = childOf(taken);
+    std::optional<bool> conversionFromHere;
+    if (const auto noted = notes.find("childrowid"); noted != notes.end() && noted->second.known) {
+        const Json::value* base = ValueOf(noted->second);
+        const std::string_view childBase = base && base->is_string() ? std::string_view(base->get_string()) : "";
+        if (childHere != childBase && childThere != childBase && childHere != childThere) {
+            out.convertedTwice = !childHere.empty() && !childThere.empty();
+            conversionFromHere = out.convertedTwice ? ConversionStands(childHere, childThere) : !childHere.empty();
+        }
+    }
     Json::object note;
     for (const auto& [field, noted] : notes) {
         const Json::value* h = Json::Find(here, field);
@@ -339,7 +360,10 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here)
         note[field] = NoteOf(s);
         bool conflict = false;
         std::optional<Json::value> result;
-        if (field == "actions" && noted.known) {
+        if (conversionFromHere && Quillmont::FatherMarkKey(field)) {
+            if (const Json::value* kept = *conversionFromHere ? h : s)
+                result = *kept;
+        } else if (field == "actions" && noted.known) {
             Json::value merged = MergeActions(ValueOf(noted), h, s, conflict);
             if (h || !merged.is_null())
                 result = std::move(merged);
@@ -386,11 +410,12 @@ std::optional<Json::value> MergeField(std::string_view field, const Json::value*
     return kept ? std::optional<Json::value>(*kept) : std::nullopt;
 }
 
+bool ConversionStands(std::string_view id, std::string_view other) { return id < other; }
+
 bool ConversionCopies(std::string_view field)
 {
-    static const std::string_view own[] = {"number",     "stage",      "converted",  "childrowid",       "childtopic",
-                                           "childconvertedon", "fatherrowid", "fathertopic", "fatherconvertedon"};
-    return !IsMarkKey(field) && field != kChangedKey && std::find(std::begin(own), std::end(own), field) == std::end(own);
+    return !IsMarkKey(field) && field != kChangedKey && field != "number" && field != "stage"
+           && !Quillmont::ConversionMarkKey(field);
 }
 
 Fields ChangedThere(const Json::object& here, const Json::object& listed)

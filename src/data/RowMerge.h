@@ -21,6 +21,13 @@
 // on, so that two computers that change different actions, or where one
 // adds actions and the other changes some, both keep their change; where
 // both added or removed actions, the list goes as one.
+//
+// A conversion's marks on the row converted (the row it made, its topic,
+// when, and that it is converted) go as one. Changed on both sides, they
+// are no conflict: where both sides converted the row, the conversion that
+// stands (ConversionStands) gives them, and the sync then deletes the other
+// row made (src/sync/Conversions.cpp); where one side undid the conversion
+// it held and the other converted the row anew, the new conversion stands.
 #pragma once
 
 #include "data/Json.h"
@@ -68,6 +75,9 @@ struct OnTop {
     // The fields changed on both sides to different values: this
     // computer's value was kept.
     Fields conflicts;
+    // Both sides converted the row, each to a row of its own: the marks of
+    // the conversion that stands were taken.
+    bool convertedTwice = false;
 };
 // taken is the other version, taken as the row (its revision read); the
 // fields changed in `here` go on top of it, and the note is made anew on
@@ -80,6 +90,12 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here);
 // matched action by action. nullopt: the field is absent.
 std::optional<Json::value> MergeField(std::string_view field, const Json::value* base, const Json::value* here,
                                       const Json::value* there, bool& conflict);
+// Of two rows made by converting one row (on two computers), whether the
+// row id is the one that stands over the row other: the one whose id sorts
+// first. An id begins with the time it was made, so that is the earlier
+// conversion by the clocks of the computers that made them; ids that do
+// not tell otherwise are still ordered, the same way on every computer.
+bool ConversionStands(std::string_view id, std::string_view other);
 // A field a converted row and the row the conversion made share: what
 // another computer changed of the converted row reaches the copy too.
 bool ConversionCopies(std::string_view field);

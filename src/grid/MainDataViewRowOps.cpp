@@ -5,6 +5,7 @@
 #include "data/DataLayer.h"
 #include "data/Dialogs.h"
 #include "data/QuillmontAccountLookup.h"
+#include "data/QuillmontConvert.h"
 #include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewModel.h"
@@ -107,69 +108,24 @@ void MainDataViewContainer::RowConvert()
         Dialogs::MessageBox(AppLocalization::kYOUMUSTSELECTATATLEASTONEROW());
         return;
     }
-    std::string target;
-    QString label;
-    if (m_topic == QLatin1String("budget")) {
-        target = "prospect";
-        label = AppLocalization::kBudgetLabel();
-    } else if (m_topic == QLatin1String("prospect")) {
-        target = "order";
-        label = AppLocalization::kProspectLabel();
-    } else if (m_topic == QLatin1String("order")) {
-        target = "actual";
-        label = AppLocalization::kOrderLabel();
-    } else {
+    const std::string source = Json::ToStd(m_topic);
+    const std::optional<Quillmont::ConversionStep> step = Quillmont::ConversionTarget(source);
+    if (!step) {
         Dialogs::MessageBox(AppLocalization::kCANNOTCONVERTACTUAL());
         return;
     }
-    const std::string source = Json::ToStd(m_topic);
     std::vector<std::string> ids;
     for (int r : selected)
         ids.push_back(m_model->RowTag(r));
 
     // The highest number of the target topic, read once and carried along
     // (each child takes the highest number so far plus 1).
-    int64_t lastNumber = Quillmont::GetMaxRowNumber(Quillmont::TopicItemsGet(target));
+    int64_t lastNumber = Quillmont::GetMaxRowNumber(Quillmont::TopicItemsGet(step->target));
     for (const std::string& id : ids) {
         const Json::object* father = FindRow(id);
         if (!father || father->contains("converted"))
             continue;
-        Json::object child = *father; // a deep copy
-        // A row of its own: no version of the father's.
-        Json::EraseStable(child, std::unordered_set<std::string>{"_rev", "_sentStamp"});
-        child["stage"] = false;
-        child["number"] = ++lastNumber;
-        child["fatherrowid"] = Json::FromQString(Json::ToQString(id));
-        child["fathertopic"] = Json::FromQString(m_topic);
-        child["fatherconvertedon"] = Utils::Now();
-        Json::value& actions = child["actions"];
-        if (!actions.is_array())
-            actions = Json::array();
-        Json::object action;
-        action["completed"] = true;
-        action["dueon"] = Utils::Now();
-        action["owner"] = Json::FromQString(AppLocalization::kSystem());
-        action["system"] = true;
-        action["description"] = Json::FromQString(AppLocalization::kConvertedFrom() + " " + label);
-        actions.as_array().emplace_back(std::move(action));
-
-        Json::object& targetRows = Quillmont::TopicItemsGet(target);
-        const std::string childId = Json::ToStd(DataLayer::IdGenerateUniqueIn(targetRows));
-        // A new row of the target topic: it counts, whatever mark the father
-        // had (the copy may carry the father's -1).
-        DataLayer::PersistenceMarkAsChanged((targetRows[childId] = std::move(child)).as_object(), false);
-
-        Json::object* src = DataLayer::RowFind(source, id);
-        if (!src)
-            continue;
-        const std::vector<std::string> conversion{"childrowid", "childtopic", "childconvertedon", "converted", "stage"};
-        DataLayer::PersistenceWillChange(*src, conversion);
-        (*src)["childrowid"] = Json::FromQString(Json::ToQString(childId));
-        (*src)["childtopic"] = Json::FromQString(Json::ToQString(target));
-        (*src)["childconvertedon"] = Utils::Now();
-        (*src)["converted"] = true;
-        (*src)["stage"] = false;
-        DataLayer::PersistenceMarkAsChanged(*src, conversion);
+        Quillmont::RowConvert(source, id, ++lastNumber);
     }
     DataViewListBoxRowsPresent();
 }
@@ -185,34 +141,9 @@ void MainDataViewContainer::RowConvertUndo()
     for (int r : selected)
         ids.push_back(m_model->RowTag(r));
     const std::string topic = Json::ToStd(m_topic);
-    for (const std::string& id : ids) {
-        const Json::object* child = FindRow(id);
-        if (!child)
-            continue;
-        const std::string fatherTopic(Json::ReadStringView(*child, "fathertopic"));
-        const std::string fatherId(Json::ReadStringView(*child, "fatherrowid"));
-        // A row that was not made by a conversion has nothing to undo.
-        if (fatherTopic.empty() || fatherId.empty())
-            continue;
-        Json::object* father = DataLayer::IsTopicKey(fatherTopic)
-                                   ? Quillmont::RowGetFromTopicWithId(fatherTopic, fatherId)
-                                   : nullptr;
-        if (!father) {
+    for (const std::string& id : ids)
+        if (Quillmont::RowConvertUndo(topic, id) == Quillmont::UndoResult::FatherGone)
             Dialogs::MessageBox(AppLocalization::kFatherRowNoMorePresent());
-            continue;
-        }
-        const std::vector<std::string> conversion{"childrowid", "childtopic", "childconvertedon", "converted"};
-        DataLayer::PersistenceWillChange(*father, conversion);
-        if (father->contains("childrowid"))
-            Json::EraseStable(*father, std::unordered_set<std::string>{"childrowid", "childtopic",
-                                                                       "childconvertedon", "converted"});
-        DataLayer::PersistenceMarkAsChanged(*father, conversion);
-        // Marked while the child is still in the document, so that a child
-        // counted as changed leaves the count.
-        DataLayer::PersistenceMarkAsDeleted(m_topic, Json::ToQString(id));
-        Json::EraseStable(DataModel(), id);
-    }
-    (void)topic;
     DataViewListBoxRowsPresent();
 }
 

@@ -326,6 +326,7 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
 enum class Fate {
     NothingToRemove,        // a removal of a row not held here
     KeepChangedOverRemoval, // removed on the service, changed here: kept and sent again
+    RemovedMadeChanged,     // the same for a row made by a conversion: settled once every topic is listed
     KeepOverOlderDeletion,  // an older deletion listed again over a row that came back after it
     Remove,                 // the removal is taken
     DeletedVersionListed,   // deleted here: the version deleted (or an older one) is no news
@@ -349,7 +350,7 @@ Fate Decide(const ListedTopic& t, const ListedRow& r, const Json::object& row, c
             return Fate::NothingToRemove;
         // A tool's change alone goes with the row.
         if (r.changedHere && r.canBeSent && !r.toolsOnly)
-            return Fate::KeepChangedOverRemoval;
+            return MadeByConversion(*local) ? Fate::RemovedMadeChanged : Fate::KeepChangedOverRemoval;
         // An older deletion listed again carries the stamp it had, below the
         // one the version held here came back with; a removal above it was
         // made since.
@@ -402,38 +403,6 @@ void SendAgain(const ListedTopic& t, const ListedRow& r, Json::object& local)
     g_resendMarked = true;
 }
 
-// The row the conversion of a row made, held here; null when there is none.
-Json::object* ConversionCopy(const Json::object& converted)
-{
-    const std::string topic(Json::ReadStringView(converted, "childtopic"));
-    const std::string id(Json::ReadStringView(converted, "childrowid"));
-    if (topic.empty() || id.empty() || !IsTopicKey(topic))
-        return nullptr;
-    Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic);
-    return rows ? Json::FindObject(*rows, id) : nullptr;
-}
-
-// Sets fields of a row held here for the sync, as an edit of those fields
-// made here (nullopt: the field is removed): it is sent in this sync.
-using FieldValues = std::vector<std::pair<std::string, std::optional<Json::value>>>;
-void SetAsChangedHere(Json::object& row, const FieldValues& values)
-{
-    RowVersion::Fields fields;
-    for (const auto& [field, value] : values)
-        fields.push_back(field);
-    DataLayer::PersistenceWillChange(row, fields);
-    for (const auto& [field, value] : values)
-        if (value)
-            row[field] = *value;
-        else
-            Json::EraseStable(row, field);
-    row["_lastSync"] = int64_t(-1);
-    row["lastedit"] = Utils::Now();
-    RowVersion::MarkEdited(row);
-    RowVersion::ForgetToolChange(row);
-    RowVersion::NoteFieldsAfter(row, fields);
-}
-
 // The fields of copy to set so that it also holds what a version of the
 // row it was copied from (other) changed against base, the version the
 // copy was made from: a field both changed keeps the copy's value when
@@ -459,12 +428,6 @@ FieldValues CopyValues(const RowVersion::Fields& changed, const Json::object& ba
                 values.emplace_back(field, std::move(result));
         }
     return values;
-}
-
-QString CopyPlace(const Json::object& converted)
-{
-    return Json::ToQString(Json::ReadStringView(converted, "childtopic")) + "/"
-           + Json::ToQString(Json::ReadStringView(converted, "childrowid"));
 }
 
 // A row converted here, not yet sent, that another computer changed
@@ -536,6 +499,9 @@ void PutChangeOnTop(const ListedTopic& t, const ListedRow& r, Json::object& row,
     } else if (r.toolsOnly) {
         Log("==== ", " : Row changed on the service and by a tool here, the service's version is taken with the "
                      "tool's change and sent, for" + where);
+    } else if (merged.convertedTwice) {
+        // Converted on both sides: the line that settles the rows it made
+        // says what was done.
     } else {
         Log("==== ", " : Row changed here and on the service in other fields, the service's version is taken "
                      "with the change made here on top and sent, for" + where);
@@ -578,6 +544,15 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
     case Fate::KeepChangedOverRemoval:
         Log("???? ", " : Row removed on the service but changed here, kept and sent again, for" + where);
         return false;
+    case Fate::RemovedMadeChanged:
+        // Whether its conversion still stands is known once every topic is
+        // listed.
+        {
+            ConversionMet& met = MeetConversion(ConversionMet::Kind::RemovedChanged, t.topic, r.id);
+            met.stamp = r.seen.stamp;
+            met.received = t.received;
+        }
+        return false;
     case Fate::KeepOverOlderDeletion:
         // The deletion this row came back after, listed again by a service
         // that went back.
@@ -595,29 +570,49 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // version goes with the row, and the computer that removed it may
         // never have held it.
         const bool toolOnWrittenHere = r.toolsOnly && ChangeMadeOnVersionWrittenHere(*local);
-        if (r.toolsOnly && held.rev.revised && !toolOnWrittenHere)
-            Log("==== ", " : Row removed on the service, the change a tool made here goes with it, for" + where);
-        else if (r.changedHere && !r.toolsOnly)
-            Log("???? ", " : Row removed on the service, the unsent version of this computer was, for" + where + " | "
-                             + RowText(*local));
-        else if (r.writtenHere || toolOnWrittenHere)
-            Log("???? ", " : Row removed on the service, the version written on this computer was, for" + where
-                             + " | " + RowText(toolOnWrittenHere ? RowVersion::BaseContent(*local) : *local));
-        else if (held.drift && !held.driftBlank && !r.toolsOnly)
-            Log("???? ", " : Row removed on the service, a change held here that no sync sent was, for" + where
-                             + " | " + RowText(*local));
-        else if (!held.rev.revised)
-            Log("???? ", " : Row removed on the service, another program's version held here was, for" + where
-                             + " | " + RowText(*local));
+        QString mark = QStringLiteral("???? ");
+        QString line;
+        if (r.toolsOnly && held.rev.revised && !toolOnWrittenHere) {
+            mark = QStringLiteral("==== ");
+            line = " : Row removed on the service, the change a tool made here goes with it, for" + where;
+        } else if (r.changedHere && !r.toolsOnly) {
+            line = " : Row removed on the service, the unsent version of this computer was, for" + where + " | "
+                   + RowText(*local);
+        } else if (r.writtenHere || toolOnWrittenHere) {
+            line = " : Row removed on the service, the version written on this computer was, for" + where + " | "
+                   + RowText(toolOnWrittenHere ? RowVersion::BaseContent(*local) : *local);
+        } else if (held.drift && !held.driftBlank && !r.toolsOnly) {
+            line = " : Row removed on the service, a change held here that no sync sent was, for" + where + " | "
+                   + RowText(*local);
+        } else if (!held.rev.revised) {
+            line = " : Row removed on the service, another program's version held here was, for" + where + " | "
+                   + RowText(*local);
+        }
+        // A row made by a conversion that no longer stands loses nothing
+        // that the row standing instead holds: known once every topic is
+        // listed.
+        if (!line.isEmpty() && mark == QLatin1String("???? ") && MadeByConversion(*local)) {
+            ConversionMet& met = MeetConversion(ConversionMet::Kind::Removed, t.topic, r.id);
+            met.row = *local;
+            met.mark = mark;
+            met.line = line;
+        } else if (!line.isEmpty()) {
+            Log(mark, line);
+        }
         ServiceHistory::NoteRemovalTaken(t.topic, r.id, *local, t.received, r.seen.stamp);
         removed.insert(r.id);
         Log("<<<< ", " : Row removed from topic : " + t.topicText + ", id: " + Json::ToQString(r.id));
         return true;
     }
     case Fate::KeepDeletion:
-        // The deletion is sent as made on any other version.
-        Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
-                     "the service's version was, for" + where + " | " + RowText(row));
+        // The deletion is sent as made on any other version. A row deleted
+        // because its conversion no longer stands gives the change to the
+        // row that stands, known once every topic is listed.
+        if (ServiceHistory::UndoneRow(t.topic, r.id))
+            MeetConversion(ConversionMet::Kind::DeletedChanged, t.topic, r.id).row = row;
+        else
+            Log("???? ", " : Row deleted here and changed on the service, the deletion is kept and sent, "
+                         "the service's version was, for" + where + " | " + RowText(row));
         ServiceHistory::DeletionKeptOver(t.topic, r.id, row);
         return false;
     case Fate::KeepDeletionOverSame:
@@ -709,10 +704,12 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // Sent as made on top of the service's version, which it replaces on
         // every computer.
         RowVersion::MadeOnTopOf(*local, r.version);
+        NoteConversionListed(t.topic, r.id);
         return true;
     case Fate::OnTop:
         PutChangeOnTop(t, r, row, rows);
         removed.erase(r.id);
+        NoteConversionListed(t.topic, r.id);
         return true;
     case Fate::Take: {
         const std::optional<RowVersion::Version> held =
@@ -758,6 +755,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         rows[r.id] = std::move(row);
         removed.erase(r.id);
         Log("<<<< ", " : Row updated for topic : " + t.topicText + ", id: " + Json::ToQString(r.id) + " | " + text);
+        NoteConversionListed(t.topic, r.id);
         return true;
     }
     }

@@ -3,6 +3,7 @@
 #include "data/DataLayer.h"
 #include "data/Utils.h"
 #include "data/RowVersion.h"
+#include "data/RowMerge.h"
 #include "sync/SyncEngine.h"
 
 #include <algorithm>
@@ -28,6 +29,11 @@ namespace {
 //   the service may give again.
 // - "deleting": per topic and row id, the revision of the version deleted
 //   here, while the deletion waits to be sent.
+// - "undone": per topic and row id, the row deleted here because the
+//   conversion that made it no longer stands (undone, or another
+//   conversion of its row kept), as it was, while the deletion waits: a
+//   change another computer made to it meanwhile reaches the row that
+//   stands.
 // - "deleted": per topic and row id, [the sync time, the revision of the
 //   version deleted] of the deletions the service acknowledged (an entry of
 //   an earlier version, [stamp, time], is read as [time]).
@@ -339,13 +345,21 @@ QStringList Sanitize(Json::object& doc, double now)
                                           && Json::Find(*waiting, id);
                                },
                                dropped);
+        } else if (part == "undone") {
+            // The row of a deletion that waits.
+            SanitizeRowEntries(doc, *o, part, kDeletingPerTopic,
+                               [&](std::string_view topic, std::string_view id, Json::value& entry) {
+                                   const Json::object* waiting = Json::FindObject(doc, "_deleted_" + std::string(topic));
+                                   return entry.is_object() && waiting && Json::Find(*waiting, id);
+                               },
+                               dropped);
         } else {
             drop(part, QStringLiteral("not kept by this program"));
         }
     }
     Json::EraseStable(state, gone);
     // Parts left empty say nothing.
-    for (const char* part : {"seen", "deleted", "deleting", "removed", "counted"})
+    for (const char* part : {"seen", "deleted", "deleting", "undone", "removed", "counted"})
         if (const Json::object* o = Json::FindObject(state, part); o && o->empty())
             Json::EraseStable(state, part);
     return dropped;
@@ -598,10 +612,38 @@ void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::ob
 {
     // Read before the record is written: writing it may add to the document.
     std::string version = RowVersion::Text(RowVersion::Current(row).rev);
+    // A row made by a conversion that no longer stands: its row names
+    // another, or none.
+    std::optional<Json::object> undone;
+    const std::string_view fatherTopic = Json::ReadStringView(row, "fathertopic");
+    const std::string_view fatherId = Json::ReadStringView(row, "fatherrowid");
+    if (const Json::object* father =
+            DataLayer::IsTopicKey(fatherTopic) && !fatherId.empty() ? DataLayer::RowFind(fatherTopic, fatherId) : nullptr;
+        father && Json::ReadStringView(*father, "childrowid") != id) {
+        undone = row;
+        RowVersion::ForgetChanges(*undone);
+    }
     Json::object& ids = TopicEntries("deleting", topic);
     Json::EraseStable(ids, id); // the newest last
     ids[id] = std::move(version);
     KeepLast(ids, kDeletingPerTopic);
+    EraseRowEntry("undone", topic, id);
+    if (undone) {
+        Json::object& rows = TopicEntries("undone", topic);
+        rows[id] = std::move(*undone);
+        KeepLast(rows, kDeletingPerTopic);
+    }
+}
+
+std::optional<Json::object> UndoneRow(std::string_view topic, std::string_view id)
+{
+    const Json::object* map = StateFind("undone");
+    const Json::object* rows = map ? Json::FindObject(*map, topic) : nullptr;
+    const Json::object* row = rows ? Json::FindObject(*rows, id) : nullptr;
+    const Json::object* waiting = Json::FindObject(DataLayer::Persistence(), "_deleted_" + std::string(topic));
+    if (!row || !waiting || !Json::Find(*waiting, id))
+        return std::nullopt;
+    return *row;
 }
 
 namespace {
@@ -609,6 +651,7 @@ void NoteDeleted(std::string_view topic, std::string_view id, const std::optiona
                  double seconds, double stamp)
 {
     EraseRowEntry("deleting", topic, id);
+    EraseRowEntry("undone", topic, id);
     Json::array entry = DeletionEntry(seconds, version ? std::optional<std::string>(RowVersion::Text(*version))
                                                        : std::nullopt, stamp);
     Json::object& ids = TopicEntries("deleted", topic);
@@ -650,6 +693,7 @@ void ForgetDeletion(std::string_view topic, std::string_view id)
 {
     EraseRowEntry("deleted", topic, id);
     EraseRowEntry("deleting", topic, id);
+    EraseRowEntry("undone", topic, id);
     EraseRowEntry("removed", topic, id);
 }
 

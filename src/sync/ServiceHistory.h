@@ -204,8 +204,12 @@ void ForgetCounted();
 
 // ---------------------------------------------------------------- deletions
 
-// A row is deleted here: the version it is deleted in.
+// A row is deleted here: the version it is deleted in. A row made by a
+// conversion that no longer stands (its row names another, or none: the
+// conversion was undone) is kept as it was while the deletion waits.
 void NoteDeletedHere(std::string_view topic, std::string_view id, const Json::object& row);
+// That row, while its deletion waits.
+std::optional<Json::object> UndoneRow(std::string_view topic, std::string_view id);
 // The deletion waiting here is kept over the version listed: it is made on
 // top of it (and of the version it was made on), unless the version listed
 // is the one deleted or an older one.

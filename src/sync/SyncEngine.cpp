@@ -118,6 +118,7 @@ void RoundsForget()
     g_countedFromStart.clear();
     g_resendMarked = false;
     g_resendAgainDone = false;
+    g_conversionsMet.clear();
 }
 
 void Log(const QString& mark, const QString& text) { Utils::LogToWindow(mark + Utils::LogTimeText() + text); }
@@ -495,6 +496,9 @@ void TallyCounts()
 void EndSyncDown()
 {
     RoundAfterWentBackEnded();
+    // The rows of a conversion lie in two topics: settled once the round
+    // listed every topic.
+    const bool conversionsSettled = SettleConversions();
     // A round that listed every topic from the start starts the day again.
     if (!g_failed && g_roundFromStart)
         ServiceHistory::NoteWholeListed(SyncSeconds());
@@ -522,8 +526,9 @@ void EndSyncDown()
         return;
     }
     if (g_round == Round::CatchUp) {
-        // Rows found lacking or older on the service while asking again
-        // go up in this sync, once.
+        // Rows found lacking or older on the service while asking again,
+        // or changed to settle a conversion, go up in this sync, once.
+        g_resendMarked = g_resendMarked || conversionsSettled;
         if (!g_resendMarked || g_resendAgainDone) {
             FinishSync(false);
             return;

@@ -201,4 +201,63 @@ void SyncDownAnswered();
 // every topic is listed, before the rows are sent).
 void CarryChangesToConversionCopies();
 
+// ---------------------------------------------------------------- conversions
+// Defined in Conversions.cpp.
+
+// The row the conversion of a row made, held here; null when there is none.
+Json::object* ConversionCopy(const Json::object& converted);
+// "topic/id" of that row, for the lines.
+QString CopyPlace(const Json::object& converted);
+// Sets fields of a row held here for the sync, as an edit of those fields
+// made here (nullopt: the field is removed): it is sent in this sync.
+using FieldValues = std::vector<std::pair<std::string, std::optional<Json::value>>>;
+void SetAsChangedHere(Json::object& row, const FieldValues& values);
+
+// What a round's list answers met of conversions, looked at once every
+// topic is listed (the rows of a conversion live in two topics, listed
+// apart).
+struct ConversionMet {
+    enum class Kind {
+        // A row of a conversion taken or changed: its row converted may
+        // have been converted on two computers.
+        Listed,
+        // Removed on the service, a row made by a conversion and changed
+        // here: kept until it is known whether its conversion still stands.
+        RemovedChanged,
+        // Removed on the service, a row made by a conversion: taken; its
+        // line waits until it is known whether the row that stands holds
+        // what it held.
+        Removed,
+        // Deleted here because its conversion no longer stands, and changed
+        // on the service meanwhile: the deletion is kept, the change goes
+        // to the row that stands.
+        DeletedChanged,
+    };
+    Kind kind = Kind::Listed;
+    std::string topic;
+    std::string id;
+    // Removed: the row held; DeletedChanged: the version listed.
+    Json::object row;
+    // Removals: the stamp of the deletion record, when the answer came.
+    double stamp = -1;
+    double received = 0;
+    // Removed: the line its removal writes when nothing else holds it.
+    QString mark;
+    QString line;
+};
+extern std::vector<ConversionMet> g_conversionsMet;
+// Notes what an answer met, to be settled at the end of the round.
+ConversionMet& MeetConversion(ConversionMet::Kind kind, std::string_view topic, std::string_view id);
+// A row of topic listed and applied: noted when it is a row of a
+// conversion.
+void NoteConversionListed(std::string_view topic, std::string_view id);
+// Whether the row was made by a conversion.
+bool MadeByConversion(const Json::object& row);
+// Once a round's answers are applied: a row converted on two computers
+// keeps one conversion (the one that stands), the other row made is
+// deleted and what was changed in it goes to the row that stays; rows made
+// by a conversion that no longer stands give their changes to the row that
+// stands. Returns whether rows were changed to be sent.
+bool SettleConversions();
+
 } // namespace SyncEngine::Internal

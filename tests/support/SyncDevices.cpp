@@ -2,6 +2,8 @@
 
 #include "DocFixture.h"
 #include "data/DataLayer.h"
+#include "data/QuillmontConvert.h"
+#include "data/QuillmontRows.h"
 #include "data/Utils.h"
 #include "sync/Communications.h"
 
@@ -50,6 +52,48 @@ void Delete(Device& d, const char* id)
         Json::EraseStable(Quillmont::TopicItemsGet("actual"), id);
     }
     d.doc = DataLayer::Persistence();
+}
+
+void EditOn(Device& d, const char* topic, const char* id, const std::vector<std::string>& fields,
+               const std::function<void(Json::object&)>& change)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    Json::object& row = *DataLayer::RowFind(topic, id);
+    const bool before = DataLayer::RowChangedLocally(row);
+    DataLayer::PersistenceWillChange(row, fields);
+    change(row);
+    DataLayer::PersistenceMarkAsChanged(row, before, fields);
+    d.doc = DataLayer::Persistence();
+}
+
+std::string ConvertOn(Device& d, const char* topic, const char* id)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    std::string made;
+    if (const std::optional<Quillmont::ConversionStep> step = Quillmont::ConversionTarget(topic))
+        made = Quillmont::RowConvert(topic, id, Quillmont::GetMaxRowNumber(Quillmont::TopicItemsGet(step->target)) + 1);
+    d.doc = DataLayer::Persistence();
+    return made;
+}
+
+void UndoConvertOn(Device& d, const char* topic, const char* id)
+{
+    DataLayer::PersistenceReplace(d.doc);
+    Quillmont::RowConvertUndo(topic, id);
+    d.doc = DataLayer::Persistence();
+}
+
+QStringList MadeFrom(const Json::object& doc, const char* topic, const char* fatherTopic, const char* fatherId)
+{
+    QStringList ids;
+    if (const Json::object* rows = Json::FindObject(doc, topic))
+        for (const auto& kv : *rows)
+            if (const Json::object* row = kv.value().if_object();
+                row && !row->contains("_deleted") && Json::ReadStringView(*row, "fathertopic") == fatherTopic
+                && Json::ReadStringView(*row, "fatherrowid") == fatherId)
+                ids << Json::ToQString(kv.key());
+    ids.sort();
+    return ids;
 }
 
 const char* StartName(Start start)

@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Fixture {
 
@@ -38,6 +41,20 @@ QStringList Warnings(const QStringList& log);
 QString LastLine(const Device& d);
 // Deletes a row of "actual" on d, as the grid does.
 void Delete(Device& d, const char* id);
+// An edit of fields of a row of topic on d, as the program's edit sites
+// make it: the fields noted, the change, the mark (no fields: an edit that
+// does not say what it changed).
+void EditOn(Device& d, const char* topic, const char* id, const std::vector<std::string>& fields,
+               const std::function<void(Json::object&)>& change);
+// d converts the row topic/id as the grid's Convert does (numbered after
+// the rows of the topic it goes to); returns the id of the row made, or an
+// empty text.
+std::string ConvertOn(Device& d, const char* topic, const char* id);
+// d undoes the conversion that made the row topic/id, as the row detail's
+// Undo convert does.
+void UndoConvertOn(Device& d, const char* topic, const char* id);
+// The rows of topic in doc made from the row fatherTopic/fatherId.
+QStringList MadeFrom(const Json::object& doc, const char* topic, const char* fatherTopic, const char* fatherId);
 
 // Where the rows of a test start from: made with this program; rows of a
 // file of an earlier version (no "_rev") that this program sends; or, as
