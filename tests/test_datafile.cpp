@@ -1152,37 +1152,71 @@ private Q_SLOTS:
     }
 
     // What a copy removes of those left behind: only regular files of this
-    // user named as the program names them, that no running copy is
-    // writing (it holds its file locked). Anything else stays.
+    // user named as the program names them (its marker, then 16
+    // hexadecimal digits), that no running copy is writing (it holds its
+    // file locked). Anything else stays: a user's hidden file that ends in
+    // ".part" too, and what earlier versions, which named them otherwise,
+    // left.
     void aCopyRemovesOnlyTheProgramsOwnLeftovers()
     {
         const QString a = Fixture::WriteFile(dir, "a.json", complete());
         QVERIFY(PersistenceOpen(a));
-        const QStringList removed{".a_1.json.k3j9x1.part", ".Budget 2.json.0.part",
-                                  "." + QString(64, QChar('x')) + ".zz.part"};
-        const QStringList kept{".notes.part", ".a.json.part", ".a.json.K3J9.part", ".a.txt.k3j9.part",
-                               ".a.json.k3j9.part.bak", "a.json.k3j9.part", ".b.json.12345678.part",
-                               ".in use.json.k3j9.part", ".link.json.k3j9.part"};
+        const QString mark = QStringLiteral(".quillmont-copy-");
+        const QString digits = QStringLiteral("0123456789abcdef");
+        const QStringList removed{".a_1.json" + mark + "0f3a9c21b7d4e856.part", ".Budget 2.json" + mark + digits + ".part",
+                                  "." + QString(64, QChar('x')) + mark + digits + ".part",
+                                  ".notes.txt" + mark + "0000000000000000.part"};
+        const QStringList kept{".notes.json.2023.part", ".budget.json.v2.part", ".a_1.json.k3j9x1.part",
+                               ".notes.part", ".a.json.part", ".a.json" + mark + ".part",
+                               ".a.json" + mark + "0123456789ABCDEF.part", ".a.json" + mark + "0123456789abcde.part",
+                               ".a.json" + mark + "0123456789abcdef0.part", ".a.json" + mark + "0123456789abcdeg.part",
+                               "." + mark + digits + ".part", ".a.json" + mark + digits + ".part.bak",
+                               "a.json" + mark + digits + ".part", ".in use.json" + mark + digits + ".part",
+                               ".link.json" + mark + digits + ".part"};
+        const QString link = ".link.json" + mark + digits + ".part";
+        const QString inUse = ".in use.json" + mark + digits + ".part";
+        const QString folder = ".folder.json" + mark + digits + ".part";
         for (const QString& name : removed + kept)
-            if (name != ".link.json.k3j9.part")
+            if (name != link)
                 Fixture::WriteFile(dir, name, "{\"cut");
-        QVERIFY(QFile::link(dir + "/a.json", dir + "/.link.json.k3j9.part"));
-        QVERIFY(QDir().mkpath(dir + "/.folder.json.k3j9.part"));
+        QVERIFY(QFile::link(dir + "/a.json", dir + "/" + link));
+        QVERIFY(QDir().mkpath(dir + "/" + folder));
         // Another copy of the program writing now holds its file locked.
-        const int held = ::open(QFile::encodeName(dir + "/.in use.json.k3j9.part").constData(), O_RDWR | O_CLOEXEC);
+        const int held = ::open(QFile::encodeName(dir + "/" + inUse).constData(), O_RDWR | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
         const auto release = qScopeGuard([held] { ::close(held); });
 
         QVERIFY(PersistenceDuplicate());
         QStringList expected = kept;
-        expected << ".folder.json.k3j9.part";
+        expected << folder;
         expected.sort();
         QStringList now = QDir(dir).entryList({"*.part*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         now.sort();
         QCOMPARE(now, expected);
-        QCOMPARE(Fixture::ReadFile(dir + "/.in use.json.k3j9.part"), QByteArray("{\"cut"));
+        for (const QString& name : kept)
+            if (name != link)
+                QCOMPARE(Fixture::ReadFile(dir + "/" + name), QByteArray("{\"cut"));
         QCOMPARE(Fixture::ReadFile(a), complete());
+    }
+
+    // The hidden file of a copy being made is named as the clean-up knows
+    // it: the copy's name, the marker and 16 hexadecimal digits.
+    void aCopyInTheMakingIsNamedInItsOwnForm()
+    {
+        const QString folder = dir + "/making";
+        QVERIFY(QDir().mkpath(folder));
+        QStringList seen;
+        const QString path = Utils::WriteNewFileUnderFreeName(folder, "Plan.json", [&](QIODevice& f) {
+            seen = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            return f.write("{}") == 2;
+        });
+        QCOMPARE(path, folder + "/Plan.json");
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(QRegularExpression("^\\.Plan\\.json\\.quillmont-copy-[0-9a-f]{16}\\.part$").match(seen[0]).hasMatch(),
+                 qPrintable(seen[0]));
+        QVERIFY(Utils::IsTemporaryCopyName(seen[0]));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"Plan.json"}));
     }
 
     // A copy the folder refuses says why: the folder's reason, not the one
@@ -1228,11 +1262,11 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir + "/fresh.json"));
     }
 
-    // A name chosen without ".json" whose file is there: the dialog is told
-    // the suffix (its own question is then about that file); a name that
-    // comes back as typed replaces the file only when the user says so, and
-    // Return keeps it. Every command that asks for a name; the name typed
-    // whole was asked about by the dialog and is not asked about again.
+    // A name chosen with or without ".json" whose file is there: the save
+    // completes the name and asks about the file it then writes, which is
+    // replaced only when the user says so; Return keeps it, and the dialog
+    // comes again, in that folder with that name. Every command that asks
+    // for a name.
     void aNameTypedWithoutItsSuffixReplacesNoFileUnasked_data()
     {
         QTest::addColumn<QString>("command");
@@ -1261,32 +1295,26 @@ private Q_SLOTS:
         theirs.replace("inv-1", "theirs-1");
         const QString budget = Fixture::WriteFile(dir, "Budget.json", theirs);
         const QString a = Fixture::WriteFile(dir, "a.json", complete());
-        QVERIFY(PersistenceOpen(a));
-        if (command.endsWith("without a file"))
-            PersistenceNew(); // its save dialog cancelled
+        QVERIFY(OpenForSaveCommand(command, a, false));
         const QString before = PersistenceFolderItem();
         dialogs().Reset();
         dialogs().saveAnswers.enqueue(dir + "/" + typed);
         dialogs().askAnswers.enqueue(replace);
-        if (command == "new")
-            PersistenceNew();
-        else if (command == "save as")
-            QCOMPARE(PersistenceSaveAs(), replace);
-        else if (command == "save without a file")
-            QCOMPARE(PersistenceSave(), replace);
-        else
-            QCOMPARE(PersistenceDuplicate(), replace);
-        QCOMPARE(dialogs().saveRequests.size(), 1);
+        const bool saved = RunSaveCommand(command);
+        if (command != "new")
+            QCOMPARE(saved, replace);
+        QCOMPARE(dialogs().saveRequests.size(), replace ? 1 : 2);
         QCOMPARE(dialogs().saveRequests[0].defaultSuffix, QString("json"));
-        if (typed.endsWith(".json")) {
-            QVERIFY(dialogs().questions.isEmpty());
-        } else {
-            QCOMPARE(dialogs().questions.size(), 1);
-            const Dialogs::Question& q = dialogs().questions[0];
-            QCOMPARE(q.message, AppLocalization::kFileExistsReplace().arg("Budget.json"));
-            QCOMPARE(q.actionCaption, AppLocalization::kReplace());
-            QVERIFY(q.cancelIsDefault);
+        if (!replace) {
+            QCOMPARE(dialogs().saveRequests[1].initialFolder, dir);
+            QCOMPARE(dialogs().saveRequests[1].suggestedName, QString("Budget.json"));
         }
+        QCOMPARE(dialogs().questions.size(), 1);
+        const Dialogs::Question& q = dialogs().questions[0];
+        QCOMPARE(q.message, AppLocalization::kFileExistsReplace().arg("Budget.json"));
+        QCOMPARE(q.explanation, AppLocalization::kFileExistsReplaceExplanation().arg(QDir::toNativeSeparators(dir)));
+        QCOMPARE(q.actionCaption, AppLocalization::kReplace());
+        QVERIFY(q.cancelIsDefault);
         QVERIFY(!QFile::exists(dir + "/Budget"));
         QCOMPARE(QDir(dir).entryList({"Budget*", "budget*"}, QDir::Files | QDir::Hidden), QStringList({"Budget.json"}));
         if (replace) {
@@ -1300,6 +1328,36 @@ private Q_SLOTS:
             QCOMPARE(PersistenceFolderItem(), command == "save as" ? before : QString());
         }
         QCOMPARE(Fixture::ReadFile(a), complete());
+    }
+
+    // Runs one of the commands that ask where to save ("new", "save as",
+    // "save without a file", "duplicate without a file"); whether it saved
+    // (New tells nothing: false).
+    bool RunSaveCommand(const QString& command)
+    {
+        if (command == "new") {
+            PersistenceNew();
+            return false;
+        }
+        if (command == "save as")
+            return PersistenceSaveAs();
+        if (command == "save without a file")
+            return PersistenceSave();
+        return PersistenceDuplicate();
+    }
+
+    // Opens the file a before one of those commands: a document without a
+    // file for the commands so named (New's save dialog cancelled), and with
+    // unsaved changes when dirty (New makes none).
+    bool OpenForSaveCommand(const QString& command, const QString& a, bool dirty)
+    {
+        if (!PersistenceOpen(a))
+            return false;
+        if (command.endsWith("without a file"))
+            PersistenceNew(); // its save dialog cancelled
+        if (dirty && command != "new")
+            SetPersistenceDirty(true);
+        return true;
     }
 
     // The program's own files, each as the path a save dialog may give for
@@ -1385,15 +1443,7 @@ private Q_SLOTS:
         dialogs().Reset();
         dialogs().saveAnswers.enqueue(target);
         dialogs().askAnswers.enqueue(true);
-        bool saved = false;
-        if (command == "new")
-            PersistenceNew();
-        else if (command == "save as")
-            saved = PersistenceSaveAs();
-        else if (command == "save without a file")
-            saved = PersistenceSave();
-        else
-            saved = PersistenceDuplicate();
+        const bool saved = RunSaveCommand(command);
         QVERIFY(!saved);
         QCOMPARE(dialogs().saveRequests.size(), 1);
         QVERIFY(dialogs().questions.isEmpty());
@@ -1496,23 +1546,13 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, typed);
         const QString a = Fixture::WriteFile(dir, "a.json", complete());
-        QVERIFY(PersistenceOpen(a));
-        if (command.endsWith("without a file"))
-            PersistenceNew(); // its save dialog cancelled
-        if (command != "new")
-            SetPersistenceDirty(true);
+        QVERIFY(OpenForSaveCommand(command, a, true));
         const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const QString answer = dir + "/" + typed;
         dialogs().Reset();
         dialogs().saveAnswers.enqueue(answer.endsWith('/') ? answer : answer + "/");
         dialogs().askAnswers.enqueue(true);
-        bool saved = false;
-        if (command == "new")
-            PersistenceNew();
-        else if (command == "save as")
-            saved = PersistenceSaveAs();
-        else
-            saved = PersistenceSave();
+        const bool saved = RunSaveCommand(command);
         QVERIFY(!saved);
         QVERIFY(dialogs().questions.isEmpty());
         QCOMPARE(dialogs().messages.size(), 1);
@@ -1522,6 +1562,58 @@ private Q_SLOTS:
         QVERIFY(!dialogs().messages[0].contains(".json:"));
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(QDir(dir).entryList({"*.json", "*.part"}, QDir::AllEntries | QDir::Hidden), QStringList({"a.json"}));
+        QCOMPARE(PersistenceFolderItem(), command == "save as" ? a : QString());
+        QCOMPARE(PersistenceDirty(), command != "new");
+        QCOMPARE(Fixture::ReadFile(a), complete());
+    }
+
+    // A save dialog's answer that names a folder (the folder shown, one in
+    // it, a link to one, ".." leading back to one) or whose completed name
+    // is a folder's names no file: said so, and nothing is written, above
+    // all no file named after the folder ("Documents.json").
+    void aFolderIsNeverTakenForAFileName_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer"); // below dir
+        QTest::addColumn<QString>("folder"); // the folder named, below dir
+        for (const char* command : {"save as", "new", "save without a file", "duplicate without a file"}) {
+            QTest::addRow("%s, the folder shown", command) << command << "" << "";
+            QTest::addRow("%s, a folder", command) << command << "/sub" << "/sub";
+            QTest::addRow("%s, a link to a folder", command) << command << "/lnk" << "/lnk";
+            QTest::addRow("%s, through a link and ..", command) << command << "/lnk/.." << "";
+            QTest::addRow("%s, its completed name a folder's", command) << command << "/Budget" << "/Budget.json";
+        }
+    }
+    void aFolderIsNeverTakenForAFileName()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(QString, folder);
+        const QString a = Fixture::WriteFile(dir, "a.json", complete());
+        QVERIFY(OpenForSaveCommand(command, a, true));
+        const QString elsewhere = TestEnv::Home() + "/elsewhere";
+        QDir(elsewhere).removeRecursively();
+        QVERIFY(QDir().mkpath(elsewhere + "/sub"));
+        QVERIFY(QDir().mkpath(dir + "/sub"));
+        QVERIFY(QDir().mkpath(dir + "/Budget.json"));
+        QVERIFY(QFile::link(elsewhere + "/sub", dir + "/lnk"));
+        const QString parent = QFileInfo(dir).absolutePath();
+        // Hidden ones aside: New gives up the lock of a.json.
+        const QStringList parentBefore = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        dialogs().Reset();
+        dialogs().saveAnswers.enqueue(dir + answer);
+        dialogs().askAnswers.enqueue(true);
+        const bool saved = RunSaveCommand(command);
+        QVERIFY(!saved);
+        QVERIFY(dialogs().questions.isEmpty());
+        QCOMPARE(dialogs().messages.size(), 1);
+        QCOMPARE(dialogs().messages[0], Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(),
+                                                              dir + folder, AppLocalization::kFileNameIsAFolder()));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QDir(dir).entryList({"*.part"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), parentBefore);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"sub"}));
         QCOMPARE(PersistenceFolderItem(), command == "save as" ? a : QString());
         QCOMPARE(PersistenceDirty(), command != "new");
         QCOMPARE(Fixture::ReadFile(a), complete());

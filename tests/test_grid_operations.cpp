@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(m_grid->Model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Payed"));
         QCOMPARE(Cell(m_grid, "a4", 9), Fixture::Num("-1,234.50"));
         QCOMPARE(Cell(m_grid, "a0", 11), Fixture::Num("122.00"));
-        QCOMPARE(Cell(m_grid, "a0", 10), Fixture::Num("22.00"));
+        QCOMPARE(Cell(m_grid, "a0", 10), QStringLiteral("22"));
         QCOMPARE(Cell(m_grid, "a0", 8), Utils::DateShow(QDateTime::fromSecsSinceEpoch(4102444800).date()));
         QCOMPARE(Cell(m_grid, "a0", 1), QStringLiteral("2090"));
         QCOMPARE(m_grid->Model()->data(m_grid->Model()->index(RowOf(m_grid, "a1"), 4), Qt::CheckStateRole).toInt(),
@@ -163,6 +163,42 @@ private Q_SLOTS:
         QCOMPARE(ListedIds(m_grid).first(), QStringLiteral("a3"));
         m_grid->DataViewListBoxRowsPresent();
         QCOMPARE(ListedIds(m_grid), QStringList({"a0", "a1", "a2", "a3", "a4"}));
+    }
+
+    // A VAT shows the decimals it holds and no more, in the locale's form;
+    // the cell's text, typed back unchanged, is no edit.
+    void vatShowsTheDecimalsItHolds_data()
+    {
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<QString>("shown"); // C form
+        QTest::newRow("whole") << 22.0 << "22";
+        QTest::newRow("none") << 0.0 << "0";
+        QTest::newRow("a half") << 5.5 << "5.5";
+        QTest::newRow("two decimals") << 7.25 << "7.25";
+        QTest::newRow("three decimals") << 0.125 << "0.125";
+        QTest::newRow("negative") << -4.0 << "-4";
+        QTest::newRow("grouped") << 1234.5 << "1,234.5";
+    }
+    void vatShowsTheDecimalsItHolds()
+    {
+        QFETCH(double, vat);
+        QFETCH(QString, shown);
+        Json::object* a2 = DataLayer::RowFind("actual", "a2");
+        QVERIFY(a2);
+        (*a2)["vat"] = vat;
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(Cell(m_grid, "a2", 10), Fixture::Num(shown));
+        QCOMPARE(*Utils::ValFromStringChecked(Cell(m_grid, "a2", 10)), vat);
+        QVERIFY(m_grid->Model()->setData(m_grid->Model()->index(RowOf(m_grid, "a2"), 10), Cell(m_grid, "a2", 10),
+                                         Qt::EditRole));
+        QVERIFY(!DataLayer::PersistenceDirty());
+        QCOMPARE(DataLayer::DataChangedLocallyCount(), int64_t(0));
+        // A VAT stored as a text shows as the number it spells.
+        a2 = DataLayer::RowFind("actual", "a2");
+        QVERIFY(a2);
+        (*a2)["vat"] = Json::ToStd(QString::number(vat, 'g', 17));
+        m_grid->DataViewListBoxRowsPresent();
+        QCOMPARE(Cell(m_grid, "a2", 10), Fixture::Num(shown));
     }
 
     void cellEdits_data()
@@ -1114,7 +1150,7 @@ private Q_SLOTS:
         (*DataLayer::RowFind("actual", "a1"))["amount"] = "twelve"; // ill-typed
         m_grid->DataViewListBoxRowsPresent();
         QCOMPARE(Cell(m_grid, "a0", 9), Fixture::Num("1,075.545"));
-        QCOMPARE(Cell(m_grid, "a0", 10), Fixture::Num("7.50"));
+        QCOMPARE(Cell(m_grid, "a0", 10), Fixture::Num("7.5"));
         QCOMPARE(Cell(m_grid, "a1", 9), QStringLiteral("twelve"));
         const std::string before = Json::WriteCompact(DataLayer::Persistence());
 
@@ -1680,7 +1716,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QStringLiteral("#;Y;M;D;Shipped;Account;Reference;Tr. ID;Date;Amount;VAT;Total"));
         QVERIFY2(lines[1].startsWith("7;2090;5;1;No;Order A;;;"), qPrintable(lines[1]));
-        QVERIFY2(lines[1].endsWith(Fixture::Num(";10.00;0.00;10.00")), qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(Fixture::Num(";10.00;0;10.00")), qPrintable(lines[1]));
     }
 
     // The sums under the grid are the exact sums rounded once: 42.605 +

@@ -4,6 +4,7 @@
 
 #include "DocFixture.h"
 #include "UiFixture.h"
+#include "data/AppLocalization.h"
 #include "data/AppState.h"
 #include "data/DataLayer.h"
 #include "data/QuillmontRows.h"
@@ -235,9 +236,10 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
     }
 
-    // Duplicate closes the window first: Cancel at its unsaved-data question
-    // writes nothing; after a duplicate the title names the copy, which is
-    // the file Save writes to.
+    // Duplicate closes the window first: its unsaved-data question says the
+    // copy takes the changes and the file keeps what it was saved with,
+    // which is what happens. Cancel writes nothing; after a duplicate the
+    // title names the copy, which is the file Save writes to.
     void duplicateCancelledWritesNothingAndTheTitleNamesTheCopy()
     {
         const QString dir = TestEnv::Home() + "/dup";
@@ -252,6 +254,10 @@ private Q_SLOTS:
         QVERIFY(m_window->HandleMenu("FileDuplicate")); // Cancel
         Flush();
         QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.questions[0].message, AppLocalization::kPERSISTENCEDIRTYMESSAGE());
+        QCOMPARE(dialogs.questions[0].explanation,
+                 QStringLiteral("If you continue by clicking \"OK\" the copy will hold all modifications; "
+                                "\"Plan.json\" keeps the content it was last saved with."));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList({"Plan.json"}));
         QVERIFY(DataLayer::PersistenceDirty());
         QCOMPARE(DataLayer::PersistenceFolderItem(), path);
@@ -259,8 +265,13 @@ private Q_SLOTS:
         dialogs.askAnswers.enqueue(true); // OK
         QVERIFY(m_window->HandleMenu("FileDuplicate"));
         Flush();
+        QCOMPARE(dialogs.questions.size(), 2);
         const QString copy = DataLayer::PersistenceFolderItem();
         QVERIFY(copy != path);
+        // As told: the copy holds the change, the file keeps what it had.
+        QVERIFY(Fixture::ReadFile(copy).contains("\"_lastSync\": -1"));
+        QVERIFY(!Fixture::ReadFile(path).contains("\"_lastSync\": -1"));
+        QVERIFY(!DataLayer::PersistenceDirty());
         QVERIFY(QFileInfo(copy).fileName().startsWith("Plan_"));
         QCOMPARE(OperationsWindow::Instance()->windowTitle(), QFileInfo(copy).fileName());
         DataLayer::PersistenceMarkAsChanged(*DataLayer::RowFind("actual", "a2"));
@@ -268,6 +279,38 @@ private Q_SLOTS:
         QVERIFY(DataLayer::PersistenceSave());
         QCOMPARE(Fixture::ReadFile(path), original);
         QVERIFY(Fixture::ReadFile(copy).contains("\"_lastSync\": -1"));
+    }
+
+    // A document without a file is duplicated as Save As saves it: nothing
+    // is asked about the changes (none is lost), the window stays, and the
+    // file chosen holds them; Cancel in the dialog keeps them in the window.
+    void duplicateWithoutAFileSavesWhereTheUserChooses()
+    {
+        QVERIFY(DataLayer::PersistenceFolderItem().isEmpty());
+        App::SetMainWindowActivated(true);
+        DataLayer::PersistenceMarkAsChanged(*DataLayer::RowFind("actual", "a1"));
+        auto& dialogs = ScriptedDialogs::Instance();
+        dialogs.Reset();
+        QVERIFY(m_window->HandleMenu("FileDuplicate")); // the dialog cancelled
+        Flush();
+        QVERIFY(dialogs.questions.isEmpty());
+        QCOMPARE(dialogs.saveRequests.size(), 1);
+        QCOMPARE(OperationsWindow::Existing(), m_window);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(DataLayer::PersistenceDirty());
+
+        const QString dir = TestEnv::Home() + "/dup-new";
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir));
+        dialogs.saveAnswers.enqueue(dir + "/Fresh");
+        QVERIFY(m_window->HandleMenu("FileDuplicate"));
+        Flush();
+        QVERIFY(dialogs.questions.isEmpty());
+        QCOMPARE(DataLayer::PersistenceFolderItem(), dir + "/Fresh.json");
+        QVERIFY(Fixture::ReadFile(dir + "/Fresh.json").contains("\"_lastSync\": -1"));
+        QCOMPARE(OperationsWindow::Existing(), m_window);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Fresh.json"));
+        QVERIFY(!DataLayer::PersistenceDirty());
     }
 
     void busyScopesShowTheWaitCursor()

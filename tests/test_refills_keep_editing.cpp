@@ -21,9 +21,11 @@
 // - Use in the templates dialog applies the template to the row the dialog
 //   was opened for, wherever a sync put it meanwhile, and a row no longer
 //   in the file is told;
-// - the lines the user reads stay in view, where the current line was
-//   scrolled out of view; a current line that leaves the list leaves its
-//   place to the keys (Down, Up).
+// - the lines the user reads stay in view, unless a cell is being edited
+//   in view: a current line scrolled out of view, or put elsewhere by
+//   another device's sort value, or lines moved together do not take the
+//   view along, and the list's first line stays at its top; a current
+//   line that leaves the list leaves its place to the keys (Down, Up).
 // (What becomes of the text typed during a sync when the cell is left is
 // told in test_typing_during_a_sync.)
 #include "TestMain.h"
@@ -40,6 +42,7 @@
 #include "shell/PendingEdits.h"
 #include "shell/SegmentedButton.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -52,6 +55,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 using namespace SyncTyping;
@@ -144,6 +148,15 @@ class TestRefillsKeepEditing : public MainWindowSyncFixture {
         QCOMPARE(Actions()->model()->rowCount(), 40);
     }
 
+    // The main window as tall as on a desktop screen: the grid shows some
+    // twenty lines and more.
+    void ShowTall()
+    {
+        m_window->resize(m_window->width(), 1560);
+        Flush();
+        QVERIFY(Grid()->viewport()->height() >= 20 * Grid()->rowHeight(0));
+    }
+
     // What tells the item of a list line: its row id in the grid, its
     // owner in the actions grid.
     QVariant ItemAt(const QTableView* view, int line) const
@@ -152,6 +165,63 @@ class TestRefillsKeepEditing : public MainWindowSyncFixture {
             return {};
         return view == Grid() ? QVariant(Json::ToQString(m_grid->Model()->RowTag(line)))
                               : view->model()->index(line, 2).data();
+    }
+
+    // The grid sorted by a column, as the user sorts it with a click on
+    // the header (a second click turns the order).
+    void SortBy(int column)
+    {
+        Click(Grid()->horizontalHeader()->viewport(),
+              QPoint(Grid()->horizontalHeader()->sectionViewportPosition(column) + 5, 5));
+        Flush();
+    }
+
+    // The wheel, over the list, until the line `far` or one below it is at
+    // the top.
+    static void WheelDownTo(QTableView* view, int far)
+    {
+        for (int i = 0; i < 500 && view->rowAt(0) < far; ++i) {
+            const QPointF at = view->viewport()->rect().center();
+            QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+        }
+        Flush();
+    }
+
+    // Every line read (the lines in view, from the top down), and where it
+    // stands on screen.
+    QList<std::pair<QVariant, int>> LinesRead(const QTableView* view) const
+    {
+        const QAbstractItemModel* model = view->model();
+        QList<std::pair<QVariant, int>> read;
+        for (int line = view->rowAt(0); line >= 0 && line < model->rowCount()
+                                        && view->visualRect(model->index(line, 0)).top() < view->viewport()->height();
+             ++line)
+            read.append({ItemAt(view, line), view->visualRect(model->index(line, 0)).top()});
+        return read;
+    }
+
+    // The list's timers still due that are as long as the patience (the
+    // scroll after a press, with the time of a double click made that
+    // long) fire now.
+    static void FireLongTimers(QTableView* view)
+    {
+        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QVERIFY(dispatcher);
+        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(view))
+            if (timer.interval >= kPatienceMs) {
+                QTimerEvent due(timer.timerId);
+                QApplication::sendEvent(view, &due);
+            }
+        Flush();
+    }
+
+    // Where the grid's row stands on screen now (INT_MIN: not listed).
+    int GridRowTop(const QVariant& id) const
+    {
+        const int line = m_grid->Model()->IndexOfId(Json::ToStd(id.toString()));
+        return line < 0 ? INT_MIN : Grid()->visualRect(Grid()->model()->index(line, 0)).top();
     }
 
 private Q_SLOTS:
@@ -1082,10 +1152,7 @@ private Q_SLOTS:
         QAbstractItemModel* model = view->model();
         QCOMPARE(model->rowCount(), grid ? 120 : 40);
         if (sorted) {
-            // By amount, as the user sorts it with a click on the header.
-            Click(Grid()->horizontalHeader()->viewport(),
-                  QPoint(Grid()->horizontalHeader()->sectionViewportPosition(9) + 5, 5));
-            Flush();
+            SortBy(9); // by amount
             QCOMPARE(Grid()->horizontalHeader()->sortIndicatorSection(), 9);
             QCOMPARE(m_grid->Model()->RowTag(model->rowCount() - 1), std::string("f217"));
         }
@@ -1199,25 +1266,20 @@ private Q_SLOTS:
             return;
         QTableView* view = grid ? Grid() : Actions();
         QAbstractItemModel* model = view->model();
-        const auto clickHeader = [this](int column) {
-            Click(Grid()->horizontalHeader()->viewport(),
-                  QPoint(Grid()->horizontalHeader()->sectionViewportPosition(column) + 5, 5));
-            Flush();
-        };
         if (grid && change == "ties, far note") {
             // By amount, highest first (the file lists them lowest first),
             // then by Payed: the rows all tie and keep that order.
-            clickHeader(9);
-            clickHeader(9);
+            SortBy(9);
+            SortBy(9);
             QCOMPARE(Grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-            clickHeader(4);
+            SortBy(4);
             QCOMPARE(Grid()->horizontalHeader()->sortIndicatorSection(), 4);
             QCOMPARE(m_grid->Model()->RowTag(0), std::string("f217"));
             Json::object theirs = FillRow(212, 1112);
             theirs["note"] = "their note";
             m_server->Put("order", "f212", theirs);
         } else if (grid && change == "top line re-sorted") {
-            clickHeader(9);
+            SortBy(9);
             QCOMPARE(m_grid->Model()->RowTag(0), std::string("beta"));
         }
         if (grid) {
@@ -1260,24 +1322,14 @@ private Q_SLOTS:
         QCOMPARE(view->currentIndex(), model->index(line, column));
         // The wheel, over the list, until a line far below is at the top.
         const int far = grid ? 80 : 20;
-        for (int i = 0; i < 500 && view->rowAt(0) < far; ++i) {
-            const QPointF at = view->viewport()->rect().center();
-            QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(view->viewport(), &wheel);
-        }
-        Flush();
+        WheelDownTo(view, far);
         const int topLine = view->rowAt(0);
         QVERIFY(topLine >= far);
         QVariant top = ItemAt(view, topLine);
         int topAt = view->visualRect(model->index(topLine, 0)).top();
         QVERIFY(!view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
         // Every line read, and where it stands.
-        QList<std::pair<QVariant, int>> read;
-        for (int line = topLine; line >= 0 && line < model->rowCount()
-                                 && view->visualRect(model->index(line, 0)).top() < view->viewport()->height();
-             ++line)
-            read.append({ItemAt(view, line), view->visualRect(model->index(line, 0)).top()});
+        QList<std::pair<QVariant, int>> read = LinesRead(view);
         QVERIFY(read.size() >= 5);
         QVariant moved;
         if (change == "top line re-sorted") {
@@ -1374,11 +1426,7 @@ private Q_SLOTS:
         QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({Json::ToStd(chosen.toString())}));
         QVERIFY(view->viewport()->rect().contains(view->visualRect(was)));
         QVERIFY(!view->viewport()->rect().intersects(view->visualRect(model->index(5, 0))));
-        QList<std::pair<QVariant, int>> read;
-        for (int line = view->rowAt(0); line >= 0 && line < model->rowCount()
-                                        && view->visualRect(model->index(line, 0)).top() < view->viewport()->height();
-             ++line)
-            read.append({ItemAt(view, line), view->visualRect(model->index(line, 0)).top()});
+        const QList<std::pair<QVariant, int>> read = LinesRead(view);
         QVERIFY(read.size() >= 5);
 
         QVERIFY(ReleaseTheAnswer());
@@ -1402,6 +1450,236 @@ private Q_SLOTS:
             if (y >= 0)
                 QVERIFY(view->viewport()->rect().intersects(now));
         }
+    }
+
+    // The user reads a long list, sorted by amount or in # order, in its
+    // middle (the wheel rolled down until the 40th line is at the top) or
+    // at its top (back there with Ctrl+Home), and chooses the line in the
+    // middle of the view: a click on its account cell, then Escape, or the
+    // cell left open with "Z-54QQ" typed. Another device gives that row a
+    // sort value that puts it at the end of the list (amount 99999, number
+    // 999), and a sync lands. With no editor open the lines read stay where
+    // they were and the chosen row leaves the view: it stays current and
+    // the only one selected, and Up goes on from where it stands now. With
+    // an editor open the view follows the row: the editor and its text stay
+    // in sight.
+    void aCurrentRowSortedAwayLeavesTheView_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("editing");
+        for (const char* order : {"amount", "#"})
+            for (const char* where : {"middle", "top"})
+                for (const bool editing : {false, true})
+                    QTest::addRow("by %s, %s, %s", order, where, editing ? "editor" : "no editor")
+                        << order << where << editing;
+    }
+    void aCurrentRowSortedAwayLeavesTheView()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, where);
+        QFETCH(bool, editing);
+        ShowLongLists();
+        if (QTest::currentTestFailed())
+            return;
+        QTableView* view = Grid();
+        QAbstractItemModel* model = view->model();
+        ShowTall();
+        if (order == "amount") {
+            SortBy(9);
+            QCOMPARE(Grid()->horizontalHeader()->sortIndicatorSection(), 9);
+        }
+        QVERIFY(SyncWithTheAnswerHeld());
+        WheelDownTo(view, 40);
+        QVERIFY(view->rowAt(0) >= 40);
+        if (where == "top") {
+            ClickCell(view, model->index(view->rowAt(0) + 2, 0));
+            QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+            Flush();
+            QCOMPARE(view->rowAt(0), 0);
+        }
+        const int line = (view->rowAt(0) + view->rowAt(view->viewport()->height() - 1)) / 2;
+        const QVariant chosen = ItemAt(view, line);
+        // The list scrolls to a pressed cell once the time of a double
+        // click is over: here that scroll is still due when the sync lands.
+        const int doubleClick = QApplication::doubleClickInterval();
+        const auto restore = qScopeGuard([doubleClick] { QApplication::setDoubleClickInterval(doubleClick); });
+        QApplication::setDoubleClickInterval(kPatienceMs);
+        ClickCell(view, model->index(line, 5));
+        QLineEdit* editor = Fixture::OpenEditor(view);
+        QVERIFY(editor);
+        if (editing) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("Z-54QQ"));
+        } else {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            Flush();
+            QVERIFY(!EditorNow(view));
+        }
+        QCOMPARE(view->currentIndex(), model->index(line, 5));
+        const QList<std::pair<QVariant, int>> read = LinesRead(view);
+        QVERIFY(read.size() >= 20);
+        const int number = chosen.toString().mid(1).toInt();
+        QVERIFY(number >= 100);
+        m_server->Put("order", chosen.toString(),
+                      order == "amount" ? FillRow(number, 99999) : FillRow(999, 900.0 + number));
+
+        QVERIFY(ReleaseTheAnswer());
+        FireLongTimers(view);
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(ItemAt(view, model->rowCount() - 1), chosen);
+        QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({Json::ToStd(chosen.toString())}));
+        const QModelIndex at = view->currentIndex();
+        QVERIFY(at.isValid());
+        QCOMPARE(ItemAt(view, at.row()), chosen);
+        QCOMPARE(at.column(), 5);
+        if (editing) {
+            // The row is followed: its editor in sight, with the text.
+            QLineEdit* open = Fixture::OpenEditor(view);
+            QVERIFY(open);
+            QCOMPARE(open->text(), QStringLiteral("Z-54QQ"));
+            QVERIFY(view->viewport()->rect().contains(open->geometry()));
+            return;
+        }
+        // The lines read stay where they were, the chosen one gone from view:
+        // the lines on the side of its gap that holds fewer of them (below
+        // it, when as many) close it up by a line.
+        const int gap = int(std::find_if(read.begin(), read.end(), [&](const auto& r) { return r.first == chosen; })
+                            - read.begin());
+        QVERIFY(gap > 0 && gap < read.size() - 1);
+        const bool belowMove = read.size() - 1 - gap <= gap;
+        const int h = view->rowHeight(0);
+        for (int k = 0; k < read.size(); ++k)
+            if (k != gap)
+                QCOMPARE(GridRowTop(read[k].first),
+                         read[k].second + (k > gap && belowMove ? -h : k < gap && !belowMove ? h : 0));
+        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(at)));
+        // The next key acts on the row where it stands now.
+        const QVariant above = ItemAt(view, at.row() - 1);
+        QTest::keyClick(view, Qt::Key_Up);
+        Flush();
+        QCOMPARE(ItemAt(view, view->currentIndex().row()), above);
+        QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({Json::ToStd(above.toString())}));
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+    }
+
+    // The grid sorted by amount, or by amount and then by Payed, read in
+    // its middle (the 40th line at the top). Another device gives the top
+    // lines read a sort value that puts them at the end of the list, the
+    // same for each (Payed ticked) or one after the other (amounts 99990
+    // and up). They go there together and still follow each other; the
+    // other lines read stay where they were.
+    void rowsSortedAwayTogetherLeaveTheView_data()
+    {
+        QTest::addColumn<bool>("payed");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("amount then Payed, top two ticked") << true << 2;
+        QTest::newRow("amount then Payed, top three ticked") << true << 3;
+        QTest::newRow("amount, top two") << false << 2;
+    }
+    void rowsSortedAwayTogetherLeaveTheView()
+    {
+        QFETCH(bool, payed);
+        QFETCH(int, moved);
+        ShowLongLists();
+        if (QTest::currentTestFailed())
+            return;
+        QTableView* view = Grid();
+        QAbstractItemModel* model = view->model();
+        ShowTall();
+        SortBy(9);
+        if (payed) {
+            SortBy(4);
+            QCOMPARE(Grid()->horizontalHeader()->sortIndicatorSection(), 4);
+        }
+        QVERIFY(SyncWithTheAnswerHeld());
+        WheelDownTo(view, 40);
+        const QList<std::pair<QVariant, int>> read = LinesRead(view);
+        QVERIFY(read.size() >= 20);
+        for (int k = 0; k < moved; ++k) {
+            const QString id = read[k].first.toString();
+            const int number = id.mid(1).toInt();
+            QVERIFY(number >= 100);
+            Json::object theirs = FillRow(number, payed ? 900.0 + number : 99990.0 + k);
+            theirs["stage"] = payed;
+            m_server->Put("order", id, theirs);
+        }
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(model->rowCount(), 120);
+        for (int k = 0; k < moved; ++k)
+            QCOMPARE(ItemAt(view, model->rowCount() - moved + k), read[k].first);
+        for (int k = moved; k < read.size(); ++k)
+            QCOMPARE(GridRowTop(read[k].first), read[k].second);
+    }
+
+    // The grid at the top of its list, in # order or sorted by amount, its
+    // fourth line chosen (no editor). A sync brings nine rows of
+    // another device that stand just after the first row (numbered as it
+    // is, or with an amount between the first row's and the second's): the
+    // first row stays at the top, the view at the start of the list, and
+    // the new rows show below it; the chosen row stays current. Nine rows
+    // that stand before the first row go above the view: the lines read
+    // stay where they were.
+    void theFirstRowStaysAtTheTop_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("after");
+        for (const char* order : {"#", "amount"})
+            for (const bool after : {true, false})
+                QTest::addRow("by %s, %s the first row", order, after ? "after" : "before") << order << after;
+    }
+    void theFirstRowStaysAtTheTop()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, after);
+        ShowLongLists();
+        if (QTest::currentTestFailed())
+            return;
+        QTableView* view = Grid();
+        QAbstractItemModel* model = view->model();
+        ShowTall();
+        const bool byAmount = order == "amount";
+        if (byAmount)
+            SortBy(9);
+        QVERIFY(SyncWithTheAnswerHeld());
+        view->scrollToTop();
+        Flush();
+        QCOMPARE(view->rowAt(0), 0);
+        const QVariant first = ItemAt(view, 0);
+        QCOMPARE(first.toString(), byAmount ? QStringLiteral("beta") : QStringLiteral("alpha"));
+        ClickCell(view, model->index(3, 0));
+        Flush();
+        QVERIFY(!EditorNow(view));
+        const QVariant chosen = ItemAt(view, 3);
+        const QList<std::pair<QVariant, int>> read = LinesRead(view);
+        QVERIFY(read.size() >= 20);
+        for (int i = 0; i < 9; ++i) {
+            // Alpha is numbered 1, beta 2; beta's amount is -500, alpha's 100.
+            const int number = byAmount ? 300 + i : after ? 1 : 0;
+            const double amount = byAmount ? (after ? -400.0 : -900.0) + i : 1.0 + i;
+            m_server->Put("order", QStringLiteral("n%1").arg(i), FillRow(number, amount));
+        }
+
+        QVERIFY(ReleaseTheAnswer());
+        QVERIFY(ScriptedDialogs::Instance().messages.isEmpty());
+        QCOMPARE(model->rowCount(), 129);
+        if (after) {
+            QCOMPARE(view->rowAt(0), 0);
+            QCOMPARE(ItemAt(view, 0), first);
+            QCOMPARE(GridRowTop(first), read.first().second);
+            for (int i = 1; i <= 9; ++i)
+                QVERIFY(ItemAt(view, i).toString().startsWith(QLatin1Char('n')));
+            for (int k = 1; k < read.size(); ++k)
+                QCOMPARE(m_grid->Model()->IndexOfId(Json::ToStd(read[k].first.toString())), k + 9);
+        } else {
+            QVERIFY(ItemAt(view, 0).toString().startsWith(QLatin1Char('n')));
+            for (const auto& [item, y] : read)
+                QCOMPARE(GridRowTop(item), y);
+        }
+        QCOMPARE(ItemAt(view, view->currentIndex().row()), chosen);
+        QCOMPARE(m_grid->SelectedIds(), std::vector<std::string>({Json::ToStd(chosen.toString())}));
     }
 
     // A sync removes the line that is current (the grid's row selected, or

@@ -25,10 +25,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
@@ -636,70 +639,105 @@ private Q_SLOTS:
                                        "<b>Selected</b> files will be attached"}));
     }
 
-    // The save dialog given a default suffix completes the name typed
-    // without one before it asks whether to replace the file: Return on the
-    // suggested "Quillmont" asks about Quillmont.json, which is there; No
-    // keeps the dialog open, Yes gives the completed name. A name typed
-    // ending in "." is completed the same way: the question, if any, is
-    // about the file then written, never about the file "Budget." beside it.
-    void widgetSaveDialogAsksAboutTheCompletedName_data()
+    // The save dialog answers with the name typed, from the folder it
+    // shows: it neither completes the name nor asks about a file already
+    // there (the save does both, about the file it then writes). A name
+    // that leads to a folder goes into it; one ending in "/" where no such
+    // folder is names no file: said, and the dialog stays. What is
+    // selected in the list never takes the place of the name typed.
+    void widgetSaveDialogAnswersWithTheNameTyped_data()
     {
-        QTest::addColumn<QString>("typed"); // empty: the suggested name as it is
-        QTest::addColumn<QStringList>("there");
-        QTest::addColumn<bool>("replace");
-        QTest::addColumn<QString>("asked"); // empty: no question
-        QTest::addColumn<QString>("completed");
-        QTest::newRow("kept") << "" << QStringList{"Quillmont.json"} << false << "Quillmont.json"
-                              << "Quillmont.json";
-        QTest::newRow("replaced") << "" << QStringList{"Quillmont.json"} << true << "Quillmont.json"
-                                  << "Quillmont.json";
-        QTest::newRow("ending in a dot, kept")
-            << "Budget." << QStringList{"Budget.", "Budget.json"} << false << "Budget.json" << "Budget.json";
-        QTest::newRow("ending in a dot, replaced")
-            << "Budget." << QStringList{"Budget.", "Budget.json"} << true << "Budget.json" << "Budget.json";
-        QTest::newRow("ending in a dot, its file not there")
-            << "Budget." << QStringList{"Budget."} << true << "" << "Budget.json";
+        QTest::addColumn<QString>("typed");      // empty: the suggested name as it is
+        QTest::addColumn<QStringList>("there");  // ending in "/": a folder
+        QTest::addColumn<QString>("selected");   // selected in the list before the name is typed
+        QTest::addColumn<QString>("answer");     // empty: the dialog stayed
+        QTest::addColumn<QString>("shown");      // the folder shown at the end
+        QTest::addColumn<bool>("told");          // a message was shown
+        QTest::newRow("suggested, its file there")
+            << "" << QStringList{"Quillmont.json"} << "" << "Quillmont" << "" << false;
+        QTest::newRow("ending in a dot")
+            << "Budget." << QStringList{"Budget.", "Budget.json"} << "" << "Budget." << "" << false;
+        QTest::newRow("a file there") << "Budget.json" << QStringList{"Budget.json"} << "" << "Budget.json" << ""
+                                      << false;
+        QTest::newRow("through a link and ..")
+            << "lnk/../x.json" << QStringList{"x.json"} << "" << "lnk/../x.json" << "" << false;
+        QTest::newRow("a folder") << "sub" << QStringList{"sub/"} << "" << "" << "sub" << false;
+        QTest::newRow("a folder through ..")
+            << "sub/../sub2" << QStringList{"sub/", "sub2/"} << "" << "" << "sub2" << false;
+        QTest::newRow("ending in a slash, no such folder") << "Budget/" << QStringList{} << "" << "" << "" << true;
+        QTest::newRow("a folder selected, a name typed")
+            << "x.json" << QStringList{"sub/"} << "sub" << "x.json" << "" << false;
     }
-    void widgetSaveDialogAsksAboutTheCompletedName()
+    void widgetSaveDialogAnswersWithTheNameTyped()
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, there);
-        QFETCH(bool, replace);
-        QFETCH(QString, asked);
-        QFETCH(QString, completed);
+        QFETCH(QString, selected);
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        QFETCH(bool, told);
         const QString folder = TestEnv::Home() + "/saving";
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
-        for (const QString& name : there)
-            Fixture::WriteFile(folder, name, "{}");
+        const QString elsewhere = TestEnv::Home() + "/elsewhere";
+        QDir(elsewhere).removeRecursively();
+        QVERIFY(QDir().mkpath(elsewhere + "/sub"));
+        QVERIFY(QFile::link(elsewhere + "/sub", folder + "/lnk"));
+        for (const QString& name : there) {
+            if (name.endsWith('/'))
+                QVERIFY(QDir().mkpath(folder + "/" + name));
+            else
+                Fixture::WriteFile(folder, name, "{}");
+        }
         WidgetDialogs dialogs;
-        QStringList questions;
-        bool returnPressed = false;
+        QStringList questions, messages;
+        QString shownAtEnd;
+        int ticks = 0;
         QTimer driver;
         driver.setInterval(0);
         connect(&driver, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
-                questions << box->text();
-                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+                if (box->button(QMessageBox::Ok)) {
+                    messages << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                } else {
+                    questions << box->text();
+                    box->reject();
+                }
                 return;
             }
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog || !dialog->isVisible())
                 return;
-            if (returnPressed) {
-                if (!questions.isEmpty())
-                    dialog->reject(); // still open after No
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (ticks++ > 0) {
+                // Still open after Return (the next ticks let a message come first).
+                if (ticks > 20) {
+                    shownAtEnd = dialog->directory().absolutePath();
+                    dialog->reject();
+                }
                 return;
             }
-            returnPressed = true;
-            if (!typed.isEmpty()) {
-                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    name->setText(typed);
+            if (!selected.isEmpty()) {
+                auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+                auto* files = dialog->findChild<QFileSystemModel*>();
+                QVERIFY(list && files);
+                list->setFocus();
+                list->selectionModel()->select(files->index(folder + "/" + selected),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             }
-            QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+            if (selected.isEmpty()) {
+                // Typed as a user types: into the name field, which has the focus.
+                QApplication::setActiveWindow(dialog);
+                name->setFocus();
+            }
+            if (!typed.isEmpty())
+                name->setText(typed);
+            if (selected.isEmpty())
+                QCOMPARE(name->text(), typed.isEmpty() ? QStringLiteral("Quillmont") : typed);
+            QCoreApplication::postEvent(name, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(name, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
         });
         driver.start();
         Dialogs::FileRequest r;
@@ -709,18 +747,161 @@ private Q_SLOTS:
         r.filter = DataLayer::DataFileFilter();
         const QString chosen = dialogs.SaveFile(r);
         driver.stop();
-        if (asked.isEmpty()) {
-            QVERIFY2(questions.isEmpty(), qPrintable(questions.join('|')));
-        } else {
-            QCOMPARE(questions.size(), 1);
-            QVERIFY2(questions[0].contains(asked), qPrintable(questions[0]));
-        }
-        if (replace)
-            QCOMPARE(QFileInfo(chosen).absoluteFilePath(), folder + "/" + completed);
-        else
+        QVERIFY2(questions.isEmpty(), qPrintable(questions.join('|')));
+        QCOMPARE(messages.size(), told ? 1 : 0);
+        if (told)
+            QCOMPARE(messages[0], AppLocalization::kFileNameMissing());
+        if (answer.isEmpty()) {
             QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
+            QCOMPARE(shownAtEnd, shown.isEmpty() ? folder : folder + "/" + shown);
+        } else {
+            QCOMPARE(chosen, folder + "/" + answer);
+        }
         for (const QString& name : there)
-            QCOMPARE(Fixture::ReadFile(folder + "/" + name), QByteArray("{}"));
+            if (!name.endsWith('/'))
+                QCOMPARE(Fixture::ReadFile(folder + "/" + name), QByteArray("{}"));
+        QFile::remove(folder + "/lnk");
+    }
+
+    // Save As through the widget dialog, with a link and ".." in the name
+    // typed: the file written is the one the text names, beside the link
+    // (as the dialog shows it), and the question about replacing a file is
+    // asked about that file, naming its folder, and only when it is there;
+    // never about the file the link leads to. Kept, the dialog comes again.
+    // Through a link to the program's own folder nothing lands on its
+    // files, and no folder is taken for a file's name.
+    void saveAsThroughTheDialogAsksAboutTheFileWritten_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("there"); // "here/x.json": beside the link; "there/x.json": where it leads
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("only where the link leads")
+            << "lnk/../x.json" << QStringList{"there/x.json"} << true << false << true;
+        QTest::newRow("beside the link, replaced")
+            << "lnk/../x.json" << QStringList{"here/x.json"} << true << true << true;
+        QTest::newRow("beside the link, kept")
+            << "lnk/../x.json" << QStringList{"here/x.json"} << false << true << false;
+        QTest::newRow("both, replaced")
+            << "lnk/../x.json" << QStringList{"here/x.json", "there/x.json"} << true << true << true;
+        QTest::newRow("the program's folder through a link")
+            << "qmdir/../Quillmont/settings.json" << QStringList{} << true << false << false;
+    }
+    void saveAsThroughTheDialogAsksAboutTheFileWritten()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, there);
+        QFETCH(bool, replace);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        const QString docs = TestEnv::Documents();
+        const QString opened = CopyExample("Small business.json", "opened.json");
+        QVERIFY(DataLayer::PersistenceOpen(opened));
+        DataLayer::SetPersistenceDirty(true);
+        const QString settings = SettingsManagement::SettingsFolderItem();
+        QVERIFY(QFileInfo::exists(settings));
+        const QString elsewhere = TestEnv::Home() + "/elsewhere";
+        QDir(elsewhere).removeRecursively();
+        QVERIFY(QDir().mkpath(elsewhere + "/sub"));
+        for (const char* link : {"lnk", "qmdir"})
+            QFile::remove(docs + "/" + link);
+        QFile::remove(docs + "/x.json");
+        QVERIFY(QFile::link(elsewhere + "/sub", docs + "/lnk"));
+        QVERIFY(QFile::link(QFileInfo(settings).absolutePath(), docs + "/qmdir"));
+        const auto cleanUp = qScopeGuard([&] {
+            DataLayer::ReleaseDataFile();
+            for (const char* name : {"lnk", "qmdir", "x.json"})
+                QFile::remove(docs + "/" + name);
+            QDir(elsewhere).removeRecursively();
+        });
+        for (const QString& place : there)
+            Fixture::WriteFile(place.startsWith("here") ? docs : elsewhere, "x.json", "{\"theirs\": 1}");
+
+        WidgetDialogs widgets;
+        Dialogs::SetBackend(&widgets);
+        const auto restore = qScopeGuard([] { Dialogs::SetBackend(&ScriptedDialogs::Instance()); });
+        QStringList questions, messages;
+        int dialogsShown = 0;
+        bool typedIn = false;
+        QTimer driver;
+        driver.setInterval(0);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+                QAbstractButton* yes = nullptr;
+                for (QAbstractButton* b : box->buttons()) {
+                    const QString caption = b->text().remove('&');
+                    if (caption == AppLocalization::kReplace() || caption == QLatin1String("Yes"))
+                        yes = b;
+                }
+                if (!yes) {
+                    messages << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                    return;
+                }
+                questions << box->text() + "\n" + box->informativeText();
+                if (replace)
+                    yes->click();
+                else
+                    box->reject();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog || !dialog->isVisible()) {
+                typedIn = false;
+                return;
+            }
+            if (typedIn)
+                return;
+            typedIn = true;
+            if (++dialogsShown > 1) {
+                dialog->reject(); // shown again after the file was kept
+                return;
+            }
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QApplication::setActiveWindow(dialog);
+            name->setFocus();
+            name->setText(typed);
+            QCoreApplication::postEvent(name, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(name, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        });
+        driver.start();
+        const bool saved = DataLayer::PersistenceSaveAs();
+        driver.stop();
+
+        QCOMPARE(saved, written);
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked) {
+            QVERIFY2(questions[0].contains("\"x.json\""), qPrintable(questions[0]));
+            QVERIFY2(questions[0].contains(QDir::toNativeSeparators(docs) + "."), qPrintable(questions[0]));
+        }
+        QCOMPARE(dialogsShown, asked && !replace ? 2 : 1);
+        if (written) {
+            QVERIFY(messages.isEmpty());
+            QCOMPARE(DataLayer::PersistenceFolderItem(), docs + "/x.json");
+            QVERIFY(Fixture::ReadFile(docs + "/x.json").contains("\"_config\""));
+        } else {
+            QCOMPARE(DataLayer::PersistenceFolderItem(), opened);
+            QVERIFY(DataLayer::PersistenceDirty());
+            if (there.contains("here/x.json"))
+                QCOMPARE(Fixture::ReadFile(docs + "/x.json"), QByteArray("{\"theirs\": 1}"));
+        }
+        if (there.contains("there/x.json"))
+            QCOMPARE(Fixture::ReadFile(elsewhere + "/x.json"), QByteArray("{\"theirs\": 1}"));
+        else
+            QVERIFY(!QFileInfo::exists(elsewhere + "/x.json"));
+        if (typed.startsWith("qmdir")) {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].startsWith(AppLocalization::kErrorWritingPersistenceFile() + "\n"
+                                            + QDir::toNativeSeparators(docs + "/Quillmont/settings.json")),
+                     qPrintable(messages[0]));
+        }
+        // Nothing under the name of a folder, nothing on the program's own files.
+        QVERIFY(!QFileInfo::exists(TestEnv::Home() + "/Documents.json"));
+        QVERIFY(!QFileInfo::exists(docs + "/qmdir.json"));
+        QVERIFY(!Fixture::ReadFile(settings).contains("_config"));
+        QCOMPARE(QDir(docs).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void logWindowComesBackAfterClosing()

@@ -209,6 +209,7 @@ private Q_SLOTS:
             fileNow = m_fileB;
         } else if (command == "New") {
             fileNow = QDir(Folder("other")).filePath("new.json");
+            QFile::remove(fileNow); // no question about a file there
             dialogs.saveAnswers.enqueue(fileNow);
             DataLayer::PersistenceNew();
         } else if (command == "Examples") {
@@ -521,6 +522,7 @@ private Q_SLOTS:
         }
         const QByteArray fileA = Fixture::ReadFile(m_fileA);
         const QString chosen = QDir(Folder("other")).filePath("chosen.json");
+        QFile::remove(chosen); // no question about a file there
         dialogs.saveAnswers.enqueue(chosen);
         bool endedWhileOpen = false;
         dialogs.whileSaveShown = [&] {

@@ -1699,7 +1699,7 @@ private Q_SLOTS:
 
     // A document without a file is given one once, before anything is sent.
     // A name typed without ".json" whose file is there replaces it only
-    // when the user says so.
+    // when the user says so; "No" brings the dialog back (cancelled here).
     void syncWithoutFileAsksForOneOnce_data()
     {
         QTest::addColumn<QString>("answer"); // the name chosen, relative to Documents; empty: cancelled
@@ -1736,7 +1736,7 @@ private Q_SLOTS:
             dialogs.saveAnswers.enqueue(QDir(TestEnv::Documents()).filePath(answer));
         dialogs.askAnswers.enqueue(replace);
         Sync();
-        QCOMPARE(dialogs.saveRequests.size(), 1);
+        QCOMPARE(dialogs.saveRequests.size(), taken && !replace ? 2 : 1);
         QCOMPARE(dialogs.questions.size(), taken ? 1 : 0);
         if (started) {
             QCOMPARE(env.Count(" : Sync done"), 1);

@@ -309,9 +309,18 @@ private Q_SLOTS:
         // counted above elsewhere sent it back over a version kept over
         // that program's, counted lower (told, as stated); in 1966 an edit
         // put back to the version it was made on went as that version,
-        // which another program's, edited later, took the place of.
-        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383, 613},
-                 {1, 2, 3, 4, 5, 6, 45, 118, 192, 306, 358, 382, 484, 571, 1914, 1966});
+        // which another program's, edited later, took the place of. In
+        // 1012 and 1152 rows numbered apart were put in an order of their
+        // own where a row kept whole over the service's version counted as
+        // this computer's alone (1012 told a version the change was made
+        // from, 1152 lost a number a renumbering set, untold); in 342 an
+        // edit with the very content of another program's old copy, sent
+        // again over the version the edit was made on, went untold. In 71,
+        // 257 and 626 a computer that had not changed a row's number moved
+        // it back to the number it held before, over the one another
+        // computer's tool set (lost untold).
+        SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383, 613, 1012, 1152},
+                 {1, 2, 3, 4, 5, 6, 45, 71, 118, 192, 257, 306, 342, 358, 382, 484, 571, 626, 1914, 1966});
     }
     void devicesRollNoAcknowledgedEditBack()
     {

@@ -217,13 +217,14 @@ private Q_SLOTS:
         QCOMPARE(Utils::AmountText(value), QString());
     }
 
-    // Amounts and VAT show the decimals they hold, and read back the same.
+    // Numbers show the decimals they hold, at least two unless asked for
+    // fewer (a VAT asks for none), and read back the same.
     void decimalsHeld_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("shown"); // C form
         QTest::newRow("three decimals") << 1075.545 << "1,075.545";
-        QTest::newRow("VAT of 7.5") << 7.5 << "7.50";
+        QTest::newRow("one decimal") << 7.5 << "7.50";
         QTest::newRow("whole") << 22.0 << "22.00";
         QTest::newRow("negative") << -1234.5 << "-1,234.50";
         QTest::newRow("small") << 0.0001 << "0.0001";

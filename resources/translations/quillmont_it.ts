@@ -339,6 +339,11 @@
         <translation>Duplica</translation>
     </message>
     <message>
+        <source>AppLocalization.kDuplicateTakesTheModifications</source>
+        <extracomment>If you continue by clicking &quot;OK&quot; the copy will hold all modifications; &quot;%1&quot; keeps the content it was last saved with.</extracomment>
+        <translation>Se continui facendo clic su &quot;OK&quot; la copia conterrà tutte le modifiche; &quot;%1&quot; mantiene il contenuto con cui è stato salvato l'ultima volta.</translation>
+    </message>
+    <message>
         <source>AppLocalization.kEditedActionFilteredHere</source>
         <extracomment>The action being edited is no longer in the list: it does not pass the filters chosen on this computer.</extracomment>
         <translation>L'azione in modifica non è più nell'elenco: non soddisfa i filtri scelti su questo computer.</translation>
@@ -455,8 +460,13 @@
     </message>
     <message>
         <source>AppLocalization.kFileExistsReplaceExplanation</source>
-        <extracomment>Replacing it overwrites what it holds.</extracomment>
-        <translation>Sostituendolo, il suo contenuto viene sovrascritto.</translation>
+        <extracomment>It is in the folder %1. Replacing it overwrites what it holds.</extracomment>
+        <translation>Si trova nella cartella %1. Sostituendolo, il suo contenuto viene sovrascritto.</translation>
+    </message>
+    <message>
+        <source>AppLocalization.kFileNameIsAFolder</source>
+        <extracomment>This is a folder, not a file. Type a name for the file in it (for example Budget.json).</extracomment>
+        <translation>Questa è una cartella, non un file. Scrivere un nome per il file al suo interno (per esempio Budget.json).</translation>
     </message>
     <message>
         <source>AppLocalization.kFileNameMissing</source>

@@ -622,8 +622,8 @@ void ActionsDataViewContainer::DataViewListBoxRowsPresent()
     const CellEditDelegate::KeepAcrossRefill keep(m_list);
     // Drawn once, when whole (hiding the list would take the focus from it).
     m_list->setUpdatesEnabled(false);
-    // The user's place stays on screen (the current line, or the lines
-    // read away from it), through the refill and the sort.
+    // The user's place stays on screen (the line being edited, else the
+    // lines read), through the refill and the sort.
     const KeepRowInView place(m_list);
     m_currentLeftHere = false; // told of this refill only
     const bool sameRow = m_listedTopic == m_topic && m_listedRowId == m_rowId && m_model->rowCount() > 0;

@@ -273,6 +273,7 @@ QM_LOCALIZED_TEXT(kDue, "Due")
 QM_LOCALIZED_TEXT(kDueDateOn, "Due date")
 QM_LOCALIZED_TEXT(kDueOn, "Due on")
 QM_LOCALIZED_TEXT(kDuplicate, "Duplicate")
+QM_LOCALIZED_TEXT(kDuplicateTakesTheModifications, "If you continue by clicking \"OK\" the copy will hold all modifications; \"%1\" keeps the content it was last saved with.")
 QM_LOCALIZED_TEXT(kEditedActionFilteredHere, "The action being edited is no longer in the list: it does not pass the filters chosen on this computer.")
 QM_LOCALIZED_TEXT(kEditedActionGone, "The action being edited is no longer in the list: it was changed or removed on another device.")
 QM_LOCALIZED_TEXT(kEditedActionRowFilteredHere, "The row whose action was being edited is no longer in the list: it does not pass the filters chosen on this computer.")
@@ -296,10 +297,11 @@ QM_LOCALIZED_TEXT(kFileChangedByAnotherProgramExplanation, "Overwrite it with th
 QM_LOCALIZED_TEXT(kFileCouldNotBeWritten, "The file could not be written")
 QM_LOCALIZED_TEXT(kFileDoesNotExist, "File does not exist")
 QM_LOCALIZED_TEXT(kFileExistsReplace, "A file named \"%1\" already exists. Do you want to replace it?")
-QM_LOCALIZED_TEXT(kFileExistsReplaceExplanation, "Replacing it overwrites what it holds.")
+QM_LOCALIZED_TEXT(kFileExistsReplaceExplanation, "It is in the folder %1. Replacing it overwrites what it holds.")
 QM_LOCALIZED_TEXT(kFileIsTheOpenDataFile, "This file is the data file open in Quillmont: nothing else is written over it.")
 QM_LOCALIZED_TEXT(kFileIsTheProgramsOwn, "This file is one of Quillmont's own (its settings, its log or a lock file): data are not saved over it. Choose another name.")
 QM_LOCALIZED_TEXT(kFileMenu, "&File")
+QM_LOCALIZED_TEXT(kFileNameIsAFolder, "This is a folder, not a file. Type a name for the file in it (for example Budget.json).")
 QM_LOCALIZED_TEXT(kFileNameMissing, "The name ends in \"/\": it names a folder, not a file. Type a name for the file after the folder (for example Budget.json).")
 QM_LOCALIZED_TEXT(kFileNew, "New")
 QM_LOCALIZED_TEXT(kFileOpen, "Open")
@@ -518,6 +520,7 @@ const Entry kEntries[] = {
     {"kDueDateOn", "Due date", &kDueDateOn},
     {"kDueOn", "Due on", &kDueOn},
     {"kDuplicate", "Duplicate", &kDuplicate},
+    {"kDuplicateTakesTheModifications", "If you continue by clicking \"OK\" the copy will hold all modifications; \"%1\" keeps the content it was last saved with.", &kDuplicateTakesTheModifications},
     {"kEditedActionFilteredHere", "The action being edited is no longer in the list: it does not pass the filters chosen on this computer.", &kEditedActionFilteredHere},
     {"kEditedActionGone", "The action being edited is no longer in the list: it was changed or removed on another device.", &kEditedActionGone},
     {"kEditedActionRowFilteredHere", "The row whose action was being edited is no longer in the list: it does not pass the filters chosen on this computer.", &kEditedActionRowFilteredHere},
@@ -541,10 +544,11 @@ const Entry kEntries[] = {
     {"kFileCouldNotBeWritten", "The file could not be written", &kFileCouldNotBeWritten},
     {"kFileDoesNotExist", "File does not exist", &kFileDoesNotExist},
     {"kFileExistsReplace", "A file named \"%1\" already exists. Do you want to replace it?", &kFileExistsReplace},
-    {"kFileExistsReplaceExplanation", "Replacing it overwrites what it holds.", &kFileExistsReplaceExplanation},
+    {"kFileExistsReplaceExplanation", "It is in the folder %1. Replacing it overwrites what it holds.", &kFileExistsReplaceExplanation},
     {"kFileIsTheOpenDataFile", "This file is the data file open in Quillmont: nothing else is written over it.", &kFileIsTheOpenDataFile},
     {"kFileIsTheProgramsOwn", "This file is one of Quillmont's own (its settings, its log or a lock file): data are not saved over it. Choose another name.", &kFileIsTheProgramsOwn},
     {"kFileMenu", "&File", &kFileMenu},
+    {"kFileNameIsAFolder", "This is a folder, not a file. Type a name for the file in it (for example Budget.json).", &kFileNameIsAFolder},
     {"kFileNameMissing", "The name ends in \"/\": it names a folder, not a file. Type a name for the file after the folder (for example Budget.json).", &kFileNameMissing},
     {"kFileNew", "New", &kFileNew},
     {"kFileOpen", "Open", &kFileOpen},

@@ -11,6 +11,7 @@
 #include "data/Utils.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
@@ -263,6 +264,36 @@ void PersistenceWillChange(Json::object& row, const RowVersion::Fields& fields)
     RowVersion::NoteFieldsBefore(row, fields);
 }
 
+void RowCalculate(Json::object& row)
+{
+    double parts[2] = {0, 0};
+    const char* keys[2] = {"amount", "vat"};
+    for (int i = 0; i < 2; ++i) {
+        Json::value* v = Json::Find(row, keys[i]);
+        if (!v || v->is_null()) {
+            row[keys[i]] = int64_t(0);
+            continue;
+        }
+        parts[i] = Json::ToDouble(*v).value_or(0.0);
+    }
+    row["total"] = Utils::RoundAtDecimalPlaces(parts[0] * (1.0 + parts[1] / 100.0));
+}
+
+bool TotalFollows(std::string_view field) { return field == "amount" || field == "vat"; }
+
+std::vector<std::string> PersistenceFieldSet(Json::object& row, std::string_view field, const Json::value& value)
+{
+    const bool figure = TotalFollows(field);
+    std::vector<std::string> fields{std::string(field)};
+    if (figure)
+        fields.emplace_back("total");
+    PersistenceWillChange(row, fields);
+    row[field] = value;
+    if (figure)
+        RowCalculate(row);
+    return fields;
+}
+
 void SetRowDeletedHook(std::function<void(std::string_view, std::string_view, const Json::object&)> hook)
 {
     g_rowDeletedHook = std::move(hook);
@@ -380,6 +411,13 @@ void SetPersistenceDirty(bool value)
     AppState::MainWindowSetSaveButtonEnabled(value);
 }
 
+namespace {
+int g_changesIntoTheCopy = 0;
+} // namespace
+
+UnsavedChangesGoIntoTheCopy::UnsavedChangesGoIntoTheCopy() { ++g_changesIntoTheCopy; }
+UnsavedChangesGoIntoTheCopy::~UnsavedChangesGoIntoTheCopy() { --g_changesIntoTheCopy; }
+
 bool PersistenceUnsavedChangesGiveUp()
 {
     // What is being typed counts as an unsaved change; a refused value
@@ -391,7 +429,10 @@ bool PersistenceUnsavedChangesGiveUp()
     Dialogs::Question q;
     q.icon = Dialogs::Icon::Caution;
     q.message = AppLocalization::kPERSISTENCEDIRTYMESSAGE(QString());
-    q.explanation = AppLocalization::kPERSISTENCEDIRTYEXPLANATION(QString());
+    q.explanation = g_changesIntoTheCopy > 0
+                        ? AppLocalization::kDuplicateTakesTheModifications(QString())
+                              .arg(QFileInfo(PersistenceFolderItem()).fileName())
+                        : AppLocalization::kPERSISTENCEDIRTYEXPLANATION(QString());
     q.actionCaption = QStringLiteral("OK");
     q.cancelVisible = true;
     q.cancelIsDefault = true;

@@ -126,6 +126,19 @@ bool PersistenceToolSet(Json::object& row, std::string_view field, const Json::v
 // follows): each one's value before is noted.
 void PersistenceWillChange(Json::object& row);
 void PersistenceWillChange(Json::object& row, const std::vector<std::string>& fields);
+// The total follows the amount and the VAT, and nothing else moves it:
+// amount × (1 + VAT / 100) rounded to cents, an amount or a VAT that is
+// null (or missing) becoming 0. A total stored otherwise (rounded as an
+// earlier version rounded it) stays as it is until its amount or VAT
+// changes.
+void RowCalculate(Json::object& row);
+// Whether the total follows the field (the amount, the VAT).
+bool TotalFollows(std::string_view field);
+// An edit of one field of the user's (a cell): its value before noted, the
+// value set, and the total computed when it follows the field. Returns the
+// fields the edit changed, for the mark that follows
+// (PersistenceMarkAsChanged).
+std::vector<std::string> PersistenceFieldSet(Json::object& row, std::string_view field, const Json::value& value);
 // Puts the id into the topic's map of deletions. Called while the row is
 // still in the document: a row counted as changed leaves the changed count.
 void PersistenceMarkAsDeleted(const QString& topic, const QString& rowId);
@@ -196,6 +209,17 @@ void SetPersistenceDirty(bool value);
 // ending meanwhile writes nothing. Within one command the user is asked
 // once (AppState::CommandScope).
 bool PersistenceUnsavedChangesGiveUp();
+// While one exists (Duplicate closing the main window before it writes the
+// copy), the question about unsaved changes tells what becomes of them:
+// the copy holds them, and the current file keeps what it was last saved
+// with. "OK" goes on as an answer giving them up does.
+class UnsavedChangesGoIntoTheCopy {
+public:
+    UnsavedChangesGoIntoTheCopy();
+    ~UnsavedChangesGoIntoTheCopy();
+    UnsavedChangesGoIntoTheCopy(const UnsavedChangesGoIntoTheCopy&) = delete;
+    UnsavedChangesGoIntoTheCopy& operator=(const UnsavedChangesGoIntoTheCopy&) = delete;
+};
 
 // ---------------------------------------------------------------- file operations
 

@@ -471,7 +471,7 @@ QString ChooseDataFile(const QString& initialFolder)
 }
 
 // Whether path may be written over: when something is there already, the
-// user decides; Return and Escape keep it.
+// user decides, told the file's name and folder; Return and Escape keep it.
 bool ReplaceConfirmed(const QString& path)
 {
     const QFileInfo info(path);
@@ -480,7 +480,7 @@ bool ReplaceConfirmed(const QString& path)
     Dialogs::Question q;
     q.icon = Dialogs::Icon::Caution;
     q.message = AppLocalization::kFileExistsReplace().arg(info.fileName());
-    q.explanation = AppLocalization::kFileExistsReplaceExplanation();
+    q.explanation = AppLocalization::kFileExistsReplaceExplanation().arg(Native(info.absolutePath()));
     q.actionCaption = AppLocalization::kReplace();
     q.cancelCaption = AppLocalization::kCancel();
     q.cancelVisible = true;
@@ -488,8 +488,46 @@ bool ReplaceConfirmed(const QString& path)
     return Dialogs::Ask(q);
 }
 
+enum class SaveTarget {
+    Write,       // target is the file to write
+    ChooseAgain, // the user keeps the file there: the dialog comes again
+    NoFile,      // the answer names no file: said so
+};
+
+// The one check of a save dialog's answer, for every save that asks where
+// to write: the name is completed (Dialogs::WithDefaultSuffix), and the
+// file then named is the file asked about and the file written. A name
+// ending in "/" or naming a folder names no file: a folder never becomes
+// a file's name. "." and ".." are taken as the dialog shows them, by the
+// text: "Documents/../x" is "x" beside Documents. The system would go
+// through the folder named before ".." (a link leads elsewhere, a missing
+// one nowhere), and Qt's own writing does part of either; with the text
+// made plain the file checked is the file written. A file there already
+// is replaced only when the user says so; a file of the program's own is
+// left to the write, which refuses it with no question before.
+SaveTarget CheckSaveTarget(const QString& answer, const QString& suffix, QString& target)
+{
+    const auto noFile = [](const QString& path, const QString& reason) {
+        Dialogs::MessageBox(
+            Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(QString()), path, reason));
+        return SaveTarget::NoFile;
+    };
+    if (answer.endsWith(QLatin1Char('/')) || answer.endsWith(QDir::separator()))
+        return noFile(answer, AppLocalization::kFileNameMissing(QString()));
+    const QString plain = QDir::cleanPath(answer);
+    target = Dialogs::WithDefaultSuffix(plain, suffix);
+    for (const QString& path : {plain, target})
+        if (QFileInfo(path).isDir())
+            return noFile(path, AppLocalization::kFileNameIsAFolder(QString()));
+    if (IsProgramFile(target) || ReplaceConfirmed(target))
+        return SaveTarget::Write;
+    return SaveTarget::ChooseAgain;
+}
+
 // Asks for a file to save under and writes the document there. The chosen
-// file becomes the current one only when it was written.
+// file becomes the current one only when it was written. The dialog comes
+// again, in the folder and with the name chosen, when the user keeps the
+// file of that name.
 bool SaveToChosenFile(SaveMessages* messages = nullptr)
 {
     Dialogs::FileRequest r;
@@ -497,29 +535,18 @@ bool SaveToChosenFile(SaveMessages* messages = nullptr)
     r.suggestedName = QStringLiteral("Quillmont");
     r.filter = DataFileFilter();
     r.defaultSuffix = QStringLiteral("json");
-    QString chosen = Dialogs::SaveFile(r);
-    if (chosen.isEmpty())
-        return false;
-    // A name that ends in "/" names a folder: there is no file to write.
-    if (chosen.endsWith(QLatin1Char('/')) || chosen.endsWith(QDir::separator())) {
-        Dialogs::MessageBox(Utils::FailureMessage(AppLocalization::kErrorWritingPersistenceFile(QString()), chosen,
-                                                  AppLocalization::kFileNameMissing(QString())));
-        return false;
-    }
-    // "." and ".." are taken as the dialog shows them, by the text:
-    // "Documents/../x" is "x" beside Documents. The system would go through
-    // the folder named before ".." (a link leads elsewhere, a missing one
-    // nowhere), and Qt's own writing does part of either; with the text
-    // made plain the file checked is the file written.
-    chosen = QDir::cleanPath(chosen);
-    const QString completed = Dialogs::WithDefaultSuffix(chosen, r.defaultSuffix);
-    if (completed != chosen) {
-        // The dialog returned the name as typed: whatever it asked was
-        // about that name, not about the file written now. A file of the
-        // program's own is refused by the write, with no question before.
-        chosen = completed;
-        if (!IsProgramFile(chosen) && !ReplaceConfirmed(chosen))
+    QString chosen;
+    for (;;) {
+        const QString answer = Dialogs::SaveFile(r);
+        if (answer.isEmpty())
             return false;
+        const SaveTarget checked = CheckSaveTarget(answer, r.defaultSuffix, chosen);
+        if (checked == SaveTarget::Write)
+            break;
+        if (checked == SaveTarget::NoFile)
+            return false;
+        r.initialFolder = QFileInfo(chosen).absolutePath();
+        r.suggestedName = QFileInfo(chosen).fileName();
     }
     if (!WriteAndRecord(chosen, messages))
         return false;

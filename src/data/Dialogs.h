@@ -30,10 +30,10 @@ struct FileRequest {
     QString actionCaption;
     QString initialFolder;   // native path, may be empty
     QString suggestedName;   // save dialog only
-    // Save dialog only: the suffix (without its dot) a name typed without
-    // one, or ending in ".", is given (WithDefaultSuffix) before the dialog
-    // asks whether to replace the file, so that the question is about the
-    // file then written.
+    // Save dialog only: the suffix (without its dot) the caller gives a name
+    // typed without one, or ending in "." (WithDefaultSuffix). The dialog
+    // itself neither completes the name nor asks whether to replace a file:
+    // the caller asks, about the file it then writes.
     QString defaultSuffix;
     QString filter;          // Qt name filter, e.g. "Quillmont data file (*.json)"
     bool multiple = false;   // open dialog only
@@ -44,8 +44,8 @@ struct FileRequest {
 // and "Budget." both name "Budget.json"), unless the name before its last
 // dots ends in it already ("Budget.json." names "Budget.json"); any other
 // name stays as typed. A path that names no file (ending in "/") stays too.
-// The widget dialog completes a name so before it asks whether to replace
-// the file, and the callers complete what any dialog returns the same way.
+// A save completes what the dialog returns so, before it asks whether to
+// replace the file.
 QString WithDefaultSuffix(const QString& path, const QString& suffix);
 
 // The answer to a question with a second action beside the action and Cancel.
@@ -67,7 +67,9 @@ public:
     }
     // Chosen files (empty when cancelled).
     virtual QStringList OpenFiles(const FileRequest& r) = 0;
-    // Chosen file or empty when cancelled.
+    // The file named in the save dialog, as typed there (from the dialog's
+    // folder when not absolute, ".." kept), or empty when cancelled. Asks
+    // nothing about a file already there.
     virtual QString SaveFile(const FileRequest& r) = 0;
     // Chosen folder or empty when cancelled.
     virtual QString SelectFolder(const FileRequest& r) = 0;

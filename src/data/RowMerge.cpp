@@ -4,6 +4,7 @@
 #include "data/QuillmontConvert.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace RowVersion {
@@ -73,6 +74,34 @@ std::map<std::string, Noted> ReadNote(const Json::object& row)
 
 constexpr std::string_view kEditTime = "lastedit";
 
+// The row with the fields a note names put back to their values noted (a
+// field noted without its value stays as it is).
+Json::object PutBack(const Json::object& row, const Json::object& note)
+{
+    Json::object base = row;
+    for (const auto& kv : note) {
+        const Json::array* a = kv.value().if_array();
+        if (kv.key() == kEditTime || !a || a->size() > 1)
+            continue;
+        if (a->empty())
+            Json::EraseStable(base, kv.key());
+        else
+            base[kv.key()] = a->front();
+    }
+    return base;
+}
+
+// A key a note of what changed here may name: a field of a row this program
+// knows, or the version's edit time.
+const KnownKey* NotedKey(std::string_view key)
+{
+    if (IsMarkKey(key) && key != kEditTime)
+        return nullptr;
+    const auto it = std::find_if(std::begin(kKnownKeys), std::end(kKnownKeys),
+                                 [&](const KnownKey& k) { return k.key == key; });
+    return it != std::end(kKnownKeys) ? &*it : nullptr;
+}
+
 Json::value NoteOf(const Json::value* v)
 {
     Json::array a;
@@ -89,86 +118,142 @@ bool Whole(const Json::object& row)
 
 const Json::value* ValueOf(const Noted& n) { return n.value ? &*n.value : nullptr; }
 
-// Where each action of the base list is in another list (-1: removed).
-// A list as long as the base list: by place (actions changed in place). A
-// shorter one: the base list less some actions, the others as they were.
-// A longer one: the base list with actions added anywhere, the others as
-// they were, or, failing that, changed in place with actions added at the
-// end. nullopt: the lists cannot be matched.
-std::optional<std::vector<long>> Align(const Json::array& base, const Json::array& other)
+// How another list of actions came from the base list: where each base
+// action went (-1: removed), and the actions added, each with the base
+// action it follows (its slot: 0 before the first, k after the k-th).
+struct Matching {
+    std::vector<long> at;
+    std::vector<std::pair<std::size_t, std::size_t>> added; // (slot, index in the other list)
+};
+
+// The most pairs of actions compared to find those kept alike between the
+// actions the two lists share at their ends; beyond it, the actions in
+// between are matched by place.
+constexpr std::size_t kMatchCells = std::size_t(1) << 20;
+
+// The actions kept alike are the longest run of actions the two lists
+// hold in one order; between two of them, the actions left of each list
+// are matched by place (an action changed), the rest of the base list's
+// removed and the rest of the other's added.
+Matching Match(const Json::array& base, const Json::array& other)
 {
-    std::vector<long> at(base.size(), -1);
-    if (other.size() != base.size()) {
-        std::size_t j = 0;
-        for (std::size_t i = 0; i < base.size(); ++i) {
-            while (other.size() > base.size() && j < other.size() && !SameValue(&other[j], &base[i]))
-                ++j; // an action added
-            if (j < other.size() && SameValue(&other[j], &base[i]))
-                at[i] = long(j++);
+    const std::size_t nb = base.size(), no = other.size();
+    Matching m;
+    m.at.assign(nb, -1);
+    std::size_t head = 0;
+    while (head < nb && head < no && SameValue(&base[head], &other[head]))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < nb - head && tail < no - head && SameValue(&base[nb - 1 - tail], &other[no - 1 - tail]))
+        ++tail;
+    // The pairs kept alike, in order, the ends included.
+    std::vector<std::pair<std::size_t, std::size_t>> kept;
+    for (std::size_t i = 0; i < head; ++i)
+        kept.emplace_back(i, i);
+    const std::size_t rb = nb - head - tail, ro = no - head - tail;
+    if (rb > 0 && ro > 0 && rb * ro <= kMatchCells) {
+        // The longest common run of the middles, from their ends.
+        std::vector<uint32_t> run((rb + 1) * (ro + 1), 0);
+        auto cell = [&](std::size_t i, std::size_t j) -> uint32_t& { return run[i * (ro + 1) + j]; };
+        for (std::size_t i = rb; i-- > 0;)
+            for (std::size_t j = ro; j-- > 0;)
+                cell(i, j) = SameValue(&base[head + i], &other[head + j]) ? cell(i + 1, j + 1) + 1
+                                                                          : std::max(cell(i + 1, j), cell(i, j + 1));
+        std::size_t i = 0, j = 0;
+        while (i < rb && j < ro) {
+            if (SameValue(&base[head + i], &other[head + j]) && cell(i, j) == cell(i + 1, j + 1) + 1) {
+                kept.emplace_back(head + i, head + j);
+                ++i;
+                ++j;
+            } else if (cell(i + 1, j) >= cell(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
         }
-        const std::size_t kept = std::size_t(std::count_if(at.begin(), at.end(), [](long x) { return x >= 0; }));
-        if (other.size() < base.size() ? kept == other.size() : kept == base.size())
-            return at;
-        if (other.size() < base.size())
-            return std::nullopt;
     }
-    for (std::size_t i = 0; i < base.size(); ++i)
-        at[i] = long(i);
-    return at;
+    for (std::size_t k = 0; k < tail; ++k)
+        kept.emplace_back(nb - tail + k, no - tail + k);
+    kept.emplace_back(nb, no); // the end of both lists
+    std::size_t bi = 0, oj = 0;
+    for (const auto& [kb, ko] : kept) {
+        // The gap before this pair: matched by place, then removed or added.
+        while (bi < kb && oj < ko)
+            m.at[bi++] = long(oj++);
+        bi = kb;
+        for (; oj < ko; ++oj)
+            m.added.emplace_back(kb, oj);
+        if (kb < nb)
+            m.at[kb] = long(ko);
+        bi = kb + 1;
+        oj = ko + 1;
+    }
+    // An action added follows the last base action found before it in its
+    // list (kept, or changed in place): the base actions keep their order.
+    std::size_t slot = 0, i = 0;
+    for (auto& [at, j] : m.added) {
+        for (; i < nb && (m.at[i] < 0 || std::size_t(m.at[i]) < j); ++i)
+            if (m.at[i] >= 0)
+                slot = i + 1;
+        at = slot;
+    }
+    return m;
 }
 
 // The actions changed here on top of those of the other version, action by
-// action against the base list. conflict: an action changed on both sides
-// to different ends, or lists that cannot be matched changed on both.
+// action against the base list: actions added on either side are all kept
+// (the other version's first where both added at one place, one added alike
+// on both counting once); an action removed on one side and left as it was
+// on the other goes; an action changed on one side only takes that change.
+// conflict: an action changed on both sides to different ends (removed on
+// one side and changed on the other among them): this computer's stands.
 Json::value MergeActions(const Json::value* base, const Json::value* here, const Json::value* there, bool& conflict)
 {
     const Json::array empty;
     const Json::array* b = base && base->is_array() ? &base->get_array() : (base ? nullptr : &empty);
     const Json::array* h = here && here->is_array() ? &here->get_array() : (here ? nullptr : &empty);
     const Json::array* s = there && there->is_array() ? &there->get_array() : (there ? nullptr : &empty);
-    auto asField = [&]() -> Json::value {
+    if (!b || !h || !s) {
+        // Not lists: one value.
         if (SameValue(there, base))
             return here ? *here : Json::value(nullptr);
         if (SameValue(here, base))
             return there ? *there : Json::value(nullptr);
         conflict = conflict || !SameValue(here, there);
         return here ? *here : Json::value(nullptr);
-    };
-    if (!b || !h || !s || (h->size() != b->size() && s->size() != b->size()))
-        return asField();
-    const std::optional<std::vector<long>> mh = Align(*b, *h);
-    const std::optional<std::vector<long>> ms = Align(*b, *s);
-    if (!mh || !ms)
-        return asField();
-    // The action of the base list at i as both sides left it (null: removed).
-    auto merged = [&](std::size_t i) -> const Json::value* {
-        const long hi = (*mh)[i], si = (*ms)[i];
+    }
+    const Matching mh = Match(*b, *h);
+    const Matching ms = Match(*b, *s);
+    Json::array out;
+    std::size_t nextHere = 0, nextThere = 0;
+    for (std::size_t slot = 0; slot <= b->size(); ++slot) {
+        // The actions added at this place: the other version's, then this
+        // computer's, less those added alike there.
+        std::vector<const Json::value*> addedThere;
+        for (; nextThere < ms.added.size() && ms.added[nextThere].first == slot; ++nextThere) {
+            addedThere.push_back(&(*s)[ms.added[nextThere].second]);
+            out.push_back(*addedThere.back());
+        }
+        for (; nextHere < mh.added.size() && mh.added[nextHere].first == slot; ++nextHere) {
+            const Json::value* added = &(*h)[mh.added[nextHere].second];
+            const auto alike = std::find_if(addedThere.begin(), addedThere.end(),
+                                            [&](const Json::value* v) { return v && SameValue(v, added); });
+            if (alike != addedThere.end())
+                *alike = nullptr;
+            else
+                out.push_back(*added);
+        }
+        if (slot == b->size())
+            break;
+        // The base action as both sides left it.
+        const long hi = mh.at[slot], si = ms.at[slot];
         const Json::value* hv = hi >= 0 ? &(*h)[std::size_t(hi)] : nullptr;
         const Json::value* sv = si >= 0 ? &(*s)[std::size_t(si)] : nullptr;
-        const bool hereChanged = !SameValue(hv, &(*b)[i]);
-        const bool thereChanged = !SameValue(sv, &(*b)[i]);
+        const bool hereChanged = !SameValue(hv, &(*b)[slot]);
+        const bool thereChanged = !SameValue(sv, &(*b)[slot]);
         if (hereChanged && thereChanged && !SameValue(hv, sv))
             conflict = true;
-        return hereChanged ? hv : sv;
-    };
-    Json::array out;
-    // The list that has actions added (one side at most) gives the order.
-    const Json::array* grown = h->size() > b->size() ? h : s->size() > b->size() ? s : nullptr;
-    if (!grown) {
-        for (std::size_t i = 0; i < b->size(); ++i)
-            if (const Json::value* v = merged(i))
-                out.push_back(*v);
-        return out;
-    }
-    const std::vector<long>& at = grown == h ? *mh : *ms;
-    std::vector<long> baseAt(grown->size(), -1);
-    for (std::size_t i = 0; i < at.size(); ++i)
-        if (at[i] >= 0)
-            baseAt[std::size_t(at[i])] = long(i);
-    for (std::size_t k = 0; k < grown->size(); ++k) {
-        if (baseAt[k] < 0)
-            out.push_back((*grown)[k]);
-        else if (const Json::value* v = merged(std::size_t(baseAt[k])))
+        if (const Json::value* v = hereChanged ? hv : sv)
             out.push_back(*v);
     }
     return out;
@@ -213,6 +298,21 @@ void Prune(Json::object& row, Json::object& note)
 
 } // namespace
 
+bool Fits(const KnownKey& key, const Json::value& value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64:
+    case boost::json::kind::double_: return (key.types & kNumber) != 0;
+    case boost::json::kind::string: return (key.types & kText) != 0;
+    case boost::json::kind::bool_: return (key.types & kBool) != 0;
+    case boost::json::kind::array: return (key.types & kList) != 0;
+    case boost::json::kind::null: return (key.types & kNull) != 0;
+    case boost::json::kind::object: break;
+    }
+    return false;
+}
+
 Fields UnitOf(std::string_view field)
 {
     for (const auto& unit : Units())
@@ -252,6 +352,10 @@ bool SameValue(const Json::value* a, const Json::value* b)
 
 void NoteFieldsBefore(Json::object& row, const Fields& fields)
 {
+    // A note that does not account for the row counts for nothing: the row
+    // is this computer's whole.
+    if ((row.contains(kChangedKey) || row.contains(kToolKey)) && !NoteAccounts(row))
+        ForgetChanges(row);
     if (fields.empty() || Whole(row))
         return;
     Json::object note;
@@ -262,9 +366,18 @@ void NoteFieldsBefore(Json::object& row, const Fields& fields)
     for (const std::string& f : Expanded(StoredTools(row)))
         if (!note.contains(f))
             note[f] = nullptr;
+    bool actionsNoted = false;
     for (const std::string& f : Expanded(fields))
-        if (!note.contains(f) && !IsMarkKey(f))
+        if (!note.contains(f) && !IsMarkKey(f)) {
             note[f] = NoteOf(Json::Find(row, f));
+            actionsNoted = actionsNoted || f == "actions";
+        }
+    // Empty actions at the end of the list that nobody marked changed (one
+    // being entered, "+" and left) are no part of the version noted: what is
+    // typed into them is an action added.
+    if (actionsNoted)
+        if (const std::optional<Json::object> version = VersionWithoutBlankActions(row, PutBack(row, note)))
+            note["actions"] = NoteOf(Json::Find(*version, "actions"));
     // The version's edit time, which the sync weighs it by.
     if (!note.contains(kEditTime))
         note[kEditTime] = NoteOf(Json::Find(row, kEditTime));
@@ -293,7 +406,81 @@ void ForgetChanges(Json::object& row)
 
 bool FieldsKnown(const Json::object& row)
 {
-    return DataLayer::RowAwaitsSync(row) && (Json::FindObject(row, kChangedKey) || !StoredTools(row).empty());
+    return DataLayer::RowAwaitsSync(row) && (row.contains(kChangedKey) || row.contains(kToolKey))
+           && NoteAccounts(row) && (Json::FindObject(row, kChangedKey) || !StoredTools(row).empty());
+}
+
+bool NoteAccounts(const Json::object& row)
+{
+    if (!DataLayer::RowAwaitsSync(row))
+        return false;
+    Fields tools;
+    if (const Json::value* names = Json::Find(row, kToolKey)) {
+        const Json::array* a = names->if_array();
+        if (!a)
+            return false;
+        for (const Json::value& f : *a) {
+            if (!f.is_string() || !ToolChanges(f.get_string()))
+                return false;
+            tools.emplace_back(f.get_string());
+        }
+    }
+    const Json::value* held = Json::Find(row, kChangedKey);
+    if (!held)
+        return true; // a tools' note of an earlier version
+    const Json::object* note = held->if_object();
+    if (!note)
+        return false;
+    // A field a tools' note of an earlier version named, noted since
+    // without its value.
+    const Fields unknown = Expanded(tools);
+    bool valuesKnown = true;
+    for (const auto& kv : *note) {
+        const std::string_view field = kv.key();
+        const KnownKey* known = NotedKey(field);
+        if (!known)
+            return false;
+        if (field != kEditTime && kv.value().is_null()
+            && std::find(unknown.begin(), unknown.end(), field) != unknown.end()) {
+            valuesKnown = false;
+            continue;
+        }
+        const Json::array* a = kv.value().if_array();
+        if (!a || a->size() > 1 || (a->size() == 1 && !Fits(*known, a->front())))
+            return false;
+        if (field != kEditTime)
+            for (const std::string& u : UnitOf(field))
+                if (!note->contains(u))
+                    return false;
+    }
+    return !valuesKnown || IsChangeBase(row, PutBack(row, *note));
+}
+
+QStringList DropNotesOfUnknownFields(Json::object& doc)
+{
+    QStringList dropped;
+    for (auto& topic : doc) {
+        Json::object* rows = DataLayer::IsTopicKey(topic.key()) ? topic.value().if_object() : nullptr;
+        if (!rows)
+            continue;
+        for (auto& r : *rows) {
+            Json::object* row = r.value().if_object();
+            if (!row)
+                continue;
+            bool unknown = false;
+            if (const Json::object* note = Json::FindObject(*row, kChangedKey))
+                unknown = std::any_of(note->begin(), note->end(), [](const auto& kv) { return !NotedKey(kv.key()); });
+            if (const Json::array* names = Json::FindArray(*row, kToolKey); names && !unknown)
+                unknown = std::any_of(names->begin(), names->end(), [](const Json::value& f) {
+                    return !f.is_string() || !NotedKey(f.get_string());
+                });
+            if (!unknown)
+                continue;
+            ForgetChanges(*row);
+            dropped << Json::ToQString(topic.key()) + "/" + Json::ToQString(r.key());
+        }
+    }
+    return dropped;
 }
 
 Fields ChangedFields(const Json::object& row)
@@ -333,6 +520,8 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here)
     OnTop out;
     const std::map<std::string, Noted> notes = ReadNote(here);
     const Fields tools = StoredTools(here);
+    const Json::object there = taken;
+    Fields clashed;
     // The marks of a conversion go as one. Changed on both sides: a row
     // converted on both, each to a row of its own, keeps the marks of the
     // conversion that stands; a conversion undone on one side and a row
@@ -373,11 +562,22 @@ OnTop PutOnTop(Json::object& taken, const Json::object& here)
                 result = *h;
         }
         if (conflict)
-            out.conflicts.push_back(field);
+            clashed.push_back(field);
         if (result)
             taken[field] = std::move(*result);
         else
             Json::EraseStable(taken, field);
+    }
+    // A unit that clashed is named by what each side changed of it.
+    for (const auto& [field, noted] : notes) {
+        const bool inClash = std::any_of(clashed.begin(), clashed.end(), [&](const std::string& c) {
+            const Fields unit = UnitOf(c);
+            return std::find(unit.begin(), unit.end(), field) != unit.end();
+        });
+        const bool changedHere = !SameValue(Json::Find(here, field), ValueOf(noted));
+        const bool changedThere = !SameValue(Json::Find(there, field), ValueOf(noted));
+        if (inClash && noted.known && (changedHere || changedThere))
+            out.conflicts.push_back(field);
     }
     ForgetChanges(taken);
     if (!Changed(taken))
@@ -411,6 +611,18 @@ std::optional<Json::value> MergeField(std::string_view field, const Json::value*
 }
 
 bool ConversionStands(std::string_view id, std::string_view other) { return id < other; }
+
+Fields NamesForTheUser(const Fields& fields)
+{
+    const bool computed = std::any_of(fields.begin(), fields.end(), DataLayer::TotalFollows);
+    Fields names;
+    for (const std::string& f : fields) {
+        if (f == "total" && computed)
+            continue; // computed with the amount or VAT named
+        names.push_back(f == "vat" ? "VAT" : f == "transactionid" ? "transaction id" : f);
+    }
+    return names;
+}
 
 bool ConversionCopies(std::string_view field)
 {

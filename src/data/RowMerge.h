@@ -17,10 +17,12 @@
 // value is a conflict: this computer's value stays, and the sync writes
 // the other version whole to the log. Fields computed from one another
 // (amount, VAT and total; the cash date's year, month and day) go as one.
-// A row's actions are matched by place against the list the change was made
-// on, so that two computers that change different actions, or where one
-// adds actions and the other changes some, both keep their change; where
-// both added or removed actions, the list goes as one.
+// A row's actions are matched action by action against the list the change
+// was made on: actions added on either side are all kept (the other
+// version's, then this computer's), an action removed on one side and left
+// as it was on the other goes, and only an action changed on both sides to
+// different ends (removed on one side and changed on the other among them)
+// is a conflict.
 //
 // A conversion's marks on the row converted (the row it made, its topic,
 // when, and that it is converted) go as one. Changed on both sides, they
@@ -33,6 +35,8 @@
 #include "data/Json.h"
 #include "data/RowVersion.h"
 
+#include <QStringList>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +46,28 @@ namespace RowVersion {
 
 // The fields an edit changes.
 using Fields = std::vector<std::string>;
+
+// The JSON types a key of a row may hold.
+enum KeyTypes : unsigned { kNumber = 1, kText = 2, kBool = 4, kList = 8, kNull = 16 };
+struct KnownKey {
+    std::string_view key;
+    unsigned types;
+};
+// The keys of a row this program reads (its marks "lastedit", "receivedon"
+// and "senton" among them), with the types each may hold.
+inline constexpr KnownKey kKnownKeys[] = {
+    {"number", kNumber},       {"year", kNumber | kText},      {"month", kNumber | kText},
+    {"day", kNumber | kText},  {"stage", kBool},               {"account", kText},
+    {"reference", kText},      {"transactionid", kText},       {"date", kNumber},
+    {"amount", kNumber | kNull}, {"vat", kNumber | kNull},     {"total", kNumber},
+    {"note", kText},           {"actions", kList},             {"attachments", kList},
+    {"converted", kBool},      {"childtopic", kText},          {"childrowid", kText},
+    {"childconvertedon", kNumber}, {"fathertopic", kText},     {"fatherrowid", kText},
+    {"fatherconvertedon", kNumber}, {"lastedit", kNumber},     {"receivedon", kNumber},
+    {"senton", kNumber},
+};
+// Whether value is of a type the key may hold.
+bool Fits(const KnownKey& key, const Json::value& value);
 
 // The fields that go with field as one (itself among them).
 Fields UnitOf(std::string_view field);
@@ -61,8 +87,23 @@ void NoteFieldsAfter(Json::object& row, const Fields& fields);
 // The row holds no note of fields changed here (acknowledged, or replaced).
 void ForgetChanges(Json::object& row);
 
-// A row waiting to be sent whose changes here are known field by field.
+// A row waiting to be sent whose changes here are known field by field: it
+// holds a note of them that accounts for it (NoteAccounts).
 bool FieldsKnown(const Json::object& row);
+// The note of what changed here (a hand edit of the data file may have
+// written it) accounts for the row waiting to be sent: it names fields of
+// a row this program knows, a tools' note names the field the tools change,
+// each field's value is noted as an array of one value of the field's type
+// (or an empty one, for a field the version lacked) with the fields
+// computed with it, and with the fields noted put back to those values the
+// row is the version its revision names (or the one that version was made
+// on, for a change made again while its sending waits). A note that does
+// not counts for nothing: the row is this computer's whole. A tools' note
+// of an earlier version holds no values to give that version back by.
+bool NoteAccounts(const Json::object& row);
+// Drops from the rows of a document read the notes that name fields this
+// program does not know; returns where each was ("topic/id").
+QStringList DropNotesOfUnknownFields(Json::object& doc);
 // The fields noted as changed here (empty when they are not known).
 Fields ChangedFields(const Json::object& row);
 // The version the row's change was made on, with the fields changed here
@@ -72,8 +113,9 @@ Json::object BaseContent(const Json::object& row);
 
 // The result of putting what changed here on top of another version.
 struct OnTop {
-    // The fields changed on both sides to different values: this
-    // computer's value was kept.
+    // The fields changed on both sides to different values, this
+    // computer's value kept: of fields that go as one, those either side
+    // changed (this computer's VAT and the other's amount: both).
     Fields conflicts;
     // Both sides converted the row, each to a row of its own: the marks of
     // the conversion that stands were taken.
@@ -96,6 +138,9 @@ std::optional<Json::value> MergeField(std::string_view field, const Json::value*
 // conversion by the clocks of the computers that made them; ids that do
 // not tell otherwise are still ordered, the same way on every computer.
 bool ConversionStands(std::string_view id, std::string_view other);
+// Fields as a line of the log names them for the user: a total computed
+// with the amount or VAT named beside it is not named again.
+Fields NamesForTheUser(const Fields& fields);
 // A field a converted row and the row the conversion made share: what
 // another computer changed of the converted row reaches the copy too.
 bool ConversionCopies(std::string_view field);

@@ -132,6 +132,43 @@ std::string Digest(const Json::object& row)
     return out;
 }
 
+std::optional<int64_t> NumberForDigest(const Json::object& row, std::string_view digest, int64_t upTo)
+{
+    constexpr std::string_view kNumber = "number";
+    uint64_t wanted = 0;
+    const auto parsed = std::from_chars(digest.data(), digest.data() + digest.size(), wanted, 16);
+    if (digest.size() != 16 || parsed.ec != std::errc() || parsed.ptr != digest.data() + digest.size()
+        || !row.contains(kNumber))
+        return std::nullopt;
+    std::vector<std::string_view> keys;
+    for (const auto& kv : row)
+        if (!IsMarkKey(kv.key()))
+            keys.emplace_back(kv.key());
+    std::sort(keys.begin(), keys.end());
+    // The keys before the number are hashed once, those after it for each
+    // number tried.
+    const auto at = std::find(keys.begin(), keys.end(), kNumber);
+    Hasher before;
+    before.Tag('{');
+    for (auto k = keys.begin(); k != at; ++k) {
+        before.Text(*k);
+        before.Value(row.at(*k));
+    }
+    for (int64_t n = 0; n <= upTo; ++n) {
+        Hasher h = before;
+        h.Text(kNumber);
+        h.Number(double(n));
+        for (auto k = at + 1; k != keys.end(); ++k) {
+            h.Text(*k);
+            h.Value(row.at(*k));
+        }
+        h.Tag('}');
+        if (h.h == wanted)
+            return n;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 std::optional<Rev> Stored(const Json::object& row)
@@ -377,25 +414,42 @@ bool BlankAction(const Json::value& action)
     return true;
 }
 
-// Whether the row holds the content of the digest once the empty actions
-// at the end of its list are left out.
-bool DriftIsBlankActions(const Json::object& row, std::string_view digest)
+// The row without the empty actions at the end of its list, when that is
+// the content of the digest.
+std::optional<Json::object> BlankActionsLeftOut(const Json::object& row, std::string_view digest)
 {
     const Json::array* actions = Json::FindArray(row, "actions");
     if (!actions || actions->empty() || !BlankAction(actions->back()))
-        return false;
+        return std::nullopt;
     Json::object copy = row;
     Json::array& list = copy["actions"].as_array();
     while (!list.empty() && BlankAction(list.back()))
         list.pop_back();
     if (Digest(copy) == digest)
-        return true;
+        return copy;
     if (!list.empty())
-        return false;
+        return std::nullopt;
     Json::EraseStable(copy, "actions");
-    return Digest(copy) == digest;
+    if (Digest(copy) == digest)
+        return copy;
+    return std::nullopt;
+}
+
+// Whether the row holds the content of the digest once the empty actions
+// at the end of its list are left out.
+bool DriftIsBlankActions(const Json::object& row, std::string_view digest)
+{
+    return BlankActionsLeftOut(row, digest).has_value();
 }
 } // namespace
+
+std::optional<Json::object> VersionWithoutBlankActions(const Json::object& row, const Json::object& base)
+{
+    const std::optional<Rev> stored = Stored(row);
+    if (!stored || stored->digest.empty() || Digest(base) == stored->digest)
+        return std::nullopt;
+    return BlankActionsLeftOut(base, stored->digest);
+}
 
 Version Held(const Json::object& row)
 {
@@ -645,7 +699,12 @@ bool HoldsChange(const Json::object& changed, const Version& listed)
 
 void ForgetToolChange(Json::object& row) { Json::EraseStable(row, kToolKey); }
 
-bool EditedByUser(const Json::object& row) { return Due(row) && Changed(row) && StoredToolFields(row).empty(); }
+bool EditedByUser(const Json::object& row)
+{
+    return Due(row) && Changed(row) && (StoredToolFields(row).empty() || !NoteAccounts(row));
+}
+
+bool ToolChanges(std::string_view field) { return field == "number"; }
 
 void NoteToolChange(Json::object& row, std::string_view field, bool userEdited)
 {
@@ -664,7 +723,28 @@ void NoteToolChange(Json::object& row, std::string_view field, bool userEdited)
 
 std::vector<std::string> ToolFields(const Json::object& row)
 {
-    return Due(row) ? StoredToolFields(row) : std::vector<std::string>();
+    return Due(row) && row.contains(kToolKey) && NoteAccounts(row) ? StoredToolFields(row)
+                                                                   : std::vector<std::string>();
+}
+
+bool IsChangeBase(const Json::object& row, const Json::object& base)
+{
+    const std::optional<Rev> stored = Stored(row);
+    if (!stored || stored->digest.empty())
+        return true;
+    std::vector<std::string_view> versions{stored->digest};
+    if (!stored->lineage.empty())
+        versions.push_back(stored->lineage.front().digest);
+    const auto holds = [&](const Json::object& content) {
+        const std::string digest = Digest(content);
+        return std::any_of(versions.begin(), versions.end(), [&](std::string_view v) {
+            return v == digest || DriftIsBlankActions(content, v);
+        });
+    };
+    if (holds(base))
+        return true;
+    const Json::object before = AsListed(base);
+    return before.size() != base.size() && holds(before);
 }
 
 std::optional<Rev> ChangeBase(const Json::object& row)

@@ -151,6 +151,10 @@ struct Version {
 
 // The digest of a row's content (its marks aside), 16 hex digits.
 std::string Digest(const Json::object& row);
+// The number, from 0 to upTo, that makes the row's content the one digest
+// names, its other fields as they are: the row is that content with its
+// number moved (by a split, a renumbering). nullopt: none does.
+std::optional<int64_t> NumberForDigest(const Json::object& row, std::string_view digest, int64_t upTo);
 // "_rev" as written ("~" for a version of a writer without revisions);
 // nullopt when it is no revision.
 std::optional<Rev> Parse(std::string_view text);
@@ -243,6 +247,9 @@ void Take(Json::object& row, const std::optional<Rev>& replaced);
 // two computers made one change, as two renumberings do), or one made from
 // it.
 bool HoldsChange(const Json::object& changed, const Version& listed);
+// The field the tools change (a split, a renumbering, a reorder move the
+// rows' numbers): the only one a tools' note names.
+bool ToolChanges(std::string_view field);
 // A tool changes field of a row: the field is noted as the tool's unless
 // the user edited the row here since it was last sent (userEdited, read
 // before the tool's change: then the whole row is the user's). Called once
@@ -260,6 +267,19 @@ std::vector<std::string> ToolFields(const Json::object& row);
 // revision the row keeps until it is sent, or once its revision was written
 // as it went out (and no answer came), the one that revision names.
 std::optional<Rev> ChangeBase(const Json::object& row);
+// Whether base, the content of a row changed here with its fields noted as
+// changed put back to their values noted, is the version the change was
+// made on: the one the row's revision names, or the one that version was
+// made on (the row changed again while its sending waits), as it may be
+// held here (with the keys the reading gives, or empty actions at the end
+// of its list). A revision that names no content tells nothing: true.
+bool IsChangeBase(const Json::object& row, const Json::object& base);
+// A row about to be changed here, whose content base (the row with its
+// fields noted as changed put back) differs from the version its revision
+// names only by empty actions at the end of its list that nobody marked
+// changed (one being entered, or "+" and left): that version's content.
+// nullopt when base holds no such actions.
+std::optional<Json::object> VersionWithoutBlankActions(const Json::object& row, const Json::object& base);
 // A row whose changes here are known field by field meets a version listed
 // that does not hold them: whether that version is newer than the one the
 // change was made on, so that the fields changed here go on top of it (see

@@ -244,8 +244,12 @@ QString FailureMessage(const QString& text, const QString& path, const QString& 
 namespace {
 // A file being written by WriteNewFileUnderFreeName: hidden, and not
 // ending in the file's extension, so that no list of files shows one left
-// by a program that was stopped.
+// by a program that was stopped. Its name is "." + the copy's name (its
+// first 64 characters) + the marker + 16 hexadecimal digits + ".part"
+// (".Budget.json.quillmont-copy-0f3a9c21b7d4e856.part").
 constexpr QLatin1String kTemporaryCopySuffix(".part");
+constexpr QLatin1String kTemporaryCopyMarker(".quillmont-copy-");
+constexpr int kTemporaryCopyDigits = 16;
 } // namespace
 
 bool IsTemporaryCopyName(const QString& fileName)
@@ -257,17 +261,31 @@ bool IsTemporaryCopyName(const QString& fileName)
 namespace {
 
 #ifdef Q_OS_UNIX
-// The hidden file of a copy this program began, by its name:
-// "." + the copy's name (a data file's, ending in ".json", or its first 64
-// characters) + "." + a number in base 36 + ".part".
+// The name of the hidden file of a copy this program began, for a copy
+// named fileName: its marker and form tell it from any file of the user's
+// (".notes.json.2023.part" is none).
+QString TemporaryCopyName(const QString& fileName)
+{
+    // At most 64 characters of the name go into it: with the rest it stays
+    // within the length the file system allows, whenever the name does.
+    qsizetype stem = std::min<qsizetype>(fileName.size(), 64);
+    if (stem > 0 && fileName.at(stem - 1).isHighSurrogate())
+        --stem;
+    const QString digits = QString::number(QRandomGenerator::global()->generate64(), 16)
+                               .rightJustified(kTemporaryCopyDigits, QLatin1Char('0'));
+    return "." + fileName.left(stem) + kTemporaryCopyMarker + digits + kTemporaryCopySuffix;
+}
+
+// Whether fileName is named as TemporaryCopyName names the hidden file of
+// a copy. The hidden ".part" files of earlier versions of the program,
+// named in a form a user's file may have too, are not.
 bool IsOwnCopyInTheMaking(const QString& fileName)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.[0-9a-z]{1,7}\\.part$"));
-    const QRegularExpressionMatch m = pattern.match(fileName);
-    if (!m.hasMatch())
-        return false;
-    const QString name = m.captured(1);
-    return name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) || name.size() == 64;
+    static const QRegularExpression pattern(QStringLiteral("^\\..+%1[0-9a-f]{%2}%3$")
+                                                .arg(QRegularExpression::escape(kTemporaryCopyMarker))
+                                                .arg(kTemporaryCopyDigits)
+                                                .arg(QRegularExpression::escape(kTemporaryCopySuffix)));
+    return pattern.match(fileName).hasMatch();
 }
 
 // Removes from folder the hidden files of copies this program began and
@@ -362,21 +380,15 @@ QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName
 {
 #ifdef Q_OS_UNIX
     // The content is written whole under a name of its own in the same
-    // folder (IsTemporaryCopyName), and reaches the disk before it takes
-    // the name asked for.
-    // At most 64 characters of the name go into it: with the rest it stays
-    // within the length the file system allows, whenever the name does.
-    qsizetype stem = std::min<qsizetype>(fileName.size(), 64);
-    if (stem > 0 && fileName.at(stem - 1).isHighSurrogate())
-        --stem;
+    // folder (TemporaryCopyName), and reaches the disk before it takes the
+    // name asked for.
     // What copies stopped midway left in this folder goes first.
     RemoveStoppedCopies(folder);
     QString tempPath;
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        tempPath = QDir(folder).filePath("." + fileName.left(stem) + "."
-                                         + QString::number(QRandomGenerator::global()->generate(), 36) + kTemporaryCopySuffix);
+        tempPath = QDir(folder).filePath(TemporaryCopyName(fileName));
         temp = QFile::encodeName(tempPath);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) {

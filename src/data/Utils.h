@@ -62,8 +62,10 @@ bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice
 QString WriteNewFileUnderFreeName(const QString& folder, const QString& fileName,
                                   const std::function<bool(QIODevice&)>& write, QString* error = nullptr,
                                   FileStamp* written = nullptr);
-// Whether fileName is a name under which WriteNewFileUnderFreeName holds
-// a file while it writes it (hidden, ending in ".part").
+// Whether fileName is a name under which WriteNewFileUnderFreeName, in
+// this version or an earlier one, may hold a file while it writes it: any
+// hidden name ending in ".part". Only a name of this version's own form is
+// taken for a copy stopped midway and removed.
 bool IsTemporaryCopyName(const QString& fileName);
 // The file that a write to path (WriteFileAtomically) reaches: symbolic
 // links followed to the file they name, also one not there yet, and the

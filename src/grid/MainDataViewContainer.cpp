@@ -586,9 +586,12 @@ QString MainDataViewContainer::CellText(const Json::object& row, int column)
     if (!d)
         return Json::ValueText(*v);
     // An amount or a VAT shows every decimal it holds, so that the text
-    // never rounds a stored value away; the computed total is money.
-    if (column == 9 || column == 10)
+    // never rounds a stored value away; an amount at least two, a VAT none
+    // beyond those it holds ("22", "5.5"). The computed total is money.
+    if (column == 9)
         return Utils::DecimalText(*d, 2);
+    if (column == 10)
+        return Utils::DecimalText(*d, 0);
     if (column == 11)
         return GridFormat::Amount(*d);
     return GridFormat::Whole(*d);
@@ -600,21 +603,6 @@ QStringList MainDataViewContainer::RowCreateItems(const Json::object& row)
     for (int c = 0; c < 12; ++c)
         out << CellText(row, c);
     return out;
-}
-
-void MainDataViewContainer::RowCalculate(Json::object& row)
-{
-    double parts[2] = {0, 0};
-    const char* keys[2] = {"amount", "vat"};
-    for (int i = 0; i < 2; ++i) {
-        Json::value* v = Json::Find(row, keys[i]);
-        if (!v || v->is_null()) {
-            row[keys[i]] = int64_t(0);
-            continue;
-        }
-        parts[i] = Json::ToDouble(*v).value_or(0.0);
-    }
-    row["total"] = Utils::RoundAtDecimalPlaces(parts[0] * (1.0 + parts[1] / 100.0));
 }
 
 void MainDataViewContainer::DataLoad()
@@ -716,8 +704,8 @@ void MainDataViewContainer::RowsPresent(bool keepOrder)
         header->setSortIndicator(0, Qt::AscendingOrder);
     }
     {
-        // The user's place stays on screen: the current row, or the rows
-        // read away from it.
+        // The user's place stays on screen: the row being edited, else the
+        // rows read.
         const KeepRowInView place(m_list);
         m_model->Refill(std::move(ids), std::move(at), column, order);
     }
@@ -1002,14 +990,8 @@ bool MainDataViewContainer::RowUpdate(int listRow, int column, const QVariant& v
     const double now = Utils::Now();
     const RowFilter filter(*this);
     const bool listedBefore = filter.Passes(*row, now);
-    // The field edited, and the total the row's figures are computed into
-    // after any edit but a date's.
-    const std::vector<std::string> fields =
-        key != "date" ? std::vector<std::string>{key, "total"} : std::vector<std::string>{key};
-    DataLayer::PersistenceWillChange(*row, fields);
-    (*row)[key] = converted;
-    if (key != "date")
-        RowCalculate(*row);
+    // The field edited (with the total when it follows the field).
+    const std::vector<std::string> fields = DataLayer::PersistenceFieldSet(*row, key, converted);
     if (listedBefore && !filter.Passes(*row, now)) {
         const QModelIndex current = m_list->currentIndex();
         if (current.isValid() && m_model->RowTag(current.row()) == id)

@@ -115,8 +115,6 @@ public:
     // The text of one cell of a record; RowCreateItems gives all twelve.
     static QString CellText(const Json::object& row, int column);
     static QStringList RowCreateItems(const Json::object& row);
-    // total := amount x (1 + vat / 100), rounded to two places.
-    static void RowCalculate(Json::object& row);
 
     // Loads the shown topic into the list (a blank row for an empty topic).
     void DataLoad();
@@ -124,9 +122,9 @@ public:
     // The refill: lists the topic's rows, filtered, by number. The list
     // reports what changed (MainDataViewModel::Refill): the rows that stay
     // keep the selection, the current cell and an open editor, and the
-    // user's place stays on screen (KeepRowInView: the current row where it
-    // stood, or the rows read when it was scrolled out of view); one row
-    // left selected is then scrolled to the top.
+    // user's place stays on screen (KeepRowInView: the row being edited
+    // where it stood, else the rows read); one row left selected is then
+    // scrolled to the top.
     void DataViewListBoxRowsPresent();
     // The refill of a sync: the same, in the order shown (the user's sort
     // kept), the view where it was, and a row to show left for the refill

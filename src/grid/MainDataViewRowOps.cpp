@@ -7,6 +7,7 @@
 #include "data/QuillmontAccountLookup.h"
 #include "data/QuillmontConvert.h"
 #include "data/QuillmontRows.h"
+#include "data/RowMerge.h"
 #include "data/Utils.h"
 #include "grid/MainDataViewModel.h"
 #include "tools/SplitSeries.h"
@@ -232,9 +233,15 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
         // sent count, and it must count once.
         const bool countedBefore = DataLayer::RowChangedLocally(*row);
         // The fields the update sets (a field it leaves as it was is no
-        // change of it): the cash date is always written, the total always
-        // computed.
-        std::vector<std::string> fields{"year", "month", "day", "total"};
+        // change of it): the cash date is always written; the total is
+        // computed when the amount or the VAT changes.
+        const Json::value amount = v.amount ? Json::value(*v.amount) : Json::value();
+        const Json::value vat = v.vat ? Json::value(*v.vat) : Json::value();
+        const bool figures = (v.amount && !RowVersion::SameValue(Json::Find(*row, "amount"), &amount))
+                             || (v.vat && !RowVersion::SameValue(Json::Find(*row, "vat"), &vat));
+        std::vector<std::string> fields{"year", "month", "day"};
+        if (figures)
+            fields.emplace_back("total");
         if (!account.isEmpty())
             fields.emplace_back("account");
         if (!reference.isEmpty())
@@ -256,10 +263,12 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
             (*row)["transactionid"] = Json::FromQString(transactionId);
         if (v.date)
             (*row)["date"] = *v.date;
-        if (v.amount)
-            (*row)["amount"] = *v.amount;
-        if (v.vat)
-            (*row)["vat"] = *v.vat;
+        if (figures) {
+            if (v.amount)
+                (*row)["amount"] = amount;
+            if (v.vat)
+                (*row)["vat"] = vat;
+        }
         if (v.stage == 0)
             (*row)["stage"] = false;
         else if (v.stage == 1)
@@ -284,7 +293,8 @@ void MainDataViewContainer::RowMultiUpdate(const MultiUpdateValues& v)
                 }
             }
         }
-        RowCalculate(*row);
+        if (figures)
+            DataLayer::RowCalculate(*row);
         DataLayer::PersistenceMarkAsChanged(*row, countedBefore, fields);
     }
     DataViewListBoxRowsPresent();
@@ -348,7 +358,7 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
     if (splitAmount) {
         std::tie(amount, lastAmount) = SplitParts(amount, count);
         (*row)["amount"] = amount;
-        RowCalculate(*row);
+        DataLayer::RowCalculate(*row);
         rowEdited = true;
     }
     // The series is stepped from the row's date (now when it has none, which
@@ -383,7 +393,8 @@ void MainDataViewContainer::RowSplit(int64_t count, int increment, bool splitAmo
             WriteYmd(copy, Advance(start, increment, k));
             copy["date"] = Tools::SplitStepMoment(startSeconds, increment, k);
         }
-        RowCalculate(copy);
+        if (splitAmount)
+            DataLayer::RowCalculate(copy);
         Json::object& topic = DataModel();
         const std::string newId = Json::ToStd(DataLayer::IdGenerateUniqueIn(topic));
         DataLayer::PersistenceMarkAsChanged((topic[newId] = std::move(copy)).as_object(), false); // a new row

@@ -377,7 +377,15 @@ bool OperationsWindow::HandleMenu(const QString& name)
         return true;
     }
     if (name == QLatin1String("FileDuplicate")) {
-        // Cancel at the unsaved-data question writes nothing.
+        // A document without a file is saved where the user chooses, as
+        // Save As does: nothing to close, nothing to ask first.
+        if (DataLayer::PersistenceFolderItem().isEmpty()) {
+            DataLayer::PersistenceSaveAs();
+            return true;
+        }
+        // The unsaved-data question says the copy takes the changes;
+        // Cancel writes nothing.
+        const DataLayer::UnsavedChangesGoIntoTheCopy intoTheCopy;
         if (!App::CloseMainWindowForReplace())
             return true;
         DataLayer::PersistenceDuplicate();

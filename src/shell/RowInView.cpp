@@ -1,5 +1,6 @@
 #include "shell/RowInView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -178,6 +179,86 @@ private:
     QMetaObject::Connection m_watch;
 };
 
+// A press on a cell has the list scroll to that cell once the time of a
+// double click is over, wherever the cell stands by then. After a refill
+// that took the pressed row away from the rows read, that scroll would take
+// the view after it: the pending one is let run with the view kept where
+// the refill left it.
+class PressScroll : public QObject {
+public:
+    static void Hold(QTableView* view)
+    {
+        const int timer = Pending(view);
+        if (timer == 0 || view->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            return;
+        new PressScroll(view, timer);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // (compared by address only: the list may be half destroyed here)
+        const QEvent::Type type = event->type();
+        if (watched == m_viewport && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+            // Another press: its own scroll is the list's.
+            End();
+            return false;
+        }
+        if (watched != m_view || type != QEvent::Timer || static_cast<QTimerEvent*>(event)->timerId() != m_timer)
+            return false;
+        const int value = m_view->verticalScrollBar()->value();
+        QPointer<QTableView> view = m_view;
+        End();
+        static_cast<QObject*>(view.data())->event(event);
+        if (view)
+            view->verticalScrollBar()->setValue(value);
+        return true;
+    }
+
+private:
+    static constexpr QLatin1StringView kName{"rowInViewPressScroll"};
+
+    PressScroll(QTableView* view, int timer)
+        : QObject(view), m_view(view), m_viewport(view->viewport()), m_timer(timer)
+    {
+        setObjectName(kName);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+
+    // The list's timer of the scroll after a press, when one is pending:
+    // the only one as long as the time of a double click (or up to a tenth
+    // of a second longer), else 0.
+    static int Pending(const QTableView* view)
+    {
+        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(view->thread());
+        if (!dispatcher)
+            return 0;
+        const int length = QApplication::doubleClickInterval();
+        int found = 0;
+        const auto timers = dispatcher->registeredTimers(const_cast<QTableView*>(view));
+        for (const QAbstractEventDispatcher::TimerInfo& timer : timers)
+            if (timer.interval >= length && timer.interval <= length + 100) {
+                if (found)
+                    return 0;
+                found = timer.timerId;
+            }
+        return found;
+    }
+
+    void End()
+    {
+        m_view->removeEventFilter(this);
+        m_viewport->removeEventFilter(this);
+        setParent(nullptr);
+        deleteLater();
+    }
+
+    QTableView* m_view;
+    QWidget* m_viewport;
+    int m_timer;
+};
+
 } // namespace
 
 KeepRowInView::KeepRowInView(QTableView* view) : m_view(view)
@@ -186,15 +267,13 @@ KeepRowInView::KeepRowInView(QTableView* view) : m_view(view)
         return;
     const QAbstractItemModel* model = view->model();
     const int value = view->verticalScrollBar()->value();
-    const auto keep = [&](const QModelIndex& index) {
+    const auto anchor = [&](const QModelIndex& index) {
         const int at = Position(view, index.row());
-        if (at >= 0)
-            m_anchors.push_back({QPersistentModelIndex(index), at - value});
+        return at < 0 ? Anchor{} : Anchor{QPersistentModelIndex(index), at - value};
     };
     const QModelIndex current = view->currentIndex();
-    m_currentShown = InView(view, current);
-    if (m_currentShown)
-        keep(current);
+    if (InView(view, current) && view->indexWidget(current))
+        m_edited = anchor(current);
     // The rows the user reads, from the top down.
     const QHeaderView* rows = view->verticalHeader();
     const int top = view->rowAt(0);
@@ -202,8 +281,10 @@ KeepRowInView::KeepRowInView(QTableView* view) : m_view(view)
         const int bottom = view->rowAt(view->viewport()->height() - 1);
         const int last = bottom >= 0 ? rows->visualIndex(bottom) : rows->count() - 1;
         for (int v = rows->visualIndex(top); v >= 0 && v <= last; ++v)
-            keep(model->index(rows->logicalIndex(v), 0));
+            if (Anchor read = anchor(model->index(rows->logicalIndex(v), 0)); read.row.isValid())
+                m_read.push_back(std::move(read));
     }
+    m_atStart = !m_read.empty() && value <= view->verticalScrollBar()->minimum() && m_read.front().offset == 0;
     if (!current.isValid())
         return;
     m_current = current;
@@ -223,39 +304,46 @@ KeepRowInView::~KeepRowInView()
         return;
     // The scroll bar's range follows the rows listed now.
     m_view->doItemsLayout();
-    // The scroll value each row kept asks for. The rows read are kept from
-    // the top down, by the first of them that the next one read still
-    // follows as it did: a row the refill put elsewhere (another sort
-    // value) stands apart from both its neighbours and does not take the
-    // view with it. A current row in view keeps its place.
-    std::vector<int> wants;
-    wants.reserve(m_anchors.size());
-    for (const Anchor& anchor : m_anchors) {
+    // The scroll value that keeps a row where it stood, or INT_MIN when it
+    // is no longer listed.
+    const auto wanted = [this](const Anchor& anchor) {
         const int at = anchor.row.isValid() ? Position(m_view, anchor.row.row()) : -1;
-        wants.push_back(at < 0 ? INT_MIN : at - anchor.offset);
+        return at < 0 ? INT_MIN : at - anchor.offset;
+    };
+    int value = wanted(m_edited);
+    // The start of the list, while the row first there is first still.
+    if (value == INT_MIN && m_atStart && wanted(m_read.front()) == 0)
+        value = 0;
+    if (value == INT_MIN) {
+        // Where most of the rows read agree: a row the refill put elsewhere
+        // (another sort value), alone or with others, does not take the
+        // view with it. The upper row's place among places as many agree on.
+        std::vector<int> wants;
+        wants.reserve(m_read.size());
+        for (const Anchor& anchor : m_read)
+            wants.push_back(wanted(anchor));
+        int most = 0;
+        for (size_t i = 0; i < wants.size(); ++i) {
+            if (wants[i] == INT_MIN)
+                continue;
+            const int agree = int(std::count(wants.begin() + std::ptrdiff_t(i), wants.end(), wants[i]));
+            if (agree > most) {
+                most = agree;
+                value = wants[i];
+            }
+        }
     }
-    int best = -1;
-    for (size_t i = 0; i < wants.size() && best < 0; ++i) {
-        if (wants[i] == INT_MIN)
-            continue;
-        size_t next = i + 1;
-        while (next < wants.size() && wants[next] == INT_MIN)
-            ++next;
-        if ((m_currentShown && i == 0) || (next < wants.size() && wants[next] == wants[i]))
-            best = int(i);
-    }
-    // None followed by the next (one row read, or every one moved): the
-    // first one still listed.
-    for (size_t i = 0; i < wants.size() && best < 0; ++i)
-        if (wants[i] != INT_MIN)
-            best = int(i);
-    if (best >= 0)
-        m_view->verticalScrollBar()->setValue(wants[size_t(best)]);
+    if (value != INT_MIN)
+        m_view->verticalScrollBar()->setValue(value);
     const QModelIndex current = m_view->currentIndex();
-    // A current row in view before is in view after, with its editor; one
-    // the user had scrolled away from is left where it is.
-    if (m_currentShown && current.isValid() && !InView(m_view, current))
+    // A row edited in view is in view after, with its editor (at the end
+    // of the list it may not stand where it stood).
+    if (m_edited.row.isValid() && current.isValid() && !InView(m_view, current))
         m_view->scrollTo(current);
+    // One left out of view stays there when a press on it is still to be
+    // scrolled to.
+    if (!m_edited.row.isValid() && current.isValid() && !InView(m_view, current))
+        PressScroll::Hold(m_view);
     // The current row left the list: its place is where the keys go on from.
     if (!m_current.isValid() && !current.isValid() && (!m_before.empty() || !m_after.empty())) {
         if (FirstListed(m_before).isValid() || FirstListed(m_after).isValid())

@@ -1,18 +1,26 @@
 // The user's place in a list that is refilled under it (rows added, gone,
 // put in another order, a sync's rows or a filter's): declared around the
 // change of the list's model, it keeps that place on screen.
-// - When the current row was in view, it stays where it stood on screen,
-//   with its open editor, and it is in view afterwards.
-// - When it was not (the user scrolled away from it to read other rows, or
-//   there is none), the rows the user was reading stay where they stood:
-//   the top row shown stays the top row, or, when it has left the list, the
-//   first row below it that is still listed. The list is not scrolled back
-//   to the current row.
-// Nothing moves when nothing changed above those rows.
 //
-// The rows read are kept in place as a whole: a row among them that the
-// refill put elsewhere (its sort value changed) does not take the view
-// with it; the place most of them agree on is kept.
+// The rule: a row being edited in view stays where it stood on screen;
+// otherwise the view holds where most of the rows read agree, the list's
+// first row staying at the top while it is still first.
+//
+// - An editor open on the current row, in view: the row stays where it
+//   stood, and it is in view afterwards, so the typed text stays in sight.
+// - Otherwise the rows the user was reading stay where they stood. The
+//   current row is one of them and no more: a refill that puts it
+//   elsewhere (another device changed its sort value) does not take the
+//   view along; it stays current and selected out of view, and the next
+//   key acts on it where it stands. Nor does a row, or a few rows together,
+//   that the refill put elsewhere: the place most of the rows read agree
+//   on is kept (among places as many agree on, the upper row's). A current
+//   row the user scrolled away from is not scrolled back to.
+// - A view at the start of the list stays there while the row first in it
+//   is still first, so rows added just after it show below it.
+// - A current row left out of view stays there also when the list's own
+//   scroll to a cell just pressed is still to come.
+// Nothing moves when nothing changed above those rows.
 //
 // When the refill takes the current row out of the list, the place it
 // leaves is kept: Down goes on to the row that now stands below it, Up to
@@ -50,10 +58,12 @@ private:
     };
 
     QPointer<QTableView> m_view;
-    // The current row first when it was in view, then the rows in view
-    // from the top down: the first one still listed is kept in place.
-    std::vector<Anchor> m_anchors;
-    bool m_currentShown = false;
+    // The current row, when an editor was open on it in view.
+    Anchor m_edited;
+    // The rows in view, from the top down.
+    std::vector<Anchor> m_read;
+    // The view showed the start of the list, the first row read at its top.
+    bool m_atStart = false;
     QPersistentModelIndex m_current;
     int m_column = 0;
     // The current row's neighbours, nearest first.

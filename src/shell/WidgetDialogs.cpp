@@ -96,34 +96,48 @@ QPushButton* AddCancel(QMessageBox& box, const Dialogs::Question& q)
                                      : box.addButton(q.cancelCaption, QMessageBox::RejectRole);
 }
 
-// Qt's save dialog takes a name with a dot in it as complete, so "Budget."
-// would be asked about (and returned) as typed. The name is completed
-// first by the rule the callers apply to every answer, so that the
-// question about replacing a file names the file then written. A folder of
-// that name is still gone into, as the dialog does.
+// The save dialog answers with the name typed in it, as the text reads
+// (from the folder shown when it is not absolute): Qt's own answer prefers
+// what is selected in the list, which its completion selects on the way
+// while a path is typed ("qmdir/../x.json" selects "qmdir" and the folder
+// shown), and gives a folder in place of the file named. A name that leads
+// to a folder, ".." taken by the text as the save takes it, goes into it
+// as the dialog does; a name ending in "/" where no such folder is names
+// no file: said here, and the dialog stays. The suffix the name is given
+// and the question about a file already there are the caller's, so that
+// the question is about the file then written.
 class SaveFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
+    QString Answer() const { return m_answer; }
+
     void accept() override
     {
         auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (edit && acceptMode() == AcceptSave) {
-            // A name without a dot Qt completes itself.
-            const QString typed = edit->text();
-            // "Budget/" where no such folder is names no file: Qt would
-            // make "Budget/.json" of it. Said here, and the dialog stays.
-            if (typed.endsWith(QLatin1Char('/')) && !QFileInfo(directory().absoluteFilePath(typed)).isDir()) {
-                ShowMessage(this, AppLocalization::kFileNameMissing());
-                return;
-            }
-            const QString completed = Dialogs::WithDefaultSuffix(typed, defaultSuffix());
-            if (typed.endsWith(QLatin1Char('.')) && completed != typed
-                && !QFileInfo(directory().absoluteFilePath(typed)).isDir())
-                edit->setText(completed);
+        QString typed = edit ? edit->text() : QString();
+        if (typed.isEmpty())
+            return;
+        if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+            typed = QDir::homePath() + typed.mid(1);
+        const QString whole =
+            QDir::isAbsolutePath(typed) ? typed : directory().absolutePath() + QLatin1Char('/') + typed;
+        const QString plain = QDir::cleanPath(whole);
+        if (QFileInfo(plain).isDir()) {
+            setDirectory(plain);
+            edit->clear();
+            return;
         }
-        QFileDialog::accept();
+        if (typed.endsWith(QLatin1Char('/'))) {
+            ShowMessage(this, AppLocalization::kFileNameMissing());
+            return;
+        }
+        m_answer = whole;
+        QDialog::accept();
     }
+
+private:
+    QString m_answer;
 };
 
 // Room for the file list's columns (name, size, type, date) whole.
@@ -195,22 +209,20 @@ QString WidgetDialogs::SaveFile(const Dialogs::FileRequest& r)
     if (!r.suggestedName.isEmpty())
         start = start.isEmpty() ? r.suggestedName : QDir(start).filePath(r.suggestedName);
     SaveFileDialog dialog(Parent(), Caption(r), start, r.filter);
+    // Qt's own dialog, whose answer is the name typed (a system dialog
+    // answers with what it makes of it, and asks about replacing a file
+    // itself); the caller completes the name and asks.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     ShowPrompt(dialog, r);
     GiveRoom(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!r.defaultSuffix.isEmpty()) {
-        dialog.setDefaultSuffix(r.defaultSuffix);
-        // Qt's own dialog completes the name before it asks whether to
-        // replace the file; a system dialog asks about the name as typed,
-        // and the suffix would be added only after it has returned.
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    }
     if (!r.actionCaption.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().first();
+    return dialog.Answer();
 }
 
 QString WidgetDialogs::SelectFolder(const Dialogs::FileRequest& r)

@@ -58,11 +58,12 @@ QString CopyPlace(const Json::object& converted)
            + Json::ToQString(Json::ReadStringView(converted, "childrowid"));
 }
 
-void SetAsChangedHere(Json::object& row, const FieldValues& values)
+void SetAsChangedHere(Json::object& row, const FieldValues& values, bool byTool)
 {
     RowVersion::Fields fields;
     for (const auto& [field, value] : values)
         fields.push_back(field);
+    const bool userEdited = RowVersion::EditedByUser(row);
     DataLayer::PersistenceWillChange(row, fields);
     for (const auto& [field, value] : values)
         if (value)
@@ -70,15 +71,36 @@ void SetAsChangedHere(Json::object& row, const FieldValues& values)
         else
             Json::EraseStable(row, field);
     row["_lastSync"] = int64_t(-1);
-    row["lastedit"] = Utils::Now();
+    if (!byTool || !row.contains("lastedit"))
+        row["lastedit"] = Utils::Now();
     RowVersion::MarkEdited(row);
-    RowVersion::ForgetToolChange(row);
+    if (!byTool)
+        RowVersion::ForgetToolChange(row);
+    for (const std::string& field : byTool ? fields : RowVersion::Fields())
+        RowVersion::NoteToolChange(row, field, userEdited);
     RowVersion::NoteFieldsAfter(row, fields);
 }
 
 bool MadeByConversion(const Json::object& row)
 {
     return !Json::ReadStringView(row, "fathertopic").empty() && !Json::ReadStringView(row, "fatherrowid").empty();
+}
+
+bool StillStands(const Json::object& child, std::string_view id)
+{
+    if (!MadeByConversion(child))
+        return true;
+    const std::string_view fatherTopic = Json::ReadStringView(child, "fathertopic");
+    const Json::object* father = DataLayer::IsTopicKey(fatherTopic)
+                                     ? DataLayer::RowFind(fatherTopic, Json::ReadStringView(child, "fatherrowid"))
+                                     : nullptr;
+    if (!father)
+        return true;
+    const std::string_view named = Json::ReadStringView(*father, "childrowid");
+    if (!Json::ReadBool(*father, "converted", false) || named.empty())
+        return false; // undone
+    const std::string_view namedTopic = Json::ReadStringView(*father, "childtopic");
+    return named == id || !DataLayer::IsTopicKey(namedTopic) || !DataLayer::RowFind(namedTopic, named);
 }
 
 void NoteConversionListed(std::string_view topic, std::string_view id)
@@ -216,29 +238,23 @@ struct Standing {
 };
 std::optional<Standing> StandsInstead(const Json::object& child, std::string_view id)
 {
-    if (!MadeByConversion(child))
+    if (StillStands(child, id))
         return std::nullopt;
     const std::string fatherTopic(Json::ReadStringView(child, "fathertopic"));
     const std::string fatherId(Json::ReadStringView(child, "fatherrowid"));
-    const Json::object* father = DataLayer::IsTopicKey(fatherTopic) ? DataLayer::RowFind(fatherTopic, fatherId) : nullptr;
-    if (!father)
-        return std::nullopt;
+    const Json::object& father = *DataLayer::RowFind(fatherTopic, fatherId);
     Standing s;
-    s.fatherBase = RowVersion::BaseContent(*father);
+    s.fatherBase = RowVersion::BaseContent(father);
     if (const Json::array* a = Json::FindArray(s.fatherBase, "actions"))
         s.fatherActions = *a;
-    const std::string_view named = Json::ReadStringView(*father, "childrowid");
-    if (!Json::ReadBool(*father, "converted", false) || named.empty()) {
+    if (!Json::ReadBool(father, "converted", false) || Json::ReadStringView(father, "childrowid").empty()) {
         s.topic = fatherTopic;
         s.id = fatherId;
         s.undone = true;
         return s;
     }
-    const std::string namedTopic(Json::ReadStringView(*father, "childtopic"));
-    if (named == id || !DataLayer::IsTopicKey(namedTopic) || !DataLayer::RowFind(namedTopic, named))
-        return std::nullopt;
-    s.topic = namedTopic;
-    s.id = std::string(named);
+    s.topic = std::string(Json::ReadStringView(father, "childtopic"));
+    s.id = std::string(Json::ReadStringView(father, "childrowid"));
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "sync/SyncEngineState.h"
 
 #include "data/RowMerge.h"
+#include "data/RowNumbers.h"
 #include "data/RowVersion.h"
 
 #include "data/DataLayer.h"
@@ -207,7 +208,8 @@ struct ListedRow {
     // The version held (not changed here) is newer than the one listed.
     bool keepHeld = false;
     // Changed here, and the version listed holds that change (the same
-    // change made on another computer, and one made on it).
+    // change made on another computer, and one made on it, or the very
+    // content changed here).
     bool changeHeld = false;
     // Changed here by tools alone (a split's or a renumbering's numbers).
     bool toolsOnly = false;
@@ -301,7 +303,13 @@ ListedRow ReadListedRow(const ListedTopic& t, std::string id, const Json::object
     const bool listedBefore = t.asked && t.asked->base >= 0 && s.stamp <= t.asked->base;
     if (r.changedHere && !s.removal)
         r.changedFrom = RowVersion::ChangedFrom(*local, r.version, listedBefore, t.serviceOrderHolds);
-    r.changeHeld = r.changedHere && !s.removal && !r.changedFrom && RowVersion::HoldsChange(*local, r.version);
+    // The content changed here listed (both computers typed the same
+    // values, on versions apart): nothing of it is lost. Not so a version
+    // of a writer without revisions, which may be its old copy sent again
+    // over the version the change was made on: that version went, and the
+    // line that keeps the change here (made on it) tells it.
+    r.changeHeld = r.changedHere && !s.removal && !r.changedFrom
+                   && ((r.sameContent && r.version.rev.revised) || RowVersion::HoldsChange(*local, r.version));
     r.toolsOnly = local && !RowVersion::ToolFields(*local).empty();
     r.onTop = local && RowVersion::FieldsKnown(*local) && r.canBeSent && !s.removal && !r.sameContent
               && !s.ownVersion && !s.heldVersion
@@ -457,6 +465,34 @@ void CarryToConversionCopy(const QString& where, const Json::object& here, const
                  "conversion made (" + CopyPlace(here) + "), for" + where);
 }
 
+// What an answer did to the numbers of its topic's rows: the number each
+// row whose number it changed (or that it brought) had here before, the
+// number each row it listed has on the service, and the lines of numbers a
+// tool set here that went on top of numbers another computer set: whether
+// that computer's order of the rows went is known once every row of the
+// answer is in place (NumberApart).
+struct NumbersMoved {
+    std::unordered_map<std::string, std::optional<int64_t>> before;
+    std::unordered_map<std::string, std::optional<int64_t>> listed;
+    QStringList toolConflicts;
+};
+
+std::optional<int64_t> NumberOf(const Json::object& row)
+{
+    const Json::value* n = Json::Find(row, "number");
+    return n ? Json::ToInt(*n) : std::nullopt;
+}
+
+// Notes the number a row had here before an answer replaced it by after
+// (held: null for a row the answer brought).
+void NoteNumberBefore(NumbersMoved& numbers, const std::string& id, const Json::object* held,
+                      const Json::object& after)
+{
+    const std::optional<int64_t> was = held ? NumberOf(*held) : std::nullopt;
+    if (!held || was != NumberOf(after))
+        numbers.before.emplace(id, was);
+}
+
 // Rows of a conversion made on another computer, which this computer's
 // change went on top of: their copies get the change at the sync up, once
 // every topic is listed.
@@ -468,7 +504,8 @@ std::vector<std::pair<std::string, std::string>> g_convertedElsewhere;
 // service's version is logged whole. The version the change was made on is
 // logged as it was stored when the service's order replaces it though
 // newer by its revision, as any version held here would be.
-void PutChangeOnTop(const ListedTopic& t, const ListedRow& r, Json::object& row, Json::object& rows)
+void PutChangeOnTop(const ListedTopic& t, const ListedRow& r, Json::object& row, Json::object& rows,
+                    NumbersMoved& numbers)
 {
     const QString& where = r.where;
     const Json::object here = *Json::FindObject(rows, r.id);
@@ -489,21 +526,29 @@ void PutChangeOnTop(const ListedTopic& t, const ListedRow& r, Json::object& row,
     const RowVersion::OnTop merged = RowVersion::PutOnTop(row, here);
     if (RowVersion::Changed(row))
         row["_lastSync"] = int64_t(-1);
-    if (!merged.conflicts.empty()) {
+    NoteNumberBefore(numbers, r.id, &here, row);
+    // A number a tool set here over one another computer set: that
+    // computer's order of the rows goes only where the two orders differ.
+    const bool toolsNumbers = r.toolsOnly && merged.conflicts == RowVersion::Fields{"number"};
+    auto conflict = [&] {
         QStringList fields;
-        for (const std::string& f : merged.conflicts)
+        for (const std::string& f : RowVersion::NamesForTheUser(merged.conflicts))
             fields << Json::ToQString(f);
-        Log("???? ", " : Row changed here and on the service, the fields changed on both sides keep this "
-                     "computer's values (" + fields.join(", ") + "), the service's version was, for" + where + " | "
-                         + RowText(listed));
+        return " : Row changed here and on the service, the fields changed on both sides keep this computer's "
+               "values (" + fields.join(", ") + "), the service's version was, for" + where + " | " + RowText(listed);
+    };
+    if (!merged.conflicts.empty() && !toolsNumbers) {
+        Log("???? ", conflict());
     } else if (r.toolsOnly) {
+        if (toolsNumbers)
+            numbers.toolConflicts << conflict();
         Log("==== ", " : Row changed on the service and by a tool here, the service's version is taken with the "
                      "tool's change and sent, for" + where);
     } else if (merged.convertedTwice) {
         // Converted on both sides: the line that settles the rows it made
         // says what was done.
     } else {
-        Log("==== ", " : Row changed here and on the service in other fields, the service's version is taken "
+        Log("==== ", " : Row changed here and on the service without a conflict, the service's version is taken "
                      "with the change made here on top and sent, for" + where);
     }
     if (!Json::ReadBool(here, "converted", false) && Json::ReadBool(row, "converted", false) && RowVersion::Changed(row))
@@ -516,7 +561,7 @@ void PutChangeOnTop(const ListedTopic& t, const ListedRow& r, Json::object& row,
 // Does what Decide said; returns whether the document changed. row is the
 // listed row (taken into the topic by Fate::Take).
 bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& row,
-           std::unordered_set<std::string>& removed)
+           std::unordered_set<std::string>& removed, NumbersMoved& numbers)
 {
     Json::object& doc = DataLayer::Persistence();
     // Looked up again: storing a stamp may add a key to the document and
@@ -707,7 +752,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         NoteConversionListed(t.topic, r.id);
         return true;
     case Fate::OnTop:
-        PutChangeOnTop(t, r, row, rows);
+        PutChangeOnTop(t, r, row, rows, numbers);
         removed.erase(r.id);
         NoteConversionListed(t.topic, r.id);
         return true;
@@ -751,6 +796,7 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         // deleted).
         RowVersion::Take(row, held ? std::optional<RowVersion::Rev>(held->rev)
                                    : ServiceHistory::DeletedVersion(t.topic, r.id));
+        NoteNumberBefore(numbers, r.id, local, row);
         const QString text = RowText(row);
         rows[r.id] = std::move(row);
         removed.erase(r.id);
@@ -760,6 +806,86 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
     }
     }
     return false;
+}
+
+// Whether a row's number is this computer's own: changed here and waiting
+// to be sent (by an edit that did not say what it changed as well).
+bool NumberChangedHere(const Json::object& row)
+{
+    if (!DataLayer::RowAwaitsSync(row) || !RowVersion::Changed(row))
+        return false;
+    if (!RowVersion::FieldsKnown(row))
+        return true;
+    const RowVersion::Fields changed = RowVersion::ChangedFields(row);
+    return std::find(changed.begin(), changed.end(), "number") != changed.end();
+}
+
+// A row's number on the service as far as this computer knows it, for a
+// row the answer did not list (changedHere: NumberChangedHere): the number
+// of the version its change here was made on, or its own where it did not
+// change it here; none for a row that is this computer's whole (made here,
+// or changed by an edit that did not say what it changed).
+std::optional<int64_t> NumberThere(const Json::object& row, std::optional<int64_t> number, bool changedHere)
+{
+    if (!changedHere)
+        return number;
+    if (!RowVersion::FieldsKnown(row))
+        return std::nullopt;
+    return NumberOf(RowVersion::BaseContent(row));
+}
+
+// Once an answer's rows are in place: where this computer's numbers and
+// another computer's, put together, leave rows of the topic sharing a
+// number or out of the order both gave them, the rows are numbered anew
+// (RowNumbers.h), as a tool's change sent in this sync, and the log names
+// them. A number a tool set here over another computer's is logged as a
+// conflict only where the two orders differ. Returns whether a row changed.
+bool NumberApart(const ListedTopic& t, const NumbersMoved& numbers)
+{
+    if (numbers.before.empty() && numbers.toolConflicts.isEmpty())
+        return false;
+    Json::object& rows = DataLayer::Persistence()[t.topic].as_object();
+    std::vector<RowNumbers::Placed> placed;
+    for (const auto& kv : rows) {
+        const Json::object* row = kv.value().if_object();
+        const std::optional<int64_t> number = row ? NumberOf(*row) : std::nullopt;
+        // A row never numbered has no place to keep; one never sent for want
+        // of an account (the grid's blank row) has its number here alone; a
+        // row whose conversion no longer stands goes at the end of the round.
+        if (!number || !RowCanBeSent(*row) || !StillStands(*row, kv.key()))
+            continue;
+        const bool changedHere = NumberChangedHere(*row);
+        RowNumbers::Placed p{std::string(kv.key()), *number, NumberThere(*row, number, changedHere), number};
+        // A row the answer listed has its number there from the service
+        // itself, kept whole here or not: the order the other computers gave.
+        if (const auto listed = numbers.listed.find(p.id); listed != numbers.listed.end())
+            p.there = listed->second;
+        if (const auto before = numbers.before.find(p.id); before != numbers.before.end())
+            p.here = before->second;
+        // A row held here whose number this computer did not change has the
+        // service's number: it keeps it, this computer's numbers give way.
+        p.stays = p.here && !changedHere;
+        placed.push_back(std::move(p));
+    }
+    const RowNumbers::Merged merged = RowNumbers::Merge(placed);
+    if (!merged.ordersAgree)
+        for (const QString& line : numbers.toolConflicts)
+            Log("???? ", line);
+    if (merged.moved.empty())
+        return false;
+    QStringList told;
+    for (const RowNumbers::Renumbered& m : merged.moved) {
+        if (Json::object* row = Json::FindObject(rows, m.id))
+            SetAsChangedHere(*row, {{"number", Json::value(m.number)}}, true);
+        told << Json::ToQString(m.id) + " #" + QString::number(m.number);
+    }
+    g_resendMarked = true;
+    Log("==== ", " : Rows of topic : " + t.topicText + " numbered on two computers "
+                     + (merged.ordersAgree ? QStringLiteral("are numbered anew in the order both gave them: ")
+                                           : QStringLiteral("in orders that differ would share a number, they are "
+                                                            "numbered apart: "))
+                     + told.join(", "));
+    return true;
 }
 
 // A version held here, unchanged, listed again under a stamp this computer
@@ -897,6 +1023,7 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     // 2. Each row.
     bool changed = false;
     std::unordered_set<std::string> removed;
+    NumbersMoved numbers;
     std::unordered_set<std::string> listed;
     // Rows listed above the topic's stamp, or refused: they may be rows of
     // the service this computer does not hold.
@@ -931,7 +1058,9 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
             if ((!t.asked || stamp > t.asked->base) && (local || !ServiceHistory::DeletionRemembered(t.topic, r.id)))
                 mayBeUnheld.push_back(r.id);
             NoteVersionListedAgain(t, r, *row, local);
-            changed = Apply(t, r, Decide(t, r, *row, local), *row, removed) || changed;
+            if (!r.seen.removal)
+                numbers.listed.emplace(r.id, NumberOf(*row));
+            changed = Apply(t, r, Decide(t, r, *row, local), *row, removed, numbers) || changed;
             newest = std::max(newest, stamp);
             g_roundNewest = std::max(g_roundNewest, stamp);
             if (r.givenSince)
@@ -941,6 +1070,8 @@ bool PersistenceSyncDownExecute(Json::object& answer, const Communications::Requ
     }
     if (!removed.empty())
         Json::EraseStable(doc[t.topic].as_object(), removed);
+    if (applyRows && NumberApart(t, numbers))
+        changed = true;
     // Every row of the topic was listed: what the service lacks goes up again.
     if (applyRows && t.asked && t.asked->recover && ResendMissing(t.topic, listed))
         changed = true;

@@ -47,6 +47,9 @@ namespace {
 //   at the end of the last sync.
 constexpr std::string_view kStateKey = "_syncState";
 constexpr std::string_view kTopicStampsKey = "_lastSyncByTopic";
+// The most numbers tried for a row deleted here that comes back moved: far
+// beyond the rows of any topic, and a moment's work.
+constexpr int64_t kNumbersTried = int64_t(1) << 18;
 
 void Log(const QString& mark, const QString& text) { Utils::LogToWindow(mark + Utils::LogTimeText() + text); }
 
@@ -815,9 +818,22 @@ bool DeletedContentListed(std::string_view topic, std::string_view id, const Jso
     if (!d || !d->rev)
         return false;
     const std::string content = RowVersion::Digest(listed);
-    return d->rev->digest == content
-           || std::any_of(d->rev->lineage.begin(), d->rev->lineage.end(),
-                          [&](const RowVersion::Ancestor& a) { return a.digest == content; });
+    if (d->rev->digest == content
+        || std::any_of(d->rev->lineage.begin(), d->rev->lineage.end(),
+                       [&](const RowVersion::Ancestor& a) { return a.digest == content; }))
+        return true;
+    // The record keeps the digest of the version deleted, its number in it:
+    // each number the row can have had is tried, up to the highest the
+    // topic or the row holds (rows are numbered from 0, and no tool numbers
+    // a row beyond the rows of its topic and the numbers they hold).
+    int64_t highest = Json::ReadInt(listed, "number", 0);
+    if (const Json::object* rows = Json::FindObject(DataLayer::Persistence(), topic)) {
+        highest = std::max(highest, int64_t(rows->size()) + 1); // the row deleted among them
+        for (const auto& kv : *rows)
+            if (const Json::object* row = kv.value().if_object())
+                highest = std::max(highest, Json::ReadInt(*row, "number", 0));
+    }
+    return RowVersion::NumberForDigest(listed, d->rev->digest, std::min(highest, kNumbersTried)).has_value();
 }
 
 std::vector<HeldRow> NewestRowsAskedAgain(std::string_view topic, int n)

@@ -250,7 +250,9 @@ std::optional<RowVersion::Rev> DeletedVersion(std::string_view topic, std::strin
 bool DeletedVersionOrOlder(std::string_view topic, std::string_view id, const Json::object& listed);
 // Whether the listed version, though another one, holds the very content
 // deleted here or that of a version it was made from (changed and put back
-// since): the deletion loses nothing the user did not see.
+// since), or the content deleted with another number (a split or a
+// renumbering elsewhere moved the row): the deletion loses nothing the user
+// did not see.
 bool DeletedContentListed(std::string_view topic, std::string_view id, const Json::object& listed);
 // Whether the version held here came back after a deletion this computer
 // made or took (it replaced that deletion here, and is newer than it).

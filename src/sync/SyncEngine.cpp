@@ -3,6 +3,7 @@
 #include "sync/ServiceHistory.h"
 #include "sync/SyncEngineState.h"
 
+#include "data/RowMerge.h"
 #include "data/RowVersion.h"
 
 #include "data/DataLayer.h"
@@ -16,41 +17,6 @@
 #include <unordered_set>
 
 using namespace SyncEngine::Internal;
-
-namespace {
-
-// The JSON types a known key of a received row may hold.
-enum TypeBits : unsigned { kNum = 1, kStr = 2, kBool = 4, kArr = 8, kNull = 16 };
-struct KeyType {
-    std::string_view key;
-    unsigned types;
-};
-constexpr KeyType kRowKeys[] = {
-    {"number", kNum},         {"year", kNum | kStr},       {"month", kNum | kStr},    {"day", kNum | kStr},
-    {"stage", kBool},         {"account", kStr},           {"reference", kStr},       {"transactionid", kStr},
-    {"date", kNum},           {"amount", kNum | kNull},    {"vat", kNum | kNull},     {"total", kNum},
-    {"note", kStr},           {"actions", kArr},           {"attachments", kArr},     {"converted", kBool},
-    {"childtopic", kStr},     {"childrowid", kStr},        {"childconvertedon", kNum}, {"fathertopic", kStr},
-    {"fatherrowid", kStr},    {"fatherconvertedon", kNum}, {"lastedit", kNum},        {"receivedon", kNum},
-    {"senton", kNum},
-};
-
-bool TypeFits(const Json::value& v, unsigned types)
-{
-    if (v.is_number())
-        return (types & kNum) != 0;
-    if (v.is_string())
-        return (types & kStr) != 0;
-    if (v.is_bool())
-        return (types & kBool) != 0;
-    if (v.is_array())
-        return (types & kArr) != 0;
-    if (v.is_null())
-        return (types & kNull) != 0;
-    return false;
-}
-
-} // namespace
 
 namespace SyncEngine::Internal {
 
@@ -711,6 +677,13 @@ void DocumentReplaced()
     if (!dropped.isEmpty())
         Log("???? ", " : The data file's record of the sync service held values that cannot be true, they are "
                      "dropped: " + IdList(dropped));
+    // A note of what changed here that names fields this program does not
+    // know is none it wrote: each of those rows goes as this computer's
+    // whole.
+    const QStringList notes = RowVersion::DropNotesOfUnknownFields(DataLayer::Persistence());
+    if (!notes.isEmpty())
+        Log("???? ", " : The data file's notes of what changed here named fields this program does not know, they "
+                     "are dropped, each row goes as this computer's whole: " + IdList(notes));
     NextSerial();
     g_documentFirstSerial = g_serial;
     g_ownVersions.clear();
@@ -869,8 +842,8 @@ QString RowFault(const Json::object& row)
         return "_lastSync is not a stamp: " + QString::fromStdString(Json::WriteCompact(*stamp));
     if (Json::Find(row, "_deleted"))
         return QString(); // a removal carries nothing else that is read
-    for (const KeyType& k : kRowKeys)
-        if (const Json::value* v = Json::Find(row, k.key); v && !TypeFits(*v, k.types))
+    for (const RowVersion::KnownKey& k : RowVersion::kKnownKeys)
+        if (const Json::value* v = Json::Find(row, k.key); v && !RowVersion::Fits(k, *v))
             return Json::ToQString(k.key) + " of a wrong type";
     return QString();
 }

@@ -209,9 +209,18 @@ Json::object* ConversionCopy(const Json::object& converted);
 // "topic/id" of that row, for the lines.
 QString CopyPlace(const Json::object& converted);
 // Sets fields of a row held here for the sync, as an edit of those fields
-// made here (nullopt: the field is removed): it is sent in this sync.
+// made here (nullopt: the field is removed), or as a tool's change of them
+// (byTool), which keeps the row's edit time, as a tool's change put on top
+// of another version does: it is sent in this sync.
 using FieldValues = std::vector<std::pair<std::string, std::optional<Json::value>>>;
-void SetAsChangedHere(Json::object& row, const FieldValues& values);
+void SetAsChangedHere(Json::object& row, const FieldValues& values, bool byTool = false);
+
+// Whether the conversion that made the row id (held as child) still
+// stands: true for a row no conversion made, or whose row converted is not
+// held; false where that conversion was undone, or the row converted names
+// another row it made that is held (converted on two computers). A row
+// whose conversion no longer stands goes once every topic is listed.
+bool StillStands(const Json::object& child, std::string_view id);
 
 // What a round's list answers met of conversions, looked at once every
 // topic is listed (the rows of a conversion live in two topics, listed
