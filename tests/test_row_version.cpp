@@ -448,6 +448,16 @@ private Q_SLOTS:
             << e1 << ForeignEditOf(e1, "P", 200) << false << false << false << true;
         QTest::newRow("a version made on the one held and edited before it, stored after it")
             << e1Later << ForeignEditOf(e1, "P", 200) << false << false << false << false;
+        // Another computer took a version of a writer without revisions
+        // over E1 and sent it on: it was written beside E2, which was made
+        // on E1 too, never on E2, whatever its edit time (E2's writer,
+        // seeing it named made from E2 once taken here, tells nothing).
+        Json::object beside = Row("D", {}, 300);
+        RowVersion::Take(beside, &e1);
+        const Json::object e2 = EditOf(e1, "E2");
+        for (bool order : {true, false})
+            QTest::addRow("a version of a writer without revisions taken over the one E2 was made on, order %d", order)
+                << e2 << beside << order << false << true << false;
     }
     void replacedVersionIsLostOrNot()
     {

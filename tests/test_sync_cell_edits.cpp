@@ -46,7 +46,7 @@ struct Case {
     const char* typed;
 };
 constexpr int kPayed = 4, kAccount = 5, kReference = 6, kYear = 1, kTransactionId = 7, kAmount = 9;
-const Case kCases[] = {{"r0", 8.75, 22, kPayed, nullptr},        {"r1", 1.75, 22, kReference, "typed here"},
+const Case kCases[] = {{"r0", 13.75, 22, kPayed, nullptr},        {"r1", 1.75, 22, kReference, "typed here"},
                        {"r2", 4.30, 5, kAccount, "TYPED"},       {"r3", 1.15, 10, kYear, "2027"},
                        {"r4", 17.15, 10, kTransactionId, "TR-4"}, {"r5", 10.00, 22, -1, "noted here"}};
 // The field each column edits.
@@ -66,8 +66,8 @@ const char* FieldOf(int column)
 double TypedAmount(std::size_t i) { return 101.5 + double(i); }
 
 // As an earlier version rounded it: the amount with its VAT, times 100,
-// rounded, divided by 100 (8.75 at 22 % gives 10.68, where the rounding of
-// the decimal number now gives 10.67).
+// rounded, divided by 100 (1.75 at 22 % gives 2.13, where the exact product
+// 2.135 now gives 2.14; 13.75 gives 16.77 where 16.775 gives 16.78).
 double EarlierTotal(double amount, double vat) { return std::round(amount * (1 + vat / 100) * 100) / 100; }
 
 Json::object Document()

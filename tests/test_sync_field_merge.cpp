@@ -146,7 +146,7 @@ std::vector<std::string> FieldsThere(There what)
 struct Figures {
     double amount, vat;
 };
-constexpr Figures kEarlierTotals[] = {{8.75, 22}, {1.75, 22}, {4.30, 5}, {1.15, 10}, {17.15, 10}, {10.00, 22}};
+constexpr Figures kEarlierTotals[] = {{13.75, 22}, {1.75, 22}, {4.30, 5}, {1.15, 10}, {17.15, 10}, {10.00, 22}};
 double EarlierTotal(const Figures& f) { return std::round(f.amount * (1 + f.vat / 100) * 100) / 100; }
 
 // Who the other computer is.
@@ -244,7 +244,7 @@ private Q_SLOTS:
                      {There::ActionAdded, Here::Conversion, "an action added there, the row converted here", false},
                      {There::ActionRemoved, Here::Conversion, "an action removed there, the row converted here",
                       false},
-                     {There::AmountTyped, Here::Tick, "amount typed there, tick here, 8.75 @ 22 stored as 10.68",
+                     {There::AmountTyped, Here::Tick, "amount typed there, tick here, 13.75 @ 22 stored as 16.77",
                       false, 0},
                      {There::AmountTyped, Here::Reference,
                       "amount typed there, reference here, 1.75 @ 22 stored as 2.13", false, 1},
@@ -793,6 +793,44 @@ private Q_SLOTS:
             QVERIFY(!Fixture::ReadFile(d->file).contains("_changed"));
             QVERIFY(!Fixture::ReadFile(d->file).contains("_toolSet"));
         }
+    }
+
+    // A change that does not say what it changed meets the service's
+    // version put back elsewhere to the very content it was made on (an
+    // amount typed and typed back): the change goes over it, and nothing
+    // is lost, so no "???? " line says otherwise.
+    void wholeChangeOverTheVersionPutBack()
+    {
+        FakeSyncService server;
+        QVERIFY(server.Start());
+        Env env(server);
+        Device a = MakeDevice("deviceA", Fixture::kEmptyRealmDocument);
+        Device b = MakeDevice("deviceB", Fixture::kEmptyRealmDocument);
+        BothHold(env, a, b, "actual", "T1");
+        const int amount = int(Json::ReadInt(*RowIn(b.doc, "actual", "T1"), "amount", 0));
+        EditOn(b, "actual", "T1", {"amount", "total"}, [](Json::object& r) { SetAmount(r, 111); });
+        SyncOn(env, b);
+        EditOn(b, "actual", "T1", {"amount", "total"}, [&](Json::object& r) { SetAmount(r, amount); });
+        SyncOn(env, b);
+
+        Json::object& edited = *RowIn(a.doc, "actual", "T1");
+        edited["note"] = "typed here";
+        edited["_lastSync"] = -1;
+        edited["lastedit"] = Utils::Now();
+        QVERIFY(!RowVersion::FieldsKnown(edited));
+        SyncOn(env, a);
+        QVERIFY2(Warnings(a.log).isEmpty(), qPrintable(a.log.join('\n')));
+        QVERIFY2(a.log.filter(" : Row changed here and put back on the service to the version this change was made "
+                              "on, this version is kept and sent, for topic : actual, id: T1")
+                         .size() == 1,
+                 qPrintable(a.log.join('\n')));
+        const Json::object* stored = StoreRow(server, "actual", "T1");
+        QVERIFY(stored);
+        QCOMPARE(Json::ReadString(*stored, "note"), QStringLiteral("typed here"));
+        QCOMPARE(Json::ReadInt(*stored, "amount", -1), int64_t(amount));
+        SyncOn(env, b);
+        QVERIFY2(Warnings(b.log).isEmpty(), qPrintable(b.log.join('\n')));
+        QCOMPARE(Json::ReadString(*RowIn(b.doc, "actual", "T1"), "note"), QStringLiteral("typed here"));
     }
 
     // A note naming fields this program does not know (twenty thousand of

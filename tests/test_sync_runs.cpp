@@ -318,9 +318,17 @@ private Q_SLOTS:
         // again over the version the edit was made on, went untold. In 71,
         // 257 and 626 a computer that had not changed a row's number moved
         // it back to the number it held before, over the one another
-        // computer's tool set (lost untold).
+        // computer's tool set (lost untold). In 449 a whole change met a
+        // version whose number another computer's tool put back (told, as
+        // it should be, and once counted a false line); in 1529 one met a
+        // version put back to the very content it was made on (told though
+        // nothing was lost); in 1959 a version of a writer without
+        // revisions, taken elsewhere over the version another was made on,
+        // replaced that one untold; in 356 a change kept over the service's
+        // version was counted as made on that one alone.
         SeedRows({1, 2, 3, 5, 34, 256, 340, 348, 383, 613, 1012, 1152},
-                 {1, 2, 3, 4, 5, 6, 45, 71, 118, 192, 257, 306, 342, 358, 382, 484, 571, 626, 1914, 1966});
+                 {1, 2, 3, 4, 5, 6, 45, 71, 118, 192, 257, 306, 342, 356, 358, 382, 449, 484, 571, 626, 1529, 1914,
+                  1959, 1966});
     }
     void devicesRollNoAcknowledgedEditBack()
     {
@@ -421,6 +429,10 @@ private Q_SLOTS:
                         && numberOf[held->second] == number)
                         alsoMadeOn[m] = held->second;
                 }
+                // Sent as made on the version it was kept over, it holds
+                // v's fields all the same.
+                if (parent[m] != v && !alsoMadeOn.count(m))
+                    alsoMadeOn[m] = v;
             }
             return m;
         };
@@ -498,10 +510,14 @@ private Q_SLOTS:
             Device& d = devices[i];
             // What the lines of this sync are about, as it starts.
             std::map<QString, QString> changedHere;
+            // The generation of the version each was changed from.
+            std::map<QString, int64_t> baseGeneration;
             std::set<QString> movedByToolsOnly;
             for (const QString& id : Notes(d.doc)) {
                 const QString row = id.section('=', 0, 0);
                 changedHere[row] = versionOf(rowIn(d.doc, row));
+                if (const auto base = RowVersion::Parse(Json::ReadString(*rowIn(d.doc, row), "_rev").toStdString()))
+                    baseGeneration[row] = base->generation;
                 if (!RowVersion::ToolFields(*rowIn(d.doc, row)).empty())
                     movedByToolsOnly.insert(row);
             }
@@ -540,7 +556,19 @@ private Q_SLOTS:
                     continue;
                 if (line.contains(" : Row changed here and on the service, this version is kept")) {
                     const QString base = parent[changedHere[id]];
-                    if (namedOrSame(listed, changedHere[id]) && !(writer.count(base) && isOther(writer[base])))
+                    // A version of this program of a later generation than
+                    // the one the change was made from holds a change made
+                    // since, though its content be that of one before (a
+                    // number put back).
+                    const std::optional<Json::value> logged = Json::Parse(line.section(" | ", -1).toStdString());
+                    const std::optional<RowVersion::Rev> rev =
+                        logged && logged->is_object()
+                            ? RowVersion::Parse(Json::ReadString(logged->as_object(), "_rev").toStdString())
+                            : std::nullopt;
+                    const bool madeSince = rev && rev->revised && baseGeneration.count(id)
+                                           && rev->generation > baseGeneration[id];
+                    if (!madeSince && namedOrSame(listed, changedHere[id])
+                        && !(writer.count(base) && isOther(writer[base])))
                         falseLines << d.file + ": " + line;
                 } else if (line.contains(" : Row deleted here and changed on the service")) {
                     const auto w = deletionsBefore.find({i, id});

@@ -235,6 +235,17 @@ void SyncRoundsWithoutLoss(Env& env, std::initializer_list<Device*> devices)
         }
 }
 
+// The service and both devices hold the rows in this order ("id/number"),
+// every row settled as the service holds it.
+void AllHoldInOrder(const FakeSyncService& server, const Device& a, const Device& b, const QStringList& order)
+{
+    QCOMPARE(NumberedOrder(server.store), order);
+    for (const Device* d : {&a, &b}) {
+        QCOMPARE(NumberedOrder(d->doc), order);
+        HoldsTheServicesRows(server, *d);
+    }
+}
+
 } // namespace
 
 class TestSyncToolChanges : public QObject {
@@ -333,11 +344,7 @@ private Q_SLOTS:
         SyncRoundsWithoutLoss(env, {&a, &b});
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(NumberedOrder(server.store), order);
-        for (const Device* d : {&a, &b}) {
-            QCOMPARE(NumberedOrder(d->doc), order);
-            HoldsTheServicesRows(server, *d);
-        }
+        AllHoldInOrder(server, a, b, order);
     }
 
     // A renumbers rows that were not in the order of their dates; B,
@@ -366,11 +373,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QStringList order{"T1/1", "SROW/1", "T1/2", "T2/1"};
-        QCOMPARE(NumberedOrder(server.store), order);
-        for (const Device* d : {&a, &b}) {
-            QCOMPARE(NumberedOrder(d->doc), order);
-            HoldsTheServicesRows(server, *d);
-        }
+        AllHoldInOrder(server, a, b, order);
     }
 
     // A renumbers the rows by date (SROW #0, T1 #1, T2 #2) and syncs; B,

@@ -124,6 +124,36 @@ private Q_SLOTS:
         QVERIFY(Utils::AmountText(qQNaN()).isEmpty());
     }
 
+    // A total is its amount with its VAT, rounded once on the exact product
+    // of the decimal numbers: half a cent goes away from zero even where
+    // the binary product falls a hair below it.
+    void totalWithVat_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<double>("total");
+        QTest::newRow("binary product below the half") << 99999.0 << 5.5 << 105498.95;
+        QTest::newRow("8.75 at 22") << 8.75 << 22.0 << 10.68;
+        QTest::newRow("1.75 at 22") << 1.75 << 22.0 << 2.14;
+        QTest::newRow("4.30 at 5") << 4.30 << 5.0 << 4.52;
+        QTest::newRow("17.15 at 10") << 17.15 << 10.0 << 18.87;
+        QTest::newRow("below the half") << 10.0 << 22.0 << 12.2;
+        QTest::newRow("negative amount") << -8.75 << 22.0 << -10.68;
+        QTest::newRow("no VAT") << 1234.565 << 0.0 << 1234.57;
+        QTest::newRow("fractional VAT") << 100.0 << 12.345 << 112.35;
+        QTest::newRow("VAT of -100") << 50.0 << -100.0 << 0.0;
+        QTest::newRow("VAT below -100") << 50.0 << -150.0 << -25.0;
+        QTest::newRow("tiny") << 0.01 << 22.0 << 0.01;
+        QTest::newRow("16 digits") << 1000000001501909.875 << 10.0 << 1100000001652100.86;
+    }
+    void totalWithVat()
+    {
+        QFETCH(double, amount);
+        QFETCH(double, vat);
+        QFETCH(double, total);
+        QCOMPARE(Utils::TotalWithVat(amount, vat), total);
+    }
+
     // A sum of money is the exact sum of the decimal numbers its terms stand
     // for, rounded once: the same figure in every order of the terms, and
     // where adding the doubles one by one would land a cent off.

@@ -276,7 +276,7 @@ void RowCalculate(Json::object& row)
         }
         parts[i] = Json::ToDouble(*v).value_or(0.0);
     }
-    row["total"] = Utils::RoundAtDecimalPlaces(parts[0] * (1.0 + parts[1] / 100.0));
+    row["total"] = Utils::TotalWithVat(parts[0], parts[1]);
 }
 
 bool TotalFollows(std::string_view field) { return field == "amount" || field == "vat"; }

@@ -613,6 +613,14 @@ bool LostWhenReplaced(const Version& held, const Version& listed, bool serviceOr
     // revision it had names no place in the row's history.)
     if (!held.rev.revised && listed.rev.revised && listed.rev.generation > 0)
         return true;
+    // A version of a writer without revisions that the computer which took
+    // it found over the very version the one held was made on: it was
+    // written beside the one held, never on it, whatever the edit times say
+    // (a clock behind among them). The computer that wrote the one held
+    // takes the version that replaces it as made from it and tells nothing.
+    if (!listed.rev.revised && held.rev.revised && !held.rev.lineage.empty() && !listed.rev.lineage.empty()
+        && listed.rev.lineage.front() == held.rev.lineage.front())
+        return true;
     // Written after the version held was stored, as the service's order
     // tells, and edited after it (or with its edit time as it was): made on
     // it. Without edit times nothing tells.
@@ -695,6 +703,12 @@ bool HoldsChange(const Json::object& changed, const Version& listed)
 {
     const Rev made = Next(changed);
     return !made.digest.empty() && (listed.rev == made || listed.rev.MadeFrom(made));
+}
+
+bool MadeOnContentListed(const Json::object& changed, const Json::object& listed)
+{
+    const std::optional<Rev> base = Stored(changed);
+    return base && !base->digest.empty() && base->digest == Digest(listed);
 }
 
 void ForgetToolChange(Json::object& row) { Json::EraseStable(row, kToolKey); }

@@ -247,6 +247,10 @@ void Take(Json::object& row, const std::optional<Rev>& replaced);
 // two computers made one change, as two renumberings do), or one made from
 // it.
 bool HoldsChange(const Json::object& changed, const Version& listed);
+// A row changed here meets a version listed in the very content the change
+// was made on (another computer put its values back, a number among them):
+// the change replaces nothing the version it was made on did not hold.
+bool MadeOnContentListed(const Json::object& changed, const Json::object& listed);
 // The field the tools change (a split, a renumbering, a reorder move the
 // rows' numbers): the only one a tools' note names.
 bool ToolChanges(std::string_view field);

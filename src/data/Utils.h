@@ -189,6 +189,11 @@ int NearestCenturyYear(int twoDigits);
 // exact value (1000000001501909.875 gives .88, not the .9 of its shortest
 // text).
 double RoundAtDecimalPlaces(double x);
+// A row's total: its amount with its VAT (in percent), rounded as money is
+// (RoundAtDecimalPlaces) on the exact product of the decimal numbers the
+// two stand for, never on a binary product a hair below a half cent (99999
+// at 5.5 is 105498.945, which gives .95; 8.75 at 22 is 10.675, .68).
+double TotalWithVat(double amount, double vat);
 // "-###,##0.00": rounded as above, grouped, with the locale's separators;
 // never "-0.00". Every window shows money through this one routine (or
 // MoneySum::Text, which shows a sum by the same rule). A value that is not

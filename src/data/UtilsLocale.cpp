@@ -456,6 +456,45 @@ double RoundAtDecimalPlaces(double x)
     return x < 0 && v != 0 ? -v : v;
 }
 
+double TotalWithVat(double amount, double vat)
+{
+    const double percent = 100.0 + vat; // the total in percent of the amount
+    if (!std::isfinite(amount) || !std::isfinite(percent))
+        return amount * percent / 100.0;
+    // Both as whole numbers of digits and their decimals.
+    auto digitsOf = [](const std::string& text, std::size_t& decimals) {
+        std::string digits;
+        const std::size_t dot = text.find('.');
+        decimals = dot == std::string::npos ? 0 : text.size() - dot - 1;
+        for (char c : text)
+            if (c != '.')
+                digits.push_back(c);
+        return digits;
+    };
+    std::size_t da = 0, dp = 0;
+    const std::string a = digitsOf(StandsFor(amount), da), p = digitsOf(StandsFor(percent), dp);
+    std::vector<int> product(a.size() + p.size(), 0);
+    for (std::size_t i = a.size(); i-- > 0;)
+        for (std::size_t j = p.size(); j-- > 0;) {
+            int& cell = product[i + j + 1];
+            cell += (a[i] - '0') * (p[j] - '0');
+            product[i + j] += cell / 10;
+            cell %= 10;
+        }
+    std::string text;
+    for (int d : product)
+        text.push_back(char('0' + d));
+    // Divided by 100: two more decimals.
+    const std::size_t decimals = da + dp + 2;
+    if (text.size() <= decimals)
+        text = std::string(decimals + 1 - text.size(), '0') + text;
+    const std::size_t whole = text.size() - decimals;
+    const std::string rounded = RoundDigits(text.substr(0, whole) + '.' + text.substr(whole), 2);
+    double v = 0;
+    std::from_chars(rounded.data(), rounded.data() + rounded.size(), v);
+    return (amount < 0) != (percent < 0) && v != 0 ? -v : v;
+}
+
 namespace {
 
 // "-###,##0.00" of a decimal number given as plain digits and a sign.

@@ -744,8 +744,14 @@ bool Apply(const ListedTopic& t, const ListedRow& r, Fate fate, Json::object& ro
         return true;
     }
     case Fate::KeepChanged:
-        Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
-                     "the service's version was, for" + where + " | " + RowText(row));
+        // A version of a writer without revisions in that content may be its
+        // old copy sent again over a newer one: told as any other.
+        if (r.version.rev.revised && RowVersion::MadeOnContentListed(*local, row))
+            Log("==== ", " : Row changed here and put back on the service to the version this change was made on, "
+                         "this version is kept and sent, for" + where);
+        else
+            Log("???? ", " : Row changed here and on the service, this version is kept and sent, "
+                         "the service's version was, for" + where + " | " + RowText(row));
         // Sent as made on top of the service's version, which it replaces on
         // every computer.
         RowVersion::MadeOnTopOf(*local, r.version);
