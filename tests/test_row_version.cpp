@@ -643,6 +643,20 @@ private Q_SLOTS:
         QTest::newRow("that key set to a value in the version listed") << completed << keyed << false;
         QTest::newRow("the version listed with a revision of its content")
             << plain << Row("v0", "0-" + RowVersion::Digest(plain)) << true;
+        // A version of a writer without revisions held as counted here,
+        // listed again with its figures written in another form.
+        Json::object counted = plain;
+        counted["amount"] = 999;
+        counted["_rev"] = "~!1-" + RowVersion::Digest(counted) + "-0:" + RowVersion::Digest(plain);
+        Json::object otherForm = counted;
+        otherForm["amount"] = 999.0;
+        Json::object otherFormNoRev = otherForm;
+        otherFormNoRev.erase("_rev");
+        Json::object otherValue = otherForm;
+        otherValue["amount"] = 998.0;
+        QTest::newRow("counted here, a figure in another form") << counted << otherForm << true;
+        QTest::newRow("counted here, a figure in another form, no revision listed") << counted << otherFormNoRev << true;
+        QTest::newRow("counted here, another figure") << counted << otherValue << false;
     }
     void rowWithoutRevisionIsTheVersionOfItsContent()
     {

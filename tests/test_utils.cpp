@@ -145,6 +145,7 @@ private Q_SLOTS:
         QTest::newRow("VAT below -100") << 50.0 << -150.0 << -25.0;
         QTest::newRow("tiny") << 0.01 << 22.0 << 0.01;
         QTest::newRow("16 digits") << 1000000001501909.875 << 10.0 << 1100000001652100.86;
+        QTest::newRow("beyond a double") << 1.7e308 << 22.0 << qInf();
     }
     void totalWithVat()
     {

@@ -849,7 +849,9 @@ bool IsHeldVersion(const Json::object& held, const Json::object& listed)
 {
     const Json::value* heldText = Json::Find(held, kRevKey);
     const Json::value* listedText = Json::Find(listed, kRevKey);
-    const bool sameContent = SameContent(held, listed);
+    // The same values, also where a writer wrote a number in another form
+    // (999.0 for 999), which the digest reads alike.
+    const bool sameContent = SameContent(held, listed) || Digest(held) == Digest(listed);
     // Most of a listing of every row: the row as the service gave it.
     if (sameContent && heldText && listedText && *heldText == *listedText)
         return true;

@@ -491,7 +491,8 @@ double TotalWithVat(double amount, double vat)
     const std::size_t whole = text.size() - decimals;
     const std::string rounded = RoundDigits(text.substr(0, whole) + '.' + text.substr(whole), 2);
     double v = 0;
-    std::from_chars(rounded.data(), rounded.data() + rounded.size(), v);
+    if (std::from_chars(rounded.data(), rounded.data() + rounded.size(), v).ec != std::errc())
+        return amount * percent / 100.0; // beyond what a double holds
     return (amount < 0) != (percent < 0) && v != 0 ? -v : v;
 }
 
