@@ -127,8 +127,9 @@ bool PersistenceToolSet(Json::object& row, std::string_view field, const Json::v
 void PersistenceWillChange(Json::object& row);
 void PersistenceWillChange(Json::object& row, const std::vector<std::string>& fields);
 // The total follows the amount and the VAT, and nothing else moves it:
-// amount × (1 + VAT / 100) rounded to cents, an amount or a VAT that is
-// null (or missing) becoming 0. A total stored otherwise (rounded as an
+// the amount with its VAT, rounded to cents on the exact product
+// (Utils::TotalWithVat), an amount or a VAT that is null (or missing)
+// becoming 0. A total stored otherwise (rounded as an
 // earlier version rounded it) stays as it is until its amount or VAT
 // changes.
 void RowCalculate(Json::object& row);

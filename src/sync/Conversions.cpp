@@ -74,10 +74,11 @@ void SetAsChangedHere(Json::object& row, const FieldValues& values, bool byTool)
     if (!byTool || !row.contains("lastedit"))
         row["lastedit"] = Utils::Now();
     RowVersion::MarkEdited(row);
-    if (!byTool)
+    if (byTool)
+        for (const std::string& field : fields)
+            RowVersion::NoteToolChange(row, field, userEdited);
+    else
         RowVersion::ForgetToolChange(row);
-    for (const std::string& field : byTool ? fields : RowVersion::Fields())
-        RowVersion::NoteToolChange(row, field, userEdited);
     RowVersion::NoteFieldsAfter(row, fields);
 }
 
